@@ -1,0 +1,55 @@
+// Sub-command registry of nltconfig-cli. Each cmd_*.cpp registers one command
+// with a static CommandRegistration; main() dispatches by name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nlt::cli {
+
+// Exit codes shared by every command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+struct Command {
+    std::string name;
+    std::string synopsis;  // one line: "show FILE [--json]"
+    std::string help;      // a few lines shown by --help
+    // args excludes the program and command names; global options already removed.
+    int (*run)(const std::vector<std::string>& args);
+};
+
+std::vector<Command>& Commands();
+
+struct CommandRegistration {
+    explicit CommandRegistration(Command command) { Commands().push_back(std::move(command)); }
+};
+
+// Thrown by commands for a usage error (exit code 2); the text names the problem.
+struct UsageError {
+    std::string message;
+};
+
+// Small argument helpers shared by commands.
+class Args {
+public:
+    explicit Args(const std::vector<std::string>& args) : args_(args) {}
+    // Removes a flag that takes no value; true when it was present.
+    bool Flag(const std::string& name);
+    // Removes "--name V" or "--name=V"; empty optional when absent. Throws UsageError
+    // when the value is missing.
+    bool Option(const std::string& name, std::string& value);
+    // Repeated option: every value, in order.
+    std::vector<std::string> Options(const std::string& name);
+    // The remaining words, which must not start with "--" (else UsageError).
+    std::vector<std::string> Positional() const;
+
+private:
+    std::vector<std::string> args_;
+};
+
+// Parses an integer within [lo, hi] or throws UsageError naming the option.
+long long ParseInteger(const std::string& option, const std::string& text, long long lo, long long hi);
+
+}  // namespace nlt::cli

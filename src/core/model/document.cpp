@@ -1,0 +1,102 @@
+#include "model/document.h"
+
+namespace nlt {
+
+nltConfigDoc::nltConfigDoc() { Reset(); }
+
+nltConfigDoc::~nltConfigDoc() { StopWorkers(); }
+
+void nltConfigDoc::Reset() {
+    std::lock_guard lock(mutex_);
+    pollingActive = 0;
+    tags.clear();
+    chartSeries.clear();
+    parameters.clear();
+    device = opcDeviceInfo();
+    // A document's own device record differs from the record's defaults.
+    device.name = "COM";
+    device.responseTimeout = 100;
+    device.stopBits = 0;
+    device.parity = 0;
+    device.owner = this;
+    pendingWriteIndex = 0;
+    pendingWrite = opcTagInfo();
+    headerValue = 0;
+}
+
+bool nltConfigDoc::FindTagById(int32_t id, opcTagInfo& out) const {
+    std::lock_guard lock(mutex_);
+    for (size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i].id == id) {
+            out = tags[i];
+            out.index = static_cast<int32_t>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool nltConfigDoc::StoreTagById(const opcTagInfo& tag) {
+    std::lock_guard lock(mutex_);
+    for (auto& t : tags) {
+        if (t.id == tag.id) {
+            t = tag;
+            return true;
+        }
+    }
+    return false;
+}
+
+opcDeviceInfo nltConfigDoc::GetDevice() const {
+    std::lock_guard lock(mutex_);
+    return device;
+}
+
+void nltConfigDoc::SetDevice(const opcDeviceInfo& d) {
+    std::lock_guard lock(mutex_);
+    device = d;
+}
+
+std::vector<opcTagInfo> nltConfigDoc::GetTags() const {
+    std::lock_guard lock(mutex_);
+    return tags;
+}
+
+opcTagInfo nltConfigDoc::GetPendingWrite() const {
+    std::lock_guard lock(mutex_);
+    return pendingWrite;
+}
+
+void nltConfigDoc::AdoptWorker(std::shared_ptr<WorkerJob> job, bool recordAsWorkerThread) {
+    std::lock_guard lock(jobsMutex_);
+    if (recordAsWorkerThread) workerThread_ = job;
+    jobs_.push_back(std::move(job));
+}
+
+std::shared_ptr<WorkerJob> nltConfigDoc::WorkerThread() const {
+    std::lock_guard lock(jobsMutex_);
+    return workerThread_;
+}
+
+void nltConfigDoc::ClearWorkerThread() {
+    std::lock_guard lock(jobsMutex_);
+    workerThread_.reset();
+}
+
+void nltConfigDoc::ClearWorkerThreadIf(const WorkerJob* job) {
+    std::lock_guard lock(jobsMutex_);
+    if (workerThread_.get() == job) workerThread_.reset();
+}
+
+void nltConfigDoc::StopWorkers() {
+    pollingActive = 0;
+    std::vector<std::shared_ptr<WorkerJob>> jobs;
+    {
+        std::lock_guard lock(jobsMutex_);
+        jobs.swap(jobs_);
+        workerThread_.reset();
+    }
+    for (auto& job : jobs) job->Join();
+}
+
+}  // namespace nlt

@@ -1,0 +1,192 @@
+// Plain value records of the configuration model. Every record copies whole;
+// records refer to each other only by id, groupId, deviceIndex and groupIndex.
+// Text fields hold code-page-1251 bytes exactly as the files carry them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nlt {
+
+class nltConfigDoc;
+
+// Scaling-step operation codes.
+enum CorrectionOperation : uint8_t {
+    CorrectionAdd = 1,
+    CorrectionMultiply = 2,
+    CorrectionShiftLeft = 3,
+    CorrectionShiftRight = 4,
+    CorrectionOr = 5,
+    CorrectionAnd = 6,
+};
+
+struct CorrectionInfo {
+    uint8_t operation = 0;
+    int32_t auxInt = 0;
+    double operand = 0.0;
+
+    bool operator==(const CorrectionInfo&) const = default;
+};
+
+// Tag record roles and states.
+inline constexpr uint8_t kKindGroup = 2;
+inline constexpr uint8_t kKindPolled = 3;
+inline constexpr uint8_t kStatusGood = 100;
+inline constexpr uint8_t kStatusError = 101;
+inline constexpr uint8_t kWritePending = 0xFF;
+inline constexpr uint8_t kWriteDone = 0x10;
+inline constexpr uint8_t kWriteFailed = 0x20;
+inline constexpr uint8_t kNoGroup = 0xFF;
+
+// One device parameter ("tag" in log texts). Fields in declaration order.
+struct opcTagInfo {
+    int32_t id = 0;
+    int32_t index = 0;
+    int32_t groupId = 0;
+    std::string name;
+    std::string comment;
+    std::string range;
+    std::string number;
+    int16_t valueType = 0;
+    uint8_t deviceAddress = 0;
+    uint8_t deviceIndex = 0;
+    uint8_t readFunction = 0;
+    int32_t address = 0;
+    uint8_t sizeBits = 0;
+    int32_t rawValue = 0;
+    double value = 0.0;
+    int16_t rawValue16 = 0;
+    int32_t errorCount = 0;
+    uint8_t status = 0;
+    uint8_t kind = 0;
+    uint8_t auxByte1 = 0;
+    uint8_t writeFunction = 0;
+    int32_t writeAddress = 0;
+    uint8_t writable = 0;
+    uint8_t auxByte2 = 0;
+    int32_t auxInt1 = 1;
+    uint8_t priority = 0;
+    uint8_t auxByte3 = 0;
+    uint8_t auxByte4 = 0;
+    uint8_t writeState = kWritePending;
+    int32_t auxInt2 = 0;
+    uint8_t groupIndex = 0;
+    std::string groupName;
+    std::vector<CorrectionInfo> corrections;
+
+    bool IsReal() const { return valueType == 4 || valueType == 5; }
+    bool operator==(const opcTagInfo&) const = default;
+};
+
+// Indices into opcDeviceInfo::counters.
+enum DeviceCounter : int {
+    CounterFramesSent = 0,
+    CounterGoodReplies = 1,
+    CounterCrcErrors = 2,
+    CounterFailures = 3,
+    CounterConsecutiveFailures = 4,
+    CounterLinkState = 5,
+    CounterExceptions = 6,
+    CounterWriteStatus = 7,
+    kUsedCounters = 8,
+};
+
+// Poller states held in opcDeviceInfo::pollerMode.
+inline constexpr uint8_t kPollerPolling = 1;
+inline constexpr uint8_t kPollerSingleWrite = 2;
+inline constexpr uint8_t kPollerFirstHalf = 3;
+inline constexpr uint8_t kPollerSecondHalf = 4;
+
+inline constexpr uint8_t kConnectionNetwork = 100;
+inline constexpr uint8_t kConnectionSerial = 101;
+
+// The device and its line. The serial port handle itself is owned by the job
+// that opens it (see modbus/serial_port.h), not by this record.
+struct opcDeviceInfo {
+    uint8_t connectionType = kConnectionNetwork;
+    std::string ipAddress = "127.0.0.1";
+    std::string name = "Device";
+    uint16_t ipPort = 502;
+    uint8_t auxByte1 = 0;
+    uint8_t deviceIndex = 0;
+    uint8_t pollerMode = kPollerPolling;
+    uint16_t singleWriteValue = 0;
+    uint16_t secondRegisterValue = 0;
+    uint16_t firstRegisterValue = 0;
+    uint8_t failureLimit = 3;
+    uint16_t responseTimeout = 250;
+    uint8_t stopBits = 1;
+    uint8_t parity = 0;
+    uint32_t baudRate = 9600;
+    uint8_t comPort = 1;
+    std::array<uint8_t, 256> lastFrame{};
+    uint8_t lastFrameLength = 0;
+    nltConfigDoc* owner = nullptr;  // set by the document, never copied
+    uint16_t maxRequestSize = 248;
+    uint16_t auxWord1 = 0;
+    uint16_t auxWord2 = 0;
+    uint8_t auxByte2 = 0;
+    uint8_t auxByte3 = 0;
+    std::array<uint32_t, 512> counters{};
+
+    opcDeviceInfo() = default;
+    opcDeviceInfo(const opcDeviceInfo& other) { CopyFrom(other); }
+    opcDeviceInfo& operator=(const opcDeviceInfo& other) {
+        if (this != &other) CopyFrom(other);
+        return *this;
+    }
+
+private:
+    // Carries every field except owner.
+    void CopyFrom(const opcDeviceInfo& o) {
+        nltConfigDoc* keep = owner;
+        connectionType = o.connectionType;
+        ipAddress = o.ipAddress;
+        name = o.name;
+        ipPort = o.ipPort;
+        auxByte1 = o.auxByte1;
+        deviceIndex = o.deviceIndex;
+        pollerMode = o.pollerMode;
+        singleWriteValue = o.singleWriteValue;
+        secondRegisterValue = o.secondRegisterValue;
+        firstRegisterValue = o.firstRegisterValue;
+        failureLimit = o.failureLimit;
+        responseTimeout = o.responseTimeout;
+        stopBits = o.stopBits;
+        parity = o.parity;
+        baudRate = o.baudRate;
+        comPort = o.comPort;
+        lastFrame = o.lastFrame;
+        lastFrameLength = o.lastFrameLength;
+        maxRequestSize = o.maxRequestSize;
+        auxWord1 = o.auxWord1;
+        auxWord2 = o.auxWord2;
+        auxByte2 = o.auxByte2;
+        auxByte3 = o.auxByte3;
+        counters = o.counters;
+        owner = keep;
+    }
+};
+
+// A named device setting, kept in file order (duplicates kept).
+struct opcParameter {
+    std::string name;
+    std::string value;
+    bool operator==(const opcParameter&) const = default;
+};
+
+struct opcPointData {
+    double value = 0.0;
+    double position = 0.0;
+    bool operator==(const opcPointData&) const = default;
+};
+
+struct opcTagData {
+    std::string name = "NOT INITIALIZED";
+    std::vector<opcPointData> points;
+    bool operator==(const opcTagData&) const = default;
+};
+
+}  // namespace nlt
