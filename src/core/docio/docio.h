@@ -1,0 +1,50 @@
+// The rules that pick a file format by a path, kept once for the GUI and the CLI.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "model/document.h"
+
+namespace nlt {
+
+// A file could not be read or written; what() is "<path>: <problem>" in English,
+// problem() the problem alone.
+class FileError : public std::runtime_error {
+public:
+    FileError(std::string path, std::string problem)
+        : std::runtime_error(path + ": " + problem), path_(std::move(path)), problem_(std::move(problem)) {}
+    const std::string& path() const { return path_; }
+    const std::string& problem() const { return problem_; }
+
+private:
+    std::string path_;
+    std::string problem_;
+};
+
+enum class DocumentFileKind { OpcConfiguration, Document, Unknown };
+
+// ".scf" anywhere in the path selects the OPC-server reader, else ".nlt" the
+// document reader, else nothing is read.
+DocumentFileKind DocumentKindForPath(const std::string& path);
+
+// Reads the file into doc (after doc.Reset()) by the rule above, then numbers
+// the groups. Throws FileError; doc is left empty-but-valid on failure.
+// Unknown kinds leave the document empty and return false.
+bool LoadDocument(const std::string& path, nltConfigDoc& doc);
+
+// Writes the document file (.nlt) atomically. Throws FileError.
+void SaveDocument(const std::string& path, const nltConfigDoc& doc);
+
+enum class ExportKind { TextReport, OpcConfiguration, DocumentFile, Unknown };
+inline constexpr const char* kUnknownExportTypeText = "Неизвестный тип файла выбрал ты.";
+
+// ".txt" selects the text report, else ".scf" the OPC-server configuration;
+// allowDocument adds ".nlt" as a third choice (the CLI's convert).
+ExportKind ExportKindForPath(const std::string& path, bool allowDocument = false);
+
+// Writes by ExportKindForPath atomically; returns the kind written, Unknown when
+// nothing was written (the caller shows kUnknownExportTypeText). Throws FileError.
+ExportKind ExportDocument(const std::string& path, const nltConfigDoc& doc, bool allowDocument = false);
+
+}  // namespace nlt

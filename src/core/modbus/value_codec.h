@@ -1,0 +1,21 @@
+// Conversions between a tag's register contents (rawValue) and its engineering
+// value through the tag's scaling steps. Pure functions of the tag given.
+#pragma once
+
+#include <cstdint>
+
+#include "model/records.h"
+
+namespace nlt {
+
+int32_t DeviceToInteger(opcTagInfo tag);   // device -> engineering, integer types
+float DeviceToReal(opcTagInfo tag);        // device -> engineering, real types (4, 5)
+float RealToDevice(opcTagInfo tag);        // engineering -> device, real types
+int32_t IntegerToDevice(opcTagInfo tag);   // engineering -> device, integer types
+uint16_t ValueToRegister(opcTagInfo tag);  // the register value a write sends
+
+// What the grid, the CLI and JSON show: DeviceToReal for value types 4 and 5,
+// else DeviceToInteger.
+double EngineeringValue(const opcTagInfo& tag);
+
+}  // namespace nlt
