@@ -1,26 +1,12 @@
 // The rules that pick a file format by a path, kept once for the GUI and the CLI.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
 #include "model/document.h"
+#include "model/file_error.h"
 
 namespace nlt {
-
-// A file could not be read or written; what() is "<path>: <problem>" in English,
-// problem() the problem alone.
-class FileError : public std::runtime_error {
-public:
-    FileError(std::string path, std::string problem)
-        : std::runtime_error(path + ": " + problem), path_(std::move(path)), problem_(std::move(problem)) {}
-    const std::string& path() const { return path_; }
-    const std::string& problem() const { return problem_; }
-
-private:
-    std::string path_;
-    std::string problem_;
-};
 
 enum class DocumentFileKind { OpcConfiguration, Document, Unknown };
 
