@@ -1,0 +1,17 @@
+// Replacing a file without ever leaving a half-written one behind.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace nlt {
+
+// Writes a new version of `path`: creates a temporary file in the same folder,
+// lets `writeBody` write the whole content to its descriptor, syncs it to disk
+// and renames it over `path`. On any failure (no permission, full disk, an
+// exception thrown by the body) the temporary file is removed, the old file is
+// left untouched and FileError(path, problem) is thrown. A FileError thrown by
+// the body keeps its problem text but names `path`.
+void WriteFileAtomically(const std::string& path, const std::function<void(int fd)>& writeBody);
+
+}  // namespace nlt

@@ -1,0 +1,51 @@
+// The document file (.nlt, stream version 114) and the records it shares with
+// the OPC-server configuration files. The functions here neither lock the
+// document nor catch archive errors: a caller that shares the document with a
+// worker holds doc.Mutex() around them (LoadDocument and SaveDocument do).
+#pragma once
+
+#include <string_view>
+
+#include "model/archive.h"
+#include "model/document.h"
+
+namespace nlt {
+
+inline constexpr int32_t kDocumentVersion = 114;
+inline constexpr const char* kUnsupportedVersionText =
+    "Документ данной версии не поддерживается, обновите программу.";
+inline constexpr const char* kMaxRequestsSizeSetting = "DEVICE_MAX_REQUESTS_SIZE";
+
+// Which fields of a tag record a stream carries.
+enum class TagRecordLayout {
+    Document,  // fields 1-23, reserved byte, rawValue, steps (.nlt)
+    Opc114,    // fields 1-23, reserved byte, steps
+    Opc113,    // fields 1-23, steps
+};
+
+// Reads a version-114 document stream into doc, which is expected to be new.
+// Another version: logs kUnsupportedVersionText at level 0, reads nothing more
+// and returns false. Throws ArchiveError / ArchiveEndOfFile; the records read
+// completely before the error stay in doc.
+bool ReadDocumentFile(Archive& ar, nltConfigDoc& doc);
+// Writes doc as a version-114 document stream (device count 1).
+void WriteDocumentFile(Archive& ar, const nltConfigDoc& doc);
+
+// Shared record codecs. Reading starts from whatever `tag`/`device` holds
+// (callers pass default records) and fills the fields the stream carries.
+void ReadTagRecord(Archive& ar, TagRecordLayout layout, opcTagInfo& tag);
+void WriteTagRecord(Archive& ar, TagRecordLayout layout, const opcTagInfo& tag);
+void ReadDeviceRecord(Archive& ar, opcDeviceInfo& device);
+void WriteDeviceRecord(Archive& ar, const opcDeviceInfo& device);
+
+// The tail shared by both formats, read after the tag records: the device
+// records (the last one wins) and the named settings, each setting followed by
+// the "DEVICE_MAX_REQUESTS_SIZE" rule.
+void ReadDevicesAndSettings(Archive& ar, nltConfigDoc& doc);
+void WriteSettings(Archive& ar, const nltConfigDoc& doc);
+
+// "DEVICE_MAX_REQUESTS_SIZE" with a value "a,b" (comma neither first nor last)
+// sets device.maxRequestSize to atoi(b) modulo 65536 and logs it at level 4.
+void ApplyDeviceSetting(const opcParameter& setting, opcDeviceInfo& device);
+
+}  // namespace nlt

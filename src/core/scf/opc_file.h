@@ -1,0 +1,34 @@
+// TelmarOPC configuration files (.scf): read in stream versions 114 and 113,
+// written in version 113. Like the document file functions these neither lock
+// the document nor catch archive errors.
+#pragma once
+
+#include <string>
+
+#include "model/archive.h"
+#include "model/document.h"
+
+namespace nlt {
+
+inline constexpr int32_t kOpcVersion114 = 114;
+inline constexpr int32_t kOpcVersion113 = 113;
+inline constexpr int32_t kOpcExportHeaderValue = 40001;
+inline constexpr int32_t kOpcGroupIdBase = 10000;
+inline constexpr int32_t kOpcFreeIdBase = 20001;
+
+// Reads an OPC-server configuration into doc, which is expected to be new. A
+// version other than 114 or 113 logs the unsupported-version line at level 0,
+// reads nothing more and returns false. On success logs "Загрузка конфигурации
+// <path> завершена." at level 4 (path as given, UTF-8). Throws ArchiveError /
+// ArchiveEndOfFile; records read completely before the error stay in doc.
+bool ReadOpcConfiguration(Archive& ar, nltConfigDoc& doc, const std::string& path);
+
+// Writes doc as a version-113 OPC-server configuration: one group record per
+// run of equal groupIndex, the tags, a fixed serial device, the settings. The
+// document is not changed.
+void WriteOpcConfiguration(Archive& ar, const nltConfigDoc& doc);
+
+// The device record every export carries.
+opcDeviceInfo OpcExportDevice();
+
+}  // namespace nlt
