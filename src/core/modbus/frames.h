@@ -1,0 +1,92 @@
+// Modbus RTU frames: the two requests this program sends (read a block of
+// registers or bits, write one register), the classification of a reply, the
+// exception texts and the hex dumps of frames in the log. No I/O, no state
+// besides the beep hook (beep.h).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "model/records.h"
+#include "modbus/crc.h"
+
+namespace nlt {
+
+inline constexpr size_t kRequestFrameSize = 8;
+// Replies are collected into a buffer of this size; a longer reply is counted
+// but not stored beyond it, and classified as too long.
+inline constexpr size_t kReplyBufferSize = 296;
+
+using RequestFrame = std::array<uint8_t, kRequestFrameSize>;
+using ReplyBuffer = std::array<uint8_t, kReplyBufferSize>;
+
+// Address, function, start (big-endian), count (big-endian), CRC low, CRC high.
+RequestFrame BuildReadRequest(uint8_t device, uint8_t function, uint16_t start, uint16_t count);
+// Address, function, register address (big-endian), value (big-endian), CRC.
+RequestFrame BuildWriteRequest(uint8_t device, uint8_t function, uint16_t address, uint16_t value);
+
+enum class ReplyOutcome {
+    ReplyNone,      // nothing received, or no reply is expected
+    ReplyTooLong,   // more than kReplyBufferSize bytes; not interpreted
+    ReplyCrcError,  // a normal reply whose CRC is wrong
+    ReplyException, // function byte with bit 7 set (CRC right or wrong, see ReplyDetail)
+    ReplyMismatch,  // address, function or byte count does not fit the request
+    ReplyGood,
+};
+
+// "ReplyGood", "ReplyNone", ... for logs and JSON.
+const char* ReplyOutcomeName(ReplyOutcome outcome);
+
+// Extra facts CheckReply learnt about the reply.
+struct ReplyDetail {
+    uint8_t exceptionCode = 0;  // reply byte 2 of an exception reply, else 0
+    bool crcOk = false;         // the reply's own CRC agreed
+};
+
+// Names used by the log lines about frames: the device record's name (already
+// converted to UTF-8) and its port number.
+struct FrameLogContext {
+    std::string deviceName;
+    unsigned comPort = 0;
+};
+FrameLogContext MakeFrameLogContext(const opcDeviceInfo& device);
+
+// Classifies the reply to an 8-byte request and writes the log lines that go
+// with it. Checks in this order: nothing expected or nothing received -> None;
+// longer than kReplyBufferSize -> TooLong (level 7 line); received dump
+// (level 7); CRC (level 6 "CRC check OK" when it agrees); exception (beep, level
+// 1 line) whatever the CRC; wrong CRC -> CrcError; address/function compare;
+// for reads the byte count (level 1 "packets mismatch" line) and the reply
+// length against that byte count; then Mismatch or Good.
+// bitsPerItem is 1 for a request of 1-bit items, else 16.
+ReplyOutcome CheckReply(const FrameLogContext& context, const uint8_t* request, const uint8_t* reply,
+                        size_t length, bool isRead, int bitsPerItem, bool replyExpected = true,
+                        ReplyDetail* detail = nullptr);
+
+// True when length >= 3 and the last two bytes are the CRC of the others.
+bool ReplyCrcMatches(const uint8_t* reply, size_t length);
+
+// Texts of the exception codes 1-8 and 11; "unknown error" for every other code.
+std::string ModbusExceptionText(uint8_t code);
+
+// prefix, then every byte as two upper-case hex digits and one blank.
+std::string FormatFrameDump(const std::string& prefix, const uint8_t* bytes, size_t length);
+
+// The log lines that callers write around an exchange.
+// Level 6 "TRACE: %s request data: device .., function .., start .., number .., packet length 6".
+void LogReadRequest(const FrameLogContext& context, uint8_t device, uint8_t function, uint16_t start,
+                    uint16_t count);
+// Level 5 "NOTICE: %s send data: device .., function .., address .., value ..".
+void LogWriteRequest(const FrameLogContext& context, uint8_t device, uint8_t function, uint16_t address,
+                     uint16_t value);
+// Level 7 "DEBUG: %s device %s, Modbus device %u, packet sent: " + dump.
+void LogPacketSent(const FrameLogContext& context, const uint8_t* frame, size_t length);
+
+// Length of a complete reply to `request` judged from the bytes received so far:
+// 5 for an exception, 5 + byte count for a read (functions 1-4), 8 for a write
+// (functions 5, 6, 15, 16); 0 while it cannot tell yet or for other functions.
+size_t ExpectedReplyLength(const uint8_t* request, const uint8_t* reply, size_t received);
+
+}  // namespace nlt

@@ -1,0 +1,56 @@
+// Planning of the poller's read requests: the polled tags are sorted by device,
+// read function and address, and each joins a request that it touches (same
+// device, function and priority, at most one register away, within the size
+// limit) or opens a new one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/records.h"
+
+namespace nlt {
+
+class nltConfigDoc;
+
+// One planned read request. Fields in declaration order.
+struct modbusRequest {
+    uint8_t device = 0;
+    uint8_t function = 0;
+    uint16_t start = 0;
+    uint16_t last = 0;
+    uint16_t count = 0;  // last - start + 1
+    uint8_t spare1 = 0;
+    uint8_t sizeBits = 0;  // of the tag that opened the request; 1 means 1-bit items
+    uint8_t priority = 0;
+    uint8_t skipCounter = 0;  // the poller's priority gate
+    uint16_t spare2 = 0;
+    std::vector<opcTagInfo> tags;  // copies of the tags that joined
+
+    // 1 for a request of 1-bit items, else 16 (CheckReply's bitsPerItem).
+    int BitsPerItem() const { return sizeBits == 1 ? 1 : 16; }
+};
+
+// Copies of the tags whose kind is 3, each with index set to its position in
+// `tags`, sorted by deviceAddress, readFunction, address.
+std::vector<opcTagInfo> PolledTags(const std::vector<opcTagInfo>& tags);
+
+// The requests for the document's tags (PolledTags, then PlanTag for each).
+// When `polled` is given it receives the sorted polled tags.
+std::vector<modbusRequest> PlanRequests(const std::vector<opcTagInfo>& tags, uint16_t maxRequestSize,
+                                        std::vector<opcTagInfo>* polled = nullptr);
+// The same from a document (locked copies of its tags and device record).
+std::vector<modbusRequest> PlanRequests(const nltConfigDoc& doc, std::vector<opcTagInfo>* polled = nullptr);
+
+// Adds one tag to the list: skipped when writable is neither 0 nor 1, when
+// readFunction is 0, or when the registers it needs lie outside 0..65535.
+void PlanTag(std::vector<modbusRequest>& requests, uint16_t maxRequestSize, const opcTagInfo& tag);
+void PlanTag(std::vector<modbusRequest>& requests, const opcDeviceInfo& device, const opcTagInfo& tag);
+
+// "%s request %u: device %02X, function %02X, start %04X, number %04X, priority %u"
+std::string FormatRequestLine(const std::string& deviceNameUtf8, size_t position, const modbusRequest& request);
+// Logs every request's line at level 4.
+void LogPlannedRequests(const std::string& deviceNameUtf8, const std::vector<modbusRequest>& requests);
+
+}  // namespace nlt

@@ -1,0 +1,108 @@
+// One serial port used by one worker thread: open with the device record's line
+// settings, exchange one Modbus frame at a time, close.
+//
+// Exchange timing: stale input is discarded, the request is sent, the first
+// reply byte must come within the reply time-out, and the reply ends at the
+// first silence of that length. Every exchange therefore lasts at least one
+// reply time-out. With early end on, collection stops as soon as the bytes form
+// a complete reply with a good CRC, and the next request then waits only the
+// Modbus inter-frame gap after it.
+//
+// A port that vanishes (adapter unplugged, peer closed) never makes its caller
+// spin: the exchange still waits out its time-out, returns 0 and Lost() turns
+// true; the job may Reopen() it.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "model/records.h"
+#include "modbus/frames.h"
+
+namespace nlt {
+
+// What a job needs of its line. Small enough for a test double.
+class ModbusTransport {
+public:
+    virtual ~ModbusTransport() = default;
+
+    // Sends `length` bytes of `frame` when `send` is true (else sends nothing but
+    // still waits the reply window), then collects the reply into `reply`.
+    // Returns the true number of bytes received; at most kReplyBufferSize of them
+    // are stored, the rest are read and dropped. 0 = nothing came.
+    virtual size_t WriteData(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs,
+                             ReplyBuffer& reply) = 0;
+
+    // True once the port vanished during an exchange (or was never open).
+    virtual bool Lost() const = 0;
+
+    // Closes and opens the port again with the settings of the last Open.
+    virtual bool Reopen() = 0;
+};
+
+class SerialPort final : public ModbusTransport {
+public:
+    SerialPort() = default;
+    ~SerialPort() override;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Opens COM<portNumber> through the port map (port_map.h).
+    // parity: 0 none, 1 odd, 2 even, other none. stopBits: 0 one, 1 (one and a
+    // half) two, 2 two, other one. On failure writes "Can't open <path>\n" to
+    // standard output (when the path could not be opened) and leaves the port closed.
+    bool Open(unsigned portNumber, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
+    // Opens a device path directly (the CLI's --port PATH).
+    bool OpenPath(const std::string& path, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
+    // Releases the port; does nothing when none is open.
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // The device path of the last Open (also after a failed one).
+    const std::string& DevicePath() const { return path_; }
+
+    size_t WriteData(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs,
+                     ReplyBuffer& reply) override;
+    bool Lost() const override { return lost_ || fd_ < 0; }
+    bool Reopen() override;
+
+    // Early end of reply (off by default), see above.
+    void SetEarlyEnd(bool on) { earlyEnd_ = on; }
+    bool EarlyEnd() const { return earlyEnd_; }
+
+    // Names used by the "packet sent" dump that WriteData logs (level 7).
+    void SetLogContext(FrameLogContext context) { logContext_ = std::move(context); }
+
+    // The open descriptor, -1 when closed (tests read the line settings back).
+    int NativeHandle() const { return fd_; }
+
+    // 3.5 character times at 11 bits per character; 1750 us above 19200 baud.
+    static std::chrono::microseconds InterFrameGap(uint32_t baudRate);
+
+private:
+    bool OpenResolved(const std::string& path, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
+    bool Configure(uint32_t baudRate, uint8_t parity, uint8_t stopBits);
+    void MarkLost();
+
+    int fd_ = -1;
+    std::string path_;
+    unsigned portNumber_ = 0;  // 0 when opened by path
+    uint32_t baudRate_ = 9600;
+    uint8_t parity_ = 0;
+    uint8_t stopBits_ = 0;
+    bool lost_ = false;
+    bool earlyEnd_ = false;
+    bool gapPending_ = false;  // an early-ended reply: the next send waits the gap
+    std::chrono::steady_clock::time_point lastReceive_{};
+    FrameLogContext logContext_;
+};
+
+// The job's log lines about opening: level 0 "FATAL: Cannot open serial port COM%u";
+// level 4 "INFO: %s open serial port COM%u, baud %u, stopbits %u, parity %u, delays %u".
+void LogPortOpenFailed(const opcDeviceInfo& device);
+void LogPortOpened(const opcDeviceInfo& device);
+
+}  // namespace nlt
