@@ -1,0 +1,96 @@
+#include "modbus/write_handover.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+#include "log/log.h"
+#include "modbus/value_codec.h"
+
+namespace nlt {
+
+namespace {
+
+// A register value as the device sees it: 16 bits, signed or unsigned.
+constexpr double kLowestRegisterValue = -32768.0;
+constexpr double kHighestRegisterValue = 65535.0;
+
+// The entered value truncated toward zero, low 16 bits. Only called with
+// finite values; huge ones saturate before the bits are taken.
+int16_t Truncated16(double v) {
+    int64_t t;
+    if (v >= 9223372036854775808.0) t = INT64_MAX;
+    else if (v < -9223372036854775808.0) t = INT64_MIN;
+    else t = static_cast<int64_t>(v);
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(t)));
+}
+
+// Step 1 and 2 of the write-back on the cell's copy; false when the entered
+// value has no register value.
+bool ConvertEntered(opcTagInfo& copy, double entered, uint16_t& reg) {
+    if (!std::isfinite(entered)) return false;
+    if (copy.IsReal()) {
+        copy.value = entered;
+        copy.rawValue16 = Truncated16(entered);
+        // The device gets the truncated real; one that does not fit 16 bits
+        // would arrive as an unrelated number, so it is refused instead.
+        const float device = RealToDevice(copy);
+        if (!std::isfinite(device)) return false;
+        const double truncated = std::trunc(static_cast<double>(device));
+        if (truncated < kLowestRegisterValue || truncated > kHighestRegisterValue) return false;
+    } else {
+        if (entered < 0.0 || entered > 65535.0 || std::trunc(entered) != entered) return false;
+        const auto u = static_cast<uint16_t>(entered);
+        copy.value = u;
+        copy.rawValue16 = static_cast<int16_t>(u);
+    }
+    reg = ValueToRegister(copy);
+    copy.rawValue = reg;
+    return true;
+}
+
+}  // namespace
+
+WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, double entered) {
+    opcTagInfo copy = cellTag;
+    uint16_t reg = 0;
+    if (!ConvertEntered(copy, entered, reg)) return WriteHandOverResult::ConversionFailed;
+
+    // Mark the document's tag pending. Found and replaced under one lock, so a
+    // poller storing the same tag meanwhile cannot undo the pending state.
+    {
+        std::lock_guard lock(doc.Mutex());
+        opcTagInfo* found = nullptr;
+        for (auto& t : doc.tags) {
+            if (t.id == copy.id) {
+                found = &t;
+                break;
+            }
+        }
+        if (found == nullptr) return WriteHandOverResult::TagNotFound;
+        found->value = copy.value;
+        found->rawValue16 = copy.rawValue16;
+        found->rawValue = reg;
+        found->writeState = kWritePending;
+    }
+
+    if (LogEnabled(LogInfo)) {
+        char line[512];
+        std::snprintf(line, sizeof line, "INFO: write reg %u, value %f to device %u", static_cast<unsigned>(copy.address),
+                      copy.value, static_cast<unsigned>(copy.deviceAddress));
+        LogMessage(LogInfo, line);
+    }
+
+    // The poller acts on pollerMode 2 and then reads the payload, so the mode
+    // goes in last.
+    {
+        std::lock_guard lock(doc.Mutex());
+        doc.pendingWrite = copy;
+        doc.device.singleWriteValue = reg;
+        doc.device.pollerMode = kPollerSingleWrite;
+    }
+    return WriteHandOverResult::Ok;
+}
+
+}  // namespace nlt

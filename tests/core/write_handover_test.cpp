@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "log/log.h"
+#include "modbus/value_codec.h"
+#include "modbus/write_handover.h"
+
+using namespace nlt;
+
+namespace {
+
+opcTagInfo Tag(int32_t id, int16_t valueType, std::vector<CorrectionInfo> steps = {}) {
+    opcTagInfo t;
+    t.id = id;
+    t.valueType = valueType;
+    t.address = 40;
+    t.deviceAddress = 7;
+    t.writable = 1;
+    t.writeState = kWriteDone;
+    t.corrections = std::move(steps);
+    return t;
+}
+
+CorrectionInfo Step(uint8_t op, double operand) {
+    CorrectionInfo c;
+    c.operation = op;
+    c.operand = operand;
+    return c;
+}
+
+struct HandOverTest : ::testing::Test {
+    nltConfigDoc doc;
+    MemoryLogSink sink;
+    ScopedLogSink scoped{&sink};
+    int savedLevel = DebugLevel();
+    void SetUp() override { SetDebugLevel(4); }
+    void TearDown() override { SetDebugLevel(savedLevel); }
+};
+
+}  // namespace
+
+TEST_F(HandOverTest, IntegerValueIsHandedOverAndLogged) {
+    doc.tags = {Tag(1, 0), Tag(2, 0), Tag(2, 0)};
+    ASSERT_EQ(HandOverWrite(doc, doc.tags[1], 1234), WriteHandOverResult::Ok);
+
+    const opcTagInfo& stored = doc.tags[1];
+    EXPECT_EQ(stored.value, 1234.0);
+    EXPECT_EQ(stored.rawValue16, 1234);
+    EXPECT_EQ(stored.rawValue, 1234);
+    EXPECT_EQ(stored.writeState, kWritePending);
+    EXPECT_EQ(stored.index, 0);               // the document's record keeps its own index
+    EXPECT_EQ(doc.tags[2].writeState, kWriteDone);  // first match only
+    EXPECT_EQ(doc.tags[0].writeState, kWriteDone);
+
+    EXPECT_EQ(doc.pendingWrite.id, 2);
+    EXPECT_EQ(doc.pendingWrite.value, 1234.0);
+    EXPECT_EQ(doc.pendingWrite.rawValue, 1234);
+    EXPECT_EQ(doc.device.singleWriteValue, 1234);
+    EXPECT_EQ(doc.device.pollerMode, kPollerSingleWrite);
+    EXPECT_EQ(sink.Lines(), std::vector<std::string>{"INFO: write reg 40, value 1234.000000 to device 7"});
+}
+
+TEST_F(HandOverTest, RealValueGoesThroughTheScalingSteps) {
+    doc.tags = {Tag(5, 4, {Step(CorrectionMultiply, 0.1), Step(CorrectionAdd, -40)})};
+    ASSERT_EQ(HandOverWrite(doc, doc.tags[0], 60), WriteHandOverResult::Ok);
+    EXPECT_EQ(doc.tags[0].rawValue, 1000);
+    EXPECT_EQ(doc.device.singleWriteValue, 1000);
+    EXPECT_EQ(doc.pendingWrite.value, 60.0);
+    EXPECT_EQ(doc.pendingWrite.rawValue16, 60);
+    // What the poller sends from pendingWrite at send time.
+    EXPECT_EQ(ValueToRegister(doc.pendingWrite), 1000);
+}
+
+TEST_F(HandOverTest, RealValueTruncatesAndKeepsNegativeAs16Bits) {
+    doc.tags = {Tag(5, 5)};
+    ASSERT_EQ(HandOverWrite(doc, doc.tags[0], 12.9), WriteHandOverResult::Ok);
+    EXPECT_EQ(doc.device.singleWriteValue, 12);
+    EXPECT_EQ(doc.pendingWrite.rawValue16, 12);
+    ASSERT_EQ(HandOverWrite(doc, doc.tags[0], -1.5), WriteHandOverResult::Ok);
+    EXPECT_EQ(doc.device.singleWriteValue, 0xFFFF);
+    EXPECT_EQ(doc.tags[0].rawValue, 0xFFFF);  // zero-extended
+}
+
+TEST_F(HandOverTest, SecondEditReplacesTheFirst) {
+    doc.tags = {Tag(1, 0), Tag(2, 0)};
+    ASSERT_EQ(HandOverWrite(doc, doc.tags[0], 11), WriteHandOverResult::Ok);
+    ASSERT_EQ(HandOverWrite(doc, doc.tags[1], 22), WriteHandOverResult::Ok);
+    EXPECT_EQ(doc.pendingWrite.id, 2);
+    EXPECT_EQ(doc.device.singleWriteValue, 22);
+}
+
+TEST_F(HandOverTest, RefusedValuesChangeNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        int16_t valueType;
+        std::vector<CorrectionInfo> steps;
+        double entered;
+    };
+    const std::vector<Case> cases = {
+        {0, {}, 65536}, {0, {}, 70000}, {0, {}, -1}, {0, {}, 1.5}, {0, {}, nan},
+        {4, {}, nan},   {4, {}, 1e9},   {4, {}, -40000},
+        {4, {Step(CorrectionMultiply, 0)}, 5},  // divides by zero
+    };
+    for (const auto& c : cases) {
+        nltConfigDoc d;
+        d.tags = {Tag(1, c.valueType, c.steps)};
+        const auto before = d.tags;
+        EXPECT_EQ(HandOverWrite(d, d.tags[0], c.entered), WriteHandOverResult::ConversionFailed) << c.entered;
+        EXPECT_EQ(d.tags, before);
+        EXPECT_EQ(d.device.pollerMode, kPollerPolling);
+        EXPECT_EQ(d.pendingWrite, opcTagInfo());
+    }
+    EXPECT_TRUE(sink.Lines().empty());
+}
+
+TEST_F(HandOverTest, BoundaryValuesAreAccepted) {
+    doc.tags = {Tag(1, 0), Tag(2, 4)};
+    EXPECT_EQ(HandOverWrite(doc, doc.tags[0], 65535), WriteHandOverResult::Ok);
+    EXPECT_EQ(doc.device.singleWriteValue, 65535);
+    EXPECT_EQ(HandOverWrite(doc, doc.tags[0], 0), WriteHandOverResult::Ok);
+    EXPECT_EQ(HandOverWrite(doc, doc.tags[1], -32768), WriteHandOverResult::Ok);
+    EXPECT_EQ(doc.device.singleWriteValue, 0x8000);
+}
+
+TEST_F(HandOverTest, MissingTagHandsNothingOver) {
+    doc.tags = {Tag(1, 0)};
+    EXPECT_EQ(HandOverWrite(doc, Tag(9, 0), 5), WriteHandOverResult::TagNotFound);
+    EXPECT_EQ(doc.device.pollerMode, kPollerPolling);
+    EXPECT_EQ(doc.pendingWrite, opcTagInfo());
+    EXPECT_EQ(doc.tags[0].writeState, kWriteDone);
+    EXPECT_TRUE(sink.Lines().empty());
+}
