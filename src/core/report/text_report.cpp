@@ -1,16 +1,16 @@
 #include "report/text_report.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "model/atomic_file.h"
 #include "model/file_error.h"
 #include "modbus/value_codec.h"
 #include "text/encoding.h"
-
-#if __has_include("model/atomic_file.h")
-#include "model/atomic_file.h"
-#define NLT_HAVE_ATOMIC_FILE 1
-#endif
 
 namespace nlt {
 
@@ -121,15 +121,19 @@ std::string BuildTextReport(const std::vector<opcTagInfo>& tags, std::string_vie
 
 void WriteTextReport(const std::string& path, const nltConfigDoc& doc, std::string_view titleUtf8, std::time_t when) {
     const std::string text = BuildTextReport(doc.GetTags(), titleUtf8, FormatReportDate(when));
-#ifdef NLT_HAVE_ATOMIC_FILE
-    WriteFileAtomically(path, text);
-#else
-    // Interim: plain write until the shared atomic writer is available.
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) throw FileError(path, "cannot create the file");
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) throw FileError(path, "cannot write the file");
-#endif
+    WriteFileAtomically(path, [&](int fd) {
+        const char* p = text.data();
+        size_t left = text.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw FileError(path, std::string("cannot write the file: ") + std::strerror(errno));
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+    });
 }
 
 }  // namespace nlt
