@@ -20,6 +20,7 @@ DocumentFileKind DocumentKindForPath(const std::string& path);
 bool LoadDocument(const std::string& path, nltConfigDoc& doc);
 
 // Writes the document file (.nlt) atomically. Throws FileError.
+// Both take doc.Mutex() while they touch the records: callers must not hold it.
 void SaveDocument(const std::string& path, const nltConfigDoc& doc);
 
 enum class ExportKind { TextReport, OpcConfiguration, DocumentFile, Unknown };
@@ -31,6 +32,9 @@ ExportKind ExportKindForPath(const std::string& path, bool allowDocument = false
 
 // Writes by ExportKindForPath atomically; returns the kind written, Unknown when
 // nothing was written (the caller shows kUnknownExportTypeText). Throws FileError.
-ExportKind ExportDocument(const std::string& path, const nltConfigDoc& doc, bool allowDocument = false);
+// reportTitle (UTF-8) is the document's title printed by the text report: its
+// file name, or the generated name of a document never saved.
+ExportKind ExportDocument(const std::string& path, const nltConfigDoc& doc, bool allowDocument = false,
+                          const std::string& reportTitle = std::string());
 
 }  // namespace nlt

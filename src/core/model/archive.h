@@ -89,7 +89,7 @@ public:
 
 private:
     enum class Medium { Fd, Memory };
-    Archive(bool storing, Medium medium, int fd);
+    Archive(bool storing, Medium medium, int fd, std::string_view bytes);
 
     void Take(void* out, std::size_t n);
     void Put(const void* in, std::size_t n);

@@ -1,0 +1,202 @@
+#include "model/nlt_file.h"
+
+#include <cstdlib>
+
+#include "log/log.h"
+#include "text/encoding.h"
+
+namespace nlt {
+
+namespace {
+
+// Fixed bytes of a tag record without strings: 47 with the step count in the
+// document layout; used to bound up-front reservations.
+constexpr std::size_t kMinTagRecordBytes = 46;
+constexpr std::size_t kStepBytes = 13;
+constexpr std::size_t kMinSettingBytes = 2;
+
+void ReadSteps(Archive& ar, opcTagInfo& tag) {
+    uint32_t count = ar.ReadCount();
+    tag.corrections.reserve(ar.ReserveLimit(count, kStepBytes));
+    for (uint32_t i = 0; i < count; ++i) {
+        CorrectionInfo step;
+        step.auxInt = ar.ReadI32();
+        step.operation = ar.ReadU8();
+        step.operand = ar.ReadF64();
+        tag.corrections.push_back(step);
+    }
+}
+
+void WriteSteps(Archive& ar, const opcTagInfo& tag) {
+    ar.WriteI32(static_cast<int32_t>(tag.corrections.size()));
+    for (const CorrectionInfo& step : tag.corrections) {
+        ar.WriteI32(step.auxInt);
+        ar.WriteU8(step.operation);
+        ar.WriteF64(step.operand);
+    }
+}
+
+}  // namespace
+
+void ReadTagRecord(Archive& ar, TagRecordLayout layout, opcTagInfo& tag) {
+    tag.deviceIndex = ar.ReadU8();
+    tag.deviceAddress = ar.ReadU8();
+    tag.valueType = ar.ReadI16();
+    tag.id = ar.ReadI32();
+    tag.groupId = ar.ReadI32();
+    tag.kind = ar.ReadU8();
+    tag.name = ar.ReadString();
+    tag.comment = ar.ReadString();
+    tag.range = ar.ReadString();
+    tag.number = ar.ReadString();
+    tag.auxByte1 = ar.ReadU8();
+    tag.readFunction = ar.ReadU8();
+    tag.address = ar.ReadI32();
+    tag.sizeBits = ar.ReadU8();
+    tag.writable = ar.ReadU8();
+    tag.writeFunction = ar.ReadU8();
+    tag.writeAddress = ar.ReadI32();
+    tag.auxByte2 = ar.ReadU8();
+    tag.auxInt1 = ar.ReadI32();
+    tag.priority = ar.ReadU8();
+    tag.auxByte3 = ar.ReadU8();
+    tag.auxByte4 = ar.ReadU8();
+    tag.auxInt2 = ar.ReadI32();
+    if (layout != TagRecordLayout::Opc113) (void)ar.ReadU8();  // reserved
+    if (layout == TagRecordLayout::Document) tag.rawValue = ar.ReadI32();
+    ReadSteps(ar, tag);
+}
+
+void WriteTagRecord(Archive& ar, TagRecordLayout layout, const opcTagInfo& tag) {
+    ar.WriteU8(tag.deviceIndex);
+    ar.WriteU8(tag.deviceAddress);
+    ar.WriteI16(tag.valueType);
+    ar.WriteI32(tag.id);
+    ar.WriteI32(tag.groupId);
+    ar.WriteU8(tag.kind);
+    ar.WriteString(tag.name);
+    ar.WriteString(tag.comment);
+    ar.WriteString(tag.range);
+    ar.WriteString(tag.number);
+    ar.WriteU8(tag.auxByte1);
+    ar.WriteU8(tag.readFunction);
+    ar.WriteI32(tag.address);
+    ar.WriteU8(tag.sizeBits);
+    ar.WriteU8(tag.writable);
+    ar.WriteU8(tag.writeFunction);
+    ar.WriteI32(tag.writeAddress);
+    ar.WriteU8(tag.auxByte2);
+    ar.WriteI32(tag.auxInt1);
+    ar.WriteU8(tag.priority);
+    ar.WriteU8(tag.auxByte3);
+    ar.WriteU8(tag.auxByte4);
+    ar.WriteI32(tag.auxInt2);
+    if (layout != TagRecordLayout::Opc113) ar.WriteU8(0);  // reserved
+    if (layout == TagRecordLayout::Document) ar.WriteI32(tag.rawValue);
+    WriteSteps(ar, tag);
+}
+
+void ReadDeviceRecord(Archive& ar, opcDeviceInfo& d) {
+    d.name = ar.ReadString();
+    d.ipAddress = ar.ReadString();
+    d.ipPort = ar.ReadU16();
+    d.auxByte1 = ar.ReadU8();
+    d.deviceIndex = ar.ReadU8();
+    d.failureLimit = ar.ReadU8();
+    d.auxWord1 = ar.ReadU16();
+    d.responseTimeout = ar.ReadU16();
+    d.connectionType = ar.ReadU8();
+    d.comPort = ar.ReadU8();
+    d.baudRate = ar.ReadU32();
+    d.stopBits = ar.ReadU8();
+    d.parity = ar.ReadU8();
+    d.auxByte2 = ar.ReadU8();
+    d.auxWord2 = ar.ReadU16();
+    d.auxByte3 = ar.ReadU8();
+}
+
+void WriteDeviceRecord(Archive& ar, const opcDeviceInfo& d) {
+    ar.WriteString(d.name);
+    ar.WriteString(d.ipAddress);
+    ar.WriteU16(d.ipPort);
+    ar.WriteU8(d.auxByte1);
+    ar.WriteU8(d.deviceIndex);
+    ar.WriteU8(d.failureLimit);
+    ar.WriteU16(d.auxWord1);
+    ar.WriteU16(d.responseTimeout);
+    ar.WriteU8(d.connectionType);
+    ar.WriteU8(d.comPort);
+    ar.WriteU32(d.baudRate);
+    ar.WriteU8(d.stopBits);
+    ar.WriteU8(d.parity);
+    ar.WriteU8(d.auxByte2);
+    ar.WriteU16(d.auxWord2);
+    ar.WriteU8(d.auxByte3);
+}
+
+void ApplyDeviceSetting(const opcParameter& setting, opcDeviceInfo& device) {
+    if (setting.name != kMaxRequestsSizeSetting) return;
+    const std::string& v = setting.value;
+    auto comma = v.find(',');
+    if (comma == std::string::npos || comma == 0 || comma + 1 >= v.size()) return;
+    std::string after = v.substr(comma + 1);
+    // atoi: blanks, sign, digits up to the first other character, 0 without any.
+    int number = static_cast<int>(std::strtol(after.c_str(), nullptr, 10));
+    device.maxRequestSize = static_cast<uint16_t>(number);
+    LogMessage(LogInfo, "Установка параметра: максимальный размер всех запросов: " + Cp1251ToUtf8(after));
+}
+
+void ReadDevicesAndSettings(Archive& ar, nltConfigDoc& doc) {
+    uint32_t devices = ar.ReadCount();
+    for (uint32_t i = 0; i < devices; ++i) {
+        opcDeviceInfo d;
+        ReadDeviceRecord(ar, d);
+        doc.device = d;  // keeps owner
+    }
+    uint32_t settings = ar.ReadCount();
+    doc.parameters.reserve(doc.parameters.size() + ar.ReserveLimit(settings, kMinSettingBytes));
+    for (uint32_t i = 0; i < settings; ++i) {
+        opcParameter p;
+        p.name = ar.ReadString();
+        p.value = ar.ReadString();
+        doc.parameters.push_back(p);
+        ApplyDeviceSetting(doc.parameters.back(), doc.device);
+    }
+}
+
+void WriteSettings(Archive& ar, const nltConfigDoc& doc) {
+    ar.WriteI32(static_cast<int32_t>(doc.parameters.size()));
+    for (const opcParameter& p : doc.parameters) {
+        ar.WriteString(p.name);
+        ar.WriteString(p.value);
+    }
+}
+
+bool ReadDocumentFile(Archive& ar, nltConfigDoc& doc) {
+    if (ar.ReadI32() != kDocumentVersion) {
+        LogMessage(LogFatal, kUnsupportedVersionText);
+        return false;
+    }
+    uint32_t count = ar.ReadCount();
+    doc.headerValue = ar.ReadI32();
+    doc.tags.reserve(doc.tags.size() + ar.ReserveLimit(count, kMinTagRecordBytes));
+    for (uint32_t i = 0; i < count; ++i) {
+        opcTagInfo tag;
+        ReadTagRecord(ar, TagRecordLayout::Document, tag);
+        doc.tags.push_back(std::move(tag));
+    }
+    ReadDevicesAndSettings(ar, doc);
+    return true;
+}
+
+void WriteDocumentFile(Archive& ar, const nltConfigDoc& doc) {
+    ar.WriteI32(kDocumentVersion);
+    ar.WriteI32(static_cast<int32_t>(doc.tags.size()));
+    ar.WriteI32(doc.headerValue);
+    for (const opcTagInfo& tag : doc.tags) WriteTagRecord(ar, TagRecordLayout::Document, tag);
+    ar.WriteI32(1);
+    WriteDeviceRecord(ar, doc.device);
+    WriteSettings(ar, doc);
+}
+
+}  // namespace nlt
