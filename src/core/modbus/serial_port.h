@@ -95,7 +95,7 @@ private:
     uint8_t stopBits_ = 0;
     bool lost_ = false;
     bool earlyEnd_ = false;
-    bool gapPending_ = false;  // an early-ended reply: the next send waits the gap
+    bool received_ = false;  // lastReceive_ is set: the next send keeps the inter-frame gap
     std::chrono::steady_clock::time_point lastReceive_{};
     FrameLogContext logContext_;
 };

@@ -1,0 +1,211 @@
+#include "modbus/frames.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "log/log.h"
+#include "modbus/beep.h"
+#include "text/encoding.h"
+
+namespace nlt {
+
+namespace {
+
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    va_end(args);
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+RequestFrame BuildFrame(uint8_t device, uint8_t function, uint16_t first, uint16_t second) {
+    RequestFrame frame{device,
+                       function,
+                       static_cast<uint8_t>(first >> 8),
+                       static_cast<uint8_t>(first & 0xFF),
+                       static_cast<uint8_t>(second >> 8),
+                       static_cast<uint8_t>(second & 0xFF),
+                       0,
+                       0};
+    uint16_t crc = ModbusCrc16(frame.data(), 6);
+    frame[6] = static_cast<uint8_t>(crc & 0xFF);
+    frame[7] = static_cast<uint8_t>(crc >> 8);
+    return frame;
+}
+
+bool IsReadFunction(uint8_t function) { return function >= 1 && function <= 4; }
+bool IsWriteFunction(uint8_t function) {
+    return function == 5 || function == 6 || function == 15 || function == 16;
+}
+
+}  // namespace
+
+RequestFrame BuildReadRequest(uint8_t device, uint8_t function, uint16_t start, uint16_t count) {
+    return BuildFrame(device, function, start, count);
+}
+
+RequestFrame BuildWriteRequest(uint8_t device, uint8_t function, uint16_t address, uint16_t value) {
+    return BuildFrame(device, function, address, value);
+}
+
+const char* ReplyOutcomeName(ReplyOutcome outcome) {
+    switch (outcome) {
+        case ReplyOutcome::ReplyNone: return "ReplyNone";
+        case ReplyOutcome::ReplyTooLong: return "ReplyTooLong";
+        case ReplyOutcome::ReplyCrcError: return "ReplyCrcError";
+        case ReplyOutcome::ReplyException: return "ReplyException";
+        case ReplyOutcome::ReplyMismatch: return "ReplyMismatch";
+        case ReplyOutcome::ReplyGood: return "ReplyGood";
+    }
+    return "ReplyUnknown";
+}
+
+FrameLogContext MakeFrameLogContext(const opcDeviceInfo& device) {
+    return FrameLogContext{Cp1251ToUtf8(device.name), device.comPort};
+}
+
+bool ReplyCrcMatches(const uint8_t* reply, size_t length) {
+    if (length < 3) return false;
+    uint16_t crc = ModbusCrc16(reply, length - 2);
+    return reply[length - 2] == (crc & 0xFF) && reply[length - 1] == (crc >> 8);
+}
+
+std::string ModbusExceptionText(uint8_t code) {
+    switch (code) {
+        case 1: return "illegal function";
+        case 2: return "illegal data address";
+        case 3: return "illegal data value";
+        case 4: return "slave device failure";
+        case 5: return "acknowledge";
+        case 6: return "slave device busy";
+        case 7: return "negative acknowledge";
+        case 8: return "memory parity error";
+        case 11: return "(modbus/tcp) device failed to respond";
+        default: return "unknown error";
+    }
+}
+
+std::string FormatFrameDump(const std::string& prefix, const uint8_t* bytes, size_t length) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(prefix.size() + 3 * length);
+    text += prefix;
+    for (size_t i = 0; i < length; ++i) {
+        text += kHex[bytes[i] >> 4];
+        text += kHex[bytes[i] & 0x0F];
+        text += ' ';
+    }
+    return text;
+}
+
+void LogReadRequest(const FrameLogContext& context, uint8_t device, uint8_t function, uint16_t start,
+                    uint16_t count) {
+    if (!LogEnabled(LogTrace)) return;
+    LogMessage(LogTrace, Format("TRACE: %s request data: device %02X, function %02X, start %04X, number %04X, "
+                                "packet length %u",
+                                context.deviceName.c_str(), device, function, start, count, 6u));
+}
+
+void LogWriteRequest(const FrameLogContext& context, uint8_t device, uint8_t function, uint16_t address,
+                     uint16_t value) {
+    if (!LogEnabled(LogNotice)) return;
+    LogMessage(LogNotice, Format("NOTICE: %s send data: device %02X, function %02X, address %04X, value %04X",
+                                 context.deviceName.c_str(), device, function, address, value));
+}
+
+void LogPacketSent(const FrameLogContext& context, const uint8_t* frame, size_t length) {
+    if (!LogEnabled(LogDebug) || length == 0) return;
+    const char* name = context.deviceName.c_str();
+    LogMessage(LogDebug, FormatFrameDump(Format("DEBUG: %s device %s, Modbus device %u, packet sent: ", name,
+                                                name, static_cast<unsigned>(frame[0])),
+                                         frame, length));
+}
+
+ReplyOutcome CheckReply(const FrameLogContext& context, const uint8_t* request, const uint8_t* reply,
+                        size_t length, bool isRead, int bitsPerItem, bool replyExpected, ReplyDetail* detail) {
+    ReplyDetail local;
+    ReplyDetail& out = detail ? *detail : local;
+    out = ReplyDetail{};
+    const char* name = context.deviceName.c_str();
+
+    if (!replyExpected || length == 0) return ReplyOutcome::ReplyNone;
+
+    if (length > kReplyBufferSize) {
+        LogMessage(LogDebug, Format("WriteData: port COM%u, packet received too long", context.comPort));
+        return ReplyOutcome::ReplyTooLong;
+    }
+
+    if (LogEnabled(LogDebug)) {
+        LogMessage(LogDebug,
+                   FormatFrameDump(Format("DEBUG: %s device %s, Modbus device %u, packet received (len=%u): ", name,
+                                          name, static_cast<unsigned>(reply[0]), static_cast<unsigned>(length)),
+                                   reply, length));
+    }
+
+    out.crcOk = ReplyCrcMatches(reply, length);
+    if (out.crcOk && LogEnabled(LogTrace)) {
+        LogMessage(LogTrace, Format("TRACE: %s port COM%u, device %u function no %u: CRC check OK", name,
+                                    context.comPort, static_cast<unsigned>(reply[0]),
+                                    static_cast<unsigned>(reply[1])));
+    }
+
+    if (length >= 2 && (reply[1] & 0x80) != 0) {
+        out.exceptionCode = length >= 3 ? reply[2] : 0;
+        SoundBeep();
+        unsigned number = request[1] == 6 ? 1u : Word(request + 4);
+        LogMessage(LogError,
+                   Format("ERROR: %s Modbus device %u, function %u, start reg %u, number %u: error (0x80) returned, "
+                          "%s, code=%u",
+                          name, static_cast<unsigned>(reply[0]), static_cast<unsigned>(reply[1] & 0x7F),
+                          static_cast<unsigned>(Word(request + 2)), number,
+                          ModbusExceptionText(out.exceptionCode).c_str(), static_cast<unsigned>(out.exceptionCode)));
+        return ReplyOutcome::ReplyException;
+    }
+
+    if (!out.crcOk) return ReplyOutcome::ReplyCrcError;
+
+    bool differs = reply[0] != request[0] || reply[1] != request[1];
+
+    if (isRead) {
+        unsigned count = Word(request + 4);
+        unsigned expected = bitsPerItem == 1 ? (count + 7) / 8 : count * 2;
+        unsigned received = reply[2];
+        if (received != expected) {
+            LogMessage(LogError, Format("ERROR: %s packets mismatch: requested registers count %u, data bytes count "
+                                        "expected %u, data bytes count in answer %u",
+                                        name, count, expected, received));
+            return ReplyOutcome::ReplyMismatch;
+        }
+        // The data must really be there: a reply whose length disagrees with its
+        // own byte count would make the caller read bytes that never came.
+        if (length != 5 + static_cast<size_t>(received)) {
+            LogMessage(LogError, Format("ERROR: %s packets mismatch: data bytes count in answer %u, reply length %u",
+                                        name, received, static_cast<unsigned>(length)));
+            return ReplyOutcome::ReplyMismatch;
+        }
+    }
+
+    return differs ? ReplyOutcome::ReplyMismatch : ReplyOutcome::ReplyGood;
+}
+
+size_t ExpectedReplyLength(const uint8_t* request, const uint8_t* reply, size_t received) {
+    if (received < 2) return 0;
+    if ((reply[1] & 0x80) != 0) return 5;
+    uint8_t function = request[1];
+    if (IsReadFunction(function)) return received >= 3 ? 5 + static_cast<size_t>(reply[2]) : 0;
+    if (IsWriteFunction(function)) return 8;
+    return 0;
+}
+
+}  // namespace nlt

@@ -1,0 +1,121 @@
+#include "modbus/planner.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "log/log.h"
+#include "model/document.h"
+
+namespace nlt {
+
+namespace {
+
+// Registers a tag reads: two for a 32-bit value, else one.
+int32_t LastAddressOf(const opcTagInfo& tag) { return tag.sizeBits == 32 ? tag.address + 1 : tag.address; }
+
+}  // namespace
+
+std::vector<opcTagInfo> PolledTags(const std::vector<opcTagInfo>& tags) {
+    std::vector<opcTagInfo> polled;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i].kind != kKindPolled) continue;
+        polled.push_back(tags[i]);
+        polled.back().index = static_cast<int32_t>(i);
+    }
+    // Stable, so that of two tags on one address the earlier in the document
+    // is the one that lands in a request's own tag list.
+    std::stable_sort(polled.begin(), polled.end(), [](const opcTagInfo& a, const opcTagInfo& b) {
+        if (a.deviceAddress != b.deviceAddress) return a.deviceAddress < b.deviceAddress;
+        if (a.readFunction != b.readFunction) return a.readFunction < b.readFunction;
+        return a.address < b.address;
+    });
+    return polled;
+}
+
+void PlanTag(std::vector<modbusRequest>& requests, uint16_t maxRequestSize, const opcTagInfo& tag) {
+    if (tag.writable != 0 && tag.writable != 1) return;
+    if (tag.readFunction == 0) return;
+    // A register outside the 16-bit address space cannot be read at all; sending
+    // its low 16 bits would read some other register.
+    if (tag.address < 0 || LastAddressOf(tag) > 0xFFFF) return;
+
+    const int32_t maxBytes = (2 * static_cast<int32_t>(maxRequestSize)) % 65536;
+    const int32_t address = tag.address;
+
+    modbusRequest* match = nullptr;
+    for (modbusRequest& r : requests) {
+        const int32_t start = r.start;
+        const int32_t last = r.last;
+        if (r.device != tag.deviceAddress) continue;
+        if (start - address > 1 || address - last > 1) continue;
+        if ((address - start + 1) * static_cast<int32_t>(tag.sizeBits) / 8 > maxBytes) continue;
+        if (r.function != tag.readFunction) continue;
+        if (r.priority != tag.priority) continue;
+        if (start <= address && address <= last) return;  // already read
+        match = &r;
+    }
+
+    if (match != nullptr) {
+        modbusRequest& r = *match;
+        for (const opcTagInfo& t : r.tags)
+            if (t.address == address) return;
+        if (address < r.start) {
+            r.start = static_cast<uint16_t>(address);
+        } else if (address >= r.last) {
+            r.last = static_cast<uint16_t>(LastAddressOf(tag));
+        }
+        r.tags.push_back(tag);
+        r.count = static_cast<uint16_t>(r.last - r.start + 1);
+        return;
+    }
+
+    modbusRequest r;
+    r.device = tag.deviceAddress;
+    r.function = tag.readFunction;
+    r.start = static_cast<uint16_t>(address);
+    r.last = static_cast<uint16_t>(LastAddressOf(tag));
+    r.count = static_cast<uint16_t>(r.last - r.start + 1);
+    r.priority = tag.priority;
+    r.skipCounter = 0;
+    r.sizeBits = tag.sizeBits;
+    r.spare2 = 0;
+    r.tags.push_back(tag);
+    requests.push_back(std::move(r));
+}
+
+void PlanTag(std::vector<modbusRequest>& requests, const opcDeviceInfo& device, const opcTagInfo& tag) {
+    PlanTag(requests, device.maxRequestSize, tag);
+}
+
+std::vector<modbusRequest> PlanRequests(const std::vector<opcTagInfo>& tags, uint16_t maxRequestSize,
+                                        std::vector<opcTagInfo>* polled) {
+    std::vector<opcTagInfo> sorted = PolledTags(tags);
+    std::vector<modbusRequest> requests;
+    for (const opcTagInfo& tag : sorted) PlanTag(requests, maxRequestSize, tag);
+    if (polled != nullptr) *polled = std::move(sorted);
+    return requests;
+}
+
+std::vector<modbusRequest> PlanRequests(const nltConfigDoc& doc, std::vector<opcTagInfo>* polled) {
+    std::vector<opcTagInfo> tags = doc.GetTags();
+    uint16_t maxRequestSize = doc.GetDevice().maxRequestSize;
+    return PlanRequests(tags, maxRequestSize, polled);
+}
+
+std::string FormatRequestLine(const std::string& deviceNameUtf8, size_t position, const modbusRequest& request) {
+    char buffer[160];
+    int n = std::snprintf(buffer, sizeof buffer,
+                          " request %u: device %02X, function %02X, start %04X, number %04X, priority %u",
+                          static_cast<unsigned>(position), static_cast<unsigned>(request.device),
+                          static_cast<unsigned>(request.function), static_cast<unsigned>(request.start),
+                          static_cast<unsigned>(request.count), static_cast<unsigned>(request.priority));
+    size_t used = n > 0 ? std::min(static_cast<size_t>(n), sizeof buffer - 1) : 0;
+    return deviceNameUtf8 + std::string(buffer, used);
+}
+
+void LogPlannedRequests(const std::string& deviceNameUtf8, const std::vector<modbusRequest>& requests) {
+    if (!LogEnabled(LogInfo)) return;
+    for (size_t i = 0; i < requests.size(); ++i) LogMessage(LogInfo, FormatRequestLine(deviceNameUtf8, i, requests[i]));
+}
+
+}  // namespace nlt
