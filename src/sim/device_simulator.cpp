@@ -1,0 +1,441 @@
+#include "sim/device_simulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+#include "log/log.h"
+#include "sim/rtu_slave.h"
+
+namespace nlt::sim {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::nanoseconds;
+
+namespace {
+
+// A request longer than any Modbus frame is line noise.
+constexpr size_t kMaxFrame = 256;
+// How long a reply may wait for a client that does not read the line.
+constexpr int kWriteStallMs = 200;
+
+timespec ToTimespec(nanoseconds d) {
+    if (d < nanoseconds(0)) d = nanoseconds(0);
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(d.count() / 1000000000);
+    ts.tv_nsec = static_cast<long>(d.count() % 1000000000);
+    return ts;
+}
+
+std::string Hex(const uint8_t* data, size_t size) {
+    std::string out;
+    char buf[4];
+    for (size_t i = 0; i < size; ++i) {
+        std::snprintf(buf, sizeof buf, "%02X ", data[i]);
+        out += buf;
+    }
+    return out;
+}
+
+[[gnu::format(printf, 2, 3)]] void Log(int level, const char* format, ...) {
+    if (!LogEnabled(level)) return;
+    char buf[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    LogMessage(level, buf);
+}
+
+}  // namespace
+
+nanoseconds CharacterTime(uint32_t baud) {
+    if (baud == 0) baud = 9600;
+    return nanoseconds(11'000'000'000LL / baud);
+}
+
+nanoseconds InterFrameGap(uint32_t baud) {
+    if (baud > 19200) return nanoseconds(1'750'000);
+    if (baud == 0) baud = 9600;
+    return nanoseconds(38'500'000'000LL / baud);
+}
+
+DeviceSimulator::DeviceSimulator(RegisterMap map, SimulatorOptions options)
+    : map_(std::move(map)), options_(std::move(options)) {}
+
+DeviceSimulator::DeviceSimulator(const nltConfigDoc& doc, SimulatorOptions options)
+    : DeviceSimulator(RegisterMap::FromDocument(doc), std::move(options)) {}
+
+DeviceSimulator::~DeviceSimulator() { Stop(); }
+
+std::string DeviceSimulator::StartPty() {
+    if (thread_.joinable()) throw std::logic_error("simulator already running");
+    auto pty = std::make_unique<Pty>();
+    ConfigureRawLine(pty->MasterFd(), options_.baud);
+    const int fd = pty->MasterFd();
+    std::string path = pty->SlavePath();
+    pty_ = std::move(pty);
+    StartOnFd(fd, path);
+    return path;
+}
+
+void DeviceSimulator::Start(const std::string& path) {
+    if (thread_.joinable()) throw std::logic_error("simulator already running");
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path);
+    if (isatty(fd) && !ConfigureRawLine(fd, options_.baud)) {
+        int err = errno;
+        ::close(fd);
+        throw std::system_error(err, std::generic_category(), "cannot set up the line " + path);
+    }
+    ownsFd_ = true;
+    StartOnFd(fd, path);
+}
+
+void DeviceSimulator::StartOnFd(int fd, std::string path) {
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) {
+        int err = errno;
+        if (ownsFd_) ::close(fd);
+        ownsFd_ = false;
+        pty_.reset();
+        throw std::system_error(err, std::generic_category(), "cannot make an eventfd");
+    }
+    fd_ = fd;
+    {
+        std::lock_guard lock(mutex_);
+        path_ = std::move(path);
+        Log(LogInfo,
+            "INFO: simulator device %u on %s, baud %u%s, %zu holding registers, %zu input registers, %zu coils, "
+            "%zu discrete inputs",
+            options_.address, path_.c_str(), options_.baud, options_.pace ? " (paced)" : "",
+            map_.Size(Table::HoldingRegisters), map_.Size(Table::InputRegisters), map_.Size(Table::Coils),
+            map_.Size(Table::DiscreteInputs));
+    }
+    stopping_ = false;
+    running_ = true;
+    thread_ = std::thread([this] { Loop(); });
+}
+
+void DeviceSimulator::Stop() {
+    if (thread_.joinable()) {
+        stopping_ = true;
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t w = ::write(wakeFd_, &one, sizeof one);
+        thread_.join();
+    }
+    running_ = false;
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+    wakeFd_ = -1;
+    if (ownsFd_ && fd_ >= 0) ::close(fd_);
+    ownsFd_ = false;
+    fd_ = -1;
+    pty_.reset();
+}
+
+std::string DeviceSimulator::Path() const {
+    std::lock_guard lock(mutex_);
+    return path_;
+}
+
+std::optional<uint16_t> DeviceSimulator::Get(Table table, uint16_t address) const {
+    std::lock_guard lock(mutex_);
+    return map_.Get(table, address);
+}
+
+bool DeviceSimulator::Set(Table table, uint16_t address, uint16_t value) {
+    std::lock_guard lock(mutex_);
+    return map_.Set(table, address, value);
+}
+
+std::optional<uint32_t> DeviceSimulator::HoldingRegister32(uint16_t address) const {
+    if (address == 0xFFFF) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    auto hi = map_.Get(Table::HoldingRegisters, address);
+    auto lo = map_.Get(Table::HoldingRegisters, static_cast<uint16_t>(address + 1));
+    if (!hi || !lo) return std::nullopt;
+    return (static_cast<uint32_t>(*hi) << 16) | *lo;
+}
+
+void DeviceSimulator::SetFaults(std::vector<FaultSpec> faults) {
+    std::lock_guard lock(mutex_);
+    options_.faults = std::move(faults);
+}
+
+SimulatorCounters DeviceSimulator::Counters() const {
+    std::lock_guard lock(mutex_);
+    return counters_;
+}
+
+bool DeviceSimulator::WaitForHandled(uint64_t n, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return handledChanged_.wait_for(lock, timeout, [&] { return handled_ >= n; });
+}
+
+void DeviceSimulator::CountHandled() {
+    {
+        std::lock_guard lock(mutex_);
+        ++handled_;
+    }
+    handledChanged_.notify_all();
+}
+
+void DeviceSimulator::Loop() {
+    const nanoseconds gap = InterFrameGap(options_.baud);
+    std::vector<uint8_t> rx;
+    Clock::time_point first{}, last{};
+    uint8_t buf[512];
+
+    auto dropNoise = [&](const char* why) {
+        {
+            std::lock_guard lock(mutex_);
+            ++counters_.badFrames;
+        }
+        Log(LogTrace, "TRACE: simulator dropped %zu bytes (%s)", rx.size(), why);
+        if (LogEnabled(LogDebug)) LogMessage(LogDebug, "DEBUG: simulator dropped: " + Hex(rx.data(), rx.size()));
+        rx.clear();
+    };
+
+    while (!stopping_) {
+        timespec ts{};
+        timespec* timeout = nullptr;
+        if (!rx.empty()) {
+            const auto remain = last + gap - Clock::now();
+            if (remain <= nanoseconds(0)) {
+                // Silence ends the frame.
+                if (FrameCrcValid(rx.data(), rx.size())) {
+                    std::vector<uint8_t> frame;
+                    frame.swap(rx);
+                    HandleFrame(frame, first, last);
+                } else {
+                    dropNoise(rx.size() < 4 ? "too short" : "wrong CRC");
+                }
+                continue;
+            }
+            ts = ToTimespec(remain);
+            timeout = &ts;
+        }
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        const int r = ::ppoll(fds, 2, timeout, nullptr);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            Log(LogError, "ERROR: simulator line %s: poll failed: %s", path_.c_str(), std::strerror(errno));
+            break;
+        }
+        if (fds[1].revents != 0) break;
+        if (r == 0) continue;
+        if ((fds[0].revents & POLLIN) == 0) {
+            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                Log(LogError, "ERROR: simulator line %s closed", path_.c_str());
+                break;
+            }
+            continue;
+        }
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n <= 0) {
+            Log(LogError, "ERROR: simulator line %s: read failed: %s", path_.c_str(),
+                n == 0 ? "end of file" : std::strerror(errno));
+            break;
+        }
+        const auto now = Clock::now();
+        if (rx.empty()) first = now;
+        last = now;
+        rx.insert(rx.end(), buf, buf + n);
+        {
+            std::lock_guard lock(mutex_);
+            counters_.bytesReceived += static_cast<uint64_t>(n);
+        }
+        // A request may end before the silence when its own shape says it is complete.
+        while (!rx.empty() && !stopping_) {
+            const size_t need = RequestLengthByShape(rx.data(), rx.size());
+            if (need == 0 || rx.size() < need || !FrameCrcValid(rx.data(), need)) break;
+            std::vector<uint8_t> frame(rx.begin(), rx.begin() + static_cast<long>(need));
+            rx.erase(rx.begin(), rx.begin() + static_cast<long>(need));
+            HandleFrame(frame, first, last);
+            first = last = Clock::now();
+        }
+        if (rx.size() > kMaxFrame) dropNoise("longer than any frame");
+    }
+    running_ = false;
+}
+
+void DeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::time_point firstByte,
+                                  Clock::time_point lastByte) {
+    if (LogEnabled(LogDebug))
+        LogMessage(LogDebug, "DEBUG: simulator received (len=" + std::to_string(frame.size()) +
+                                 "): " + Hex(frame.data(), frame.size()));
+    const uint8_t address = frame[0];
+    const uint8_t function = frame[1];
+    const uint16_t start = frame.size() >= 6 ? static_cast<uint16_t>((frame[2] << 8) | frame[3]) : 0;
+    const uint16_t number = frame.size() >= 6 ? static_cast<uint16_t>((frame[4] << 8) | frame[5]) : 0;
+
+    bool silence = false, badCrc = false, garbage = false;
+    std::optional<uint8_t> exception;
+    unsigned lateMs = 0;
+    std::optional<unsigned> splitMs;
+    std::string faultNames;
+    SlaveResult result;
+    uint64_t requestNumber = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (address != options_.address && address != kBroadcastAddress) {
+            ++counters_.otherAddress;
+            return;
+        }
+        if (address == kBroadcastAddress) {
+            ServeRequest(map_, options_.address, frame.data(), frame.size());
+            ++counters_.broadcasts;
+            ++handled_;
+            handledChanged_.notify_all();
+            Log(LogTrace, "TRACE: simulator broadcast: function %02X, start %04X, number %04X", function, start,
+                number);
+            return;
+        }
+        requestNumber = ++counters_.requests;
+        for (const auto& f : options_.faults) {
+            if (!f.AppliesTo(requestNumber)) continue;
+            faultNames += " " + f.ToString();
+            switch (f.kind) {
+                case FaultKind::Silence: silence = true; break;
+                case FaultKind::BadCrc: badCrc = true; break;
+                case FaultKind::Garbage: garbage = true; break;
+                case FaultKind::Exception:
+                    if (!exception) exception = static_cast<uint8_t>(f.value);
+                    break;
+                case FaultKind::Late: lateMs += f.value; break;
+                case FaultKind::Split:
+                    if (!splitMs) splitMs = f.value;
+                    break;
+            }
+        }
+        if (!faultNames.empty()) ++counters_.faults;
+        if (exception) {
+            result.disposition = RequestDisposition::Exception;
+            result.exceptionCode = *exception;
+            result.reply = BuildExceptionReply(address, function, *exception);
+        } else {
+            result = ServeRequest(map_, options_.address, frame.data(), frame.size());
+        }
+        if (badCrc && result.reply.size() >= 2) result.reply.back() ^= 0xFF;
+        if (garbage) {
+            for (auto& b : result.reply) {
+                noise_ ^= noise_ << 13;
+                noise_ ^= noise_ >> 17;
+                noise_ ^= noise_ << 5;
+                b = static_cast<uint8_t>(noise_);
+            }
+            if (FrameCrcValid(result.reply.data(), result.reply.size())) result.reply.back() ^= 0xFF;
+        }
+    }
+    Log(LogTrace, "TRACE: simulator request %llu: function %02X, start %04X, number %04X: %s%s%s",
+        static_cast<unsigned long long>(requestNumber), function, start, number,
+        result.disposition == RequestDisposition::Exception
+            ? ("exception " + std::to_string(result.exceptionCode)).c_str()
+            : "answered",
+        faultNames.empty() ? "" : ", fault", faultNames.c_str());
+
+    if (silence || result.reply.empty()) {
+        CountHandled();
+        return;
+    }
+    const nanoseconds charTime = CharacterTime(options_.baud);
+    Clock::time_point begin;
+    if (options_.pace) {
+        // On a real line the request ends when its last character has been sent,
+        // and the device answers only after the inter-frame silence.
+        const auto requestEnd =
+            std::max(lastByte, firstByte + charTime * static_cast<long>(frame.size()));
+        begin = requestEnd + InterFrameGap(options_.baud);
+    } else {
+        begin = Clock::now();
+    }
+    begin += std::chrono::milliseconds(options_.turnaroundMs + lateMs);
+    const size_t splitAt = splitMs ? std::max<size_t>(1, result.reply.size() / 2) : 0;
+    const bool sent = SendReply(result.reply, begin, splitAt, std::chrono::milliseconds(splitMs.value_or(0)));
+    {
+        std::lock_guard lock(mutex_);
+        if (sent) {
+            ++counters_.replies;
+            if (result.disposition == RequestDisposition::Exception) ++counters_.exceptions;
+        }
+    }
+    CountHandled();
+}
+
+bool DeviceSimulator::WaitUntil(Clock::time_point deadline) {
+    while (!stopping_) {
+        const auto remain = deadline - Clock::now();
+        if (remain <= nanoseconds(0)) return true;
+        timespec ts = ToTimespec(remain);
+        pollfd wake{wakeFd_, POLLIN, 0};
+        const int r = ::ppoll(&wake, 1, &ts, nullptr);
+        if (r > 0) return false;
+    }
+    return false;
+}
+
+bool DeviceSimulator::SendBytes(const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n > 0) {
+            {
+                std::lock_guard lock(mutex_);
+                counters_.bytesSent += static_cast<uint64_t>(n);
+            }
+            data += n;
+            size -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return false;
+        // The client does not read: wait a little for room, then give the reply up.
+        pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+        const int r = ::poll(fds, 2, kWriteStallMs);
+        if (r <= 0 || fds[1].revents != 0 || (fds[0].revents & POLLOUT) == 0) return false;
+    }
+    return true;
+}
+
+bool DeviceSimulator::SendReply(const std::vector<uint8_t>& reply, Clock::time_point start, size_t splitAt,
+                                std::chrono::milliseconds splitGap) {
+    if (!WaitUntil(start)) return false;
+    if (LogEnabled(LogDebug)) LogMessage(LogDebug, "DEBUG: simulator sent: " + Hex(reply.data(), reply.size()));
+    if (!options_.pace) {
+        if (splitAt == 0 || splitAt >= reply.size()) return SendBytes(reply.data(), reply.size());
+        if (!SendBytes(reply.data(), splitAt)) return false;
+        if (!WaitUntil(Clock::now() + splitGap)) return false;
+        return SendBytes(reply.data() + splitAt, reply.size() - splitAt);
+    }
+    // Each byte is "on the line" once its 11 bits have passed.
+    const nanoseconds charTime = CharacterTime(options_.baud);
+    auto due = [&](size_t i) {
+        auto t = start + charTime * static_cast<long>(i + 1);
+        if (splitAt != 0 && i >= splitAt) t += splitGap;
+        return t;
+    };
+    size_t i = 0;
+    while (i < reply.size()) {
+        const auto now = Clock::now();
+        size_t j = i;
+        while (j < reply.size() && due(j) <= now) ++j;
+        if (j > i) {
+            if (!SendBytes(reply.data() + i, j - i)) return false;
+            i = j;
+        } else if (!WaitUntil(due(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace nlt::sim

@@ -1,0 +1,118 @@
+// A Modbus RTU device served on a pseudo-terminal or a serial path, with its
+// registers taken from a document. The line runs on its own thread; register
+// accessors and counters may be used from any thread while it runs.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/document.h"
+#include "sim/fault.h"
+#include "sim/pty.h"
+#include "sim/register_map.h"
+
+namespace nlt::sim {
+
+struct SimulatorOptions {
+    uint8_t address = 1;       // own Modbus address (1..255)
+    uint32_t baud = 9600;      // line speed: sets the 3.5-character silence and the pacing
+    bool pace = false;         // emulate the line: reply bytes at 11 bits a character
+    unsigned turnaroundMs = 0;  // delay between the end of a request and the reply
+    std::vector<FaultSpec> faults;
+};
+
+struct SimulatorCounters {
+    uint64_t requests = 0;      // good frames addressed to this device; faults count these
+    uint64_t replies = 0;       // answers put on the line (normal, exception or spoilt)
+    uint64_t exceptions = 0;    // exception answers among them
+    uint64_t broadcasts = 0;    // good frames to address 0
+    uint64_t badFrames = 0;     // frames dropped for a wrong CRC or too short
+    uint64_t otherAddress = 0;  // good frames for other devices, ignored
+    uint64_t faults = 0;        // requests a fault acted on
+    uint64_t bytesReceived = 0;
+    uint64_t bytesSent = 0;
+};
+
+// Line timing of a baud rate, with 11 bits per character (start, 8 data, parity or
+// second stop, stop).
+std::chrono::nanoseconds CharacterTime(uint32_t baud);
+// 3.5 characters, fixed at 1.75 ms above 19200 baud.
+std::chrono::nanoseconds InterFrameGap(uint32_t baud);
+
+class DeviceSimulator {
+public:
+    explicit DeviceSimulator(RegisterMap map, SimulatorOptions options = {});
+    explicit DeviceSimulator(const nltConfigDoc& doc, SimulatorOptions options = {});
+    ~DeviceSimulator();  // stops the line
+    DeviceSimulator(const DeviceSimulator&) = delete;
+    DeviceSimulator& operator=(const DeviceSimulator&) = delete;
+
+    // Makes a pseudo-terminal, starts serving it and returns the path a client opens.
+    // Throws std::system_error (or std::logic_error when already running).
+    std::string StartPty();
+    // Opens a terminal device (raw, the option baud) and serves it. Throws std::system_error.
+    void Start(const std::string& path);
+    // Stops the line thread promptly (also in the middle of a delayed answer) and
+    // closes the line. Safe to call more than once.
+    void Stop();
+    // False before Start, after Stop, and after the line vanished (read error).
+    bool Running() const { return running_.load(); }
+    // The path a client opens (the pty slave, or the path given to Start).
+    std::string Path() const;
+
+    // Register access, thread-safe. Bit tables read and store 0 or 1.
+    std::optional<uint16_t> Get(Table table, uint16_t address) const;
+    bool Set(Table table, uint16_t address, uint16_t value);
+    std::optional<uint16_t> HoldingRegister(uint16_t address) const { return Get(Table::HoldingRegisters, address); }
+    // Two holding registers, the first one the high word.
+    std::optional<uint32_t> HoldingRegister32(uint16_t address) const;
+
+    // Replaces the faults; request numbering goes on.
+    void SetFaults(std::vector<FaultSpec> faults);
+
+    SimulatorCounters Counters() const;
+    // Waits until at least n requests (to this device) or broadcasts have been
+    // handled in full (reply sent). False on time-out.
+    bool WaitForHandled(uint64_t n, std::chrono::milliseconds timeout) const;
+
+    const SimulatorOptions& Options() const { return options_; }
+
+private:
+    void StartOnFd(int fd, std::string path);
+    void Loop();
+    void HandleFrame(const std::vector<uint8_t>& frame, std::chrono::steady_clock::time_point firstByte,
+                     std::chrono::steady_clock::time_point lastByte);
+    // Sleeps until the deadline; false when Stop() interrupted the wait.
+    bool WaitUntil(std::chrono::steady_clock::time_point deadline);
+    bool SendBytes(const uint8_t* data, size_t size);
+    bool SendReply(const std::vector<uint8_t>& reply, std::chrono::steady_clock::time_point start, size_t splitAt,
+                   std::chrono::milliseconds splitGap);
+    void CountHandled();
+
+    mutable std::mutex mutex_;  // guards map_, options_.faults, path_ and counters_
+    RegisterMap map_;
+    SimulatorOptions options_;
+    SimulatorCounters counters_;
+    uint64_t handled_ = 0;
+    mutable std::condition_variable handledChanged_;
+    uint32_t noise_ = 0x2545F491;
+
+    std::unique_ptr<Pty> pty_;
+    int fd_ = -1;       // the line
+    bool ownsFd_ = false;
+    int wakeFd_ = -1;   // eventfd that ends the line thread's waits
+    std::string path_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+}  // namespace nlt::sim

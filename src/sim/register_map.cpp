@@ -1,0 +1,84 @@
+#include "sim/register_map.h"
+
+
+namespace nlt::sim {
+
+namespace {
+
+bool InRange(int64_t address) { return address >= 0 && address <= 0xFFFF; }
+
+}  // namespace
+
+RegisterMap RegisterMap::FromTags(const std::vector<opcTagInfo>& tags) {
+    RegisterMap map;
+    for (const auto& tag : tags) {
+        if (tag.kind == kKindGroup) continue;
+        const int64_t address = tag.address;
+        if (tag.sizeBits == 1) {
+            if (!InRange(address)) continue;
+            Table table = tag.readFunction == 2 ? Table::DiscreteInputs : Table::Coils;
+            const auto at = static_cast<uint16_t>(address);
+            map.Add(table, at, tag.rawValue != 0 ? 1 : 0);
+            if (tag.writeFunction == 6 || tag.writeFunction == 16) {
+                if (InRange(tag.writeAddress))
+                    map.AddWriteAlias(static_cast<uint16_t>(tag.writeAddress), Cell{table, at});
+            }
+            continue;
+        }
+        const Table table = tag.readFunction == 4 ? Table::InputRegisters : Table::HoldingRegisters;
+        const bool wide = tag.sizeBits == 32;
+        if (!InRange(address) || (wide && !InRange(address + 1))) continue;
+        const auto at = static_cast<uint16_t>(address);
+        const auto raw = static_cast<uint32_t>(tag.rawValue);
+        if (wide) {
+            map.Add(table, at, static_cast<uint16_t>(raw >> 16));
+            map.Add(table, static_cast<uint16_t>(at + 1), static_cast<uint16_t>(raw & 0xFFFF));
+        } else {
+            map.Add(table, at, static_cast<uint16_t>(tag.sizeBits == 8 ? raw & 0xFF : raw & 0xFFFF));
+        }
+        if (tag.writeFunction == 6 || tag.writeFunction == 16) {
+            const int64_t w = tag.writeAddress;
+            if (InRange(w) && (!wide || InRange(w + 1))) {
+                map.AddWriteAlias(static_cast<uint16_t>(w), Cell{table, at});
+                if (wide) map.AddWriteAlias(static_cast<uint16_t>(w + 1), Cell{table, static_cast<uint16_t>(at + 1)});
+            }
+        }
+    }
+    return map;
+}
+
+RegisterMap RegisterMap::FromDocument(const nltConfigDoc& doc) { return FromTags(doc.GetTags()); }
+
+bool RegisterMap::Add(Table table, uint16_t address, uint16_t value) {
+    const bool bit = table == Table::Coils || table == Table::DiscreteInputs;
+    return tables_[Index(table)].emplace(address, bit ? (value != 0 ? 1 : 0) : value).second;
+}
+
+void RegisterMap::AddWriteAlias(uint16_t address, Cell target) { writeAliases_.emplace(address, target); }
+
+bool RegisterMap::Holds(Table table, uint16_t address) const { return tables_[Index(table)].count(address) != 0; }
+
+std::optional<uint16_t> RegisterMap::Get(Table table, uint16_t address) const {
+    const auto& t = tables_[Index(table)];
+    auto it = t.find(address);
+    if (it == t.end()) return std::nullopt;
+    return it->second;
+}
+
+bool RegisterMap::Set(Table table, uint16_t address, uint16_t value) {
+    auto& t = tables_[Index(table)];
+    auto it = t.find(address);
+    if (it == t.end()) return false;
+    const bool bit = table == Table::Coils || table == Table::DiscreteInputs;
+    it->second = bit ? (value != 0 ? 1 : 0) : value;
+    return true;
+}
+
+std::optional<Cell> RegisterMap::WriteTarget(uint16_t address) const {
+    if (Holds(Table::HoldingRegisters, address)) return Cell{Table::HoldingRegisters, address};
+    auto it = writeAliases_.find(address);
+    if (it == writeAliases_.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace nlt::sim
