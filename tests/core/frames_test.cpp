@@ -1,0 +1,270 @@
+#include "modbus/frames.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "log/log.h"
+#include "modbus/beep.h"
+
+namespace nlt {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes WithCrc(Bytes data) {
+    uint16_t crc = ModbusCrc16(data.data(), data.size());
+    data.push_back(static_cast<uint8_t>(crc & 0xFF));
+    data.push_back(static_cast<uint8_t>(crc >> 8));
+    return data;
+}
+
+Bytes BadCrc(Bytes data) {
+    data = WithCrc(std::move(data));
+    data.back() ^= 0x5A;
+    return data;
+}
+
+Bytes ToBytes(const RequestFrame& f) { return Bytes(f.begin(), f.end()); }
+
+TEST(Frames, CrcMatchesPublishedFrames) {
+    struct Case {
+        Bytes data;
+        uint8_t low, high;
+    } cases[] = {
+        {{0x01, 0x03, 0x00, 0x00, 0x00, 0x01}, 0x84, 0x0A},
+        {{0x11, 0x03, 0x00, 0x6B, 0x00, 0x03}, 0x76, 0x87},  // the Modbus over serial line guide
+        {{0x01, 0x06, 0x00, 0x01, 0x00, 0x03}, 0x98, 0x0B},
+        {{0x01, 0x03, 0x02, 0x00, 0x2A}, 0x39, 0x9B},
+    };
+    for (const Case& c : cases) {
+        uint16_t crc = ModbusCrc16(c.data.data(), c.data.size());
+        EXPECT_EQ(crc & 0xFF, c.low);
+        EXPECT_EQ(crc >> 8, c.high);
+    }
+    EXPECT_EQ(ModbusCrc16(nullptr, 0), 0xFFFF);
+}
+
+TEST(Frames, RequestsAreBigEndianWithCrcLowFirst) {
+    EXPECT_EQ(ToBytes(BuildReadRequest(0x01, 0x03, 0x0000, 0x0001)), (Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}));
+    EXPECT_EQ(ToBytes(BuildReadRequest(0x11, 0x03, 0x006B, 0x0003)), (Bytes{0x11, 0x03, 0x00, 0x6B, 0x00, 0x03, 0x76, 0x87}));
+    EXPECT_EQ(ToBytes(BuildWriteRequest(0x01, 0x06, 0x0001, 0x0003)), (Bytes{0x01, 0x06, 0x00, 0x01, 0x00, 0x03, 0x98, 0x0B}));
+    EXPECT_EQ(ToBytes(BuildWriteRequest(0xF7, 0x10, 0xABCD, 0x1234)), WithCrc({0xF7, 0x10, 0xAB, 0xCD, 0x12, 0x34}));
+}
+
+TEST(Frames, FrameDumpHasOneBlankAfterEveryByte) {
+    Bytes f{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A};
+    EXPECT_EQ(FormatFrameDump("P: ", f.data(), f.size()), "P: 01 03 00 00 00 01 84 0A ");
+    Bytes g{0xAB, 0xFF, 0x0C};
+    EXPECT_EQ(FormatFrameDump("", g.data(), g.size()), "AB FF 0C ");
+    EXPECT_EQ(FormatFrameDump("x", g.data(), 0), "x");
+}
+
+TEST(Frames, ExceptionTexts) {
+    const char* known[] = {nullptr,
+                           "illegal function",
+                           "illegal data address",
+                           "illegal data value",
+                           "slave device failure",
+                           "acknowledge",
+                           "slave device busy",
+                           "negative acknowledge",
+                           "memory parity error",
+                           nullptr,
+                           nullptr,
+                           "(modbus/tcp) device failed to respond",
+                           nullptr};
+    for (unsigned code = 0; code < std::size(known); ++code)
+        EXPECT_EQ(ModbusExceptionText(static_cast<uint8_t>(code)), known[code] ? known[code] : "unknown error") << code;
+    EXPECT_EQ(ModbusExceptionText(255), "unknown error");
+}
+
+class CheckReplyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousLevel_ = DebugLevel();
+        SetDebugLevel(LogDebug);
+        beeps_ = 0;
+        SetBeepHook([this] { ++beeps_; });
+    }
+    void TearDown() override {
+        SetBeepHook({});
+        SetDebugLevel(previousLevel_);
+    }
+
+    MemoryLogSink sink_;
+    ScopedLogSink scoped_{&sink_};
+    std::atomic<int> beeps_{0};
+    int previousLevel_ = 0;
+    FrameLogContext context_{"Dev", 4};
+};
+
+TEST_F(CheckReplyTest, OutcomesAndLogLines) {
+    const Bytes read10 = ToBytes(BuildReadRequest(0x01, 0x03, 0x0010, 10));
+    const Bytes read1 = ToBytes(BuildReadRequest(0x01, 0x03, 0x0000, 1));
+    const Bytes bits8 = ToBytes(BuildReadRequest(0x01, 0x01, 0x0000, 8));
+    const Bytes bits9 = ToBytes(BuildReadRequest(0x01, 0x01, 0x0000, 9));
+    const Bytes write = ToBytes(BuildWriteRequest(0x01, 0x06, 0x0005, 0x1234));
+    Bytes twenty(20, 0x11);
+    Bytes reply10{0x01, 0x03, 20};
+    reply10.insert(reply10.end(), twenty.begin(), twenty.end());
+
+    struct Case {
+        const char* name;
+        Bytes request;
+        Bytes reply;
+        bool isRead;
+        int bits;
+        bool expected;
+        ReplyOutcome outcome;
+        std::vector<std::string> lines;  // substrings of lines that must appear, in order
+        int beeps;
+        bool crcOk;
+        uint8_t code;
+    } cases[] = {
+        {"nothing", read1, {}, true, 16, true, ReplyOutcome::ReplyNone, {}, 0, false, 0},
+        {"not expected", read1, WithCrc({0x01, 0x03, 0x02, 0x00, 0x2A}), true, 16, false, ReplyOutcome::ReplyNone, {}, 0,
+         false, 0},
+        {"good", read1, WithCrc({0x01, 0x03, 0x02, 0x00, 0x2A}), true, 16, true, ReplyOutcome::ReplyGood,
+         {"DEBUG: Dev device Dev, Modbus device 1, packet received (len=7): 01 03 02 00 2A 39 9B ",
+          "TRACE: Dev port COM4, device 1 function no 3: CRC check OK"},
+         0, true, 0},
+        {"ten registers", read10, WithCrc(reply10), true, 16, true, ReplyOutcome::ReplyGood, {"CRC check OK"}, 0, true, 0},
+        {"8 bits", bits8, WithCrc({0x01, 0x01, 0x01, 0x55}), true, 1, true, ReplyOutcome::ReplyGood, {}, 0, true, 0},
+        {"9 bits", bits9, WithCrc({0x01, 0x01, 0x02, 0x55, 0x01}), true, 1, true, ReplyOutcome::ReplyGood, {}, 0, true, 0},
+        {"exception", read10, WithCrc({0x01, 0x83, 0x02}), true, 16, true, ReplyOutcome::ReplyException,
+         {"function no 131: CRC check OK",
+          "ERROR: Dev Modbus device 1, function 3, start reg 16, number 10: error (0x80) returned, illegal data "
+          "address, code=2"},
+         1, true, 2},
+        {"exception bad crc", read10, BadCrc({0x01, 0x83, 0x02}), true, 16, true, ReplyOutcome::ReplyException,
+         {"error (0x80) returned, illegal data address, code=2"}, 1, false, 2},
+        {"exception 10", read10, WithCrc({0x01, 0x83, 0x0A}), true, 16, true, ReplyOutcome::ReplyException,
+         {"unknown error, code=10"}, 1, true, 10},
+        {"exception 11", read10, WithCrc({0x01, 0x83, 0x0B}), true, 16, true, ReplyOutcome::ReplyException,
+         {"(modbus/tcp) device failed to respond, code=11"}, 1, true, 11},
+        {"function 0x80", read10, WithCrc({0x01, 0x80, 0x01}), true, 16, true, ReplyOutcome::ReplyException,
+         {"function 0, start reg 16"}, 1, true, 1},
+        {"write exception number 1", write, WithCrc({0x01, 0x86, 0x04}), false, 16, true, ReplyOutcome::ReplyException,
+         {"function 6, start reg 5, number 1: error (0x80) returned, slave device failure, code=4"}, 1, true, 4},
+        {"crc error", read1, BadCrc({0x01, 0x03, 0x02, 0x00, 0x2A}), true, 16, true, ReplyOutcome::ReplyCrcError,
+         {"packet received (len=7)"}, 0, false, 0},
+        {"one byte", read1, {0x01}, true, 16, true, ReplyOutcome::ReplyCrcError, {"(len=1): 01 "}, 0, false, 0},
+        {"other device", read1, WithCrc({0x02, 0x03, 0x02, 0x00, 0x2A}), true, 16, true, ReplyOutcome::ReplyMismatch,
+         {"CRC check OK"}, 0, true, 0},
+        {"other function", read1, WithCrc({0x01, 0x04, 0x02, 0x00, 0x2A}), true, 16, true, ReplyOutcome::ReplyMismatch,
+         {}, 0, true, 0},
+        {"byte count", read10, WithCrc({0x01, 0x03, 0x02, 0x00, 0x2A}), true, 16, true, ReplyOutcome::ReplyMismatch,
+         {"ERROR: Dev packets mismatch: requested registers count 10, data bytes count expected 20, data bytes count "
+          "in answer 2"},
+         0, true, 0},
+        {"bits byte count", bits9, WithCrc({0x01, 0x01, 0x01, 0x55}), true, 1, true, ReplyOutcome::ReplyMismatch,
+         {"requested registers count 9, data bytes count expected 2, data bytes count in answer 1"}, 0, true, 0},
+        {"short data", read1, WithCrc({0x01, 0x03, 0x02, 0x00}), true, 16, true, ReplyOutcome::ReplyMismatch,
+         {"ERROR: Dev packets mismatch: data bytes count in answer 2, reply length 6"}, 0, true, 0},
+        {"write echo differs", write, WithCrc({0x01, 0x06, 0x00, 0x07, 0x00, 0x00}), false, 16, true,
+         ReplyOutcome::ReplyGood, {"CRC check OK"}, 0, true, 0},
+        {"write other device", write, WithCrc({0x03, 0x06, 0x00, 0x05, 0x12, 0x34}), false, 16, true,
+         ReplyOutcome::ReplyMismatch, {}, 0, true, 0},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink_.Clear();
+        beeps_ = 0;
+        ReplyBuffer buffer{};
+        std::copy(c.reply.begin(), c.reply.end(), buffer.begin());
+        ReplyDetail detail;
+        ReplyOutcome outcome =
+            CheckReply(context_, c.request.data(), buffer.data(), c.reply.size(), c.isRead, c.bits, c.expected, &detail);
+        EXPECT_EQ(ReplyOutcomeName(outcome), std::string(ReplyOutcomeName(c.outcome)));
+        EXPECT_EQ(beeps_, c.beeps);
+        EXPECT_EQ(detail.crcOk, c.crcOk);
+        EXPECT_EQ(detail.exceptionCode, c.code);
+        auto lines = sink_.Lines();
+        size_t at = 0;
+        for (const std::string& want : c.lines) {
+            while (at < lines.size() && lines[at].find(want) == std::string::npos) ++at;
+            EXPECT_LT(at, lines.size()) << "missing line: " << want;
+        }
+        if (c.outcome == ReplyOutcome::ReplyNone) {
+            EXPECT_TRUE(lines.empty());
+        }
+        if (!c.crcOk) {
+            EXPECT_FALSE(sink_.Contains("CRC check OK"));
+        }
+        if (c.outcome == ReplyOutcome::ReplyMismatch && c.lines.empty()) {
+            EXPECT_FALSE(sink_.Contains("ERROR"));
+        }
+    }
+}
+
+TEST_F(CheckReplyTest, LengthLimitIsTheReceiveBuffer) {
+    const Bytes request = ToBytes(BuildReadRequest(0x01, 0x03, 0, 145));
+    Bytes full{0x01, 0x03, 0xFF};  // 296 bytes: 3 + 291 + CRC; byte count wrong but still interpreted
+    full.resize(294, 0x00);
+    full = WithCrc(full);
+    ASSERT_EQ(full.size(), kReplyBufferSize);
+    ReplyBuffer buffer{};
+    std::copy(full.begin(), full.end(), buffer.begin());
+    EXPECT_EQ(CheckReply(context_, request.data(), buffer.data(), 296, true, 16), ReplyOutcome::ReplyMismatch);
+    EXPECT_TRUE(sink_.Contains("packet received (len=296)"));
+
+    sink_.Clear();
+    EXPECT_EQ(CheckReply(context_, request.data(), buffer.data(), 297, true, 16), ReplyOutcome::ReplyTooLong);
+    ASSERT_EQ(sink_.Lines().size(), 1u);
+    EXPECT_EQ(sink_.Lines()[0], "WriteData: port COM4, packet received too long");
+}
+
+TEST_F(CheckReplyTest, QuietBelowTheirLevels) {
+    SetDebugLevel(LogError);
+    const Bytes request = ToBytes(BuildReadRequest(0x01, 0x03, 0, 1));
+    Bytes reply = WithCrc({0x01, 0x03, 0x02, 0x00, 0x2A});
+    EXPECT_EQ(CheckReply(context_, request.data(), reply.data(), reply.size(), true, 16), ReplyOutcome::ReplyGood);
+    EXPECT_TRUE(sink_.Lines().empty());
+}
+
+TEST(Frames, RequestLogLines) {
+    MemoryLogSink sink;
+    ScopedLogSink scoped(&sink);
+    int previous = DebugLevel();
+    SetDebugLevel(LogDebug);
+    FrameLogContext context{"Dev", 2};
+    LogReadRequest(context, 0x01, 0x03, 0x0010, 0x000A);
+    LogWriteRequest(context, 0x11, 0x06, 0x0100, 0xBEEF);
+    RequestFrame f = BuildReadRequest(1, 3, 0, 1);
+    LogPacketSent(context, f.data(), f.size());
+    SetDebugLevel(previous);
+    EXPECT_EQ(sink.Lines(),
+              (std::vector<std::string>{
+                  "TRACE: Dev request data: device 01, function 03, start 0010, number 000A, packet length 6",
+                  "NOTICE: Dev send data: device 11, function 06, address 0100, value BEEF",
+                  "DEBUG: Dev device Dev, Modbus device 1, packet sent: 01 03 00 00 00 01 84 0A "}));
+}
+
+TEST(Frames, ExpectedReplyLength) {
+    const RequestFrame read = BuildReadRequest(1, 3, 0, 2);
+    const RequestFrame coils = BuildReadRequest(1, 1, 0, 2);
+    const RequestFrame write = BuildWriteRequest(1, 6, 0, 2);
+    const RequestFrame odd = BuildReadRequest(1, 0x41, 0, 2);
+    struct Case {
+        const RequestFrame* request;
+        Bytes reply;
+        size_t expected;
+    } cases[] = {
+        {&read, {}, 0},
+        {&read, {0x01, 0x03}, 0},
+        {&read, {0x01, 0x03, 0x04}, 9},
+        {&coils, {0x01, 0x01, 0x01}, 6},
+        {&read, {0x01, 0x83}, 5},
+        {&write, {0x01, 0x06}, 8},
+        {&write, {0x01, 0x86}, 5},
+        {&odd, {0x01, 0x41, 0x02}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExpectedReplyLength(c.request->data(), c.reply.data(), c.reply.size()), c.expected);
+}
+
+}  // namespace
+}  // namespace nlt

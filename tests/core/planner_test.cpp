@@ -1,0 +1,158 @@
+#include "modbus/planner.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "log/log.h"
+#include "model/document.h"
+
+namespace nlt {
+namespace {
+
+opcTagInfo Tag(int32_t id, int32_t address, uint8_t sizeBits = 16, uint8_t priority = 0, uint8_t device = 1,
+               uint8_t function = 3) {
+    opcTagInfo t;
+    t.id = id;
+    t.address = address;
+    t.sizeBits = sizeBits;
+    t.priority = priority;
+    t.deviceAddress = device;
+    t.readFunction = function;
+    t.kind = kKindPolled;
+    t.writable = 1;
+    return t;
+}
+
+struct Planned {
+    uint8_t device;
+    uint8_t function;
+    uint16_t start;
+    uint16_t count;
+    uint8_t priority;
+    std::vector<int32_t> ids;
+    bool operator==(const Planned&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Planned& p) {
+    os << "{dev " << int(p.device) << " fn " << int(p.function) << " start " << p.start << " count " << p.count
+       << " prio " << int(p.priority) << " ids";
+    for (int32_t id : p.ids) os << ' ' << id;
+    return os << '}';
+}
+
+std::vector<Planned> Summary(const std::vector<modbusRequest>& requests) {
+    std::vector<Planned> out;
+    for (const modbusRequest& r : requests) {
+        EXPECT_EQ(r.count, static_cast<uint16_t>(r.last - r.start + 1));
+        EXPECT_EQ(r.skipCounter, 0);
+        std::vector<int32_t> ids;
+        for (const opcTagInfo& t : r.tags) ids.push_back(t.id);
+        out.push_back({r.device, r.function, r.start, r.count, r.priority, ids});
+    }
+    return out;
+}
+
+TEST(Planner, Cases) {
+    auto withKind = [](opcTagInfo t, uint8_t kind) {
+        t.kind = kind;
+        return t;
+    };
+    auto withWritable = [](opcTagInfo t, uint8_t w) {
+        t.writable = w;
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::vector<opcTagInfo> tags;
+        uint16_t maxRequestSize;
+        std::vector<Planned> expected;
+    } cases[] = {
+        {"run of three", {Tag(1, 10), Tag(2, 11), Tag(3, 12)}, 248, {{1, 3, 10, 3, 0, {1, 2, 3}}}},
+        {"unsorted input", {Tag(3, 12), Tag(1, 10), Tag(2, 11)}, 248, {{1, 3, 10, 3, 0, {1, 2, 3}}}},
+        {"gap of one register", {Tag(1, 10), Tag(2, 12)}, 248, {{1, 3, 10, 1, 0, {1}}, {1, 3, 12, 1, 0, {2}}}},
+        {"32-bit then 16-bit", {Tag(1, 10, 32), Tag(2, 12)}, 248, {{1, 3, 10, 3, 0, {1, 2}}}},
+        {"32-bit alone", {Tag(1, 40, 32)}, 248, {{1, 3, 40, 2, 0, {1}}}},
+        {"priorities differ", {Tag(1, 10, 16, 0), Tag(2, 11, 16, 2)}, 248,
+         {{1, 3, 10, 1, 0, {1}}, {1, 3, 11, 1, 2, {2}}}},
+        {"functions differ", {Tag(1, 10, 16, 0, 1, 4), Tag(2, 11, 16, 0, 1, 3)}, 248,
+         {{1, 3, 11, 1, 0, {2}}, {1, 4, 10, 1, 0, {1}}}},
+        {"devices sorted", {Tag(1, 10, 16, 0, 2), Tag(2, 11, 16, 0, 1), Tag(3, 11, 16, 0, 2)}, 248,
+         {{1, 3, 11, 1, 0, {2}}, {2, 3, 10, 2, 0, {1, 3}}}},
+        {"same address twice", {Tag(1, 10), Tag(2, 11), Tag(3, 11)}, 248, {{1, 3, 10, 2, 0, {1, 2}}}},
+        {"not polled",
+         {withKind(Tag(1, 10), 2), withKind(Tag(2, 11), 0), Tag(3, 12, 16, 0, 1, 0), withWritable(Tag(4, 13), 2),
+          withWritable(Tag(5, 14), 0)},
+         248,
+         {{1, 3, 14, 1, 0, {5}}}},
+        {"bits", {Tag(1, 16, 1, 0, 1, 1), Tag(2, 17, 1, 0, 1, 1), Tag(3, 18, 1, 0, 1, 1)}, 248,
+         {{1, 1, 16, 3, 0, {1, 2, 3}}}},
+        {"size limit 2", {Tag(1, 0), Tag(2, 1), Tag(3, 2)}, 2, {{1, 3, 0, 2, 0, {1, 2}}, {1, 3, 2, 1, 0, {3}}}},
+        {"32-bit counts four bytes a register", {Tag(1, 0), Tag(2, 1, 32)}, 2,
+         {{1, 3, 0, 1, 0, {1}}, {1, 3, 1, 2, 0, {2}}}},
+        {"address outside 16 bits", {Tag(1, -1), Tag(2, 65535, 32), Tag(3, 70000), Tag(4, 65535)}, 248,
+         {{1, 3, 65535, 1, 0, {4}}}},
+        {"empty", {}, 248, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Summary(PlanRequests(c.tags, c.maxRequestSize)), c.expected);
+    }
+}
+
+TEST(Planner, DefaultSizeLimitSplitsAt248Registers) {
+    std::vector<opcTagInfo> tags;
+    for (int a = 0; a <= 248; ++a) tags.push_back(Tag(a + 1, a));
+    auto requests = PlanRequests(tags, 248);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].start, 0);
+    EXPECT_EQ(requests[0].count, 248);
+    EXPECT_EQ(requests[0].tags.size(), 248u);
+    EXPECT_EQ(requests[1].start, 248);
+    EXPECT_EQ(requests[1].count, 1);
+}
+
+TEST(Planner, PolledTagsKeepTheirPositions) {
+    opcTagInfo group = Tag(6, 0);
+    group.kind = kKindGroup;
+    std::vector<opcTagInfo> tags{group, Tag(7, 30), Tag(8, 20)};
+    std::vector<opcTagInfo> polled;
+    auto requests = PlanRequests(tags, 248, &polled);
+    ASSERT_EQ(polled.size(), 2u);
+    EXPECT_EQ(polled[0].id, 8);
+    EXPECT_EQ(polled[0].index, 2);
+    EXPECT_EQ(polled[1].id, 7);
+    EXPECT_EQ(polled[1].index, 1);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].tags[0].index, 2);
+}
+
+TEST(Planner, PlanTagTakesTheDeviceLimit) {
+    opcDeviceInfo device;
+    device.maxRequestSize = 1;
+    std::vector<modbusRequest> requests;
+    PlanTag(requests, device, Tag(1, 5));
+    PlanTag(requests, device, Tag(2, 6));
+    EXPECT_EQ(requests.size(), 2u);
+}
+
+TEST(Planner, FromDocumentAndLogLines) {
+    nltConfigDoc doc;
+    doc.tags = {Tag(1, 0x10), Tag(2, 0x11, 16, 3, 0x2A, 4)};
+    doc.device.maxRequestSize = 248;
+    auto requests = PlanRequests(doc);
+    ASSERT_EQ(requests.size(), 2u);
+
+    MemoryLogSink sink;
+    ScopedLogSink scoped(&sink);
+    int previous = DebugLevel();
+    SetDebugLevel(LogInfo);
+    LogPlannedRequests("COM", requests);
+    SetDebugLevel(previous);
+    EXPECT_EQ(sink.Lines(), (std::vector<std::string>{
+                                "COM request 0: device 01, function 03, start 0010, number 0001, priority 0",
+                                "COM request 1: device 2A, function 04, start 0011, number 0001, priority 3"}));
+}
+
+}  // namespace
+}  // namespace nlt
