@@ -1,0 +1,106 @@
+// What a device job (the poller or the parameter upload) needs from whoever
+// started it, and what it tells them. A job runs on its own thread; the GUI
+// answers these calls on its UI thread, the CLI from flags or the terminal.
+//
+// Stopping is cooperative: a job tests the document's pollingActive before
+// every step and ends when it is no longer 1. Join() on a job also tells that
+// one job to stop, so waiting for a job can never hang on a flag that another
+// run has set again.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace nlt {
+
+// Texts the jobs show to the user.
+inline constexpr const char* kUploadStartedText = "Идет запись параметров...";
+inline constexpr const char* kUploadDoneText = "Запись параметров завершена успешно";
+inline constexpr const char* kUploadStoppedText = "Запись параметров прекращена";
+inline constexpr const char* kUploadWriteErrorQuestion = "Ошибка записи параметра. Повторить запись?";
+inline constexpr const char* kUploadNoReplyQuestion = "Устройство не отвечает. Повторить запись?";
+inline constexpr const char* kPollerTagMissingMessage = "Some error occured";
+
+// One question or message from a job. The job posts it through JobPrompt and
+// waits until Answer() is called (from any thread, at any time) or until the
+// job is told to stop; a stop counts as "No" for a Yes/No question.
+class JobQuestion {
+public:
+    enum class Kind {
+        UploadWriteError,  // Yes/No: kUploadWriteErrorQuestion
+        UploadNoReply,     // Yes/No: kUploadNoReplyQuestion
+        PollerTagMissing,  // OK box: kPollerTagMissingMessage
+    };
+
+    JobQuestion(Kind kind, std::string text, bool yesNo) : kind_(kind), text_(std::move(text)), yesNo_(yesNo) {}
+
+    Kind kind() const { return kind_; }
+    // UTF-8 text to show.
+    const std::string& text() const { return text_; }
+    // true: a Yes/No box; false: a box with OK only (its answer is ignored).
+    bool yesNo() const { return yesNo_; }
+
+    // The first answer wins; later ones are ignored.
+    void Answer(bool yes) {
+        std::lock_guard lock(mutex_);
+        if (answered_) return;
+        answered_ = true;
+        yes_ = yes;
+        cv_.notify_all();
+    }
+    bool Answered() const {
+        std::lock_guard lock(mutex_);
+        return answered_;
+    }
+
+    // Used by the job: waits up to `slice` for an answer; true when answered.
+    template <class Duration>
+    bool WaitFor(Duration slice, bool& yes) {
+        std::unique_lock lock(mutex_);
+        if (!cv_.wait_for(lock, slice, [this] { return answered_; })) return false;
+        yes = yes_;
+        return true;
+    }
+
+private:
+    Kind kind_;
+    std::string text_;
+    bool yesNo_;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    bool answered_ = false;
+    bool yes_ = false;
+};
+
+// Shows a job's questions. Ask() is called on the job's thread; it may answer
+// at once (CLI flags), block until the user has answered, or hand the question
+// to another thread and return (GUI). It must not wait for the job itself.
+class JobPrompt {
+public:
+    virtual ~JobPrompt() = default;
+    virtual void Ask(std::shared_ptr<JobQuestion> question) = 0;
+};
+
+// The upload dialog's side of the upload job. Called on the job's thread, in
+// this order: Started once, then Step after every write attempt (with
+// Uploaded before it after each parameter written), then Ended once. The
+// calls must not block on a thread that may be waiting for the job.
+class UploadProgress {
+public:
+    virtual ~UploadProgress() = default;
+    // The port is open: total parameters to write (the progress range is 0..total),
+    // status kUploadStartedText.
+    virtual void Started(int total, const std::string& statusText) = 0;
+    // A parameter was written; `uploaded` of `total` so far.
+    virtual void Uploaded(int uploaded) = 0;
+    // After every write attempt: the progress position (the count written so far).
+    virtual void Step(int position) = 0;
+    // The job has ended. exitCode 0 after a run (statusText is the closing text),
+    // -1 when the port could not be opened (statusText empty: keep what was shown).
+    virtual void Ended(int exitCode, const std::string& statusText) = 0;
+};
+
+}  // namespace nlt

@@ -1,0 +1,434 @@
+#include "modbus/poller.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "log/log.h"
+#include "modbus/frames.h"
+#include "modbus/job_line.h"
+#include "modbus/planner.h"
+#include "modbus/value_codec.h"
+#include "text/encoding.h"
+
+namespace nlt {
+
+namespace {
+
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0) return {};
+    return std::string(buffer, std::min(static_cast<size_t>(n), sizeof buffer - 1));
+}
+
+constexpr unsigned kErrorPauseMs = 50;
+constexpr unsigned kIdleSliceMs = 50;
+constexpr int kFirstRetries = 5;
+constexpr int kLaterRetries = 3;
+
+enum WriteStatus : uint32_t {
+    WriteStatusDone = 0,
+    WriteStatusRepeat = 1,
+    WriteStatusAbandoned = 2,
+    WriteStatusAbandonedCode4 = 4,
+};
+
+// The document tag a private copy stands for: the one at the copy's position
+// when that still holds the same id, else the first with the id. Caller holds
+// the document lock.
+opcTagInfo* DocumentTag(nltConfigDoc& doc, int32_t index, int32_t id) {
+    if (index > 0 && static_cast<size_t>(index) < doc.tags.size() && doc.tags[static_cast<size_t>(index)].id == id)
+        return &doc.tags[static_cast<size_t>(index)];
+    for (auto& t : doc.tags)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+}  // namespace
+
+class PollerRun {
+public:
+    explicit PollerRun(PollerJob& job) : job_(job), doc_(job.doc_) {}
+    int Run();
+
+private:
+    bool Active() const { return doc_.pollingActive.load() == 1 && !job_.stop_.load(); }
+    void Finish();
+    // One step at request k; returns true when the same request is to be taken again.
+    bool Step(size_t k);
+    void ReadOutcome(const modbusRequest& q, ReplyOutcome outcome, const RequestFrame& frame);
+    void WriteOutcome(ReplyOutcome outcome, const opcTagInfo& pending, uint16_t singleWriteValue);
+    void StoreData(const modbusRequest& q, const RequestFrame& frame);
+    void MarkFailed(const modbusRequest& q);
+    // After a wrong CRC, an exception or no reply. Caller holds the document lock.
+    void TestLink(std::array<uint32_t, 512>& c) const {
+        if (c[CounterConsecutiveFailures] >= failureLimit_) c[CounterLinkState] = 0;
+    }
+
+    PollerJob& job_;
+    nltConfigDoc& doc_;
+    std::unique_ptr<JobLine> line_;
+    std::string deviceName_;  // UTF-8
+    uint8_t failureLimit_ = 3;
+    std::vector<opcTagInfo> polled_;  // L: sorted polled tags with their positions
+    std::vector<modbusRequest> requests_;
+    int retries_ = kFirstRetries;
+    bool errorPause_ = false;
+    ReplyBuffer reply_{};
+};
+
+int PollerRun::Run() {
+    retries_ = kFirstRetries;
+    errorPause_ = false;
+    doc_.pollingActive = 1;
+
+    // The line settings are read once, when the run starts.
+    const opcDeviceInfo device = doc_.GetDevice();
+    deviceName_ = Cp1251ToUtf8(device.name);
+    failureLimit_ = device.failureLimit;
+    line_ = std::make_unique<JobLine>(device, job_.options_.line);
+
+    if (!line_->Open()) {
+        LogPortOpenFailed(device);
+        line_->Close();
+        doc_.ClearWorkerThreadIf(&job_);
+        doc_.pollingActive = 0;
+        return -1;
+    }
+    LogPortOpened(device);
+    job_.portUp_ = true;
+
+    requests_ = PlanRequests(doc_, &polled_);
+    LogPlannedRequests(deviceName_, requests_);
+
+    while (Active()) {
+        if (requests_.empty()) {
+            // Nothing to ask the device: wait for the stop without spinning.
+            SleepWhile(kIdleSliceMs, [this] { return Active(); });
+            continue;
+        }
+        ++job_.passes_;
+        for (size_t k = 0; k < requests_.size(); ++k) {
+            if (!Active()) break;
+            if (Step(k)) --k;  // wraps for k == 0 and comes back to 0 with ++k
+            job_.portUp_ = line_->Up();
+        }
+    }
+    Finish();
+    return 0;
+}
+
+void PollerRun::Finish() {
+    // The flags are cleared before the port is released, so that a run started
+    // after this one can open the port only once this one no longer touches them.
+    // A newer poller recorded on the document owns pollingActive: leave it alone.
+    const auto recorded = doc_.WorkerThread();
+    if (!recorded || recorded.get() == &job_) doc_.pollingActive = 0;
+    doc_.ClearWorkerThreadIf(&job_);
+    line_->Close();
+    job_.portUp_ = false;
+    LogMessage(LogInfo, "INFO: " + deviceName_ + " polling finished normally");
+}
+
+bool PollerRun::Step(size_t k) {
+    modbusRequest& r = requests_[k];
+    // Priority gate: a request of priority p goes out on every (p+1)-th pass.
+    if (r.priority > 0) {
+        if (r.skipCounter < r.priority) {
+            ++r.skipCounter;
+            return false;
+        }
+        r.skipCounter = 0;
+    }
+
+    // The mode and the write payload are taken together under the lock, so a
+    // hand-over in progress is seen either whole or not at all.
+    uint8_t mode;
+    opcTagInfo pending;
+    uint16_t singleWriteValue = 0;
+    {
+        std::lock_guard lock(doc_.Mutex());
+        mode = doc_.device.pollerMode;
+        if (mode == kPollerSingleWrite) {
+            pending = doc_.pendingWrite;
+            singleWriteValue = doc_.device.singleWriteValue;
+        }
+    }
+
+    const FrameLogContext& context = line_->LogContext();
+    const bool write = mode == kPollerSingleWrite;
+    RequestFrame frame;
+    bool send = true;
+    if (write) {
+        const uint16_t value = pending.corrections.empty() ? singleWriteValue : ValueToRegister(pending);
+        const auto address = static_cast<uint16_t>(pending.writeAddress);
+        frame = BuildWriteRequest(pending.deviceAddress, pending.writeFunction, address, value);
+        LogWriteRequest(context, pending.deviceAddress, pending.writeFunction, address, value);
+    } else {
+        frame = BuildReadRequest(r.device, r.function, r.start, r.count);
+        LogReadRequest(context, r.device, r.function, r.start, r.count);
+        // Device 255 is never sent to; its steps only wait out the reply window.
+        send = r.device != 255;
+    }
+
+    {
+        std::lock_guard lock(doc_.Mutex());
+        std::copy(frame.begin(), frame.end(), doc_.device.lastFrame.begin());
+        doc_.device.lastFrameLength = static_cast<uint8_t>(frame.size());
+    }
+    const size_t length = line_->Exchange(frame, send, reply_);
+    {
+        std::lock_guard lock(doc_.Mutex());
+        if (send) doc_.device.lastFrameLength = 0;
+        ++doc_.device.counters[CounterFramesSent];
+    }
+
+    const ReplyOutcome outcome =
+        CheckReply(context, frame.data(), reply_.data(), length, !write, r.BitsPerItem(), send);
+
+    if (write)
+        WriteOutcome(outcome, pending, singleWriteValue);
+    else
+        ReadOutcome(r, outcome, frame);
+    if (outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
+
+    if (errorPause_) SleepWhile(kErrorPauseMs, [] { return true; });
+    return write;
+}
+
+void PollerRun::ReadOutcome(const modbusRequest& q, ReplyOutcome outcome, const RequestFrame& frame) {
+    switch (outcome) {
+        case ReplyOutcome::ReplyGood: {
+            if (LogEnabled(LogDebug))
+                LogMessage(LogDebug, Format("DEBUG: %s starting saving data to tags, number=%u", deviceName_.c_str(),
+                                            static_cast<unsigned>(polled_.size())));
+            StoreData(q, frame);
+            std::lock_guard lock(doc_.Mutex());
+            auto& c = doc_.device.counters;
+            ++c[CounterGoodReplies];
+            c[CounterConsecutiveFailures] = 0;
+            c[CounterLinkState] = 1;
+            errorPause_ = false;
+            return;
+        }
+        case ReplyOutcome::ReplyMismatch: {
+            std::lock_guard lock(doc_.Mutex());
+            auto& c = doc_.device.counters;
+            ++c[CounterFailures];
+            ++c[CounterConsecutiveFailures];
+            errorPause_ = true;
+            return;
+        }
+        case ReplyOutcome::ReplyTooLong:  // not interpreted: counted as a damaged reply
+        case ReplyOutcome::ReplyCrcError:
+        case ReplyOutcome::ReplyException: {
+            {
+                std::lock_guard lock(doc_.Mutex());
+                auto& c = doc_.device.counters;
+                ++c[outcome == ReplyOutcome::ReplyException ? CounterExceptions : CounterCrcErrors];
+                ++c[CounterConsecutiveFailures];
+                TestLink(c);
+            }
+            MarkFailed(q);
+            errorPause_ = true;
+            return;
+        }
+        case ReplyOutcome::ReplyNone: {
+            {
+                std::lock_guard lock(doc_.Mutex());
+                auto& c = doc_.device.counters;
+                ++c[CounterFailures];
+                ++c[CounterConsecutiveFailures];
+                TestLink(c);
+            }
+            MarkFailed(q);
+            return;
+        }
+    }
+}
+
+void PollerRun::WriteOutcome(ReplyOutcome outcome, const opcTagInfo& pending, uint16_t singleWriteValue) {
+    std::lock_guard lock(doc_.Mutex());
+    auto& c = doc_.device.counters;
+    // A new hand-over made while this write was on the line replaces it: it stays
+    // queued, and its tag's state is left to its own write.
+    const bool superseded =
+        !(doc_.pendingWrite == pending && doc_.device.singleWriteValue == singleWriteValue);
+    const bool ownTag = !superseded || doc_.pendingWrite.id != pending.id;
+    auto endWrite = [&] {
+        if (!superseded) doc_.device.pollerMode = kPollerPolling;
+    };
+
+    switch (outcome) {
+        case ReplyOutcome::ReplyGood: {
+            endWrite();
+            c[CounterWriteStatus] = WriteStatusDone;
+            retries_ = kFirstRetries;
+            if (ownTag) {
+                if (opcTagInfo* tag = DocumentTag(doc_, pending.index, pending.id)) {
+                    tag->value = 0.0;
+                    tag->rawValue16 = 0;
+                    tag->writeState = kWriteDone;
+                }
+            }
+            ++c[CounterGoodReplies];
+            c[CounterConsecutiveFailures] = 0;
+            c[CounterLinkState] = 1;
+            errorPause_ = false;
+            return;
+        }
+        case ReplyOutcome::ReplyMismatch:
+            // Sent again at the next step; not counted against the retries.
+            ++c[CounterFailures];
+            ++c[CounterConsecutiveFailures];
+            errorPause_ = true;
+            return;
+        case ReplyOutcome::ReplyTooLong:
+        case ReplyOutcome::ReplyCrcError:
+        case ReplyOutcome::ReplyException: {
+            ++c[outcome == ReplyOutcome::ReplyException ? CounterExceptions : CounterCrcErrors];
+            ++c[CounterConsecutiveFailures];
+            TestLink(c);
+            errorPause_ = true;
+            if (ownTag) {
+                if (opcTagInfo* tag = DocumentTag(doc_, 0, pending.id)) tag->writeState = kWriteFailed;
+            }
+            // Byte 2 of what came back: the exception code, or whatever a damaged
+            // reply holds there.
+            const uint8_t code = reply_[2];
+            if (code >= 1 && code <= 4) {
+                endWrite();
+                retries_ = kLaterRetries;
+                c[CounterWriteStatus] = code == 4 ? WriteStatusAbandonedCode4 : WriteStatusAbandoned;
+            } else {
+                c[CounterWriteStatus] = WriteStatusRepeat;
+                --retries_;
+            }
+            return;
+        }
+        case ReplyOutcome::ReplyNone:
+            ++c[CounterFailures];
+            ++c[CounterConsecutiveFailures];
+            TestLink(c);
+            if (retries_ > 0) {
+                --retries_;
+                c[CounterWriteStatus] = WriteStatusRepeat;
+            } else {
+                endWrite();
+                retries_ = kLaterRetries;
+                c[CounterWriteStatus] = WriteStatusAbandoned;
+            }
+            return;
+    }
+}
+
+void PollerRun::StoreData(const modbusRequest& q, const RequestFrame& frame) {
+    const uint16_t first = q.start;
+    const auto last = static_cast<uint16_t>(first + q.count - 1);
+    const uint8_t* data = reply_.data() + 3;
+    const size_t dataBytes = reply_[2];  // CheckReply has matched it with the request
+    const bool trace = LogEnabled(LogDebug);
+    std::vector<std::string> lines;
+    size_t missing = 0;
+    {
+        std::lock_guard lock(doc_.Mutex());
+        for (auto& t : polled_) {
+            if (t.deviceAddress != frame[0] || t.readFunction != frame[1]) continue;
+            if (t.address < first || t.address > last) continue;
+            const auto i = static_cast<size_t>(t.address - first);
+            int32_t value = t.rawValue;
+            switch (t.sizeBits) {
+                case 1:
+                    if (i / 8 >= dataBytes) continue;
+                    value = (data[i / 8] >> (i % 8)) & 1;
+                    break;
+                case 8:
+                    if (i >= dataBytes) continue;
+                    value = data[i];
+                    if (trace)
+                        lines.push_back(Format("DEBUG: %s saving data to tag %s, register addr %u, data 8 bit, %02X",
+                                               deviceName_.c_str(), Cp1251ToUtf8(t.name).c_str(),
+                                               static_cast<unsigned>(t.address), static_cast<unsigned>(value)));
+                    break;
+                case 16:
+                    if (2 * i + 1 >= dataBytes) continue;
+                    value = data[2 * i] * 256 + data[2 * i + 1];
+                    if (trace)
+                        lines.push_back(Format("DEBUG: %s saving data to tag %s, register addr %u, data 16 bit, %04X",
+                                               deviceName_.c_str(), Cp1251ToUtf8(t.name).c_str(),
+                                               static_cast<unsigned>(t.address), static_cast<unsigned>(value)));
+                    break;
+                case 32:
+                    // A 32-bit value whose second register lies outside this reply is
+                    // left for the request that covers it.
+                    if (2 * i + 3 >= dataBytes) continue;
+                    value = static_cast<int32_t>((uint32_t{data[2 * i]} << 24) | (uint32_t{data[2 * i + 1]} << 16) |
+                                                 (uint32_t{data[2 * i + 2]} << 8) | uint32_t{data[2 * i + 3]});
+                    break;
+                default:
+                    break;
+            }
+            opcTagInfo* tag = DocumentTag(doc_, t.index, t.id);
+            if (tag == nullptr) {
+                ++missing;
+                continue;
+            }
+            tag->rawValue = value;
+            tag->status = kStatusGood;
+            tag->errorCount = 0;
+            t.rawValue = value;
+            t.status = kStatusGood;
+            t.errorCount = 0;
+        }
+    }
+    for (auto& line : lines) LogMessage(LogDebug, std::move(line));
+    for (size_t n = 0; n < missing && Active(); ++n)
+        AskAndWait(job_.options_.prompt, JobQuestion::Kind::PollerTagMissing, kPollerTagMissingMessage, false,
+                   [this] { return Active(); });
+}
+
+void PollerRun::MarkFailed(const modbusRequest& q) {
+    std::lock_guard lock(doc_.Mutex());
+    for (auto& t : polled_) {
+        if (t.deviceAddress != q.device || t.readFunction != q.function) continue;
+        if (t.address < q.start || t.address > q.last) continue;
+        ++t.errorCount;
+        t.status = kStatusError;
+        if (opcTagInfo* tag = DocumentTag(doc_, 0, t.id)) {
+            ++tag->errorCount;
+            tag->status = kStatusError;
+        }
+    }
+}
+
+PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : doc_(doc), options_(std::move(options)) {}
+
+PollerJob::~PollerJob() { Join(); }
+
+std::shared_ptr<PollerJob> PollerJob::Start(nltConfigDoc& doc, PollerOptions options) {
+    auto job = std::make_shared<PollerJob>(doc, std::move(options));
+    doc.AdoptWorker(job, true);
+    job->Launch();
+    return job;
+}
+
+void PollerJob::Launch() {
+    std::lock_guard lock(joinMutex_);
+    thread_ = std::thread([this] {
+        PollerRun run(*this);
+        exitCode_ = run.Run();
+        finished_ = true;
+    });
+}
+
+void PollerJob::Join() {
+    stop_ = true;
+    std::lock_guard lock(joinMutex_);
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+}  // namespace nlt

@@ -1,0 +1,77 @@
+// The device poller: one worker thread per document that opens the document's
+// port, plans the read requests once and cycles through them while the
+// document's pollingActive is 1, storing register contents into the tags and
+// keeping the device record's counters. A single write queued by the grid
+// (write_handover.h) is sent in place of the next step.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "model/document.h"
+#include "modbus/jobs.h"
+
+namespace nlt {
+
+// How a job reaches its line, beside the device record's settings.
+struct JobLineOptions {
+    // A device path opened instead of COM<comPort> through the port map.
+    std::string portPath;
+    // End a reply as soon as a complete frame has come (serial_port.h).
+    bool earlyEnd = false;
+    // Shortest time between two attempts to reopen a port that vanished.
+    unsigned reopenIntervalMs = 1000;
+};
+
+struct PollerOptions {
+    JobLineOptions line;
+    // Shows the "Some error occured" box; none: the box is skipped. Must outlive the job.
+    JobPrompt* prompt = nullptr;
+};
+
+class PollerJob final : public WorkerJob {
+public:
+    // Starts polling `doc` on a new thread and records the job as the document's
+    // workerThread. The thread sets pollingActive to 1 and polls until it finds it
+    // cleared. The document must outlive the job (its destructor joins it).
+    static std::shared_ptr<PollerJob> Start(nltConfigDoc& doc, PollerOptions options = {});
+
+    PollerJob(nltConfigDoc& doc, PollerOptions options);
+    ~PollerJob() override;
+    PollerJob(const PollerJob&) = delete;
+    PollerJob& operator=(const PollerJob&) = delete;
+
+    // Tells this job to stop and waits until its thread has ended.
+    void Join() override;
+    // Tells this job to stop at its next check, without waiting.
+    void RequestStop() { stop_ = true; }
+
+    bool Finished() const { return finished_; }
+    // 0 after a normal end, -1 when the port could not be opened; valid once Finished().
+    int ExitCode() const { return exitCode_; }
+    // Passes through the request list begun so far.
+    uint64_t Passes() const { return passes_; }
+    // Whether the job holds a working port (false before opening, while a
+    // vanished port is being reopened, and after the end).
+    bool PortUp() const { return portUp_; }
+
+private:
+    friend class PollerRun;
+    void Launch();
+
+    nltConfigDoc& doc_;
+    PollerOptions options_;
+    std::thread thread_;
+    std::mutex joinMutex_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<int> exitCode_{0};
+    std::atomic<uint64_t> passes_{0};
+    std::atomic<bool> portUp_{false};
+};
+
+}  // namespace nlt

@@ -1,0 +1,204 @@
+#include "modbus/upload.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "log/log.h"
+#include "modbus/frames.h"
+#include "modbus/job_line.h"
+#include "modbus/value_codec.h"
+#include "text/encoding.h"
+
+namespace nlt {
+
+namespace {
+
+constexpr unsigned kErrorPauseMs = 100;
+constexpr int kFailuresBeforeQuestion = 3;
+
+// The value a parameter carries to the device, 32 bits wide: the engineering
+// value converted back when the tag has scaling steps (value type 4 through
+// the real path, every other type through the integer path), else rawValue.
+uint32_t UploadValue(const opcTagInfo& tag) {
+    if (tag.corrections.empty()) return static_cast<uint32_t>(tag.rawValue);
+    if (tag.valueType == 4) return static_cast<uint32_t>(TruncateToInt64(static_cast<double>(RealToDevice(tag))));
+    return static_cast<uint32_t>(IntegerToDevice(tag));
+}
+
+}  // namespace
+
+class UploadRun {
+public:
+    explicit UploadRun(UploadJob& job) : job_(job), doc_(job.doc_), progress_(job.options_.progress) {}
+    int Run();
+
+private:
+    bool Active() const { return doc_.pollingActive.load() == 1 && !job_.stop_.load(); }
+    void MarkTag(int32_t id, uint8_t writeState, bool clearValue);
+
+    UploadJob& job_;
+    nltConfigDoc& doc_;
+    UploadProgress* progress_;
+    opcDeviceInfo device_;  // the job's own copy
+    ReplyBuffer reply_{};
+};
+
+int UploadRun::Run() {
+    device_ = doc_.GetDevice();
+    JobLine line(device_, job_.options_.line);
+    if (!line.Open()) {
+        LogPortOpenFailed(device_);
+        line.Close();
+        // Whoever holds the port (a poller) is told to stop as well.
+        doc_.ClearWorkerThread();
+        doc_.pollingActive = 0;
+        if (progress_) progress_->Ended(-1, std::string());
+        return -1;
+    }
+    LogPortOpened(device_);
+    doc_.pollingActive = 1;
+
+    // The upload list: every writable tag, by device, read function and address.
+    std::vector<opcTagInfo> list;
+    for (const auto& t : doc_.GetTags())
+        if (t.writable == 1) list.push_back(t);
+    std::stable_sort(list.begin(), list.end(), [](const opcTagInfo& a, const opcTagInfo& b) {
+        if (a.deviceAddress != b.deviceAddress) return a.deviceAddress < b.deviceAddress;
+        if (a.readFunction != b.readFunction) return a.readFunction < b.readFunction;
+        return a.address < b.address;
+    });
+    const int total = static_cast<int>(list.size());
+    job_.total_ = total;
+    if (progress_) progress_->Started(total, kUploadStartedText);
+
+    const FrameLogContext& context = line.LogContext();
+    size_t p = 0;
+    int uploaded = 0;
+    int failureRun = 0;
+    bool goOn = total > 0;
+    bool secondHalf = false;  // of a 32-bit parameter: its low word is due
+    auto keepWaiting = [this] { return Active(); };
+
+    while (goOn && Active()) {
+        const opcTagInfo& t = list[p];
+        const bool wide = t.sizeBits > 16;
+        const uint32_t value = UploadValue(t);
+        uint16_t address = static_cast<uint16_t>(t.writeAddress);
+        uint16_t reg = static_cast<uint16_t>(value & 0xFFFF);
+        if (wide) {
+            // Two registers, the high word at writeAddress, the low word after it.
+            device_.firstRegisterValue = static_cast<uint16_t>(value >> 16);
+            device_.secondRegisterValue = static_cast<uint16_t>(value & 0xFFFF);
+            device_.pollerMode = secondHalf ? kPollerSecondHalf : kPollerFirstHalf;
+            reg = secondHalf ? device_.secondRegisterValue : device_.firstRegisterValue;
+            if (secondHalf) address = static_cast<uint16_t>(address + 1);
+        }
+        const RequestFrame frame = BuildWriteRequest(t.deviceAddress, t.writeFunction, address, reg);
+        LogWriteRequest(context, t.deviceAddress, t.writeFunction, address, reg);
+
+        const size_t length = line.Exchange(frame, true, reply_);
+        ReplyDetail detail;
+        const ReplyOutcome outcome = CheckReply(context, frame.data(), reply_.data(), length, false, 16, true, &detail);
+
+        bool pause = false;
+        bool stay = false;  // the parameter is not finished even without a failure
+        switch (outcome) {
+            case ReplyOutcome::ReplyGood:
+                failureRun = 0;
+                if (wide && !secondHalf) {
+                    secondHalf = true;
+                    stay = true;
+                } else {
+                    ++uploaded;
+                    job_.uploaded_ = uploaded;
+                    if (progress_) progress_->Uploaded(uploaded);
+                    MarkTag(t.id, kWriteDone, true);
+                }
+                break;
+            case ReplyOutcome::ReplyMismatch:
+                // Done, but not counted as written.
+                failureRun = 0;
+                pause = true;
+                break;
+            case ReplyOutcome::ReplyException:
+                if (!detail.crcOk) ++failureRun;
+                MarkTag(t.id, kWriteFailed, false);
+                pause = true;
+                break;
+            case ReplyOutcome::ReplyTooLong:  // not interpreted: a damaged reply
+            case ReplyOutcome::ReplyCrcError:
+                ++failureRun;
+                MarkTag(t.id, kWriteFailed, false);
+                pause = true;
+                break;
+            case ReplyOutcome::ReplyNone:
+                ++failureRun;
+                break;
+        }
+
+        if (failureRun > kFailuresBeforeQuestion) {
+            const bool noReply = outcome == ReplyOutcome::ReplyNone;
+            const bool yes =
+                AskAndWait(job_.options_.prompt,
+                           noReply ? JobQuestion::Kind::UploadNoReply : JobQuestion::Kind::UploadWriteError,
+                           noReply ? kUploadNoReplyQuestion : kUploadWriteErrorQuestion, true, keepWaiting);
+            if (!yes) goOn = false;
+        }
+        if (outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
+        if (pause) SleepWhile(kErrorPauseMs, [] { return true; });
+        if (failureRun == 0 && !stay) {
+            ++p;
+            secondHalf = false;
+            if (p >= list.size()) goOn = false;
+        }
+        if (progress_) progress_->Step(uploaded);
+    }
+
+    const char* closing = uploaded == total ? kUploadDoneText : kUploadStoppedText;
+    line.Close();
+    doc_.pollingActive = 0;
+    if (progress_) progress_->Ended(0, closing);
+    return 0;
+}
+
+void UploadRun::MarkTag(int32_t id, uint8_t writeState, bool clearValue) {
+    std::lock_guard lock(doc_.Mutex());
+    for (auto& tag : doc_.tags) {
+        if (tag.id != id) continue;
+        tag.writeState = writeState;
+        if (clearValue) {
+            tag.value = 0.0;
+            tag.rawValue16 = 0;
+        }
+        return;
+    }
+}
+
+UploadJob::UploadJob(nltConfigDoc& doc, UploadOptions options) : doc_(doc), options_(std::move(options)) {}
+
+UploadJob::~UploadJob() { Join(); }
+
+std::shared_ptr<UploadJob> UploadJob::Start(nltConfigDoc& doc, UploadOptions options) {
+    auto job = std::make_shared<UploadJob>(doc, std::move(options));
+    doc.AdoptWorker(job, false);
+    job->Launch();
+    return job;
+}
+
+void UploadJob::Launch() {
+    std::lock_guard lock(joinMutex_);
+    thread_ = std::thread([this] {
+        UploadRun run(*this);
+        exitCode_ = run.Run();
+        finished_ = true;
+    });
+}
+
+void UploadJob::Join() {
+    stop_ = true;
+    std::lock_guard lock(joinMutex_);
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+}  // namespace nlt

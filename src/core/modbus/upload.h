@@ -1,0 +1,68 @@
+// The parameter upload: writes every tag whose writable is 1 to the device,
+// one after another, on a worker thread with its own port and its own copy of
+// the device record, reporting progress and asking whether to go on after
+// repeated failures of one parameter.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "model/document.h"
+#include "modbus/jobs.h"
+#include "modbus/poller.h"
+
+namespace nlt {
+
+struct UploadOptions {
+    JobLineOptions line;
+    // Both must outlive the job; none: questions are answered No, progress is not shown.
+    JobPrompt* prompt = nullptr;
+    UploadProgress* progress = nullptr;
+};
+
+struct UploadResult {
+    int total = 0;     // parameters to write (N)
+    int uploaded = 0;  // parameters written
+    bool allWritten() const { return uploaded == total; }
+};
+
+class UploadJob final : public WorkerJob {
+public:
+    // Starts the upload of `doc` on a new thread. The job is adopted by the
+    // document but not recorded as its workerThread (the polling command does
+    // not stop an upload). The document must outlive the job.
+    static std::shared_ptr<UploadJob> Start(nltConfigDoc& doc, UploadOptions options = {});
+
+    UploadJob(nltConfigDoc& doc, UploadOptions options);
+    ~UploadJob() override;
+    UploadJob(const UploadJob&) = delete;
+    UploadJob& operator=(const UploadJob&) = delete;
+
+    // Tells this job to stop and waits until its thread has ended.
+    void Join() override;
+    void RequestStop() { stop_ = true; }
+
+    bool Finished() const { return finished_; }
+    // 0 after a run (complete or stopped), -1 when the port could not be opened.
+    int ExitCode() const { return exitCode_; }
+    // Counts so far (final once Finished()).
+    UploadResult Result() const { return UploadResult{total_.load(), uploaded_.load()}; }
+
+private:
+    friend class UploadRun;
+    void Launch();
+
+    nltConfigDoc& doc_;
+    UploadOptions options_;
+    std::thread thread_;
+    std::mutex joinMutex_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<int> exitCode_{0};
+    std::atomic<int> total_{0};
+    std::atomic<int> uploaded_{0};
+};
+
+}  // namespace nlt
