@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "docio/docio.h"
 #include "model/file_error.h"
 #include "report/text_report.h"
 
@@ -146,5 +147,37 @@ TEST(Report, WriteTextReportWritesTheWholeReport) {
         EXPECT_EQ(e.path(), bad);
     }
     EXPECT_FALSE(std::filesystem::exists(bad));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Export, KindByName) {
+    struct Case {
+        const char* path;
+        bool allowDocument;
+        ExportKind expected;
+    };
+    const std::vector<Case> cases = {
+        {"/a/report.txt", false, ExportKind::TextReport},
+        {"a.txt.scf", false, ExportKind::TextReport},  // ".txt" is tested first
+        {"my.txtfile", false, ExportKind::TextReport},  // substring, not extension
+        {"opc.scf", false, ExportKind::OpcConfiguration},
+        {"REPORT.TXT", false, ExportKind::Unknown},  // case-sensitive
+        {"doc.nlt", false, ExportKind::Unknown},
+        {"doc.nlt", true, ExportKind::DocumentFile},
+        {"doc.nlt.scf", true, ExportKind::OpcConfiguration},
+        {"", true, ExportKind::Unknown},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExportKindForPath(c.path, c.allowDocument), c.expected) << c.path;
+}
+
+TEST(Export, UnknownKindWritesNothing) {
+    const auto dir = std::filesystem::temp_directory_path() / ("nlt_export_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    nltConfigDoc doc;
+    const auto path = (dir / "out.nlt").string();
+    EXPECT_EQ(ExportDocument(path, doc), ExportKind::Unknown);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    EXPECT_EQ(ExportDocument(path, doc, true), ExportKind::DocumentFile);
+    EXPECT_TRUE(std::filesystem::exists(path));
     std::filesystem::remove_all(dir);
 }

@@ -1,0 +1,256 @@
+// nltconfig-cli show FILE [--json]: prints everything a document or OPC-server
+// configuration holds, with each tag's engineering value.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "command.h"
+#include "docio/docio.h"
+#include "json.h"
+#include "modbus/value_codec.h"
+#include "text/encoding.h"
+
+namespace nlt::cli {
+
+namespace {
+
+// A field value as shown: an integer, a real, or a UTF-8 text.
+using FieldValue = std::variant<int64_t, double, std::string>;
+struct Field {
+    const char* name;
+    FieldValue value;
+};
+
+std::string Text(const std::string& cp1251) { return Cp1251ToUtf8(cp1251); }
+
+std::vector<Field> DeviceFields(const opcDeviceInfo& d) {
+    return {
+        {"connectionType", int64_t{d.connectionType}},
+        {"ipAddress", Text(d.ipAddress)},
+        {"name", Text(d.name)},
+        {"ipPort", int64_t{d.ipPort}},
+        {"auxByte1", int64_t{d.auxByte1}},
+        {"deviceIndex", int64_t{d.deviceIndex}},
+        {"failureLimit", int64_t{d.failureLimit}},
+        {"responseTimeout", int64_t{d.responseTimeout}},
+        {"stopBits", int64_t{d.stopBits}},
+        {"parity", int64_t{d.parity}},
+        {"baudRate", int64_t{d.baudRate}},
+        {"comPort", int64_t{d.comPort}},
+        {"auxWord1", int64_t{d.auxWord1}},
+        {"auxWord2", int64_t{d.auxWord2}},
+        {"auxByte2", int64_t{d.auxByte2}},
+        {"auxByte3", int64_t{d.auxByte3}},
+    };
+}
+
+// Every field of the tag record, in declaration order (corrections apart).
+std::vector<Field> TagFields(const opcTagInfo& t) {
+    return {
+        {"id", int64_t{t.id}},
+        {"index", int64_t{t.index}},
+        {"groupId", int64_t{t.groupId}},
+        {"name", Text(t.name)},
+        {"comment", Text(t.comment)},
+        {"range", Text(t.range)},
+        {"number", Text(t.number)},
+        {"valueType", int64_t{t.valueType}},
+        {"deviceAddress", int64_t{t.deviceAddress}},
+        {"deviceIndex", int64_t{t.deviceIndex}},
+        {"readFunction", int64_t{t.readFunction}},
+        {"address", int64_t{t.address}},
+        {"sizeBits", int64_t{t.sizeBits}},
+        {"rawValue", int64_t{t.rawValue}},
+        {"value", t.value},
+        {"rawValue16", int64_t{t.rawValue16}},
+        {"errorCount", int64_t{t.errorCount}},
+        {"status", int64_t{t.status}},
+        {"kind", int64_t{t.kind}},
+        {"auxByte1", int64_t{t.auxByte1}},
+        {"writeFunction", int64_t{t.writeFunction}},
+        {"writeAddress", int64_t{t.writeAddress}},
+        {"writable", int64_t{t.writable}},
+        {"auxByte2", int64_t{t.auxByte2}},
+        {"auxInt1", int64_t{t.auxInt1}},
+        {"priority", int64_t{t.priority}},
+        {"auxByte3", int64_t{t.auxByte3}},
+        {"auxByte4", int64_t{t.auxByte4}},
+        {"writeState", int64_t{t.writeState}},
+        {"auxInt2", int64_t{t.auxInt2}},
+        {"groupIndex", int64_t{t.groupIndex}},
+        {"groupName", Text(t.groupName)},
+    };
+}
+
+std::string Shortest(double v) {
+    char buf[40];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string Shortest(float v) {
+    char buf[40];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+// The engineering value as the grid shows it: a real for value types 4 and 5.
+std::string EngineeringText(const opcTagInfo& t) {
+    const double v = EngineeringValue(t);
+    if (t.IsReal()) return Shortest(static_cast<float>(v));
+    return std::to_string(static_cast<int64_t>(v));
+}
+
+void WriteEngineering(JsonWriter& w, const opcTagInfo& t) {
+    const double v = EngineeringValue(t);
+    w.Key("engineeringValue");
+    if (t.IsReal()) w.Float(static_cast<float>(v));
+    else w.Int(static_cast<int64_t>(v));
+}
+
+const char* OperationName(uint8_t op) {
+    switch (op) {
+        case CorrectionAdd: return "add";
+        case CorrectionMultiply: return "multiply";
+        case CorrectionShiftLeft: return "shift left";
+        case CorrectionShiftRight: return "shift right";
+        case CorrectionOr: return "or";
+        case CorrectionAnd: return "and";
+        default: return "no effect";
+    }
+}
+
+void WriteJsonField(JsonWriter& w, const Field& f) {
+    w.Key(f.name);
+    if (auto i = std::get_if<int64_t>(&f.value)) w.Int(*i);
+    else if (auto d = std::get_if<double>(&f.value)) w.Double(*d);
+    else w.String(std::get<std::string>(f.value));
+}
+
+std::string ShowJson(const nltConfigDoc& doc) {
+    JsonWriter w(2);
+    w.BeginObject();
+    w.Field("headerValue", doc.headerValue);
+    w.Key("device").BeginObject();
+    for (const auto& f : DeviceFields(doc.device)) WriteJsonField(w, f);
+    w.EndObject();
+    w.Field("maxRequestSize", doc.device.maxRequestSize);
+    w.Key("settings").BeginArray();
+    for (const auto& p : doc.parameters) {
+        w.BeginObject().Field("name", Text(p.name)).Field("value", Text(p.value)).EndObject();
+    }
+    w.EndArray();
+    w.Key("tags").BeginArray();
+    for (const auto& t : doc.tags) {
+        w.BeginObject();
+        for (const auto& f : TagFields(t)) WriteJsonField(w, f);
+        w.Key("corrections").BeginArray();
+        for (const auto& c : t.corrections) {
+            w.BeginObject().Field("operation", c.operation).Field("auxInt", c.auxInt).Field("operand", c.operand);
+            w.EndObject();
+        }
+        w.EndArray();
+        WriteEngineering(w, t);
+        w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
+    return w.Text() + "\n";
+}
+
+// Terminal columns of a UTF-8 text (one per code point; enough for the
+// Latin and Cyrillic texts of these files).
+size_t Columns(const std::string& utf8) {
+    size_t n = 0;
+    for (unsigned char c : utf8)
+        if ((c & 0xC0u) != 0x80u) ++n;
+    return n;
+}
+
+std::string Padded(const std::string& text, size_t width) {
+    const size_t cols = Columns(text);
+    return cols >= width ? text + " " : text + std::string(width - cols, ' ');
+}
+
+std::string HumanValue(const FieldValue& v) {
+    if (auto i = std::get_if<int64_t>(&v)) return std::to_string(*i);
+    if (auto d = std::get_if<double>(&v)) return Shortest(*d);
+    return JsonQuote(std::get<std::string>(v));  // quoted, control characters escaped
+}
+
+void PrintFields(std::string& out, const std::vector<Field>& fields, const char* indent, size_t width) {
+    for (const auto& f : fields) out += indent + Padded(f.name, width) + HumanValue(f.value) + "\n";
+}
+
+std::string ShowHuman(const std::string& path, const nltConfigDoc& doc) {
+    constexpr size_t kKeyWidth = 18;
+    std::string out;
+    out += Padded("File", kKeyWidth) + path + "\n";
+    out += Padded("headerValue", kKeyWidth) + std::to_string(doc.headerValue) + "\n";
+    out += Padded("maxRequestSize", kKeyWidth) + std::to_string(doc.device.maxRequestSize) + "\n";
+
+    out += "\nDevice\n";
+    PrintFields(out, DeviceFields(doc.device), "  ", kKeyWidth);
+
+    out += "\nSettings (" + std::to_string(doc.parameters.size()) + ")\n";
+    size_t nameWidth = 0;
+    for (const auto& p : doc.parameters) nameWidth = std::max(nameWidth, Columns(JsonQuote(Text(p.name))));
+    for (const auto& p : doc.parameters)
+        out += "  " + Padded(JsonQuote(Text(p.name)), nameWidth + 2) + JsonQuote(Text(p.value)) + "\n";
+
+    out += "\nTags (" + std::to_string(doc.tags.size()) + ")\n";
+    for (size_t i = 0; i < doc.tags.size(); ++i) {
+        const opcTagInfo& t = doc.tags[i];
+        out += "\n  [" + std::to_string(i) + "] " + JsonQuote(Text(t.name)) + "\n";
+        PrintFields(out, TagFields(t), "    ", kKeyWidth);
+        if (t.corrections.empty()) {
+            out += "    " + Padded("corrections", kKeyWidth) + "none\n";
+        } else {
+            out += "    corrections\n";
+            for (const auto& c : t.corrections) {
+                out += "      " + Padded(std::to_string(c.operation) + " " + OperationName(c.operation), 16) +
+                       "operand " + Padded(Shortest(c.operand), 14) + "auxInt " + std::to_string(c.auxInt) + "\n";
+            }
+        }
+        out += "    " + Padded("engineeringValue", kKeyWidth) + EngineeringText(t) + "\n";
+    }
+    return out;
+}
+
+int RunShow(const std::vector<std::string>& argv) {
+    Args args(argv);
+    const bool json = args.Flag("--json");
+    const auto files = args.Positional();
+    if (files.size() != 1) throw UsageError{"expects exactly one FILE"};
+    const std::string& path = files[0];
+
+    if (DocumentKindForPath(path) == DocumentFileKind::Unknown) {
+        std::fprintf(stderr, "nltconfig-cli show: %s: file type is not known (the name must contain .nlt or .scf)\n",
+                     path.c_str());
+        return kExitFailure;
+    }
+    nltConfigDoc doc;
+    LoadDocument(path, doc);  // FileError names the file; main prints it
+    std::lock_guard lock(doc.Mutex());
+    const std::string text = json ? ShowJson(doc) : ShowHuman(path, doc);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+}
+
+const CommandRegistration kShow{{
+    "show",
+    "show FILE [--json]",
+    "Prints the header value, the device record, maxRequestSize, the named settings and\n"
+    "every tag with all its fields, its scaling steps and its engineering value.\n"
+    "FILE is read by its name: containing .scf an OPC-server configuration, else .nlt a document.\n"
+    "  --json   one JSON object instead of the readable listing",
+    RunShow,
+}};
+
+}  // namespace
+
+}  // namespace nlt::cli

@@ -1,0 +1,242 @@
+// show and convert, run as the real executable, plus the JSON writer they use.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/json.h"
+#include "docio/docio.h"
+#include "report/text_report.h"
+
+// The writer is part of the CLI executable; compiled in here to test it directly.
+#include "cli/json.cpp"
+
+using namespace nlt;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("nlt_cli_" + std::to_string(getpid()));
+        fs::create_directories(dir);
+
+        nltConfigDoc doc;
+        opcTagInfo group;
+        group.id = 100;
+        group.kind = kKindGroup;
+        group.name = "\xC4\xE0\xF2\xF7\xE8\xEA\xE8";  // "Датчики"
+        opcTagInfo temp;
+        temp.id = 101;
+        temp.groupId = 100;
+        temp.kind = kKindPolled;
+        temp.name = "\xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0";  // "Температура"
+        temp.number = "7";
+        temp.comment = "tab\there \"q\"";
+        temp.valueType = 4;
+        temp.address = 16;
+        temp.rawValue = 1000;
+        temp.corrections = {{CorrectionMultiply, 5, 0.1}, {CorrectionAdd, 0, -40}};
+        opcTagInfo count;
+        count.id = 102;
+        count.groupId = 100;
+        count.kind = kKindPolled;
+        count.name = "Count";
+        count.rawValue = 0x1230;
+        count.corrections = {{CorrectionShiftRight, 0, 4}};
+        doc.tags = {group, temp, count};
+        doc.parameters = {{"DEVICE_MAX_REQUESTS_SIZE", "1,120"}};
+        doc.headerValue = 77;
+        nlt = (dir / "plant.nlt").string();
+        SaveDocument(nlt, doc);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Result Run(const std::string& args) {
+        const auto out = dir / "stdout", err = dir / "stderr";
+        const std::string cmd = Quote(std::string(NLT_BIN_DIR) + "/nltconfig-cli") + " " + args + " >" +
+                                Quote(out.string()) + " 2>" + Quote(err.string());
+        const int status = std::system(cmd.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+    }
+
+    fs::path dir;
+    std::string nlt;
+};
+
+size_t Lines(const std::string& s) {
+    size_t n = 0;
+    for (char c : s) n += c == '\n';
+    return n;
+}
+
+// Error lines of the program itself (log lines may come before them).
+size_t ErrorLines(const std::string& s) {
+    size_t n = 0;
+    for (size_t pos = 0; (pos = s.find("nltconfig-cli", pos)) != std::string::npos; ++pos)
+        n += pos == 0 || s[pos - 1] == '\n';
+    return n;
+}
+
+}  // namespace
+
+TEST_F(Cli, ShowPrintsEverythingReadably) {
+    const Result r = Run("show " + Quote(nlt));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("headerValue       77\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("maxRequestSize    120\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\"DEVICE_MAX_REQUESTS_SIZE\"  \"1,120\"\n"), std::string::npos);
+    EXPECT_NE(r.out.find("    name              \"Температура\"\n"), std::string::npos);
+    EXPECT_NE(r.out.find("    comment           \"tab\\there \\\"q\\\"\"\n"), std::string::npos);
+    EXPECT_NE(r.out.find("2 multiply      operand 0.1           auxInt 5\n"), std::string::npos);
+    EXPECT_NE(r.out.find("    engineeringValue  60\n"), std::string::npos);
+    EXPECT_NE(r.out.find("    engineeringValue  291\n"), std::string::npos);  // 0x1230 >> 4
+    EXPECT_NE(r.out.find("  baudRate          9600\n"), std::string::npos);
+}
+
+TEST_F(Cli, ShowJsonIsOneObjectWithModelNames) {
+    const Result r = Run("show --json " + Quote(nlt));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.front(), '{');
+    EXPECT_EQ(r.out.substr(r.out.size() - 2), "}\n");
+    for (const char* part : {"\"headerValue\": 77", "\"maxRequestSize\": 120", "\"comPort\": 1",
+                             "\"name\": \"DEVICE_MAX_REQUESTS_SIZE\"", "\"value\": \"1,120\"",
+                             "\"name\": \"Датчики\"", "\"name\": \"Температура\"", "\"comment\": \"tab\\there \\\"q\\\"\"",
+                             "\"operation\": 2", "\"auxInt\": 5", "\"operand\": 0.1", "\"operand\": -40",
+                             "\"engineeringValue\": 60", "\"engineeringValue\": 291", "\"groupName\": \"Датчики\"",
+                             "\"writeState\": 255", "\"corrections\": []"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part;
+}
+
+TEST_F(Cli, ShowFailuresNameTheFile) {
+    struct Case {
+        std::string args;
+        int code;
+        std::string inError;
+    };
+    std::ofstream((dir / "bad.nlt").string(), std::ios::binary) << std::string("\x72\x00\x00\x00\x05", 5);
+    std::ofstream((dir / "old.nlt").string(), std::ios::binary) << std::string("\x71\x00\x00\x00", 4);
+    const std::vector<Case> cases = {
+        {"show " + Quote((dir / "notes.doc").string()), 1, "notes.doc: file type is not known"},
+        {"show " + Quote((dir / "missing.nlt").string()), 1, "missing.nlt: cannot open"},
+        {"show " + Quote((dir / "bad.nlt").string()), 1, "bad.nlt: "},
+        {"show " + Quote((dir / "old.nlt").string()), 1, "old.nlt: "},
+        {"show", 2, "FILE"},
+        {"show a.nlt b.nlt", 2, "FILE"},
+        {"show --xml a.nlt", 2, "--xml"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args;
+        EXPECT_NE(r.err.find(c.inError), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(ErrorLines(r.err), 1u) << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.args;
+    }
+}
+
+TEST_F(Cli, ConvertWritesEachKindByName) {
+    // Document to document reproduces the file.
+    const auto copy = (dir / "copy.nlt").string();
+    ASSERT_EQ(Run("convert " + Quote(nlt) + " " + Quote(copy)).code, 0);
+    EXPECT_EQ(ReadAll(copy), ReadAll(nlt));
+
+    // The OPC-server configuration reads back with one group record per run.
+    const auto scf = (dir / "plant.scf").string();
+    ASSERT_EQ(Run("convert " + Quote(nlt) + " " + Quote(scf)).code, 0);
+    nltConfigDoc back;
+    ASSERT_TRUE(LoadDocument(scf, back));
+    EXPECT_GT(back.tags.size(), 3u);
+    EXPECT_EQ(back.headerValue, 40001);
+
+    // The report, titled with the input's file name; ".txt" wins over ".scf".
+    const auto txt = (dir / "r.txt.scf").string();
+    ASSERT_EQ(Run("convert " + Quote(nlt) + " " + Quote(txt)).code, 0);
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(nlt, doc));
+    const std::string report = ReadAll(txt);
+    const std::string expected = BuildTextReport(doc.tags, "plant.nlt", "DATE");
+    const size_t dateLine = expected.find("DATE");
+    ASSERT_NE(dateLine, std::string::npos);
+    EXPECT_EQ(report.substr(0, dateLine), expected.substr(0, dateLine));
+    const size_t rest = expected.find('\n', dateLine);
+    EXPECT_EQ(report.substr(report.size() - (expected.size() - rest)), expected.substr(rest));
+}
+
+TEST_F(Cli, ConvertFailuresWriteNothing) {
+    const auto unknown = (dir / "out.bin").string();
+    Result r = Run("convert " + Quote(nlt) + " " + Quote(unknown));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("out.bin: Неизвестный тип файла выбрал ты."), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(unknown));
+
+    // Upper-case names do not match.
+    r = Run("convert " + Quote(nlt) + " " + Quote((dir / "REPORT.TXT").string()));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(fs::exists(dir / "REPORT.TXT"));
+
+    const auto missingFolder = (dir / "no" / "r.txt").string();
+    r = Run("convert " + Quote(nlt) + " " + Quote(missingFolder));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(missingFolder), std::string::npos) << r.err;
+    EXPECT_EQ(Lines(r.err), 1u);
+
+    // A failed read leaves an existing OUT untouched.
+    const auto keep = (dir / "keep.txt").string();
+    std::ofstream(keep) << "old";
+    r = Run("convert " + Quote((dir / "missing.nlt").string()) + " " + Quote(keep));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(ReadAll(keep), "old");
+
+    EXPECT_EQ(Run("convert " + Quote(nlt)).code, 2);
+    EXPECT_EQ(Run("convert " + Quote((dir / "in.txt").string()) + " " + Quote(keep)).code, 1);
+}
+
+TEST(Json, EscapesAndNestsValidly) {
+    cli::JsonWriter w;
+    w.BeginObject()
+        .Field("s", std::string("a\"b\\c\n\x01\x7F"))
+        .Field("bad", std::string("x\xC3(\xED\xA0\x80y"))  // truncated sequence, surrogate
+        .Field("i", -5)
+        .Field("u", uint8_t{200})
+        .Field("d", 0.1)
+        .Field("f", 12.9f)
+        .Field("b", true)
+        .Field("nan", std::numeric_limits<double>::quiet_NaN());
+    w.Key("a").BeginArray().EndArray();
+    w.Key("o").BeginArray().Int(1).BeginObject().EndObject().Null().EndArray();
+    w.EndObject();
+    ASSERT_TRUE(w.Complete());
+    EXPECT_EQ(w.Text(),
+              "{\"s\":\"a\\\"b\\\\c\\n\\u0001\x7F\",\"bad\":\"x\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDy\","
+              "\"i\":-5,\"u\":200,\"d\":0.1,\"f\":12.9,\"b\":true,\"nan\":null,\"a\":[],\"o\":[1,{},null]}");
+
+    cli::JsonWriter pretty(2);
+    pretty.BeginObject().Field("k", "Ж").Key("l").BeginArray().Int(1).Int(2).EndArray().EndObject();
+    EXPECT_EQ(pretty.Text(), "{\n  \"k\": \"Ж\",\n  \"l\": [\n    1,\n    2\n  ]\n}");
+}
