@@ -30,9 +30,9 @@ struct FaultSpec {
     static FaultSpec Parse(const std::string& text);
 };
 
-// Several faults may act on the same request: silence wins, an exception replaces
-// the answer, garbage replaces it after that, a bad CRC spoils it, and late and
-// split change only when its bytes go out.
+// Several faults may act on the same request: silence wins; otherwise an exception
+// replaces the answer, a bad CRC spoils it, garbage replaces it by noise, and late
+// and split change only when its bytes go out.
 inline constexpr const char* kFaultSyntaxHelp =
     "Fault SPEC (each acts on every Nth request to this device, counted from 1):\n"
     "  silence:N          no answer (the request is still carried out)\n"
