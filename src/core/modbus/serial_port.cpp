@@ -77,7 +77,8 @@ milliseconds LongestCollection(unsigned timeoutMs, uint32_t baudRate) {
 }
 
 int PollMs(Clock::time_point until) {
-    auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
+    // Rounded up: poll() must not return before the window has really passed.
+    auto left = std::chrono::ceil<milliseconds>(until - Clock::now()).count();
     if (left <= 0) return 0;
     return static_cast<int>(std::min<int64_t>(left, 1000 * 60 * 60));
 }
