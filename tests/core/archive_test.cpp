@@ -1,0 +1,348 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+
+#include "model/archive.h"
+#include "model/atomic_file.h"
+#include "model/file_error.h"
+#include "model/nlt_file.h"
+#include "scf/opc_file.h"
+
+using namespace nlt;
+
+// ---- allocation watch: the largest single allocation made while watching ----
+
+namespace {
+std::atomic<std::size_t> g_largest{0};
+thread_local bool g_watching = false;
+
+struct AllocationWatch {
+    AllocationWatch() {
+        g_largest = 0;
+        g_watching = true;
+    }
+    ~AllocationWatch() { g_watching = false; }
+    std::size_t Largest() const { return g_largest; }
+};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (g_watching) {
+        std::size_t seen = g_largest.load();
+        while (n > seen && !g_largest.compare_exchange_weak(seen, n)) {
+        }
+    }
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s.push_back(static_cast<char>(v));
+    return s;
+}
+
+std::string Stored(const std::function<void(Archive&)>& write) {
+    Archive ar = Archive::StoreToMemory();
+    write(ar);
+    return ar.Bytes();
+}
+
+std::string TempDir() {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("nlt_archive_test_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+TEST(Archive, NumbersAreLittleEndian) {
+    std::string bytes = Stored([](Archive& ar) {
+        ar.WriteI32(114);
+        ar.WriteF64(1.0);
+        ar.WriteU16(0x1234);
+        ar.WriteI16(-2);
+        ar.WriteU8(0xAB);
+        ar.WriteU32(0xDEADBEEF);
+    });
+    EXPECT_EQ(bytes, Bytes({0x72, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0x34, 0x12, 0xFE, 0xFF, 0xAB, 0xEF, 0xBE,
+                            0xAD, 0xDE}));
+    Archive in = Archive::LoadFromMemory(bytes);
+    EXPECT_EQ(in.ReadI32(), 114);
+    EXPECT_EQ(in.ReadF64(), 1.0);
+    EXPECT_EQ(in.ReadU16(), 0x1234);
+    EXPECT_EQ(in.ReadI16(), -2);
+    EXPECT_EQ(in.ReadU8(), 0xAB);
+    EXPECT_EQ(in.ReadU32(), 0xDEADBEEFu);
+    EXPECT_EQ(in.BytesLeft(), 0u);
+}
+
+TEST(Archive, StringPrefixesUseTheShortestForm) {
+    struct Case {
+        std::size_t length;
+        std::string prefix;
+    };
+    const Case cases[] = {
+        {0, Bytes({0x00})},
+        {1, Bytes({0x01})},
+        {254, Bytes({0xFE})},
+        {255, Bytes({0xFF, 0xFF, 0x00})},
+        {65533, Bytes({0xFF, 0xFD, 0xFF})},
+        {65534, Bytes({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00})},
+        {70000, Bytes({0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00})},
+    };
+    for (const Case& c : cases) {
+        std::string text(c.length, 'x');
+        for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>(0xC0 + i % 64);  // cp1251 letters
+        std::string bytes = Stored([&](Archive& ar) { ar.WriteString(text); });
+        ASSERT_EQ(bytes.size(), c.prefix.size() + c.length) << c.length;
+        EXPECT_EQ(bytes.substr(0, c.prefix.size()), c.prefix) << c.length;
+        Archive in = Archive::LoadFromMemory(bytes);
+        EXPECT_EQ(in.ReadString(), text) << c.length;
+        EXPECT_EQ(in.BytesLeft(), 0u);
+    }
+}
+
+TEST(Archive, ReadsEveryPrefixFormIncludingWideStrings) {
+    struct Case {
+        std::string bytes;
+        std::string text;  // code page 1251
+    };
+    const Case cases[] = {
+        {Bytes({0xFF, 0xFE, 0xFF, 0x02, 0x41, 0x00, 0x42, 0x00}), "AB"},
+        // wide, length through the u16 form after the marker
+        {Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0x02, 0x00, 0x16, 0x04, 0x4B, 0x04}), "\xC6\xFB"},  // "Жы"
+        // wide, length through the u32 form after the marker
+        {Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x2D, 0x4E}), "?"},  // no cp1251 form
+        // narrow through u32 and u64 forms
+        {Bytes({0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 'z'}), "z"},
+        {Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02, 0, 0, 0, 0, 0, 0, 0, 'o', 'k'}), "ok"},
+        {Bytes({0xFF, 0x03, 0x00, 'a', 'b', 'c'}), "abc"},
+    };
+    for (const Case& c : cases) {
+        Archive in = Archive::LoadFromMemory(c.bytes);
+        EXPECT_EQ(in.ReadString(), c.text);
+        EXPECT_EQ(in.BytesLeft(), 0u);
+    }
+}
+
+TEST(Archive, NegativeCountReadsAsNone) {
+    std::string bytes = Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x07});
+    Archive in = Archive::LoadFromMemory(bytes);
+    EXPECT_EQ(in.ReadCount(), 0u);
+    EXPECT_EQ(in.Position(), 4u);
+    EXPECT_EQ(in.ReadU8(), 7);
+}
+
+TEST(Archive, ValueBeyondTheEndRaisesEndOfFileAfterEarlierValues) {
+    std::string bytes = Bytes({0x05, 0x01, 0x02, 0x03});
+    Archive in = Archive::LoadFromMemory(bytes);
+    EXPECT_EQ(in.ReadU8(), 5);
+    EXPECT_THROW(in.ReadU32(), ArchiveEndOfFile);
+}
+
+TEST(Archive, WrongDirectionIsAnArchiveError) {
+    Archive out = Archive::StoreToMemory();
+    EXPECT_THROW(out.ReadU8(), ArchiveError);
+    std::string bytes = Bytes({1});
+    Archive in = Archive::LoadFromMemory(bytes);
+    EXPECT_THROW(in.WriteU8(1), ArchiveError);
+    EXPECT_THROW(in.WriteString("x"), ArchiveError);
+}
+
+// Many values across several 4096-byte buffers, through a real file.
+TEST(Archive, FileRoundTripAcrossBufferBoundaries) {
+    std::string path = TempDir() + "/values.bin";
+    std::string longText(9000, 'q');
+    StoreFileAtomically(path, [&](Archive& ar) {
+        for (int i = 0; i < 3000; ++i) {
+            ar.WriteI32(i * 7919);
+            ar.WriteString(std::string(static_cast<std::size_t>(i % 300), static_cast<char>('a' + i % 26)));
+            ar.WriteF64(i / 3.0);
+        }
+        ar.WriteString(longText);
+    });
+    int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    Archive in = Archive::LoadFromFd(fd);
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(in.ReadI32(), i * 7919);
+        ASSERT_EQ(in.ReadString(), std::string(static_cast<std::size_t>(i % 300), static_cast<char>('a' + i % 26)));
+        ASSERT_EQ(in.ReadF64(), i / 3.0);
+    }
+    EXPECT_EQ(in.ReadString(), longText);
+    EXPECT_EQ(in.BytesLeft(), 0u);
+    EXPECT_THROW(in.ReadU8(), ArchiveEndOfFile);
+    ::close(fd);
+}
+
+// A stream that claims far more than it holds fails at once, without a large
+// allocation, from memory and from a file; a length above 0x7FFFFFFF is the
+// generic error.
+TEST(Archive, HostileLengthsAndCountsNeverAllocateBeyondTheStream) {
+    auto pad = [](std::string s) {
+        s.resize(60, '\0');
+        return s;
+    };
+    const std::string i32max = Bytes({0x00, 0x94, 0x35, 0x77});  // 2,000,000,000
+    const std::string version114 = Bytes({0x72, 0, 0, 0});
+    const std::string version113 = Bytes({0x71, 0, 0, 0});
+    const std::string deviceEnd = Bytes({1, 0, 0, 0});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool endOfFile;  // else the generic error
+        int reader;      // 0 string, 1 document, 2 OPC
+    };
+    const Case cases[] = {
+        {"u32 prefix 0x7FFFFFF0", pad(Bytes({0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F})), true, 0},
+        {"wide prefix 0x7FFFFFF0", pad(Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F})), true, 0},
+        {"u16 prefix", Bytes({0xFF, 0xF0, 0xFF, 'a'}), true, 0},
+        {"u32 length above 0x7FFFFFFF", pad(Bytes({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF})), false, 0},
+        {"u64 length", pad(Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0, 0, 0, 0})), false, 0},
+        {"tag count 2e9", pad(version114 + i32max), true, 1},
+        {"tag count 2e9 (OPC)", pad(version113 + i32max), true, 2},
+        {"step count 2e9", pad(version113 + Bytes({1, 0, 0, 0, 0, 0, 0, 0}) + std::string(42, '\0') + i32max),
+         true, 2},
+        {"device count 2e9", pad(version114 + std::string(8, '\0') + i32max), true, 1},
+        {"setting count 2e9",
+         pad(version114 + std::string(8, '\0') + deviceEnd + std::string(2, '\0') + std::string(21, '\0') + i32max), true,
+         1},
+        {"name prefix 0x7FFFFFF0",
+         pad(version114 + Bytes({1, 0, 0, 0, 0, 0, 0, 0}) + std::string(13, '\0') +
+             Bytes({0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F})),
+         true, 1},
+    };
+    std::string dir = TempDir();
+    for (const Case& c : cases) {
+        for (bool fromFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fromFile ? " (file)" : " (memory)"));
+            std::string path = dir + "/hostile.bin";
+            WriteAll(path, c.bytes);
+            int fd = ::open(path.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            nltConfigDoc doc;
+            std::size_t largest = 0;
+            bool gotEnd = false, gotGeneric = false;
+            {
+                Archive ar = fromFile ? Archive::LoadFromFd(fd) : Archive::LoadFromMemory(c.bytes);
+                AllocationWatch watch;
+                try {
+                    if (c.reader == 0) (void)ar.ReadString();
+                    if (c.reader == 1) (void)ReadDocumentFile(ar, doc);
+                    if (c.reader == 2) (void)ReadOpcConfiguration(ar, doc, path);
+                } catch (const ArchiveEndOfFile&) {
+                    gotEnd = true;
+                } catch (const ArchiveError&) {
+                    gotGeneric = true;
+                }
+                largest = watch.Largest();
+            }
+            ::close(fd);
+            EXPECT_EQ(gotEnd, c.endOfFile);
+            EXPECT_EQ(gotGeneric, !c.endOfFile);
+            EXPECT_LT(largest, 64u * 1024u);
+        }
+    }
+}
+
+TEST(AtomicFile, ReplacesTheFileAndKeepsItsMode) {
+    std::string dir = TempDir();
+    std::string path = dir + "/doc.nlt";
+    WriteAll(path, "old contents");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    WriteFileAtomically(path, [](int fd) { ASSERT_EQ(::write(fd, "new", 3), 3); });
+    EXPECT_EQ(ReadAll(path), "new");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+// Every failure leaves the old file as it was, no temporary file behind, and a
+// FileError naming the path.
+TEST(AtomicFile, FailuresLeaveTheOldFileUntouched) {
+    struct Case {
+        const char* what;
+        bool readOnlyFolder;
+        std::function<void(int)> body;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"body throws", false,
+         [](int fd) {
+             ASSERT_EQ(::write(fd, "partial", 7), 7);
+             throw std::runtime_error("disk full while writing");
+         },
+         "disk full while writing"},
+        {"archive write fails", false,
+         [](int) {
+             int full = ::open("/dev/full", O_WRONLY);
+             if (full < 0) throw ArchiveError("write failed: No space left on device");
+             Archive ar = Archive::StoreToFd(full);
+             try {
+                 for (int i = 0; i < 5000; ++i) ar.WriteI32(i);
+                 ar.Close();
+             } catch (...) {
+                 ::close(full);
+                 throw;
+             }
+             ::close(full);
+         },
+         "No space left on device"},
+        {"read-only folder", true, [](int) {}, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.readOnlyFolder && geteuid() == 0) continue;  // root writes anywhere
+        std::string dir = TempDir();
+        std::string path = dir + "/doc.nlt";
+        WriteAll(path, "old contents");
+        if (c.readOnlyFolder) {
+            ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+        }
+        try {
+            WriteFileAtomically(path, c.body);
+            ADD_FAILURE() << "no error";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.path(), path);
+            EXPECT_NE(e.problem().find(c.problem), std::string::npos) << e.problem();
+        }
+        chmod(dir.c_str(), 0755);
+        EXPECT_EQ(ReadAll(path), "old contents");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    }
+}
+
+TEST(AtomicFile, TargetThatCannotBeReplacedLeavesNoTemporaryFile) {
+    std::string dir = TempDir();
+    std::string path = dir + "/folder.nlt";
+    std::filesystem::create_directory(path);
+    EXPECT_THROW(WriteFileAtomically(path, [](int fd) { ASSERT_EQ(::write(fd, "x", 1), 1); }), FileError);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    EXPECT_THROW(WriteFileAtomically(dir + "/missing/doc.nlt", [](int) {}), FileError);
+}
