@@ -1,0 +1,155 @@
+// nltconfig-cli simulate as a process: the path on the first line, answers on it,
+// a clean exit on SIGTERM, usage errors.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "docio/docio.h"
+#include "sim/support/line.h"
+
+using namespace nlt;
+using namespace nlt::simtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kCli = std::string(NLT_BIN_DIR) + "/nltconfig-cli";
+
+class SimulateCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("nlt_simulate_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        file_ = (dir_ / "device.nlt").string();
+        nltConfigDoc doc;
+        opcTagInfo a = Tag(10, 16, 0x1234);
+        a.deviceAddress = 5;
+        opcTagInfo b = Tag(11, 16, 0x0042);
+        b.deviceAddress = 5;
+        doc.tags = {a, b};
+        SaveDocument(file_, doc);
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ != nullptr) std::fclose(out_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    // Starts the command with its standard output on a pipe; returns the first line.
+    std::string Start(const std::vector<std::string>& args) {
+        int fds[2];
+        if (::pipe(fds) != 0) return "";
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], 1);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            std::vector<char*> argv{const_cast<char*>(kCli.c_str()), const_cast<char*>("simulate")};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(kCli.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        out_ = ::fdopen(fds[0], "r");
+        char line[512] = {};
+        if (std::fgets(line, sizeof line, out_) == nullptr) return "";
+        std::string s(line);
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        return s;
+    }
+
+    int Terminate(int sig) {
+        ::kill(pid_, sig);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::filesystem::path dir_;
+    std::string file_;
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+};
+
+int RunSimulate(const std::string& args) {
+    const int status = std::system((kCli + " simulate " + args + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST_F(SimulateCommand, ServesThePtyItPrintsAndExitsCleanly) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        const std::string path = Start({file_, "--pty"});
+        ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
+        {
+            ClientLine line(path);
+            ASSERT_TRUE(line.ok());
+            // The address comes from the document's first parameter.
+            EXPECT_EQ(line.Exchange(ReadRequest(5, 3, 10, 2)), WithCrc({5, 3, 4, 0x12, 0x34, 0x00, 0x42}));
+            EXPECT_EQ(line.Exchange(WriteSingle(5, 11, 9)), WriteSingle(5, 11, 9));
+            EXPECT_EQ(line.Exchange(ReadRequest(5, 3, 11, 1)), WithCrc({5, 3, 2, 0, 9}));
+        }
+        EXPECT_EQ(Terminate(sig), 0);
+        std::fclose(out_);
+        out_ = nullptr;
+    }
+}
+
+TEST_F(SimulateCommand, ServesOneEndOfASocatPairWithOptions) {
+    if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
+    const std::string a = (dir_ / "a").string(), b = (dir_ / "b").string();
+    const pid_t socat = ::fork();
+    if (socat == 0) {
+        ::execlp("socat", "socat", ("pty,raw,echo=0,link=" + a).c_str(), ("pty,raw,echo=0,link=" + b).c_str(),
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 100 && !(std::filesystem::exists(a) && std::filesystem::exists(b)); ++i)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(Start({file_, "--port", a, "--address", "9", "--fault", "exception:2:6", "--pace", "--baud", "115200"}),
+              a);
+    {
+        ClientLine line(b);
+        ASSERT_TRUE(line.ok());
+        EXPECT_EQ(line.Exchange(ReadRequest(9, 3, 10, 1)), WithCrc({9, 3, 2, 0x12, 0x34}));
+        EXPECT_EQ(line.Exchange(ReadRequest(9, 3, 10, 1)), WithCrc({9, 0x83, 6}));
+    }
+    // When the line goes away the command ends on its own with a failure.
+    ::kill(socat, SIGTERM);
+    ::waitpid(socat, nullptr, 0);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 250 && done == 0; ++i) {
+        done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == 0) std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(done, pid_) << "simulate kept running on a vanished line";
+    pid_ = -1;
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST_F(SimulateCommand, RejectsBadArguments) {
+    EXPECT_EQ(RunSimulate(file_ + " --pty --fault noise:3"), 2);
+    EXPECT_EQ(RunSimulate(file_ + " --pty --fault late:3"), 2);
+    EXPECT_EQ(RunSimulate(file_), 2);  // neither --pty nor --port
+    EXPECT_EQ(RunSimulate(file_ + " --pty --port /dev/null"), 2);
+    EXPECT_EQ(RunSimulate(file_ + " --pty --address 0"), 2);
+    EXPECT_EQ(RunSimulate((dir_ / "missing.nlt").string() + " --pty"), 1);
+    EXPECT_EQ(RunSimulate(file_ + " --port " + (dir_ / "no-such-tty").string()), 1);
+}
