@@ -1,0 +1,76 @@
+#include "about_dialog.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace nlt {
+
+QString FileVersion() {
+#ifdef NLT_FILE_VERSION
+    return QStringLiteral(NLT_FILE_VERSION);
+#else
+    return QStringLiteral("ERROR RETRIEVING FILE VERSION");
+#endif
+}
+
+QString AboutVersionText(const QString& fileVersion) {
+    QString text = QStringLiteral("NLTConfig v") + fileVersion;
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return text;
+}
+
+QUrl MakerUrl() {
+#ifdef NLT_MAKER_URL
+    return QUrl(QStringLiteral(NLT_MAKER_URL));
+#else
+    return QUrl(QStringLiteral("https://www.example.org/nltconfig"));
+#endif
+}
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("About NLTConfig"));
+
+    auto* icon = new QLabel(this);
+    QIcon appIcon = QApplication::windowIcon();
+    if (appIcon.isNull()) appIcon = style()->standardIcon(QStyle::SP_ComputerIcon);
+    icon->setPixmap(appIcon.pixmap(32, 32));
+    icon->setAlignment(Qt::AlignTop);
+
+    m_lblVersion = new QLabel(QStringLiteral("NLTConfig Version 1.0"), this);
+    m_lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* maker = new QLabel(QStringLiteral("Разработчики: участники проекта NLTConfig"), this);
+
+    m_btnLink = new QPushButton(MakerUrl().toString(), this);
+    m_btnLink->setFlat(true);
+    m_btnLink->setCursor(Qt::PointingHandCursor);
+    m_btnLink->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); text-decoration: underline;"
+                                            " border: none; text-align: left; padding: 0; }"));
+    m_btnLink->setAutoDefault(false);
+    connect(m_btnLink, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(MakerUrl()); });
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(m_lblVersion);
+    texts->addWidget(maker);
+    texts->addWidget(m_btnLink);
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addSpacing(8);
+    top->addLayout(texts, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_lblVersion->setText(AboutVersionText(FileVersion()));
+}
+
+}  // namespace nlt

@@ -1,0 +1,104 @@
+#include "connect_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+#include "device_messages.h"
+#include "modbus/poller.h"
+#include "model/document.h"
+#include "serial_page.h"
+#include "ui_job_prompt.h"
+
+namespace nlt {
+
+namespace {
+const char* const kEarlyEndKey = "Connection/early end of reply";
+const char* const kLastPortKey = "Connection/last port";
+}  // namespace
+
+dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
+    : QDialog(parent), m_pDoc(doc), m_settings(settings) {
+    setWindowTitle(QStringLiteral("Подключение"));
+
+    m_tabs = new QTabWidget(this);
+    m_pSerialPage = new ppSerial(settings, m_tabs);
+    m_tabs->addTab(m_pSerialPage, QString());
+
+    // A document already set up for a serial line shows its own settings;
+    // otherwise the last port used is proposed.
+    const opcDeviceInfo device = doc.GetDevice();
+    if (device.connectionType == kConnectionSerial) {
+        int deviceNumber = 0;
+        {
+            std::lock_guard lock(doc.Mutex());
+            if (!doc.tags.empty()) deviceNumber = doc.tags.front().deviceAddress;
+        }
+        m_pSerialPage->ShowSettings(device, deviceNumber);
+    } else {
+        const unsigned last = m_settings.value(kLastPortKey, 0).toUInt();
+        if (last) m_pSerialPage->SelectPort(last);
+    }
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void dlgConnect::accept() {
+    // A poller started meanwhile: nothing more to do.
+    if (m_pDoc.WorkerThread()) {
+        QDialog::accept();
+        return;
+    }
+    if (!m_pSerialPage->ExchangeAndValidate()) return;
+
+    const int port = m_pSerialPage->PortNumber();
+    if (port < 0) {
+        Messages().Inform(this, QStringLiteral("Не выбран последовательный порт. Выберите порт в списке \"Порт:\" "
+                                               "или назначьте номер устройству."));
+        m_pSerialPage->m_cbPort->setFocus();
+        return;
+    }
+    if (port > 255) {
+        // The device record keeps the number in one byte; COM300 would open COM44.
+        Messages().Inform(this, QStringLiteral("Порт COM%1 нельзя использовать: номер порта должен быть от 1 до 255.")
+                                    .arg(port));
+        m_pSerialPage->m_cbPort->setFocus();
+        return;
+    }
+
+    {
+        std::lock_guard lock(m_pDoc.Mutex());
+        opcDeviceInfo& d = m_pDoc.device;
+        d.comPort = static_cast<uint8_t>(port);
+        d.baudRate = m_pSerialPage->BaudRate();
+        d.parity = m_pSerialPage->Parity();
+        d.stopBits = m_pSerialPage->StopBits();
+        d.responseTimeout = static_cast<uint16_t>(m_pSerialPage->Timeout());
+        d.connectionType = kConnectionSerial;
+        for (opcTagInfo& tag : m_pDoc.tags) tag.deviceAddress = static_cast<uint8_t>(m_pSerialPage->DeviceNumber());
+    }
+    m_settings.setValue(kEarlyEndKey, m_pSerialPage->EarlyEnd());
+    m_settings.setValue(kLastPortKey, port);
+    m_settings.sync();
+
+    PollerOptions options;
+    options.line.earlyEnd = m_pSerialPage->EarlyEnd();
+    options.prompt = &UiJobPrompt::Shared();
+    PollerJob::Start(m_pDoc, options);
+    QDialog::accept();
+}
+
+}  // namespace nlt

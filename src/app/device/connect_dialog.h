@@ -1,0 +1,39 @@
+// The connection sheet ("Подключение") with its serial page. OK stores the
+// line settings into the device record and the device number into every
+// parameter, then starts the poller.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QSettings;
+class QTabWidget;
+
+namespace nlt {
+
+class nltConfigDoc;
+class ppSerial;
+struct PollerOptions;
+class WorkerJob;
+
+class dlgConnect : public QDialog {
+    Q_OBJECT
+public:
+    dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent = nullptr);
+
+    ppSerial* SerialPage() const { return m_pSerialPage; }
+
+    // The OK button: see the file comment. Stays open on a validation failure or
+    // when no usable port is selected.
+    void accept() override;
+
+private:
+    nltConfigDoc& m_pDoc;
+    QSettings& m_settings;
+    QTabWidget* m_tabs = nullptr;
+    ppSerial* m_pSerialPage = nullptr;
+};
+
+}  // namespace nlt

@@ -1,0 +1,66 @@
+#include "export_command.h"
+
+#include <QFile>
+#include <QFileDialog>
+
+#include <exception>
+
+#include "device_messages.h"
+#include "docio/docio.h"
+#include "log/log.h"
+
+namespace nlt {
+
+namespace {
+const QString kTextFilter = QStringLiteral("Текстовый файл (*.txt)");
+const QString kScfFilter = QStringLiteral("Файл конфигурации TelmarOPC (*.scf)");
+}  // namespace
+
+QString DialogExportPathChooser::Choose(QWidget* parent, const QString& initialFolder) {
+    QFileDialog dialog(parent, QStringLiteral("Экспортировать..."), initialFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({kTextFilter, kScfFilter});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setSizeGripEnabled(true);
+    // A name typed without an extension gets the one of the chosen filter.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(filter == kScfFilter ? QStringLiteral("scf") : QStringLiteral("txt"));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QString ExportInitialFolder(const QString& documentPath) {
+    const qsizetype slash = documentPath.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : documentPath.left(slash + 1);
+}
+
+ExportOutcome RunExportCommand(nltConfigDoc& doc, const QString& documentPath, QWidget* parent,
+                               ExportPathChooser* chooser) {
+    DialogExportPathChooser dialog;
+    if (!chooser) chooser = &dialog;
+    const QString path = chooser->Choose(parent, ExportInitialFolder(documentPath));
+    if (path.isEmpty()) return ExportOutcome::Cancelled;
+
+    const std::string nativePath = QFile::encodeName(path).toStdString();
+    if (ExportKindForPath(nativePath) == ExportKind::Unknown) {
+        Messages().Inform(parent, QString::fromUtf8(kUnknownExportTypeText));
+        return ExportOutcome::UnknownType;
+    }
+    QString problem;
+    try {
+        if (ExportDocument(nativePath, doc) != ExportKind::Unknown) return ExportOutcome::Written;
+        problem = QStringLiteral("неизвестный тип файла");
+    } catch (const FileError& e) {
+        problem = QString::fromStdString(e.problem());
+    } catch (const std::exception& e) {
+        problem = QString::fromUtf8(e.what());
+    }
+    LogMessage(LogError, "ERROR: cannot export to " + nativePath + ": " + problem.toStdString());
+    Messages().Inform(parent, QStringLiteral("Не удалось записать файл %1.\n%2").arg(path, problem));
+    return ExportOutcome::Failed;
+}
+
+}  // namespace nlt

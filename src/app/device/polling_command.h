@@ -1,0 +1,26 @@
+// The document's device commands that do not need a window of their own: the
+// polling toggle ("Начать опрос устройства") and the request-size command.
+#pragma once
+
+class QSettings;
+class QWidget;
+
+namespace nlt {
+
+class nltConfigDoc;
+
+enum class PollingCommandResult { StopRequested, Started, Cancelled };
+
+// With a recorded poller: clears pollingActive and workerThread (the poller
+// ends on its own at its next check; nothing waits for it). Otherwise shows the
+// connection sheet, whose OK starts the poller.
+PollingCommandResult RunPollingCommand(nltConfigDoc& doc, QSettings& settings, QWidget* parent);
+
+// The command's button is shown pressed exactly while pollingActive is 1.
+bool PollingButtonChecked(const nltConfigDoc& doc);
+
+// Limits every read request of the next poll to one register and logs
+// "Установка параметра: максимальный размер всех запросов: 1" at level 4.
+void RunRequestSizeCommand(nltConfigDoc& doc);
+
+}  // namespace nlt

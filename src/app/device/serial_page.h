@@ -1,0 +1,76 @@
+// The serial-line page of the connection sheet: port, speed, parity, stop bits,
+// device number and reply time-out, and the early end of reply.
+#pragma once
+
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdint>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QSettings;
+
+namespace nlt {
+
+struct opcDeviceInfo;
+
+class ppSerial : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMinDeviceNumber = 1;
+    static constexpr int kMaxDeviceNumber = 247;
+    static constexpr int kMinTimeout = 100;
+    static constexpr int kMaxTimeout = 9999;
+
+    // Fills the lists (ports from the system and the settings' port map) and
+    // sets the defaults: no parity, one stop bit, 9600 baud, device 1, 1000 ms.
+    ppSerial(QSettings& settings, QWidget* parent = nullptr);
+
+    // Shows a document's line settings instead of the defaults (used when the
+    // document is already set up for a serial line).
+    void ShowSettings(const opcDeviceInfo& device, int deviceNumber);
+    // Selects the port if it is listed; false otherwise.
+    bool SelectPort(unsigned number);
+
+    // Takes the two numbers out of their edits with validation; on failure shows
+    // "Enter an integer." or "Enter an integer between %1 and %2.", puts the
+    // focus back into the edit and returns false.
+    bool ExchangeAndValidate();
+
+    // -1 when no port is selected.
+    int PortNumber() const;
+    uint32_t BaudRate() const;
+    // Line parity code: 0 none, 1 odd, 2 even (the list follows its labels).
+    uint8_t Parity() const;
+    uint8_t StopBits() const;  // 0 "1", 1 "1.5", 2 "2"
+    int DeviceNumber() const { return m_nDeviceNumber; }
+    int Timeout() const { return m_nTimeout; }
+    bool EarlyEnd() const;
+
+    QComboBox* m_cbPort = nullptr;
+    QComboBox* m_cbSpeed = nullptr;
+    QComboBox* m_cbParity = nullptr;
+    QComboBox* m_cbStopBits = nullptr;
+    QLineEdit* m_edDeviceNumber = nullptr;
+    QLineEdit* m_edTimeout = nullptr;
+    QCheckBox* m_chkEarlyEnd = nullptr;
+
+    // The port list's last item, which maps a device path to a port number.
+    static QString MapItemText();
+    // Maps `path` to `number` (settings and port map) and selects the new item.
+    void AddMappedPort(unsigned number, const QString& path);
+
+private:
+    void FillPorts();
+    void OnPortActivated(int index);
+    bool ExchangeInt(QLineEdit* edit, int low, int high, int& out);
+
+    QSettings& m_settings;
+    int m_lastPortIndex = -1;
+    int m_nDeviceNumber = 1;
+    int m_nTimeout = 1000;
+};
+
+}  // namespace nlt

@@ -1,0 +1,60 @@
+#include "settings_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include "log/log.h"
+
+namespace nlt {
+
+namespace {
+constexpr const char* kDebugLevelKey = "General settings/debug level";
+}
+
+QStringList DebugLevelItems() {
+    return {QStringLiteral("FATAL (0)"),   QStringLiteral("ERROR (1)"), QStringLiteral("WARNING (2)"),
+            QStringLiteral("MESSAGE (3)"), QStringLiteral(" INFO (4)"), QStringLiteral("NOTICE(5)"),
+            QStringLiteral("TRACE (6)"),   QStringLiteral(" DEBUG (7)")};
+}
+
+nltConfigDlg::nltConfigDlg(QSettings& settings, QWidget* parent) : QDialog(parent), m_settings(settings) {
+    setWindowTitle(QStringLiteral("Настройки"));
+
+    auto* label = new QLabel(QStringLiteral("Уровень отладочных сообщений:"), this);
+    m_cbLevel = new QComboBox(this);
+    m_cbLevel->addItems(DebugLevelItems());
+    m_cbLevel->setMinimumContentsLength(12);
+    label->setBuddy(m_cbLevel);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(m_cbLevel);
+    layout->addSpacing(8);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    bool ok = false;
+    m_nLevel = m_settings.value(kDebugLevelKey, 3).toInt(&ok);
+    if (!ok) m_nLevel = 3;
+    // A stored level outside the list selects nothing.
+    m_cbLevel->setCurrentIndex(m_nLevel >= 0 && m_nLevel < m_cbLevel->count() ? m_nLevel : -1);
+}
+
+void nltConfigDlg::accept() {
+    m_nLevel = m_cbLevel->currentIndex();
+    m_settings.setValue(kDebugLevelKey, m_nLevel);
+    m_settings.sync();
+    SetDebugLevel(m_nLevel);
+    QDialog::accept();
+}
+
+}  // namespace nlt

@@ -1,0 +1,33 @@
+// The settings dialog ("Настройки"): chooses the debug level of the log.
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QSettings;
+
+namespace nlt {
+
+// The level list's item texts, exactly as stored (item position = level).
+QStringList DebugLevelItems();
+
+class nltConfigDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Reads "General settings/debug level" (default 3) from `settings`.
+    nltConfigDlg(QSettings& settings, QWidget* parent = nullptr);
+
+    QComboBox* LevelList() const { return m_cbLevel; }
+    int Level() const { return m_nLevel; }
+
+    // Stores the chosen level (-1 without a selection), applies it to the log
+    // at once and closes.
+    void accept() override;
+
+private:
+    QSettings& m_settings;
+    QComboBox* m_cbLevel = nullptr;
+    int m_nLevel = 3;
+};
+
+}  // namespace nlt

@@ -1,0 +1,40 @@
+#include "ui_job_prompt.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "device_messages.h"
+
+namespace nlt {
+
+UiJobPrompt::UiJobPrompt(QWidget* parent) : parent_(parent) {}
+
+void UiJobPrompt::Ask(std::shared_ptr<JobQuestion> question) {
+    QMetaObject::invokeMethod(this, [this, question] { Show(question); }, Qt::QueuedConnection);
+}
+
+void UiJobPrompt::Show(const std::shared_ptr<JobQuestion>& question) {
+    if (question->Answered()) return;
+    if (declining_) {
+        question->Answer(false);
+        return;
+    }
+    const QString text = QString::fromStdString(question->text());
+    if (question->yesNo()) {
+        question->Answer(Messages().AskYesNo(parent_.data(), text));
+    } else {
+        Messages().Inform(parent_.data(), text);
+        question->Answer(true);
+    }
+}
+
+UiJobPrompt& UiJobPrompt::Shared() {
+    static QPointer<UiJobPrompt> prompt;
+    if (!prompt) {
+        prompt = new UiJobPrompt(nullptr);
+        prompt->setParent(QCoreApplication::instance());
+    }
+    return *prompt;
+}
+
+}  // namespace nlt

@@ -1,0 +1,205 @@
+#include "upload_dialog.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <mutex>
+
+#include "modbus/upload.h"
+#include "model/document.h"
+#include "port_enumeration.h"
+#include "ui_job_prompt.h"
+
+namespace nlt {
+
+// Carries the job's reports to the dialog on the UI thread without blocking
+// the job (the UI thread may be waiting for it). Reports that arrive after the
+// dialog is gone are dropped.
+class UploadProgressRelay : public UploadProgress {
+public:
+    explicit UploadProgressRelay(dlgUploadParameters* dialog) : dialog_(dialog) {}
+
+    void Started(int total, const std::string& statusText) override {
+        const QString text = QString::fromStdString(statusText);
+        Post([total, text](dlgUploadParameters* d) { d->OnStarted(total, text); });
+    }
+    void Uploaded(int uploaded) override {
+        Post([uploaded](dlgUploadParameters* d) { d->OnUploaded(uploaded); });
+    }
+    void Step(int position) override {
+        Post([position](dlgUploadParameters* d) { d->OnStep(position); });
+    }
+    void Ended(int exitCode, const std::string& statusText) override {
+        const QString text = QString::fromStdString(statusText);
+        Post([exitCode, text](dlgUploadParameters* d) { d->OnEnded(exitCode, text); });
+    }
+
+private:
+    template <class F>
+    void Post(F f) {
+        dlgUploadParameters* d = dialog_;
+        QMetaObject::invokeMethod(d, [d, f] { f(d); }, Qt::QueuedConnection);
+    }
+    dlgUploadParameters* dialog_;
+};
+
+QString dlgUploadParameters::PromptText() {
+    return QStringLiteral("Нажмите \"Загрузить\", чтобы начать запись параметров в устройство");
+}
+
+dlgUploadParameters::dlgUploadParameters(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
+    : QDialog(parent), m_pDoc(doc), m_settings(settings) {
+    setWindowTitle(QStringLiteral("Загрузка параметров в устройство"));
+
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_lblTotal = new QLabel(QStringLiteral("-//-"), this);
+    m_lblUploaded = new QLabel(QStringLiteral("-//-"), this);
+    m_lblStatus = new QLabel(PromptText(), this);
+    m_lblStatus->setAlignment(Qt::AlignCenter);
+    m_lblStatus->setMinimumWidth(m_lblStatus->fontMetrics().horizontalAdvance(PromptText()) + 16);
+
+    m_btnUpload = new QPushButton(QStringLiteral("Загрузить"), this);
+    m_btnUpload->setDefault(true);
+    m_btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
+    m_btnClose->setAutoDefault(false);
+    connect(m_btnUpload, &QPushButton::clicked, this, &dlgUploadParameters::OnUpload);
+    connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* counts = new QGridLayout;
+    counts->addWidget(new QLabel(QStringLiteral("Параметров всего:"), this), 0, 0);
+    counts->addWidget(m_lblTotal, 0, 1);
+    counts->addWidget(new QLabel(QStringLiteral("Параметров загружено:"), this), 1, 0);
+    counts->addWidget(m_lblUploaded, 1, 1);
+    counts->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnUpload);
+    buttons->addWidget(m_btnClose);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(counts);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_lblStatus);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_prompt = new UiJobPrompt(this);
+    m_prompt->setParent(this);
+    m_relay = std::make_unique<UploadProgressRelay>(this);
+}
+
+dlgUploadParameters::~dlgUploadParameters() {
+    // Normally done() has waited already; a dialog destroyed another way still
+    // must not leave the job with dangling progress and prompt pointers.
+    if (m_pThread) {
+        m_prompt->SetDeclining(true);
+        m_pThread->Join();
+        m_pThread.reset();
+    }
+}
+
+void dlgUploadParameters::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    int count = 0;
+    {
+        std::lock_guard lock(m_pDoc.Mutex());
+        count = static_cast<int>(
+            std::count_if(m_pDoc.tags.begin(), m_pDoc.tags.end(), [](const opcTagInfo& t) { return t.writable == 1; }));
+    }
+    m_lblTotal->setText(QString::number(count));
+    m_lblUploaded->setText(QStringLiteral("0"));
+}
+
+void dlgUploadParameters::OnUpload() {
+    if (m_pThread || m_closing) return;
+    LoadPortMap(m_settings);
+    UploadOptions options;
+    options.line.earlyEnd = m_settings.value(QStringLiteral("Connection/early end of reply"), false).toBool();
+    options.prompt = m_prompt;
+    options.progress = m_relay.get();
+    m_pThread = UploadJob::Start(m_pDoc, options);
+}
+
+void dlgUploadParameters::OnStarted(int total, const QString& status) {
+    m_lblTotal->setText(QString::number(total));
+    m_progress->setRange(0, std::max(total, 1));
+    m_progress->setValue(0);
+    m_lblStatus->setText(status);
+}
+
+void dlgUploadParameters::OnUploaded(int uploaded) { m_lblUploaded->setText(QString::number(uploaded)); }
+
+void dlgUploadParameters::OnStep(int position) { m_progress->setValue(position); }
+
+void dlgUploadParameters::OnEnded(int exitCode, const QString& status) {
+    if (!status.isEmpty()) m_lblStatus->setText(status);
+    m_pThread.reset();
+    emit jobEnded(exitCode);
+}
+
+void dlgUploadParameters::StopAndWait() {
+    const std::shared_ptr<UploadJob> job = m_pThread;
+    if (!job) return;
+    m_closing = true;
+    setEnabled(false);
+    m_prompt->SetDeclining(true);
+    job->RequestStop();
+    m_pDoc.pollingActive = 0;
+    QEventLoop loop;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (job->Finished()) loop.quit();
+    });
+    tick.start(10);
+    if (!job->Finished()) loop.exec();
+    job->Join();
+    // Deliver the job's last reports (its closing text among them).
+    QCoreApplication::sendPostedEvents(this);
+    m_pThread.reset();
+    m_prompt->SetDeclining(false);
+    setEnabled(true);
+    m_closing = false;
+}
+
+void dlgUploadParameters::done(int result) {
+    if (m_closing) return;
+    StopAndWait();
+    QDialog::done(result);
+}
+
+void dlgUploadParameters::closeEvent(QCloseEvent* event) {
+    if (m_closing) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);  // goes through reject() and done()
+}
+
+void dlgUploadParameters::keyPressEvent(QKeyEvent* event) {
+    // Enter closes the dialog like its hidden OK button; Esc as usual.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace nlt

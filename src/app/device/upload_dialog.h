@@ -1,0 +1,78 @@
+// The upload dialog ("Загрузка параметров в устройство"): shows how many
+// parameters are to be written, starts the upload job on "Загрузить" and shows
+// its progress. Closing while a job runs asks the job to stop, waits for it
+// (the dialog keeps serving the job's messages meanwhile), then closes.
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSettings;
+
+namespace nlt {
+
+class nltConfigDoc;
+class UiJobPrompt;
+class UploadJob;
+class UploadProgressRelay;
+
+class dlgUploadParameters : public QDialog {
+    Q_OBJECT
+public:
+    static QString PromptText();
+
+    dlgUploadParameters(nltConfigDoc& doc, QSettings& settings, QWidget* parent = nullptr);
+    ~dlgUploadParameters() override;
+
+    // "Загрузить": starts a job unless one is running.
+    void OnUpload();
+    bool Running() const { return m_pThread != nullptr; }
+    const std::shared_ptr<UploadJob>& Job() const { return m_pThread; }
+
+    QProgressBar* ProgressBar() const { return m_progress; }
+    QLabel* TotalLabel() const { return m_lblTotal; }
+    QLabel* UploadedLabel() const { return m_lblUploaded; }
+    QLabel* StatusLabel() const { return m_lblStatus; }
+    QPushButton* UploadButton() const { return m_btnUpload; }
+    QPushButton* CloseButton() const { return m_btnClose; }
+
+    // Close, Esc and Enter: stop a running job and wait for it first.
+    void done(int result) override;
+
+signals:
+    // The job has ended and its last report has been shown.
+    void jobEnded(int exitCode);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class UploadProgressRelay;
+    void OnStarted(int total, const QString& status);
+    void OnUploaded(int uploaded);
+    void OnStep(int position);
+    void OnEnded(int exitCode, const QString& status);
+    // Asks the running job to stop and serves events until it has ended.
+    void StopAndWait();
+
+    nltConfigDoc& m_pDoc;
+    QSettings& m_settings;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_lblTotal = nullptr;
+    QLabel* m_lblUploaded = nullptr;
+    QLabel* m_lblStatus = nullptr;
+    QPushButton* m_btnUpload = nullptr;
+    QPushButton* m_btnClose = nullptr;
+    UiJobPrompt* m_prompt = nullptr;
+    std::unique_ptr<UploadProgressRelay> m_relay;
+    std::shared_ptr<UploadJob> m_pThread;
+    bool m_closing = false;
+};
+
+}  // namespace nlt
