@@ -1,0 +1,95 @@
+// nltconfig-cli plan FILE [--max-request-size N] [--json]: the read requests the
+// poller would send for a document, in the order it sends them.
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "docio/docio.h"
+#include "json.h"
+#include "modbus/planner.h"
+#include "text/encoding.h"
+
+namespace nlt::cli {
+
+namespace {
+
+std::string PlanJson(const std::vector<modbusRequest>& requests) {
+    JsonWriter w(2);
+    w.BeginArray();
+    for (const modbusRequest& r : requests) {
+        w.BeginObject();
+        w.Field("device", r.device);
+        w.Field("function", r.function);
+        w.Field("start", r.start);
+        w.Field("last", r.last);
+        w.Field("count", r.count);
+        w.Field("priority", r.priority);
+        w.Field("sizeBits", r.sizeBits);
+        w.Key("tags").BeginArray();
+        for (const opcTagInfo& t : r.tags) w.Int(t.id);
+        w.EndArray();
+        w.EndObject();
+    }
+    w.EndArray();
+    return w.Text() + "\n";
+}
+
+std::string PlanText(const std::string& deviceName, const std::vector<modbusRequest>& requests, uint16_t maxRequestSize,
+                     size_t polledCount) {
+    std::string out = std::to_string(requests.size()) + " request(s) for " + std::to_string(polledCount) +
+                      " polled tag(s), max request size " + std::to_string(maxRequestSize) + "\n";
+    for (size_t i = 0; i < requests.size(); ++i) {
+        out += FormatRequestLine(deviceName, i, requests[i]) + "\n";
+        out += "    tags";
+        for (const opcTagInfo& t : requests[i].tags) out += " " + std::to_string(t.id);
+        out += "\n";
+    }
+    return out;
+}
+
+int RunPlan(const std::vector<std::string>& argv) {
+    Args args(argv);
+    const bool json = args.Flag("--json");
+    std::string sizeText;
+    const bool sizeGiven = args.Option("--max-request-size", sizeText);
+    const long long sizeOption = sizeGiven ? ParseInteger("--max-request-size", sizeText, 0, 65535) : 0;
+    const auto files = args.Positional();
+    if (files.size() != 1) throw UsageError{"expects exactly one FILE"};
+    const std::string& path = files[0];
+
+    if (DocumentKindForPath(path) == DocumentFileKind::Unknown) {
+        std::fprintf(stderr, "nltconfig-cli plan: %s: file type is not known (the name must contain .nlt or .scf)\n",
+                     path.c_str());
+        return kExitFailure;
+    }
+    nltConfigDoc doc;
+    LoadDocument(path, doc);  // FileError names the file; main prints it
+
+    std::vector<opcTagInfo> tags = doc.GetTags();
+    const opcDeviceInfo device = doc.GetDevice();
+    const uint16_t maxRequestSize = sizeGiven ? static_cast<uint16_t>(sizeOption) : device.maxRequestSize;
+    std::vector<opcTagInfo> polled;
+    const std::vector<modbusRequest> requests = PlanRequests(tags, maxRequestSize, &polled);
+
+    const std::string text =
+        json ? PlanJson(requests) : PlanText(Cp1251ToUtf8(device.name), requests, maxRequestSize, polled.size());
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+}
+
+const CommandRegistration kPlan{{
+    "plan",
+    "plan FILE [--max-request-size N] [--json]",
+    "Prints the read requests that polling plans for the document: device, function, first\n"
+    "register, register count, priority and the ids of the tags each request carries.\n"
+    "  --max-request-size N   size limit instead of the document's DEVICE_MAX_REQUESTS_SIZE\n"
+    "  --json                 a JSON list of {device, function, start, last, count, priority,\n"
+    "                         sizeBits, tags}",
+    RunPlan,
+}};
+
+}  // namespace
+
+}  // namespace nlt::cli
