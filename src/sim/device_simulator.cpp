@@ -304,7 +304,8 @@ void DeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::time
         requestNumber = ++counters_.requests;
         for (const auto& f : options_.faults) {
             if (!f.AppliesTo(requestNumber)) continue;
-            faultNames += " " + f.ToString();
+            faultNames += ' ';
+            faultNames += f.ToString();
             switch (f.kind) {
                 case FaultKind::Silence: silence = true; break;
                 case FaultKind::BadCrc: badCrc = true; break;

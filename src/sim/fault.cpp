@@ -39,8 +39,13 @@ unsigned ParseNumber(const std::string& spec, const std::string& what, const std
 std::string FaultSpec::ToString() const {
     for (const auto& k : kKinds) {
         if (k.kind != kind) continue;
-        std::string s = std::string(k.name) + ":" + std::to_string(every);
-        if (k.hasValue) s += ":" + std::to_string(value);
+        std::string s = k.name;
+        s += ':';
+        s += std::to_string(every);
+        if (k.hasValue) {
+            s += ':';
+            s += std::to_string(value);
+        }
         return s;
     }
     return "unknown";
