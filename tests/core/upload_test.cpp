@@ -1,0 +1,237 @@
+// The parameter upload end to end against the simulated device: what it
+// writes, the progress it reports, the questions it asks and how it ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/job_rig.h"
+
+using namespace nlt;
+using namespace nlt::jobtest;
+using nlt::sim::FaultKind;
+using nlt::sim::FaultSpec;
+using nlt::sim::SimulatorOptions;
+
+namespace {
+
+using Kind = JobQuestion::Kind;
+
+struct UploadCase {
+    const char* name;
+    std::vector<opcTagInfo> tags;      // the device is built from these (rawValue 0)
+    std::vector<int32_t> values;       // then the document's rawValues become these
+    SimulatorOptions device;
+    std::deque<bool> answers;
+    size_t sends;
+    std::vector<Kind> questions;
+    std::vector<std::string> uploaded;  // the "uploaded" progress events
+    const char* closing;
+    std::vector<uint8_t> writeStates;   // of the tags, in document order
+    std::vector<std::pair<uint16_t, uint16_t>> registers;  // the device afterwards
+    std::vector<opcTagInfo> deviceTags = {};                // the device's own, when not `tags`
+};
+
+SimulatorOptions Address(uint8_t a) {
+    SimulatorOptions o;
+    o.address = a;
+    return o;
+}
+
+SimulatorOptions Faulty(FaultKind kind, unsigned value = 0) {
+    SimulatorOptions o;
+    o.faults = {FaultSpec{kind, 1, value}};
+    return o;
+}
+
+opcTagInfo ReadOnly(opcTagInfo t) {
+    t.writable = 0;
+    return t;
+}
+
+opcTagInfo WritingTo(opcTagInfo t, int32_t address) {
+    t.writeAddress = address;
+    return t;
+}
+
+constexpr uint8_t Pending = kWritePending, Done = kWriteDone, Failed = kWriteFailed;
+
+std::vector<UploadCase> Cases() {
+    return {
+        {"ThreeAccepted",
+         {Param(1, 10), Param(2, 11), Param(3, 12)},
+         {100, 200, 300},
+         {},
+         {},
+         3,
+         {},
+         {"uploaded 1", "uploaded 2", "uploaded 3"},
+         kUploadDoneText,
+         {Done, Done, Done},
+         {{10, 100}, {11, 200}, {12, 300}}},
+        {"SilentDeviceAnsweredNo",
+         {Param(1, 10), Param(2, 11)},
+         {100, 200},
+         Address(9),
+         {false},
+         4,
+         {Kind::UploadNoReply},
+         {},
+         kUploadStoppedText,
+         {Pending, Pending},
+         {{10, 0}, {11, 0}}},
+        {"ExceptionTwoMovesOn",
+         {WritingTo(Param(1, 10), 500), Param(2, 11), Param(3, 12)},
+         {100, 200, 300},
+         {},
+         {},
+         3,
+         {},
+         {"uploaded 1", "uploaded 2"},
+         kUploadStoppedText,
+         {Failed, Done, Done},
+         {{10, 0}, {11, 200}, {12, 300}},
+         {Param(1, 10), Param(2, 11), Param(3, 12)}},  // the device has no register 500
+        {"BadCrcAskedAfterFourthAndFifth",
+         {Param(1, 10)},
+         {100},
+         Faulty(FaultKind::BadCrc),
+         {true, false},
+         5,
+         {Kind::UploadWriteError, Kind::UploadWriteError},
+         {},
+         kUploadStoppedText,
+         {Failed},
+         {{10, 100}}},  // the device took it; only the reply was spoilt
+        {"NothingWritable",
+         {ReadOnly(Param(1, 10)), ReadOnly(Param(2, 11))},
+         {100, 200},
+         {},
+         {},
+         0,
+         {},
+         {},
+         kUploadDoneText,
+         {Pending, Pending},
+         {{10, 0}, {11, 0}}},
+        {"ThirtyTwoBitsAsTwoRegisters",
+         {Param(1, 20, 32), Param(2, 30)},
+         {0x12345678, 7},
+         {},
+         {},
+         3,
+         {},
+         {"uploaded 1", "uploaded 2"},
+         kUploadDoneText,
+         {Done, Done},
+         {{20, 0x1234}, {21, 0x5678}, {30, 7}}},
+        {"ThirtyTwoBitsSecondHalfRefused",
+         {Param(1, 20, 32)},
+         {0x12345678},
+         {},
+         {},
+         2,
+         {},
+         {},
+         kUploadStoppedText,
+         {Failed},
+         {{20, 0x1234}},
+         {Param(1, 20, 16)}},  // the device has no register 21
+    };
+}
+
+class Upload : public ::testing::TestWithParam<UploadCase> {};
+
+}  // namespace
+
+TEST_P(Upload, Scenario) {
+    const UploadCase& c = GetParam();
+    Rig rig;
+    rig.doc.tags = c.deviceTags.empty() ? c.tags : c.deviceTags;
+    rig.Serve(c.device);
+    rig.doc.tags = c.tags;
+    for (size_t i = 0; i < c.values.size(); ++i) rig.doc.tags[i].rawValue = c.values[i];
+
+    ScriptedPrompt prompt(c.answers);
+    RecordingProgress progress;
+    auto job = rig.Upload(&prompt, &progress);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    EXPECT_EQ(job->ExitCode(), 0);
+
+    EXPECT_EQ(rig.log.WriteCount(), c.sends);
+    EXPECT_EQ(prompt.Asked(), c.questions);
+    EXPECT_EQ(progress.Of("uploaded"), c.uploaded);
+    const int writable = static_cast<int>(std::count_if(c.tags.begin(), c.tags.end(), [](auto& t) { return t.writable == 1; }));
+    const auto events = progress.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "started " + std::to_string(writable) + " " + kUploadStartedText);
+    EXPECT_EQ(events.back(), std::string("ended 0 ") + c.closing);
+    // One progress step per send, each showing the count written so far.
+    const auto steps = progress.Of("step");
+    EXPECT_EQ(steps.size(), c.sends);
+    if (!steps.empty()) {
+        EXPECT_EQ(steps.back(), "step " + std::to_string(c.uploaded.size()));
+    }
+
+    for (size_t i = 0; i < c.writeStates.size(); ++i)
+        EXPECT_EQ(rig.Tag(c.tags[i].id).writeState, c.writeStates[i]) << "tag " << c.tags[i].id;
+    for (const auto& [address, value] : c.registers) EXPECT_EQ(rig.sim->HoldingRegister(address), value) << address;
+    EXPECT_EQ(rig.doc.pollingActive.load(), 0);
+    EXPECT_EQ(job->Result().uploaded, static_cast<int>(c.uploaded.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Upload, ::testing::ValuesIn(Cases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Value type 4 goes through the real path, every other type through the
+// integer path, from the same entered value.
+TEST(UploadValues, RealAndIntegerPathsWithScalingSteps) {
+    Rig rig;
+    opcTagInfo real = Param(1, 10);
+    opcTagInfo integer = Param(2, 11);
+    real.valueType = 4;
+    integer.valueType = 5;
+    for (auto* t : {&real, &integer}) {
+        t->corrections = {CorrectionInfo{CorrectionMultiply, 0, 0.1}};
+        t->value = 60.0;
+        t->rawValue16 = 7;
+    }
+    rig.doc.tags = {real, integer};
+    rig.Serve();
+    RecordingProgress progress;
+    auto job = rig.Upload(nullptr, &progress);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    EXPECT_EQ(rig.sim->HoldingRegister(10), 600);  // 60 / 0.1
+    EXPECT_EQ(rig.sim->HoldingRegister(11), 70);   // 7 / 0.1
+    const opcTagInfo t = rig.Tag(1);
+    EXPECT_EQ(t.value, 0.0);
+    EXPECT_EQ(t.rawValue16, 0);
+}
+
+// Clearing pollingActive (the polling command, closing the document) ends the
+// upload after its current step; an open question then counts as No.
+TEST(UploadValues, StopFromOutsideEndsTheRun) {
+    Rig rig;
+    rig.doc.tags = {Param(1, 10), Param(2, 11)};
+    rig.Serve(Address(9));
+
+    class NeverAnswers final : public JobPrompt {
+    public:
+        void Ask(std::shared_ptr<JobQuestion> q) override {
+            std::lock_guard lock(m);
+            held.push_back(std::move(q));
+        }
+        std::mutex m;
+        std::vector<std::shared_ptr<JobQuestion>> held;
+    } prompt;
+    RecordingProgress progress;
+    auto job = rig.Upload(&prompt, &progress);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(prompt.m);
+        return !prompt.held.empty();
+    }));
+    rig.doc.pollingActive = 0;
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    EXPECT_EQ(progress.Events().back(), std::string("ended 0 ") + kUploadStoppedText);
+    EXPECT_EQ(rig.log.WriteCount(), 4u);
+    prompt.held.front()->Answer(true);  // too late: ignored
+}
