@@ -286,19 +286,20 @@ void DeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::time
     std::string faultNames;
     SlaveResult result;
     uint64_t requestNumber = 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (address != options_.address && address != kBroadcastAddress) {
-            ++counters_.otherAddress;
-            return;
-        }
-        if (address == kBroadcastAddress) {
+    if (address == kBroadcastAddress) {
+        {
+            std::lock_guard lock(mutex_);
             ServeRequest(map_, options_.address, frame.data(), frame.size());
             ++counters_.broadcasts;
-            ++handled_;
-            handledChanged_.notify_all();
-            Log(LogTrace, "TRACE: simulator broadcast: function %02X, start %04X, number %04X", function, start,
-                number);
+        }
+        Log(LogTrace, "TRACE: simulator broadcast: function %02X, start %04X, number %04X", function, start, number);
+        CountHandled();
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (address != options_.address) {
+            ++counters_.otherAddress;
             return;
         }
         requestNumber = ++counters_.requests;
