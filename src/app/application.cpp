@@ -1,0 +1,50 @@
+#include "application.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+#include "log/log.h"
+#include "main_window.h"
+#include "settings_keys.h"
+
+namespace nlt {
+
+nltConfigApp::nltConfigApp() = default;
+nltConfigApp::~nltConfigApp() = default;
+
+void nltConfigApp::SetIdentity() {
+    QCoreApplication::setOrganizationName(QStringLiteral("KB Telmar"));
+    QCoreApplication::setApplicationName(QStringLiteral("NLTConfig"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NLT_VERSION));
+}
+
+bool nltConfigApp::InitInstance(const QStringList& arguments) {
+    SetIdentity();
+    // Until the setting is read only level-0 lines are shown.
+    m_nDebugLevel = 0;
+    SetDebugLevel(0);
+
+    frame_ = std::make_unique<CMainFrame>();
+
+    QString file;
+    for (const QString& arg : arguments) {
+        if (arg.startsWith(QLatin1Char('-'))) continue;  // switches of other launchers are ignored
+        file = arg;
+        break;
+    }
+    if (file.isEmpty()) {
+        if (!frame_->RestoreMdiState()) frame_->ShowNewDocumentDialog();
+    } else if (frame_->OpenDocumentFile(file) == nullptr) {
+        frame_.reset();
+        return false;
+    }
+
+    frame_->RestoreWorkspace();
+    frame_->show();
+
+    m_nDebugLevel = QSettings().value(key::DebugLevel, key::kDefaultDebugLevel).toInt();
+    SetDebugLevel(m_nDebugLevel);
+    return true;
+}
+
+}  // namespace nlt

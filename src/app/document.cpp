@@ -1,0 +1,68 @@
+#include "document.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <exception>
+
+#include "docio/docio.h"
+
+namespace nlt {
+
+nltDocument::nltDocument(QObject* parent) : QObject(parent), doc_(std::make_unique<nltConfigDoc>()) {}
+
+nltDocument::~nltDocument() { doc_->StopWorkers(); }
+
+void nltDocument::SetModified(bool modified) {
+    if (modified_ == modified) return;
+    modified_ = modified;
+    emit stateChanged();
+}
+
+void nltDocument::SetUntitled(int number) {
+    path_.clear();
+    title_ = QStringLiteral("NLTConfig%1").arg(number);
+    emit stateChanged();
+}
+
+void nltDocument::SetPath(const QString& path) {
+    path_ = path;
+    title_ = QFileInfo(path).fileName();
+    emit stateChanged();
+}
+
+bool nltDocument::Open(const QString& path, QString* error) {
+    try {
+        LoadDocument(QFile::encodeName(path).toStdString(), *doc_);
+    } catch (const FileError& e) {
+        doc_->Reset();
+        if (error != nullptr)
+            *error = QStringLiteral("Не удалось открыть файл \"%1\".\n%2").arg(path, QString::fromStdString(e.problem()));
+        return false;
+    } catch (const std::exception& e) {
+        doc_->Reset();
+        if (error != nullptr)
+            *error = QStringLiteral("Не удалось открыть файл \"%1\".\n%2").arg(path, QString::fromUtf8(e.what()));
+        return false;
+    }
+    SetPath(path);
+    SetModified(false);
+    return true;
+}
+
+bool nltDocument::WriteTo(const QString& path, QString* error) const {
+    try {
+        SaveDocument(QFile::encodeName(path).toStdString(), *doc_);
+        return true;
+    } catch (const FileError& e) {
+        if (error != nullptr)
+            *error = QStringLiteral("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromStdString(e.problem()));
+    } catch (const std::exception& e) {
+        if (error != nullptr)
+            *error = QStringLiteral("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+bool nltDocument::SaveEnabled() const { return !OpenedFromScf() && modified_; }
+
+}  // namespace nlt

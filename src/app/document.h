@@ -1,0 +1,53 @@
+// A document of the application: the configuration model with its path, title
+// and modified flag. One object is shared by every window that shows it.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "model/document.h"
+
+namespace nlt {
+
+class nltDocument : public QObject {
+    Q_OBJECT
+
+public:
+    explicit nltDocument(QObject* parent = nullptr);
+    // Stops and joins any job still running on the document.
+    ~nltDocument() override;
+
+    nltConfigDoc& Doc() { return *doc_; }
+    const nltConfigDoc& Doc() const { return *doc_; }
+
+    QString Path() const { return path_; }
+    QString Title() const { return title_; }
+    bool IsModified() const { return modified_; }
+    void SetModified(bool modified);
+    // A document without a path: "NLTConfig" and a running number.
+    void SetUntitled(int number);
+    // The path becomes the document's path; the title is its file name.
+    void SetPath(const QString& path);
+
+    // Reads the file by its name's kind (".scf" first, then ".nlt", else nothing).
+    // On failure the document stays empty and error names the file and the problem.
+    bool Open(const QString& path, QString* error);
+    // Writes the document file atomically; the path and flag are left to the caller.
+    bool WriteTo(const QString& path, QString* error) const;
+
+    // Never saved over an OPC-server configuration; otherwise only when modified.
+    bool SaveEnabled() const;
+    bool OpenedFromScf() const { return path_.contains(QStringLiteral(".scf")); }
+
+signals:
+    void stateChanged();  // title, path or modified flag
+
+private:
+    std::unique_ptr<nltConfigDoc> doc_;
+    QString path_;
+    QString title_;
+    bool modified_ = false;
+};
+
+}  // namespace nlt

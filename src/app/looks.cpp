@@ -1,0 +1,105 @@
+#include "looks.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace nlt {
+
+namespace {
+
+const LookInfo kLooks[] = {
+    {32826, "Office 2000 Look", false},
+    {32827, "Office XP Look", false},
+    {32828, "Office 2003 Look", true},
+    {32829, "Windows Native Look", false},
+    {32830, "VS 2005 Look", true},
+    {32831, "Office 2007 Look (Blue)", true},
+    {32832, "Office 2007 Look (Black)", true},
+    {32833, "Office 2007 Look (Silver)", true},
+    {32834, "Office 2007 Look (Aqua)", true},
+    {32835, "VS 2008 Look", true},
+    {32836, "VS 2010 Look", false},
+    {32837, "Office 2010 Look", true},
+    {32838, "Windows 7 Look", true},
+};
+
+struct NativeLook {
+    QString style;
+    QPalette palette;
+};
+
+NativeLook& Native() {
+    static NativeLook native{QApplication::style()->name(), QApplication::palette()};
+    return native;
+}
+
+// A light palette built from a window colour, a highlight and a button colour.
+QPalette Tinted(const QColor& window, const QColor& button, const QColor& highlight) {
+    QPalette p;
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, QColor(20, 20, 20));
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, window.lighter(104));
+    p.setColor(QPalette::Text, QColor(10, 10, 10));
+    p.setColor(QPalette::Button, button);
+    p.setColor(QPalette::ButtonText, QColor(20, 20, 20));
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
+    p.setColor(QPalette::ToolTipText, Qt::black);
+    p.setColor(QPalette::Light, button.lighter(130));
+    p.setColor(QPalette::Midlight, button.lighter(110));
+    p.setColor(QPalette::Mid, button.darker(130));
+    p.setColor(QPalette::Dark, button.darker(160));
+    p.setColor(QPalette::Shadow, QColor(60, 60, 60));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(140, 140, 140));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(140, 140, 140));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(140, 140, 140));
+    return p;
+}
+
+}  // namespace
+
+const LookInfo* FindLook(int id) {
+    for (const LookInfo& look : kLooks)
+        if (look.id == id) return &look;
+    return nullptr;
+}
+
+bool ApplyLook(int id) {
+    NativeLook& native = Native();  // remembered before the first change
+    const LookInfo* look = FindLook(id);
+    if (look == nullptr) return false;
+    QString style = QStringLiteral("Fusion");
+    QPalette palette;
+    switch (id) {
+        case 32826:  // classic grey, sunken 3D controls
+            style = QStringLiteral("Windows");
+            palette = Tinted(QColor(212, 208, 200), QColor(212, 208, 200), QColor(10, 36, 106));
+            break;
+        case 32827: palette = Tinted(QColor(240, 238, 235), QColor(246, 245, 244), QColor(49, 106, 197)); break;
+        case 32828: palette = Tinted(QColor(227, 239, 255), QColor(212, 228, 250), QColor(49, 106, 197)); break;
+        case 32830: palette = Tinted(QColor(238, 237, 229), QColor(245, 244, 238), QColor(51, 94, 168)); break;
+        case 32831:
+        case 32832:
+        case 32833:
+        case 32834: palette = Tinted(QColor(214, 229, 245), QColor(228, 238, 250), QColor(255, 200, 90)); break;
+        case 32835: palette = Tinted(QColor(233, 236, 250), QColor(240, 242, 250), QColor(51, 153, 255)); break;
+        case 32836: palette = Tinted(QColor(206, 212, 223), QColor(222, 227, 235), QColor(51, 153, 255)); break;
+        case 32837: palette = Tinted(QColor(233, 237, 241), QColor(245, 247, 250), QColor(66, 114, 176)); break;
+        case 32838: palette = Tinted(QColor(235, 241, 250), QColor(244, 247, 252), QColor(51, 153, 255)); break;
+        default:  // the native look
+            style = native.style;
+            palette = native.palette;
+            break;
+    }
+    if (QApplication::style()->name().compare(style, Qt::CaseInsensitive) != 0) {
+        if (QStyle* s = QStyleFactory::create(style)) QApplication::setStyle(s);
+    }
+    QApplication::setPalette(palette);
+    return look->framedTabs;
+}
+
+}  // namespace nlt

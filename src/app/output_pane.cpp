@@ -1,0 +1,135 @@
+#include "output_pane.h"
+
+#include <QListView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstring>
+
+namespace nlt {
+
+void OutputModel::Append(std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    const int first = static_cast<int>(lines_.size());
+    beginInsertRows({}, first, first + static_cast<int>(lines.size()) - 1);
+    lines_.reserve(lines_.size() + lines.size());
+    for (std::string& line : lines) {
+        if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < line.size()) {
+            Chunk c;
+            c.capacity = std::max(kChunkSize, line.size());
+            c.bytes = std::make_unique<char[]>(c.capacity);
+            chunks_.push_back(std::move(c));
+        }
+        Chunk& c = chunks_.back();
+        if (!line.empty()) std::memcpy(c.bytes.get() + c.used, line.data(), line.size());
+        lines_.push_back({static_cast<uint32_t>(chunks_.size() - 1), static_cast<uint32_t>(c.used),
+                          static_cast<uint32_t>(line.size())});
+        c.used += line.size();
+    }
+    endInsertRows();
+}
+
+QString OutputModel::Line(qsizetype i) const {
+    if (i < 0 || static_cast<size_t>(i) >= lines_.size()) return {};
+    const LineRef& ref = lines_[static_cast<size_t>(i)];
+    return QString::fromUtf8(chunks_[ref.chunk].bytes.get() + ref.offset, static_cast<qsizetype>(ref.length));
+}
+
+size_t OutputModel::BytesHeld() const {
+    size_t bytes = lines_.capacity() * sizeof(LineRef);
+    for (const Chunk& c : chunks_) bytes += c.capacity;
+    return bytes;
+}
+
+int OutputModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+}
+
+QVariant OutputModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    QString text = Line(index.row());
+    // A line box shows one line: breaks and tabs are drawn as blanks.
+    for (QChar& ch : text)
+        if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char('\t')) ch = QLatin1Char(' ');
+    return text;
+}
+
+COutputBar::COutputBar(QWidget* parent)
+    : QDockWidget(QStringLiteral("Output"), parent), model_(new OutputModel(this)), list_(new QListView(this)) {
+    setObjectName(QStringLiteral("Output"));
+    setAllowedAreas(Qt::AllDockWidgetAreas);
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    list_->setModel(model_);
+    list_->setUniformItemSizes(true);
+    list_->setLayoutMode(QListView::Batched);
+    list_->setBatchSize(1000);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setWordWrap(false);
+    auto* holder = new QWidget(this);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(list_);
+    setWidget(holder);
+
+    flushTimer_.setSingleShot(true);
+    connect(&flushTimer_, &QTimer::timeout, this, &COutputBar::Flush);
+    sinceFlush_.start();
+}
+
+COutputBar::~COutputBar() = default;
+
+void COutputBar::Post(std::string line) {
+    bool schedule = false;
+    {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(line));
+        if (!scheduled_) schedule = scheduled_ = true;
+    }
+    if (schedule) QMetaObject::invokeMethod(this, &COutputBar::ScheduleFlush, Qt::QueuedConnection);
+}
+
+void COutputBar::ScheduleFlush() {
+    // At most one batch every 20 ms, so a chatty worker leaves the UI time to paint.
+    constexpr qint64 kMinGapMs = 20;
+    qint64 wait = std::max<qint64>(0, kMinGapMs - sinceFlush_.elapsed());
+    if (!flushTimer_.isActive()) flushTimer_.start(static_cast<int>(wait));
+}
+
+void COutputBar::Flush() {
+    std::vector<std::string> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(pending_);
+        scheduled_ = false;
+    }
+    sinceFlush_.restart();
+    if (batch.empty()) return;
+    model_->Append(batch);
+    // The newest line is the current one and in view, as a list box selection would make it.
+    QModelIndex last = model_->index(model_->rowCount() - 1, 0);
+    list_->setCurrentIndex(last);
+    list_->scrollTo(last, QAbstractItemView::PositionAtBottom);
+}
+
+OutputLogSink& OutputLogSink::Instance() {
+    static OutputLogSink sink;
+    return sink;
+}
+
+void OutputLogSink::Attach(COutputBar* pane) {
+    {
+        std::lock_guard lock(mutex_);
+        pane_ = pane;
+    }
+    SetLogSink(pane != nullptr ? this : nullptr);
+}
+
+void OutputLogSink::Append(std::string line) {
+    std::lock_guard lock(mutex_);
+    if (pane_ != nullptr) pane_->Post(std::move(line));
+}
+
+}  // namespace nlt

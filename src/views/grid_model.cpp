@@ -1,0 +1,415 @@
+#include "grid_model.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QHash>
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+#include "modbus/value_codec.h"
+#include "modbus/write_handover.h"
+#include "prompts.h"
+#include "text/encoding.h"
+
+namespace nlt {
+
+namespace {
+
+QString FromCp1251(const std::string& bytes) {
+    if (bytes.empty()) return {};
+    // Plain ASCII needs no conversion table.
+    bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QString::fromStdString(Cp1251ToUtf8(bytes));
+}
+
+const char* const kHeaders[nltGridModel::ColumnCount] = {
+    "Группа параметров", "Адрес Modbus",      "Номер параметра", "Имя параметра",
+    "Значение параметра", "Диапазон значений", "Комментарий",
+};
+const int kWidths[nltGridModel::ColumnCount] = {75, 75, 75, 300, 100, 100, 400};
+
+}  // namespace
+
+int nltGridModel::DefaultWidth(int column) {
+    return column >= 0 && column < ColumnCount ? kWidths[column] : 100;
+}
+
+nltGridModel::nltGridModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+void nltGridModel::SetDocument(nltConfigDoc* doc) {
+    doc_ = doc;
+    FillGrid();
+}
+
+double nltGridModel::CellValue(const opcTagInfo& tag) {
+    if (tag.IsReal()) return static_cast<double>(DeviceToReal(tag));
+    return static_cast<double>(static_cast<uint32_t>(DeviceToInteger(tag)));
+}
+
+void nltGridModel::FillGrid() {
+    beginResetModel();
+    rows_.clear();
+    groups_.clear();
+    if (doc_ != nullptr) {
+        std::vector<opcTagInfo> tags = doc_->GetTags();
+        std::unordered_map<int32_t, size_t> firstById;
+        firstById.reserve(tags.size());
+        for (size_t i = 0; i < tags.size(); ++i) firstById.emplace(tags[i].id, i);
+
+        std::vector<std::pair<size_t, std::string>> filledNames;
+        QHash<QByteArray, int> groupByName;
+        rows_.reserve(tags.size());
+        int32_t previousAddress = 0;
+        bool colourFlag = false;
+        for (size_t i = 0; i < tags.size(); ++i) {
+            const opcTagInfo& tag = tags[i];
+            if (tag.kind == kKindGroup) continue;
+            Row row;
+            row.tag = tag;
+            row.tagIndex = i;
+            if (row.tag.groupName.empty()) {
+                auto it = firstById.find(tag.groupId);
+                if (it != firstById.end()) {
+                    row.tag.groupName = tags[it->second].name;
+                    filledNames.emplace_back(i, row.tag.groupName);
+                }
+            }
+            row.number = FromCp1251(tag.number);
+            row.name = FromCp1251(tag.name);
+            row.range = FromCp1251(tag.range);
+            row.comment = FromCp1251(tag.comment);
+            row.value = CellValue(tag);
+            if (tag.address != previousAddress) colourFlag = !colourFlag;
+            row.secondColour = !colourFlag;
+            previousAddress = tag.address;
+
+            QByteArray key(row.tag.groupName.data(), static_cast<qsizetype>(row.tag.groupName.size()));
+            auto g = groupByName.find(key);
+            int group;
+            if (g == groupByName.end()) {
+                group = static_cast<int>(groups_.size());
+                groups_.push_back({FromCp1251(row.tag.groupName), {}});
+                groupByName.insert(key, group);
+            } else {
+                group = g.value();
+            }
+            row.group = group;
+            groups_[static_cast<size_t>(group)].members.push_back(static_cast<int>(rows_.size()));
+            rows_.push_back(std::move(row));
+        }
+        if (!filledNames.empty()) {
+            std::lock_guard lock(doc_->Mutex());
+            for (auto& [i, name] : filledNames)
+                if (i < doc_->tags.size() && doc_->tags[i].id == tags[i].id) doc_->tags[i].groupName = name;
+        }
+        SortRows();
+    }
+    endResetModel();
+}
+
+int nltGridModel::RefreshValues() {
+    if (doc_ == nullptr || rows_.empty()) return 0;
+    std::vector<int> changed;
+    {
+        std::lock_guard lock(doc_->Mutex());
+        const std::vector<opcTagInfo>& tags = doc_->tags;
+        for (size_t r = 0; r < rows_.size(); ++r) {
+            Row& row = rows_[r];
+            if (row.missing) continue;
+            const opcTagInfo* tag = nullptr;
+            if (row.tagIndex < tags.size() && tags[row.tagIndex].id == row.tag.id) {
+                tag = &tags[row.tagIndex];
+            } else {
+                for (size_t i = 0; i < tags.size(); ++i) {
+                    if (tags[i].id == row.tag.id) {
+                        tag = &tags[i];
+                        row.tagIndex = i;
+                        break;
+                    }
+                }
+                if (tag == nullptr) {
+                    row.missing = true;
+                    continue;
+                }
+            }
+            bool cellChanged = false;
+            if (row.stale || tag->rawValue != row.tag.rawValue || tag->valueType != row.tag.valueType ||
+                tag->corrections.size() != row.tag.corrections.size()) {
+                row.tag.rawValue = tag->rawValue;
+                row.tag.valueType = tag->valueType;
+                row.tag.corrections = tag->corrections;
+                double v = CellValue(row.tag);
+                if (v != row.value) {
+                    row.value = v;
+                    cellChanged = true;
+                }
+                row.stale = false;
+            }
+            row.tag.status = tag->status;
+            row.tag.errorCount = tag->errorCount;
+            row.tag.writeState = tag->writeState;
+            WriteMark mark = row.mark;
+            if (tag->writeState == kWriteDone) mark = MarkWritten;
+            else if (tag->writeState == kWriteFailed) mark = MarkFailed;
+            if (mark != row.mark) {
+                row.mark = mark;
+                cellChanged = true;
+            }
+            if (cellChanged) changed.push_back(static_cast<int>(r));
+        }
+    }
+    for (int r : changed) {
+        QModelIndex cell = ValueIndex(rows_[static_cast<size_t>(r)]);
+        emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole, Qt::BackgroundRole});
+    }
+    return static_cast<int>(changed.size());
+}
+
+QModelIndex nltGridModel::ValueIndex(const Row& row) const {
+    return createIndex(row.position, ColValue, static_cast<quintptr>(row.group + 1));
+}
+
+QModelIndex nltGridModel::IndexForTag(int32_t id, int column) const {
+    for (const Row& row : rows_)
+        if (row.tag.id == id) return createIndex(row.position, column, static_cast<quintptr>(row.group + 1));
+    return {};
+}
+
+const nltGridModel::Row* nltGridModel::RowAt(const QModelIndex& index) const {
+    if (!index.isValid() || index.internalId() == 0) return nullptr;
+    size_t g = static_cast<size_t>(index.internalId() - 1);
+    if (g >= groups_.size()) return nullptr;
+    const auto& members = groups_[g].members;
+    if (index.row() < 0 || static_cast<size_t>(index.row()) >= members.size()) return nullptr;
+    return &rows_[static_cast<size_t>(members[static_cast<size_t>(index.row())])];
+}
+
+nltGridModel::Row* nltGridModel::RowAt(const QModelIndex& index) {
+    return const_cast<Row*>(static_cast<const nltGridModel*>(this)->RowAt(index));
+}
+
+QModelIndex nltGridModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column < 0 || column >= ColumnCount) return {};
+    if (!parent.isValid()) {
+        if (static_cast<size_t>(row) >= groups_.size()) return {};
+        return createIndex(row, column, quintptr(0));
+    }
+    if (parent.internalId() != 0 || static_cast<size_t>(parent.row()) >= groups_.size()) return {};
+    if (static_cast<size_t>(row) >= groups_[static_cast<size_t>(parent.row())].members.size()) return {};
+    return createIndex(row, column, static_cast<quintptr>(parent.row() + 1));
+}
+
+QModelIndex nltGridModel::parent(const QModelIndex& child) const {
+    if (!child.isValid() || child.internalId() == 0) return {};
+    return createIndex(static_cast<int>(child.internalId() - 1), 0, quintptr(0));
+}
+
+int nltGridModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return static_cast<int>(groups_.size());
+    if (parent.internalId() != 0 || parent.column() != 0) return 0;
+    if (static_cast<size_t>(parent.row()) >= groups_.size()) return 0;
+    return static_cast<int>(groups_[static_cast<size_t>(parent.row())].members.size());
+}
+
+int nltGridModel::columnCount(const QModelIndex&) const { return ColumnCount; }
+
+QString nltGridModel::ValueText(const Row& row) const {
+    if (row.tag.IsReal()) return QString::number(row.value, 'g', 7);
+    return QString::number(static_cast<qulonglong>(row.value));
+}
+
+QVariant nltGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (index.internalId() == 0) {
+        if (static_cast<size_t>(index.row()) >= groups_.size()) return {};
+        const Group& g = groups_[static_cast<size_t>(index.row())];
+        switch (role) {
+            case Qt::DisplayRole: return index.column() == ColGroup ? g.name : QVariant();
+            case Qt::FontRole: {
+                QFont f = QApplication::font();
+                f.setBold(true);
+                return f;
+            }
+            default: return {};
+        }
+    }
+    const Row* row = RowAt(index);
+    if (row == nullptr) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            switch (index.column()) {
+                case ColGroup: return groups_[static_cast<size_t>(row->group)].name;
+                case ColAddress: return QString::number(row->tag.address);
+                case ColNumber: return row->number;
+                case ColName: return row->name;
+                case ColValue: return ValueText(*row);
+                case ColRange: return row->range;
+                case ColComment: return row->comment;
+                default: return {};
+            }
+        case Qt::EditRole:
+            if (index.column() == ColValue) {
+                if (row->tag.IsReal()) return QVariant::fromValue(static_cast<float>(row->value));
+                return QVariant::fromValue(static_cast<uint32_t>(row->value));
+            }
+            if (index.column() == ColAddress) return row->tag.address;
+            return data(index, Qt::DisplayRole);
+        case Qt::BackgroundRole:
+            if (index.column() == ColValue && row->mark == MarkWritten) return WrittenColour();
+            if (index.column() == ColValue && row->mark == MarkFailed) return WriteFailedColour();
+            return row->secondColour ? SecondRowColour() : FirstRowColour();
+        case Qt::ForegroundRole: return QColor(Qt::black);
+        case Qt::TextAlignmentRole:
+            if (index.column() == ColAddress || index.column() == ColValue)
+                return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        default: return {};
+    }
+}
+
+QVariant nltGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
+    if (role == Qt::DisplayRole) return QString::fromUtf8(kHeaders[section]);
+    return {};
+}
+
+Qt::ItemFlags nltGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    if (index.internalId() == 0) return Qt::ItemIsEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const Row* row = RowAt(index);
+    if (row != nullptr && index.column() == ColValue && row->tag.writable != 0) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool nltGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || index.column() != ColValue || doc_ == nullptr) return false;
+    Row* row = RowAt(index);
+    if (row == nullptr || row->tag.writable == 0) return false;
+    bool ok = false;
+    double entered = value.toDouble(&ok);
+    if (!ok) return false;
+    if (row->tag.IsReal()) entered = static_cast<double>(static_cast<float>(entered));
+    // An edit that leaves the value as it was is not a change.
+    if (entered == row->value) return false;
+
+    // The cell's copy follows the document; take the current record when there is one.
+    opcTagInfo cellTag = row->tag;
+    opcTagInfo current;
+    if (doc_->FindTagById(row->tag.id, current)) cellTag = current;
+    WriteHandOverResult result = HandOverWrite(*doc_, cellTag, entered);
+
+    // The cell shows what was typed until the next refresh shows the document's value.
+    row->value = entered;
+    row->stale = true;
+    QModelIndex cell = ValueIndex(*row);
+    emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
+
+    switch (result) {
+        case WriteHandOverResult::Ok: emit valueHandedOver(); break;
+        case WriteHandOverResult::TagNotFound:
+            Prompts::Current().Message(QApplication::activeWindow(), QStringLiteral("NLTConfig"),
+                                       QString::fromUtf8(kWriteTagMissingText));
+            break;
+        case WriteHandOverResult::ConversionFailed:
+            Prompts::Current().Message(QApplication::activeWindow(), QStringLiteral("NLTConfig"),
+                                       QString::fromUtf8(kWriteValueErrorText));
+            break;
+    }
+    return true;
+}
+
+void nltGridModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= ColumnCount) return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Remember what each persistent index points at: a group by name, a row by its place in rows_.
+    QModelIndexList persistent = persistentIndexList();
+    std::vector<std::pair<int, int>> targets;  // (group or -1, row or -1), column kept separately
+    targets.reserve(static_cast<size_t>(persistent.size()));
+    for (const QModelIndex& idx : persistent) {
+        if (idx.internalId() == 0) {
+            targets.emplace_back(idx.row(), -1);
+        } else {
+            const Row* row = RowAt(idx);
+            targets.emplace_back(-1, row != nullptr ? static_cast<int>(row - rows_.data()) : -1);
+        }
+    }
+    std::vector<QString> groupNames;
+    for (auto& t : targets)
+        groupNames.push_back(t.first >= 0 && static_cast<size_t>(t.first) < groups_.size()
+                                 ? groups_[static_cast<size_t>(t.first)].name
+                                 : QString());
+
+    sortColumn_ = column;
+    sortOrder_ = order;
+    SortRows();
+
+    QModelIndexList updated;
+    updated.reserve(persistent.size());
+    for (qsizetype i = 0; i < persistent.size(); ++i) {
+        const auto& t = targets[static_cast<size_t>(i)];
+        int col = persistent[i].column();
+        if (t.second >= 0) {
+            const Row& row = rows_[static_cast<size_t>(t.second)];
+            updated << createIndex(row.position, col, static_cast<quintptr>(row.group + 1));
+        } else if (t.first >= 0) {
+            QModelIndex found;
+            for (size_t g = 0; g < groups_.size(); ++g)
+                if (groups_[g].name == groupNames[static_cast<size_t>(i)]) {
+                    found = createIndex(static_cast<int>(g), col, quintptr(0));
+                    break;
+                }
+            updated << found;
+        } else {
+            updated << QModelIndex();
+        }
+    }
+    changePersistentIndexList(persistent, updated);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void nltGridModel::SortRows() {
+    const bool groupsDescending = sortColumn_ == ColGroup && sortOrder_ == Qt::DescendingOrder;
+    std::stable_sort(groups_.begin(), groups_.end(), [&](const Group& a, const Group& b) {
+        int c = QString::compare(a.name, b.name);
+        return groupsDescending ? c > 0 : c < 0;
+    });
+    const int column = sortColumn_;
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    auto less = [&](int ia, int ib) {
+        const Row& a = rows_[static_cast<size_t>(ia)];
+        const Row& b = rows_[static_cast<size_t>(ib)];
+        int c = 0;
+        switch (column) {
+            case ColAddress: c = a.tag.address < b.tag.address ? -1 : (a.tag.address > b.tag.address ? 1 : 0); break;
+            case ColNumber: c = QString::compare(a.number, b.number); break;
+            case ColName: c = QString::compare(a.name, b.name); break;
+            case ColValue: c = a.value < b.value ? -1 : (a.value > b.value ? 1 : 0); break;
+            case ColRange: c = QString::compare(a.range, b.range); break;
+            case ColComment: c = QString::compare(a.comment, b.comment); break;
+            default: c = 0; break;
+        }
+        if (c == 0) return ia < ib;  // document order among equals
+        return descending ? c > 0 : c < 0;
+    };
+    for (Group& g : groups_) {
+        if (column == ColGroup) std::sort(g.members.begin(), g.members.end());
+        else std::sort(g.members.begin(), g.members.end(), less);
+    }
+    RenumberPositions();
+}
+
+void nltGridModel::RenumberPositions() {
+    for (size_t g = 0; g < groups_.size(); ++g) {
+        auto& members = groups_[g].members;
+        for (size_t p = 0; p < members.size(); ++p) {
+            Row& row = rows_[static_cast<size_t>(members[p])];
+            row.group = static_cast<int>(g);
+            row.position = static_cast<int>(p);
+        }
+    }
+}
+
+}  // namespace nlt

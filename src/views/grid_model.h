@@ -1,0 +1,104 @@
+// The parameter grid's model: one parent row per parameter group, one child row
+// per shown tag. Texts are converted from code page 1251 once, when the grid is
+// filled; the 500 ms refresh compares register contents and write states and
+// reports only the value cells that changed.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QColor>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "model/document.h"
+
+namespace nlt {
+
+class nltGridModel : public QAbstractItemModel {
+    Q_OBJECT
+
+public:
+    enum Column { ColGroup, ColAddress, ColNumber, ColName, ColValue, ColRange, ColComment, ColumnCount };
+
+    static QColor FirstRowColour() { return QColor(255, 255, 255); }
+    static QColor SecondRowColour() { return QColor(230, 247, 255); }
+    static QColor WrittenColour() { return QColor(192, 255, 192); }
+    static QColor WriteFailedColour() { return QColor(255, 192, 192); }
+
+    // Column widths in pixels, in column order.
+    static int DefaultWidth(int column);
+
+    explicit nltGridModel(QObject* parent = nullptr);
+
+    // The document is not owned; it must outlive the model (or be replaced).
+    void SetDocument(nltConfigDoc* doc);
+    nltConfigDoc* Document() const { return doc_; }
+
+    // Rebuilds every row from the document's tags. Empty group names are filled
+    // from the tag named by groupId, and the document's tag keeps that name.
+    void FillGrid();
+    // Copies current values and write states from the document; returns the
+    // number of value cells that changed (each reported by dataChanged).
+    int RefreshValues();
+
+    int GroupCount() const { return static_cast<int>(groups_.size()); }
+    int ParameterCount() const { return static_cast<int>(rows_.size()); }
+    bool IsGroupRow(const QModelIndex& index) const { return index.isValid() && index.internalId() == 0; }
+    // The cell of the first row that shows the tag with this id, or an invalid index.
+    QModelIndex IndexForTag(int32_t id, int column) const;
+    int SortColumn() const { return sortColumn_; }
+    Qt::SortOrder SortOrder() const { return sortOrder_; }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Editing a value cell hands the write to the poller (nlt::HandOverWrite).
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Groups stay in ascending name order (unless sorting by the group column);
+    // the rows of each group are sorted by the column.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+signals:
+    // A write was handed over: the document is now modified.
+    void valueHandedOver();
+
+private:
+    enum WriteMark : uint8_t { MarkNone, MarkWritten, MarkFailed };
+
+    struct Row {
+        opcTagInfo tag;       // the row's copy; register contents follow the refresh
+        size_t tagIndex = 0;  // where the tag was last found in the document
+        bool missing = false; // the document no longer has the tag
+        QString number, name, range, comment;
+        double value = 0.0;   // a uint32 or a float, held exactly
+        bool secondColour = false;
+        WriteMark mark = MarkNone;
+        bool stale = false;   // shows an entered value: recompute on the next refresh
+        int group = 0;        // position in groups_
+        int position = 0;     // position within the group
+    };
+    struct Group {
+        QString name;
+        std::vector<int> members;  // indices into rows_
+    };
+
+    const Row* RowAt(const QModelIndex& index) const;
+    Row* RowAt(const QModelIndex& index);
+    QString ValueText(const Row& row) const;
+    static double CellValue(const opcTagInfo& tag);
+    void SortRows();
+    void RenumberPositions();
+    QModelIndex ValueIndex(const Row& row) const;
+
+    nltConfigDoc* doc_ = nullptr;
+    std::vector<Row> rows_;    // in document order
+    std::vector<Group> groups_;
+    int sortColumn_ = ColGroup;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};
+
+}  // namespace nlt

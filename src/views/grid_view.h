@@ -1,0 +1,45 @@
+// The parameter grid of a document window: a tree of parameter groups over
+// nltGridModel, with the group column hidden, sortable and movable columns whose
+// layout is kept in the settings under "Grid", and a 500 ms value refresh.
+#pragma once
+
+#include <QTimer>
+#include <QTreeView>
+
+#include "grid_model.h"
+
+namespace nlt {
+
+class nltGridView : public QTreeView {
+    Q_OBJECT
+
+public:
+    static constexpr int kRefreshMs = 500;
+    // Settings key of the header layout (column order, widths, sort).
+    static QString LayoutKey() { return QStringLiteral("Grid/0/HeaderState"); }
+
+    explicit nltGridView(nltConfigDoc* doc, QWidget* parent = nullptr);
+    ~nltGridView() override;
+
+    nltGridModel* GridModel() const { return model_; }
+    // Rebuilds the rows from the document and opens every group.
+    void FillGrid();
+    void SaveLayout() const;
+
+signals:
+    // A right click asked for the grid's popup menu at this screen position.
+    void popupMenuRequested(const QPoint& globalPos);
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void RestoreLayout();
+
+    nltGridModel* model_;
+    QTimer refresh_;
+};
+
+}  // namespace nlt

@@ -1,0 +1,71 @@
+// Every question and message the GUI puts to the user goes through Prompts, so
+// that tests (and the offscreen platform) can answer without a modal loop.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace nlt {
+
+class Prompts {
+public:
+    enum class Answer { Yes, No, Cancel };
+
+    struct FileDialog {
+        QString caption;
+        QString initial;    // proposed name or folder
+        QString filter;     // Qt filter: "Text (*.txt);;..."
+        bool save = false;
+        bool mustExist = false;
+    };
+
+    virtual ~Prompts() = default;
+    // A message box with an OK button.
+    virtual void Message(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Yes, No and Cancel buttons.
+    virtual Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) = 0;
+    // An empty result means the dialog was cancelled.
+    virtual QString ChooseFile(QWidget* parent, const FileDialog& dialog) = 0;
+
+    // The prompts in force; the Qt dialogs unless a test installed its own.
+    static Prompts& Current();
+    // Installs p (nullptr restores the Qt dialogs); returns the previous one.
+    static Prompts* Install(Prompts* p);
+};
+
+// Modal Qt message boxes and file dialogs.
+class QtPrompts : public Prompts {
+public:
+    void Message(QWidget* parent, const QString& title, const QString& text) override;
+    Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
+    QString ChooseFile(QWidget* parent, const FileDialog& dialog) override;
+};
+
+// Records every prompt and answers from scripted lists; used by tests.
+class ScriptedPrompts : public Prompts {
+public:
+    QStringList messages;               // texts of every Message and question, in order
+    QList<Answer> answers;              // taken from the front; Cancel when empty
+    QStringList files;                  // taken from the front; "" when empty
+    QList<FileDialog> fileDialogs;      // every file dialog asked for
+
+    void Message(QWidget* parent, const QString& title, const QString& text) override;
+    Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
+    QString ChooseFile(QWidget* parent, const FileDialog& dialog) override;
+};
+
+// Installs prompts for a scope and restores the previous ones.
+class ScopedPrompts {
+public:
+    explicit ScopedPrompts(Prompts* p) : previous_(Prompts::Install(p)) {}
+    ~ScopedPrompts() { Prompts::Install(previous_); }
+    ScopedPrompts(const ScopedPrompts&) = delete;
+    ScopedPrompts& operator=(const ScopedPrompts&) = delete;
+
+private:
+    Prompts* previous_;
+};
+
+}  // namespace nlt
