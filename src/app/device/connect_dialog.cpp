@@ -30,20 +30,23 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
     m_pSerialPage = new ppSerial(settings, m_tabs);
     m_tabs->addTab(m_pSerialPage, QString());
 
-    // A document already set up for a serial line shows its own settings;
-    // otherwise the last port used is proposed.
+    // A document already set up for a serial line shows its own settings. The
+    // port last used on this machine wins over the document's: port numbers
+    // belong to the machine, and a document may come from another one.
     const opcDeviceInfo device = doc.GetDevice();
     if (device.connectionType == kConnectionSerial) {
         int deviceNumber = 0;
         {
             std::lock_guard lock(doc.Mutex());
-            if (!doc.tags.empty()) deviceNumber = doc.tags.front().deviceAddress;
+            for (const opcTagInfo& tag : doc.tags) {
+                if (tag.kind == kKindGroup) continue;
+                deviceNumber = tag.deviceAddress;
+                break;
+            }
         }
         m_pSerialPage->ShowSettings(device, deviceNumber);
-    } else {
-        const unsigned last = m_settings.value(kLastPortKey, 0).toUInt();
-        if (last) m_pSerialPage->SelectPort(last);
     }
+    if (const unsigned last = m_settings.value(kLastPortKey, 0).toUInt()) m_pSerialPage->SelectPort(last);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));

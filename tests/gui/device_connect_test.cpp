@@ -1,0 +1,223 @@
+// The connection sheet and the polling toggle: the port list, validation of the
+// two numbers, what OK stores and starts, and the button states.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "app/device/connect_dialog.h"
+#include "app/device/polling_command.h"
+#include "app/device/port_enumeration.h"
+#include "app/device/serial_page.h"
+#include "device_support.h"
+
+namespace nlt {
+namespace {
+
+using namespace devtest;
+
+class ConnectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        SetPortMapEntries({});
+    }
+    void TearDown() override { SetPortMapEntries({}); }
+
+    ScriptedMessages messages;
+    TempSettings settings;
+};
+
+TEST_F(ConnectTest, PortListFromSysfsNumbersByThePortMapAndAddsMappedPorts) {
+    QTemporaryDir sys;
+    QDir root(sys.path());
+    auto makeTty = [&](const QString& name, const QString& type, const QString& product) {
+        root.mkpath(name);
+        if (!product.isNull()) {
+            root.mkpath("devices/" + name + "/usb");
+            QFile p(root.filePath("devices/" + name + "/product"));
+            ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+            p.write(product.toUtf8() + "\n");
+            p.close();
+            QFile::link(root.filePath("devices/" + name + "/usb"), root.filePath(name + "/device"));
+        }
+        if (!type.isNull()) {
+            QFile t(root.filePath(name + "/type"));
+            ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+            t.write(type.toUtf8() + "\n");
+        }
+    };
+    makeTty("tty5", {}, {});                  // virtual console: never listed
+    makeTty("ttyS1", "0", "8250");            // legacy slot without a UART
+    makeTty("ttyS2", "4", "16550A");          // COM3
+    makeTty("ttyUSB3", {}, "FT232R USB UART");  // COM36
+    makeTty("ttyAMA0", {}, "PL011");          // no COM number: left out
+    settings->setValue("Ports/COM200", "/dev/pts/7");
+    LoadPortMap(*settings);
+
+    std::vector<unsigned> numbers;
+    QStringList descriptions;
+    ASSERT_TRUE(EnumerateSerialPorts(numbers, descriptions, sys.path()));
+    EXPECT_EQ(numbers, (std::vector<unsigned>{3, 36, 200}));
+    ASSERT_EQ(descriptions.size(), 3);
+    EXPECT_EQ(descriptions[0], "16550A, /dev/ttyS2");
+    EXPECT_EQ(descriptions[1], "FT232R USB UART, /dev/ttyUSB3");
+    EXPECT_EQ(descriptions[2], "/dev/pts/7");
+
+    // The page shows them as "COM%u <%s>", then the mapping entry.
+    ppSerial page(*settings);
+    const int mapped = page.m_cbPort->findData(200u);
+    ASSERT_GE(mapped, 0);
+    EXPECT_EQ(page.m_cbPort->itemText(mapped), "COM200 </dev/pts/7>");
+    EXPECT_EQ(page.m_cbPort->itemText(page.m_cbPort->count() - 1), ppSerial::MapItemText());
+}
+
+TEST_F(ConnectTest, PageStartsFromTheDefaults) {
+    ppSerial page(*settings);
+    EXPECT_EQ(page.m_cbParity->currentText(), "Нет");
+    EXPECT_EQ(page.m_cbStopBits->currentText(), "1");
+    EXPECT_EQ(page.m_cbSpeed->currentText(), "9600");
+    EXPECT_EQ(page.m_cbSpeed->count(), 5);
+    EXPECT_EQ(page.m_edDeviceNumber->text(), "1");
+    EXPECT_EQ(page.m_edTimeout->text(), "1000");
+}
+
+TEST_F(ConnectTest, ValidationRefusesWithTheFrameworkTextsAndStoresNothing) {
+    SimulatedDevice device;
+    device.MapInto(*settings);
+    struct Case {
+        const char* number;
+        const char* timeout;
+        const char* message;
+    } cases[] = {
+        {"0", "1000", "Enter an integer between 1 and 247."},
+        {"248", "1000", "Enter an integer between 1 and 247."},
+        {"abc", "1000", "Enter an integer."},
+        {"", "1000", "Enter an integer."},
+        {"1", "99", "Enter an integer between 100 and 9999."},
+        {"1", "10000", "Enter an integer between 100 and 9999."},
+        {"1", "1.5", "Enter an integer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.number) + " / " + c.timeout);
+        nltConfigDoc doc;
+        LoadSample(doc);
+        const opcDeviceInfo before = doc.GetDevice();
+        dlgConnect sheet(doc, *settings);
+        sheet.show();
+        ASSERT_TRUE(sheet.SerialPage()->SelectPort(SimulatedDevice::kPort));
+        sheet.SerialPage()->m_edDeviceNumber->setText(c.number);
+        sheet.SerialPage()->m_edTimeout->setText(c.timeout);
+        messages.shown.clear();
+        sheet.accept();
+        EXPECT_EQ(messages.shown, QStringList{c.message});
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(sheet.result(), QDialog::Rejected);
+        EXPECT_EQ(doc.WorkerThread(), nullptr);
+        EXPECT_EQ(doc.GetDevice().comPort, before.comPort);
+        EXPECT_EQ(doc.GetDevice().responseTimeout, before.responseTimeout);
+    }
+}
+
+TEST_F(ConnectTest, NoPortSelectedIsExplainedInsteadOfStoring255) {
+    nltConfigDoc doc;
+    LoadSample(doc);
+    dlgConnect sheet(doc, *settings);
+    sheet.SerialPage()->m_cbPort->setCurrentIndex(-1);
+    sheet.accept();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].contains("Не выбран последовательный порт"));
+    EXPECT_EQ(doc.GetDevice().comPort, 1);
+    EXPECT_EQ(doc.WorkerThread(), nullptr);
+}
+
+TEST_F(ConnectTest, OkStoresTheLineAndDeviceNumberAndStartsPolling) {
+    SimulatedDevice device;
+    device.MapInto(*settings);
+    struct Case {
+        int parityItem;
+        uint8_t parity;
+        int stopItem;
+        uint8_t stopBits;
+    } cases[] = {{0, 0, 0, 0}, {1, 2, 1, 1}, {2, 1, 2, 2}};  // "EVEN" stores 2, "ODD" 1
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parityItem);
+        nltConfigDoc doc;
+        LoadSample(doc);
+        dlgConnect sheet(doc, *settings);
+        ppSerial* page = sheet.SerialPage();
+        ASSERT_TRUE(page->SelectPort(SimulatedDevice::kPort));
+        page->m_cbSpeed->setCurrentIndex(1);
+        page->m_cbParity->setCurrentIndex(c.parityItem);
+        page->m_cbStopBits->setCurrentIndex(c.stopItem);
+        page->m_edDeviceNumber->setText(" 1 ");
+        page->m_edTimeout->setText("150");
+        page->m_chkEarlyEnd->setChecked(c.parityItem == 1);
+        sheet.accept();
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("|").toStdString();
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+
+        const opcDeviceInfo d = doc.GetDevice();
+        EXPECT_EQ(d.comPort, SimulatedDevice::kPort);
+        EXPECT_EQ(d.baudRate, 19200u);
+        EXPECT_EQ(d.parity, c.parity);
+        EXPECT_EQ(d.stopBits, c.stopBits);
+        EXPECT_EQ(d.responseTimeout, 150);
+        EXPECT_EQ(d.connectionType, kConnectionSerial);
+        for (const opcTagInfo& t : doc.GetTags()) EXPECT_EQ(t.deviceAddress, 1);
+        EXPECT_EQ(settings->value("Connection/early end of reply").toBool(), c.parityItem == 1);
+
+        // The poller runs against the simulator and the button shows pressed.
+        ASSERT_NE(doc.WorkerThread(), nullptr);
+        opcTagInfo tag;
+        ASSERT_TRUE(WaitUntil([&] { return doc.FindTagById(101, tag) && tag.status == kStatusGood; }));
+        EXPECT_EQ(tag.rawValue, 650);
+        EXPECT_TRUE(PollingButtonChecked(doc));
+
+        // The same command now only asks the poller to stop.
+        EXPECT_EQ(RunPollingCommand(doc, *settings, nullptr), PollingCommandResult::StopRequested);
+        EXPECT_EQ(doc.WorkerThread(), nullptr);
+        EXPECT_FALSE(PollingButtonChecked(doc));
+        doc.StopWorkers();
+    }
+}
+
+TEST_F(ConnectTest, MappingADevicePathKeepsItInSettingsAndThePortMap) {
+    SimulatedDevice device;  // its pty is a path that exists
+    ppSerial page(*settings);
+    page.AddMappedPort(150, QString::fromStdString(device.path));
+    EXPECT_EQ(settings->value("Ports/COM150").toString().toStdString(), device.path);
+    EXPECT_EQ(DevicePathForPort(150), device.path);
+    EXPECT_EQ(page.PortNumber(), 150);
+    EXPECT_EQ(page.m_cbPort->currentText().toStdString(), "COM150 <" + device.path + ">");
+
+    // A new page reads the mapping back from the settings alone.
+    SetPortMapEntries({});
+    ppSerial again(*settings);
+    EXPECT_GE(again.m_cbPort->findData(150u), 0);
+}
+
+TEST_F(ConnectTest, ToggleStates) {
+    nltConfigDoc doc;
+    // Idle, and an upload running (no recorded worker, flag set): the command
+    // opens the sheet; the button follows pollingActive alone.
+    for (int active : {0, 1}) {
+        doc.pollingActive = active;
+        EXPECT_EQ(PollingButtonChecked(doc), active == 1);
+        bool sheetShown = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* sheet = qobject_cast<dlgConnect*>(QApplication::activeModalWidget())) {
+                sheetShown = sheet->windowTitle() == "Подключение";
+                sheet->reject();
+            }
+        });
+        EXPECT_EQ(RunPollingCommand(doc, *settings, nullptr), PollingCommandResult::Cancelled);
+        EXPECT_TRUE(sheetShown);
+    }
+    doc.pollingActive = 0;
+}
+
+}  // namespace
+}  // namespace nlt

@@ -1,0 +1,117 @@
+// The settings dialog's level, the request-size command and the About box.
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "app/device/about_dialog.h"
+#include "app/device/polling_command.h"
+#include "app/device/settings_dialog.h"
+#include "device_support.h"
+#include "log/log.h"
+
+namespace nlt {
+namespace {
+
+using namespace devtest;
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        savedLevel = DebugLevel();
+    }
+    void TearDown() override { SetDebugLevel(savedLevel); }
+    TempSettings settings;
+    int savedLevel = 0;
+};
+
+TEST_F(SettingsTest, LevelItemsAreShownExactlyAsStored) {
+    nltConfigDlg dialog(*settings);
+    QStringList items;
+    for (int i = 0; i < dialog.LevelList()->count(); ++i) items << dialog.LevelList()->itemText(i);
+    EXPECT_EQ(items, QStringList({"FATAL (0)", "ERROR (1)", "WARNING (2)", "MESSAGE (3)", " INFO (4)", "NOTICE(5)",
+                                  "TRACE (6)", " DEBUG (7)"}));
+    EXPECT_EQ(dialog.windowTitle(), "Настройки");
+}
+
+TEST_F(SettingsTest, OkStoresAndAppliesTheChosenLevel) {
+    struct Case {
+        QVariant stored;  // invalid: no value yet
+        int shown;        // selected position, -1 none
+        int choose;       // -2: leave as shown
+        int expected;
+    } cases[] = {
+        {QVariant(), 3, -2, 3},  // default 3
+        {9, -1, -2, -1},         // out of the list: nothing selected, -1 stored
+        {9, -1, 6, 6},
+        {2, 2, 7, 7},
+        {-5, -1, -2, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString() + " -> " + std::to_string(c.choose));
+        settings->remove("General settings/debug level");
+        if (c.stored.isValid()) settings->setValue("General settings/debug level", c.stored);
+        SetDebugLevel(100);
+        nltConfigDlg dialog(*settings);
+        EXPECT_EQ(dialog.LevelList()->currentIndex(), c.shown);
+        if (c.choose != -2) dialog.LevelList()->setCurrentIndex(c.choose);
+        dialog.accept();
+        EXPECT_EQ(settings->value("General settings/debug level").toInt(), c.expected);
+        EXPECT_EQ(DebugLevel(), c.expected);
+    }
+}
+
+TEST_F(SettingsTest, CancelChangesNothing) {
+    settings->setValue("General settings/debug level", 4);
+    SetDebugLevel(4);
+    nltConfigDlg dialog(*settings);
+    dialog.LevelList()->setCurrentIndex(0);
+    dialog.reject();
+    EXPECT_EQ(settings->value("General settings/debug level").toInt(), 4);
+    EXPECT_EQ(DebugLevel(), 4);
+}
+
+TEST_F(SettingsTest, RequestSizeCommandSetsOneAndLogsEachTime) {
+    MemoryLogSink log;
+    ScopedLogSink scoped(&log);
+    SetDebugLevel(4);
+    nltConfigDoc doc;
+    RunRequestSizeCommand(doc);
+    RunRequestSizeCommand(doc);
+    EXPECT_EQ(doc.GetDevice().maxRequestSize, 1);
+    const std::string line = "Установка параметра: максимальный размер всех запросов: 1";
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{line, line}));
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(SettingsTest, AboutShowsTheVersionWithPointsAndOpensTheMakersLink) {
+    EXPECT_EQ(AboutVersionText("2, 0, 0, 1"), "NLTConfig v2. 0. 0. 1");
+    EXPECT_EQ(AboutVersionText("2.0.0.1"), "NLTConfig v2.0.0.1");
+
+    CAboutDlg about;
+    EXPECT_EQ(about.windowTitle(), "About NLTConfig");
+    EXPECT_TRUE(QRegularExpression("^NLTConfig v[0-9]+(\\.[0-9]+)+$").match(about.VersionLabel()->text()).hasMatch())
+        << about.VersionLabel()->text().toStdString();
+    EXPECT_EQ(about.VersionLabel()->text(), "NLTConfig v" + FileVersion());
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(MakerUrl().scheme(), &catcher, "open");
+    about.LinkButton()->click();
+    QDesktopServices::unsetUrlHandler(MakerUrl().scheme());
+    EXPECT_EQ(catcher.opened, QList<QUrl>{MakerUrl()});
+    EXPECT_EQ(about.LinkButton()->text(), MakerUrl().toString());
+}
+
+}  // namespace
+}  // namespace nlt
+
+#include "device_settings_test.moc"

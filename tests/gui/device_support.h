@@ -1,0 +1,104 @@
+// Shared pieces of the device-command tests: the offscreen application, a
+// scripted message service, settings in a temporary file and a simulated
+// device on a pseudo-terminal mapped to a COM port number.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/device/device_messages.h"
+#include "docio/docio.h"
+#include "modbus/port_map.h"
+#include "model/document.h"
+#include "sim/device_simulator.h"
+
+namespace nlt::devtest {
+
+inline QApplication& App() {
+    static int argc = 1;
+    static char name[] = "nlt_device_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// Records every box and answers Yes/No questions from a script (No when empty).
+class ScriptedMessages : public DeviceMessages {
+public:
+    ScriptedMessages() { SetMessages(this); }
+    ~ScriptedMessages() override { SetMessages(nullptr); }
+
+    void Inform(QWidget*, const QString& text) override { shown << text; }
+    bool AskYesNo(QWidget*, const QString& text) override {
+        shown << text;
+        if (answerAlways) return *answerAlways;
+        return !answers.isEmpty() && answers.takeFirst();
+    }
+
+    QStringList shown;
+    QList<bool> answers;
+    std::optional<bool> answerAlways;
+};
+
+// Settings in an ini file of a temporary folder.
+struct TempSettings {
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> settings;
+    TempSettings() : settings(std::make_unique<QSettings>(dir.filePath("nltconfig.ini"), QSettings::IniFormat)) {}
+    QSettings& operator*() { return *settings; }
+    QSettings* operator->() { return settings.get(); }
+};
+
+// Processes events until cond() holds or the time runs out.
+inline bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+inline void LoadSample(nltConfigDoc& doc) {
+    ASSERT_TRUE(LoadDocument(NLT_SAMPLES_DIR "/sample.nlt", doc));
+}
+
+// The sample document served by a simulator on a pty that COM<port> maps to.
+struct SimulatedDevice {
+    static constexpr unsigned kPort = 200;
+    nltConfigDoc served;
+    std::unique_ptr<sim::DeviceSimulator> sim;
+    std::string path;
+
+    explicit SimulatedDevice(sim::SimulatorOptions options = {}) {
+        LoadSample(served);
+        sim = std::make_unique<sim::DeviceSimulator>(served, options);
+        path = sim->StartPty();
+    }
+    ~SimulatedDevice() { sim->Stop(); }
+
+    // Maps the port in the settings (as the sheet's mapping entry does) and in the core map.
+    void MapInto(QSettings& settings) const {
+        settings.setValue(QStringLiteral("Ports/COM%1").arg(kPort), QString::fromStdString(path));
+        SetPortMapEntry(kPort, path);
+    }
+};
+
+}  // namespace nlt::devtest

@@ -1,0 +1,126 @@
+// The upload dialog against a simulated device: the counters and closing
+// texts, one job for a double press, the job's questions, and closing while a
+// job runs.
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/device/upload_dialog.h"
+#include "device_support.h"
+#include "modbus/upload.h"
+#include "sim/fault.h"
+
+namespace nlt {
+namespace {
+
+using namespace devtest;
+
+constexpr int kWritable = 4;  // writable parameters of the sample document
+
+class UploadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        SetPortMapEntries({});
+        LoadSample(doc);
+        std::lock_guard lock(doc.Mutex());
+        doc.device.comPort = SimulatedDevice::kPort;
+        doc.device.responseTimeout = 100;
+    }
+    void TearDown() override {
+        doc.StopWorkers();
+        SetPortMapEntries({});
+    }
+
+    ScriptedMessages messages;
+    TempSettings settings;
+    nltConfigDoc doc;
+};
+
+TEST_F(UploadTest, ShowsTheCountThenUploadsEveryWritableParameterOnce) {
+    SimulatedDevice device;
+    device.MapInto(*settings);
+    dlgUploadParameters dialog(doc, *settings);
+    EXPECT_EQ(dialog.TotalLabel()->text(), "-//-");
+    EXPECT_EQ(dialog.StatusLabel()->text(), dlgUploadParameters::PromptText());
+    dialog.show();
+    EXPECT_EQ(dialog.TotalLabel()->text(), QString::number(kWritable));
+    EXPECT_EQ(dialog.UploadedLabel()->text(), "0");
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const uint64_t before = device.sim->Counters().requests;
+        dialog.UploadButton()->click();
+        const auto job = dialog.Job();
+        ASSERT_NE(job, nullptr);
+        dialog.UploadButton()->click();  // a second press during the run starts nothing
+        EXPECT_EQ(dialog.Job(), job);
+        ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
+
+        EXPECT_EQ(dialog.TotalLabel()->text(), QString::number(kWritable));
+        EXPECT_EQ(dialog.UploadedLabel()->text(), QString::number(kWritable));
+        EXPECT_EQ(dialog.ProgressBar()->maximum(), kWritable);
+        EXPECT_EQ(dialog.ProgressBar()->value(), kWritable);
+        EXPECT_EQ(dialog.StatusLabel()->text(), "Запись параметров завершена успешно");
+        EXPECT_EQ(device.sim->Counters().requests - before, static_cast<uint64_t>(kWritable));
+        EXPECT_EQ(doc.pollingActive.load(), 0);
+    }
+    for (const opcTagInfo& t : doc.GetTags()) {
+        if (t.writable == 1) EXPECT_EQ(t.writeState, kWriteDone);
+    }
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(UploadTest, NoAnswerAtTheQuestionStopsTheRun) {
+    sim::SimulatorOptions options;
+    options.faults = {sim::FaultSpec::Parse("silence:1")};
+    SimulatedDevice device(options);
+    device.MapInto(*settings);
+    messages.answers = {true, false};  // go on once, then stop
+    dlgUploadParameters dialog(doc, *settings);
+    dialog.show();
+    dialog.OnUpload();
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }, 20000));
+    EXPECT_EQ(messages.shown, QStringList({"Устройство не отвечает. Повторить запись?",
+                                           "Устройство не отвечает. Повторить запись?"}));
+    EXPECT_EQ(dialog.StatusLabel()->text(), "Запись параметров прекращена");
+    EXPECT_EQ(dialog.UploadedLabel()->text(), "0");
+}
+
+TEST_F(UploadTest, ClosingDuringARunStopsTheJobWaitsAndCloses) {
+    sim::SimulatorOptions options;
+    options.faults = {sim::FaultSpec::Parse("silence:1")};
+    SimulatedDevice device(options);
+    device.MapInto(*settings);
+    messages.answerAlways = true;  // the job would go on for ever
+    dlgUploadParameters dialog(doc, *settings);
+    dialog.show();
+    dialog.OnUpload();
+    const auto job = dialog.Job();
+    ASSERT_NE(job, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return doc.pollingActive.load() == 1; }));
+    dialog.CloseButton()->click();
+    EXPECT_TRUE(job->Finished());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.Running());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.StatusLabel()->text(), "Запись параметров прекращена");
+    EXPECT_EQ(doc.pollingActive.load(), 0);
+}
+
+TEST_F(UploadTest, APortThatCannotBeOpenedKeepsTheShownTextsAndAllowsAnotherRun) {
+    settings->setValue("Ports/COM200", "/nonexistent/tty");
+    dlgUploadParameters dialog(doc, *settings);
+    dialog.show();
+    dialog.OnUpload();
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
+    EXPECT_EQ(dialog.TotalLabel()->text(), QString::number(kWritable));
+    EXPECT_EQ(dialog.UploadedLabel()->text(), "0");
+    EXPECT_EQ(dialog.StatusLabel()->text(), dlgUploadParameters::PromptText());
+    dialog.OnUpload();
+    EXPECT_TRUE(dialog.Running());
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
+}
+
+}  // namespace
+}  // namespace nlt
