@@ -105,7 +105,9 @@ int PollerRun::Run() {
     requests_ = PlanRequests(doc_, &polled_);
     LogPlannedRequests(deviceName_, requests_);
 
+    const uint64_t maxPasses = job_.options_.maxPasses;
     while (Active()) {
+        if (maxPasses != 0 && (requests_.empty() || job_.passes_ >= maxPasses)) break;
         if (requests_.empty()) {
             // Nothing to ask the device: wait for the stop without spinning.
             SleepWhile(kIdleSliceMs, [this] { return Active(); });

@@ -31,6 +31,9 @@ struct PollerOptions {
     JobLineOptions line;
     // Shows the "Some error occured" box; none: the box is skipped. Must outlive the job.
     JobPrompt* prompt = nullptr;
+    // When not 0, the run ends by itself after this many passes (the CLI's --passes);
+    // a document with nothing to poll then ends at once.
+    uint64_t maxPasses = 0;
 };
 
 class PollerJob final : public WorkerJob {

@@ -1,0 +1,151 @@
+// nltconfig-cli upload FILE --port ...: writes every writable parameter of a
+// document to the device, with a progress bar and the upload's two questions.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command.h"
+#include "line_options.h"
+#include "modbus/upload.h"
+
+namespace nlt::cli {
+
+namespace {
+
+// Questions go to the main thread, which answers them from the flags or asks
+// on the terminal; the job only waits, so Ctrl+C can still stop it.
+class MainThreadPrompt final : public JobPrompt {
+public:
+    void Ask(std::shared_ptr<JobQuestion> question) override {
+        std::lock_guard lock(mutex_);
+        pending_ = std::move(question);
+    }
+    std::shared_ptr<JobQuestion> Take() {
+        std::lock_guard lock(mutex_);
+        return std::move(pending_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<JobQuestion> pending_;
+};
+
+class Progress final : public UploadProgress {
+public:
+    void Started(int total, const std::string&) override { total_ = total; }
+    void Uploaded(int) override {}
+    void Step(int position) override { position_ = position; }
+    void Ended(int, const std::string& text) override {
+        std::lock_guard lock(mutex_);
+        closing_ = text;
+    }
+    int Total() const { return total_; }
+    int Position() const { return position_; }
+    std::string Closing() const {
+        std::lock_guard lock(mutex_);
+        return closing_;
+    }
+
+private:
+    std::atomic<int> total_{-1};
+    std::atomic<int> position_{0};
+    mutable std::mutex mutex_;
+    std::string closing_;
+};
+
+void DrawBar(int position, int total) {
+    constexpr int kWidth = 40;
+    const int filled = total > 0 ? position * kWidth / total : kWidth;
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.append(static_cast<size_t>(kWidth - filled), '.');
+    std::fprintf(stderr, "\r[%s] %d/%d", bar.c_str(), position, total);
+    std::fflush(stderr);
+}
+
+// Asks on the terminal; anything but y/yes (or д/да) is No. Ctrl+C is No too.
+bool AskTerminal(const std::string& text) {
+    std::fprintf(stderr, "\n%s [y/N] ", text.c_str());
+    std::fflush(stderr);
+    char buffer[64];
+    if (std::fgets(buffer, sizeof buffer, stdin) == nullptr) {
+        std::clearerr(stdin);
+        return false;
+    }
+    std::string a(buffer);
+    while (!a.empty() && (a.back() == '\n' || a.back() == '\r' || a.back() == ' ')) a.pop_back();
+    return a == "y" || a == "Y" || a == "yes" || a == "Yes" || a == "д" || a == "Д" || a == "да" || a == "Да";
+}
+
+int RunUpload(const std::vector<std::string>& argv) {
+    Args args(argv);
+    LineFlags line = TakeLineFlags(args);
+    const bool yes = args.Flag("--yes");
+    const bool no = args.Flag("--no");
+    if (yes && no) throw UsageError{"give --yes or --no, not both"};
+    const auto files = args.Positional();
+    if (files.size() != 1) throw UsageError{"expects one FILE"};
+
+    nltConfigDoc doc;
+    if (!LoadDocumentFor("upload", files[0], doc)) return kExitFailure;
+    MainThreadPrompt prompt;
+    Progress progress;
+    UploadOptions options;
+    options.line = ApplyLineFlags(line, doc);
+    options.prompt = &prompt;
+    options.progress = &progress;
+
+    const bool bar = ::isatty(STDERR_FILENO) == 1;
+    const bool canAsk = !yes && !no && ::isatty(STDIN_FILENO) == 1;
+    CatchStopSignals();
+    auto job = UploadJob::Start(doc, options);
+    int drawn = -1;
+    while (!job->Finished()) {
+        if (StopSignalled()) doc.pollingActive = 0;
+        if (auto q = prompt.Take()) {
+            bool answer = yes;
+            if (canAsk && !StopSignalled()) answer = AskTerminal(q->text());
+            if (StopSignalled()) answer = false;
+            q->Answer(answer);
+            drawn = -1;
+        }
+        if (bar && progress.Total() >= 0 && progress.Position() != drawn) {
+            drawn = progress.Position();
+            DrawBar(drawn, progress.Total());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    doc.StopWorkers();
+    if (bar && drawn >= 0) {
+        DrawBar(progress.Position(), progress.Total());
+        std::fputc('\n', stderr);
+    }
+    if (job->ExitCode() != 0) return kExitFailure;
+
+    const UploadResult result = job->Result();
+    std::printf("%s (%d/%d)\n", progress.Closing().c_str(), result.uploaded, result.total);
+    return result.allWritten() ? kExitOk : kExitFailure;
+}
+
+const CommandRegistration kUpload{Command{
+    "upload",
+    "upload FILE --port COMn|PATH [--yes | --no] [line flags]",
+    "Writes every writable parameter of the document to the device, one after\n"
+    "another. After the fourth failure in a row of one parameter it asks whether to\n"
+    "try again: on the terminal, or answered by --yes / --no (without a terminal\n"
+    "and without a flag the answer is No).\n\n" +
+        std::string(kLineFlagsHelp) +
+        "  --yes                answer Yes to every retry question\n"
+        "  --no                 answer No to every retry question\n\n"
+        "Exit codes: 0 every parameter written, 1 otherwise, 2 usage.",
+    RunUpload}};
+
+}  // namespace
+
+}  // namespace nlt::cli

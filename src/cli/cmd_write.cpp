@@ -1,0 +1,114 @@
+// nltconfig-cli write FILE --port ... --id ID --value V: writes one parameter
+// value the way an edit in the grid does, through the poller.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command.h"
+#include "line_options.h"
+#include "modbus/poller.h"
+#include "modbus/write_handover.h"
+#include "text/encoding.h"
+
+namespace nlt::cli {
+
+namespace {
+
+double ParseValue(const std::string& text) {
+    try {
+        size_t used = 0;
+        const double v = std::stod(text, &used);
+        if (used == text.size()) return v;
+    } catch (const std::exception&) {
+    }
+    throw UsageError{"--value expects a number, got '" + text + "'"};
+}
+
+int RunWrite(const std::vector<std::string>& argv) {
+    Args args(argv);
+    LineFlags line = TakeLineFlags(args);
+    std::string idText, valueText;
+    if (!args.Option("--id", idText)) throw UsageError{"--id ID is required"};
+    if (!args.Option("--value", valueText)) throw UsageError{"--value V is required"};
+    const auto id = static_cast<int32_t>(ParseInteger("--id", idText, INT32_MIN, INT32_MAX));
+    const double value = ParseValue(valueText);
+    const auto files = args.Positional();
+    if (files.size() != 1) throw UsageError{"expects one FILE"};
+
+    nltConfigDoc doc;
+    if (!LoadDocumentFor("write", files[0], doc)) return kExitFailure;
+    PollerOptions options;
+    options.line = ApplyLineFlags(line, doc);
+
+    opcTagInfo tag;
+    if (!doc.FindTagById(id, tag) || tag.kind == kKindGroup) {
+        std::fprintf(stderr, "nltconfig-cli write: %s: no parameter with id %d\n", files[0].c_str(), id);
+        return kExitFailure;
+    }
+    if (tag.writable == 0) {
+        std::fprintf(stderr, "nltconfig-cli write: parameter %d (%s) is read-only\n", id,
+                     Cp1251ToUtf8(tag.name).c_str());
+        return kExitFailure;
+    }
+    switch (HandOverWrite(doc, tag, value)) {
+        case WriteHandOverResult::Ok: break;
+        case WriteHandOverResult::TagNotFound:
+            std::fprintf(stderr, "nltconfig-cli write: %s\n", kWriteTagMissingText);
+            return kExitFailure;
+        case WriteHandOverResult::ConversionFailed:
+            std::fprintf(stderr, "nltconfig-cli write: %s\n", kWriteValueErrorText);
+            return kExitFailure;
+    }
+
+    // The poller sends the write at its first step; it is settled when the
+    // poller has gone back to polling (written or abandoned) or the device has
+    // refused it.
+    CatchStopSignals();
+    auto job = PollerJob::Start(doc, options);
+    auto settled = [&] {
+        opcTagInfo t;
+        doc.FindTagById(id, t);
+        return doc.GetDevice().pollerMode != kPollerSingleWrite || t.writeState == kWriteFailed;
+    };
+    while (!job->Finished() && !settled()) {
+        if (StopSignalled()) doc.pollingActive = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    doc.StopWorkers();
+    if (job->ExitCode() != 0) return kExitFailure;
+
+    opcTagInfo t;
+    doc.FindTagById(id, t);
+    const uint32_t writeStatus = doc.GetDevice().counters[CounterWriteStatus];
+    const std::string name = Cp1251ToUtf8(t.name);
+    if (t.writeState == kWriteDone) {
+        std::printf("%d (%s): written\n", id, name.c_str());
+        return kExitOk;
+    }
+    if (t.writeState == kWriteFailed) {
+        std::printf("%d (%s): rejected by the device\n", id, name.c_str());
+    } else if (writeStatus == 2) {
+        std::printf("%d (%s): abandoned, the device did not answer\n", id, name.c_str());
+    } else {
+        std::printf("%d (%s): not written (stopped)\n", id, name.c_str());
+    }
+    return kExitFailure;
+}
+
+const CommandRegistration kWrite{Command{
+    "write",
+    "write FILE --port COMn|PATH --id ID --value V [line flags]",
+    "Writes one parameter's value to the device as an edit in the grid does: the\n"
+    "value is converted through the parameter's scaling steps and sent by the\n"
+    "poller, which retries a write that gets no answer.\n\n" +
+        std::string(kLineFlagsHelp) +
+        "  --id ID              the parameter's id\n"
+        "  --value V            the engineering value (a whole number 0-65535 for integer types)\n\n"
+        "Exit codes: 0 written, 1 rejected, abandoned, or not convertible, 2 usage.",
+    RunWrite}};
+
+}  // namespace
+
+}  // namespace nlt::cli

@@ -1,0 +1,103 @@
+#include "line_options.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "docio/docio.h"
+#include "modbus/port_map.h"
+
+namespace nlt::cli {
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnStopSignal(int) { g_stop = 1; }
+
+// "COM3" (any case) gives 3; anything else is a path.
+unsigned ComNumber(const std::string& port) {
+    if (port.size() < 4) return 0;
+    if ((port[0] | 0x20) != 'c' || (port[1] | 0x20) != 'o' || (port[2] | 0x20) != 'm') return 0;
+    for (size_t i = 3; i < port.size(); ++i)
+        if (port[i] < '0' || port[i] > '9') return 0;
+    return static_cast<unsigned>(ParseInteger("--port", port.substr(3), 1, 255));
+}
+
+}  // namespace
+
+LineFlags TakeLineFlags(Args& args) {
+    LineFlags f;
+    std::string v;
+    if (!args.Option("--port", f.port) || f.port.empty()) throw UsageError{"--port COMn|PATH is required"};
+    if (args.Option("--baud", v)) f.baud = static_cast<uint32_t>(ParseInteger("--baud", v, 50, 4000000));
+    if (args.Option("--parity", v)) {
+        if (v == "none") f.parity = 0;
+        else if (v == "odd") f.parity = 1;
+        else if (v == "even") f.parity = 2;
+        else throw UsageError{"--parity expects none, odd or even, got '" + v + "'"};
+    }
+    if (args.Option("--stop-bits", v)) {
+        if (v == "1") f.stopBits = 0;
+        else if (v == "1.5") f.stopBits = 1;
+        else if (v == "2") f.stopBits = 2;
+        else throw UsageError{"--stop-bits expects 1, 1.5 or 2, got '" + v + "'"};
+    }
+    if (args.Option("--timeout", v)) f.timeout = static_cast<uint16_t>(ParseInteger("--timeout", v, 0, 65535));
+    if (args.Option("--address", v)) f.address = static_cast<uint8_t>(ParseInteger("--address", v, 1, 255));
+    f.fast = args.Flag("--fast");
+    return f;
+}
+
+JobLineOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
+    JobLineOptions line;
+    line.earlyEnd = flags.fast;
+    std::lock_guard lock(doc.Mutex());
+    opcDeviceInfo& d = doc.device;
+    if (unsigned n = ComNumber(flags.port); n != 0) {
+        d.comPort = static_cast<uint8_t>(n);
+    } else {
+        line.portPath = flags.port;
+        // Log lines name the port by number: use the map's number when it has one.
+        if (unsigned mapped = PortNumberForPath(flags.port); mapped != 0 && mapped <= 255)
+            d.comPort = static_cast<uint8_t>(mapped);
+    }
+    if (flags.baud) d.baudRate = *flags.baud;
+    if (flags.parity) d.parity = *flags.parity;
+    if (flags.stopBits) d.stopBits = *flags.stopBits;
+    if (flags.timeout) d.responseTimeout = *flags.timeout;
+    d.connectionType = kConnectionSerial;
+    if (flags.address) {
+        for (auto& t : doc.tags) t.deviceAddress = *flags.address;
+    }
+    return line;
+}
+
+bool LoadDocumentFor(const char* command, const std::string& path, nltConfigDoc& doc) {
+    if (LoadDocument(path, doc)) return true;
+    std::fprintf(stderr, "nltconfig-cli %s: %s: not a document (.nlt) or OPC-server configuration (.scf)\n", command,
+                 path.c_str());
+    return false;
+}
+
+void CatchStopSignals() {
+    g_stop = 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: a blocking read of an answer returns at once
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool StopSignalled() { return g_stop != 0; }
+
+void Nap(unsigned ms) {
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + milliseconds(ms);
+    while (!StopSignalled() && steady_clock::now() < end) std::this_thread::sleep_for(milliseconds(10));
+}
+
+}  // namespace nlt::cli

@@ -1,0 +1,54 @@
+// The serial-line flags shared by poll, write and upload, and what the three
+// commands have in common: loading the document, Ctrl+C, terminal checks.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "command.h"
+#include "model/document.h"
+#include "modbus/poller.h"
+
+namespace nlt::cli {
+
+inline constexpr const char* kLineFlagsHelp =
+    "  --port COMn|PATH     the serial port: COMn through the port map, or a device path\n"
+    "  --baud B             line speed (default: the document's)\n"
+    "  --parity P           none, odd or even (default: the document's)\n"
+    "  --stop-bits S        1, 1.5 or 2 (default: the document's)\n"
+    "  --timeout MS         reply time-out in milliseconds (default: the document's)\n"
+    "  --address A          Modbus address for every parameter (1-255)\n"
+    "  --fast               end a reply as soon as a complete frame has come\n";
+
+// Flags given on the command line; unset ones keep the document's values.
+struct LineFlags {
+    std::string port;
+    std::optional<uint32_t> baud;
+    std::optional<uint8_t> parity;
+    std::optional<uint8_t> stopBits;
+    std::optional<uint16_t> timeout;
+    std::optional<uint8_t> address;
+    bool fast = false;
+};
+
+// Removes the line flags from args; --port is required. Throws UsageError.
+LineFlags TakeLineFlags(Args& args);
+
+// Writes the flags into the document as the connection dialog does (line
+// settings into the device record, connection type serial, --address into
+// every parameter) and returns how the job reaches the port.
+JobLineOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc);
+
+// Reads FILE into doc; false (with a message on stderr) when it is neither kind.
+// File errors are thrown as FileError.
+bool LoadDocumentFor(const char* command, const std::string& path, nltConfigDoc& doc);
+
+// Ctrl+C and SIGTERM set a flag instead of ending the process, so a job can
+// close its port and finish.
+void CatchStopSignals();
+bool StopSignalled();
+
+// Sleeps up to ms; returns early on a stop signal.
+void Nap(unsigned ms);
+
+}  // namespace nlt::cli
