@@ -1,0 +1,215 @@
+// The poller, the single write and the upload against libmodbus as the RTU
+// device: two pseudo-terminals bridged back to back, libmodbus serving one end.
+#include <gtest/gtest.h>
+#include <modbus/modbus.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "model/document.h"
+#include "modbus/poller.h"
+#include "modbus/upload.h"
+#include "modbus/write_handover.h"
+#include "sim/pty.h"
+
+using namespace nlt;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Copies bytes between the masters of two pseudo-terminals, so that whatever
+// one slave's user writes the other slave's user reads.
+class Bridge {
+public:
+    Bridge() {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~Bridge() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::string ServerPath() const { return a_.SlavePath(); }
+    std::string ClientPath() const { return b_.SlavePath(); }
+
+private:
+    void Run() {
+        pollfd fds[2] = {{a_.MasterFd(), POLLIN, 0}, {b_.MasterFd(), POLLIN, 0}};
+        uint8_t buf[512];
+        while (!stop_) {
+            if (::poll(fds, 2, 20) <= 0) continue;
+            for (int i = 0; i < 2; ++i) {
+                if ((fds[i].revents & POLLIN) == 0) continue;
+                const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+                if (n > 0) {
+                    [[maybe_unused]] ssize_t w = ::write(fds[1 - i].fd, buf, static_cast<size_t>(n));
+                }
+            }
+        }
+    }
+    sim::Pty a_, b_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// libmodbus as device 1 with 100 holding registers, serving until destroyed.
+class LibmodbusDevice {
+public:
+    explicit LibmodbusDevice(const std::string& path) {
+        ctx_ = modbus_new_rtu(path.c_str(), 9600, 'N', 8, 1);
+        mapping_ = modbus_mapping_new(0, 0, 100, 0);
+        if (ctx_ == nullptr || mapping_ == nullptr) return;
+        modbus_set_slave(ctx_, 1);
+        if (modbus_connect(ctx_) != 0) return;
+        modbus_set_indication_timeout(ctx_, 0, 50000);
+        ok_ = true;
+    }
+    ~LibmodbusDevice() {
+        Stop();
+        if (mapping_) modbus_mapping_free(mapping_);
+        if (ctx_) {
+            modbus_close(ctx_);
+            modbus_free(ctx_);
+        }
+    }
+    bool ok() const { return ok_; }
+    // Register access only while the server is not running.
+    uint16_t& Register(int address) { return mapping_->tab_registers[address]; }
+    void Serve() {
+        thread_ = std::thread([this] {
+            uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
+            while (!stop_) {
+                const int rc = modbus_receive(ctx_, query);
+                if (rc > 0) modbus_reply(ctx_, query, rc, mapping_);
+            }
+        });
+    }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    modbus_t* ctx_ = nullptr;
+    modbus_mapping_t* mapping_ = nullptr;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+opcTagInfo Param(int32_t id, int32_t address, uint8_t sizeBits = 16, int32_t raw = 0) {
+    opcTagInfo t;
+    t.id = id;
+    t.name = "P" + std::to_string(id);
+    t.address = address;
+    t.writeAddress = address;
+    t.sizeBits = sizeBits;
+    t.rawValue = raw;
+    t.readFunction = 3;
+    t.writeFunction = 6;
+    t.deviceAddress = 1;
+    t.kind = kKindPolled;
+    t.writable = 1;
+    t.valueType = 2;
+    return t;
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+struct Rig {
+    Bridge bridge;
+    LibmodbusDevice device{bridge.ServerPath()};
+    nltConfigDoc doc;
+    Rig() { doc.device.responseTimeout = 50; }
+    JobLineOptions Line() const {
+        JobLineOptions line;
+        line.portPath = bridge.ClientPath();
+        return line;
+    }
+};
+
+}  // namespace
+
+TEST(LibmodbusJobs, PollReadsTheServersRegisters) {
+    Rig s;
+    ASSERT_TRUE(s.device.ok());
+    s.device.Register(10) = 0x1234;
+    s.device.Register(11) = 0xBEEF;
+    s.device.Register(12) = 0x0102;
+    s.device.Register(13) = 0x0304;
+    s.device.Serve();
+    s.doc.tags = {Param(1, 10), Param(2, 11), Param(3, 12, 32)};
+    PollerOptions o;
+    o.line = s.Line();
+    o.maxPasses = 3;
+    auto job = PollerJob::Start(s.doc, o);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    EXPECT_EQ(job->ExitCode(), 0);
+    const auto tags = s.doc.GetTags();
+    EXPECT_EQ(tags[0].rawValue, 0x1234);
+    EXPECT_EQ(tags[1].rawValue, 0xBEEF);
+    EXPECT_EQ(tags[2].rawValue, 0x01020304);
+    for (const auto& t : tags) EXPECT_EQ(t.status, kStatusGood);
+    const auto c = s.doc.GetDevice().counters;
+    EXPECT_EQ(c[CounterGoodReplies], 3u);
+    EXPECT_EQ(c[CounterFailures] + c[CounterCrcErrors] + c[CounterExceptions], 0u);
+}
+
+TEST(LibmodbusJobs, SingleWriteReachesTheServer) {
+    Rig s;
+    ASSERT_TRUE(s.device.ok());
+    s.device.Serve();
+    s.doc.tags = {Param(1, 10), Param(2, 11)};
+    opcTagInfo tag;
+    ASSERT_TRUE(s.doc.FindTagById(2, tag));
+    ASSERT_EQ(HandOverWrite(s.doc, tag, 4242), WriteHandOverResult::Ok);
+    PollerOptions o;
+    o.line = s.Line();
+    auto job = PollerJob::Start(s.doc, o);
+    ASSERT_TRUE(WaitUntil([&] { return s.doc.GetDevice().pollerMode == kPollerPolling; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        opcTagInfo t;
+        s.doc.FindTagById(2, t);
+        return t.rawValue == 4242 && t.status == kStatusGood;  // read back from the server
+    }));
+    s.doc.StopWorkers();
+    s.device.Stop();
+    ASSERT_TRUE(s.doc.FindTagById(2, tag));
+    EXPECT_EQ(tag.writeState, kWriteDone);
+    EXPECT_EQ(s.device.Register(11), 4242);
+    EXPECT_EQ(s.device.Register(10), 0);
+}
+
+TEST(LibmodbusJobs, UploadWritesEveryWritableParameter) {
+    Rig s;
+    ASSERT_TRUE(s.device.ok());
+    s.device.Serve();
+    s.doc.tags = {Param(1, 20, 16, 111), Param(2, 21, 16, 222), Param(3, 30, 32, static_cast<int32_t>(0xCAFEF00D)),
+                  Param(4, 40, 16, 444)};
+    s.doc.tags[3].writable = 0;
+    UploadOptions o;
+    o.line = s.Line();
+    auto job = UploadJob::Start(s.doc, o);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    s.device.Stop();
+    EXPECT_EQ(job->ExitCode(), 0);
+    EXPECT_TRUE(job->Result().allWritten());
+    EXPECT_EQ(job->Result().total, 3);
+    EXPECT_EQ(s.device.Register(20), 111);
+    EXPECT_EQ(s.device.Register(21), 222);
+    EXPECT_EQ(s.device.Register(30), 0xCAFE);
+    EXPECT_EQ(s.device.Register(31), 0xF00D);
+    EXPECT_EQ(s.device.Register(40), 0);
+    for (const auto& t : s.doc.GetTags()) EXPECT_EQ(t.writeState, t.writable == 1 ? kWriteDone : kWritePending);
+}
