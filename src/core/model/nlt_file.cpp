@@ -1,5 +1,6 @@
 #include "model/nlt_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "log/log.h"
@@ -9,15 +10,16 @@ namespace nlt {
 
 namespace {
 
-// Fixed bytes of a tag record without strings: 47 with the step count in the
-// document layout; used to bound up-front reservations.
+// Smallest stream sizes of the records. Up-front reservations are bounded by
+// the bytes left in the stream, counted at the larger of these and the size of
+// the record in memory, so a hostile count never costs more than the file holds.
 constexpr std::size_t kMinTagRecordBytes = 46;
 constexpr std::size_t kStepBytes = 13;
 constexpr std::size_t kMinSettingBytes = 2;
 
 void ReadSteps(Archive& ar, opcTagInfo& tag) {
     uint32_t count = ar.ReadCount();
-    tag.corrections.reserve(ar.ReserveLimit(count, kStepBytes));
+    tag.corrections.reserve(ar.ReserveLimit(count, std::max(kStepBytes, sizeof(CorrectionInfo))));
     for (uint32_t i = 0; i < count; ++i) {
         CorrectionInfo step;
         step.auxInt = ar.ReadI32();
@@ -154,7 +156,8 @@ void ReadDevicesAndSettings(Archive& ar, nltConfigDoc& doc) {
         doc.device = d;  // keeps owner
     }
     uint32_t settings = ar.ReadCount();
-    doc.parameters.reserve(doc.parameters.size() + ar.ReserveLimit(settings, kMinSettingBytes));
+    doc.parameters.reserve(doc.parameters.size() +
+                           ar.ReserveLimit(settings, std::max(kMinSettingBytes, sizeof(opcParameter))));
     for (uint32_t i = 0; i < settings; ++i) {
         opcParameter p;
         p.name = ar.ReadString();
@@ -179,7 +182,7 @@ bool ReadDocumentFile(Archive& ar, nltConfigDoc& doc) {
     }
     uint32_t count = ar.ReadCount();
     doc.headerValue = ar.ReadI32();
-    doc.tags.reserve(doc.tags.size() + ar.ReserveLimit(count, kMinTagRecordBytes));
+    doc.tags.reserve(doc.tags.size() + ar.ReserveLimit(count, std::max(kMinTagRecordBytes, sizeof(opcTagInfo))));
     for (uint32_t i = 0; i < count; ++i) {
         opcTagInfo tag;
         ReadTagRecord(ar, TagRecordLayout::Document, tag);

@@ -1,5 +1,6 @@
 #include "scf/opc_file.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "log/log.h"
@@ -22,7 +23,7 @@ bool ReadOpcConfiguration(Archive& ar, nltConfigDoc& doc, const std::string& pat
     const TagRecordLayout layout = version == kOpcVersion114 ? TagRecordLayout::Opc114 : TagRecordLayout::Opc113;
     uint32_t count = ar.ReadCount();
     doc.headerValue = ar.ReadI32();
-    doc.tags.reserve(doc.tags.size() + ar.ReserveLimit(count, kMinOpcTagRecordBytes));
+    doc.tags.reserve(doc.tags.size() + ar.ReserveLimit(count, std::max(kMinOpcTagRecordBytes, sizeof(opcTagInfo))));
     for (uint32_t i = 0; i < count; ++i) {
         opcTagInfo tag;
         ReadTagRecord(ar, layout, tag);
