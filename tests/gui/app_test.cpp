@@ -1,0 +1,316 @@
+// The application shell: start-up paths, the document lifecycle (open, Save,
+// "Сохранить как...", Close), tab groups restored at the next start, the command
+// table's enabling, and the output pane taking lines from other threads.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <thread>
+
+#include "application.h"
+#include "child_frame.h"
+#include "commands.h"
+#include "grid_view.h"
+#include "log/log.h"
+#include "main_window.h"
+#include "new_file_dialog.h"
+#include "output_pane.h"
+#include "prompts.h"
+#include "tab_groups.h"
+
+namespace nlt {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+        QSettings().clear();
+        oldCwd = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        QFile::copy(NLT_SAMPLES_DIR "/sample.nlt", dir.filePath("sample.nlt"));
+        QFile::copy(NLT_SAMPLES_DIR "/sample.scf", dir.filePath("plant.scf"));
+    }
+    void TearDown() override {
+        QDir::setCurrent(oldCwd);
+        SetDebugLevel(0);
+    }
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    // Marks the active document modified the way a grid edit does.
+    static void EditFirstWritableCell(CMainFrame& frame) {
+        nltGridModel* model = frame.ActiveWindow()->View()->GridModel();
+        for (const opcTagInfo& t : frame.ActiveDocument()->Doc().GetTags()) {
+            if (t.kind == kKindGroup || !t.writable || t.IsReal()) continue;
+            QModelIndex cell = model->IndexForTag(t.id, nltGridModel::ColValue);
+            double now = cell.data(Qt::EditRole).toDouble();
+            ASSERT_TRUE(model->setData(cell, now == 7 ? 8.0 : 7.0));
+            return;
+        }
+        FAIL() << "sample has no writable integer parameter";
+    }
+
+    QTemporaryDir dir;
+    QString oldCwd;
+    ScriptedPrompts prompts;
+    ScopedPrompts promptScope{&prompts};
+};
+
+TEST_F(AppTest, FirstStartShowsTheNewDocumentDialogBeforeTheWindow) {
+    QFile::copy(Path("plant.scf"), Path("a.scf"));
+    QFile::copy(Path("plant.scf"), Path("x.scf.scf"));
+    QStringList texts;
+    bool okAfterSelect = false, windowHidden = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<dlgNewFile*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        for (int i = 0; i < dialog->List()->count(); ++i) texts << dialog->List()->item(i)->text();
+        EXPECT_FALSE(dialog->OkButton()->isEnabled());
+        dialog->List()->setCurrentRow(2);  // the third file opens too
+        okAfterSelect = dialog->OkButton()->isEnabled();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<CMainFrame*>(w)) windowHidden = !w->isVisible();
+        dialog->reject();
+    });
+    nltConfigApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(texts, (QStringList{"a", "plant", "x"}));
+    EXPECT_TRUE(okAfterSelect);
+    EXPECT_TRUE(windowHidden);
+    EXPECT_TRUE(app.MainFrame()->isVisible());
+    EXPECT_TRUE(app.MainFrame()->Documents().empty());
+    EXPECT_EQ(app.MainFrame()->CurrentMenuResource(), 128);
+    EXPECT_EQ(app.DebugLevel(), 3);
+    EXPECT_EQ(DebugLevel(), 3);
+}
+
+TEST_F(AppTest, DialogChoiceOpensTheConfigurationWhichSaveNeverOverwrites) {
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<dlgNewFile*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->List()->setCurrentRow(0);
+        dialog->OkButton()->click();
+    });
+    nltConfigApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    CMainFrame& frame = *app.MainFrame();
+    ASSERT_EQ(frame.Documents().size(), 1u);
+    EXPECT_EQ(frame.windowTitle(), "plant.scf - NLTConfig");
+    EditFirstWritableCell(frame);
+    EXPECT_TRUE(frame.ActiveDocument()->IsModified());
+    frame.UpdateCommands();
+    EXPECT_FALSE(frame.Action(cmd::FileSave)->isEnabled());
+    EXPECT_TRUE(frame.Action(cmd::FileSaveAs)->isEnabled());
+
+    // Closing with Yes asks for a new document name and leaves the .scf alone.
+    const QByteArray scf = ReadAll(Path("plant.scf"));
+    prompts.answers = {Prompts::Answer::Yes};
+    prompts.files = {Path("plant-copy")};
+    ASSERT_TRUE(frame.RunCommand(cmd::FileClose));
+    ASSERT_EQ(prompts.fileDialogs.size(), 1);
+    EXPECT_TRUE(prompts.fileDialogs[0].initial.endsWith("plant.nlt"));
+    EXPECT_TRUE(QFile::exists(Path("plant-copy.nlt")));
+    EXPECT_EQ(ReadAll(Path("plant.scf")), scf);
+    EXPECT_TRUE(frame.Documents().empty());
+}
+
+TEST_F(AppTest, CommandLineFileOpensAndTabGroupsComeBackAtTheNextStart) {
+    QFile::copy(Path("sample.nlt"), Path("second.nlt"));
+    {
+        nltConfigApp app;
+        ASSERT_TRUE(app.InitInstance({Path("sample.nlt")}));
+        CMainFrame& frame = *app.MainFrame();
+        EXPECT_EQ(frame.windowTitle(), "sample.nlt - NLTConfig");
+        EXPECT_EQ(frame.CurrentMenuResource(), 129);
+        ASSERT_NE(frame.OpenDocumentFile(Path("second.nlt")), nullptr);
+        ASSERT_TRUE(frame.RunCommand(cmd::TabVerticalGroup));
+        EXPECT_EQ(frame.Tabs()->GroupCount(), 2);
+        EXPECT_FALSE(frame.Action(cmd::TabVerticalGroup)->isEnabled());  // one tab left in each group
+        EXPECT_TRUE(frame.Action(cmd::TabPreviousGroup)->isEnabled());
+        EXPECT_TRUE(frame.close());
+        EXPECT_EQ(QSettings().value("Recent File List/File1").toString(), Path("second.nlt"));
+    }
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* d = QApplication::activeModalWidget()) {
+            dialogShown = true;
+            d->close();
+        }
+    });
+    nltConfigApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_FALSE(dialogShown);
+    CMainFrame& frame = *app.MainFrame();
+    ASSERT_EQ(frame.Tabs()->GroupCount(), 2);
+    EXPECT_EQ(frame.Tabs()->WindowsOfGroup(0).front()->Document()->Path(), Path("sample.nlt"));
+    EXPECT_EQ(frame.Tabs()->WindowsOfGroup(1).front()->Document()->Path(), Path("second.nlt"));
+    EXPECT_EQ(frame.Tabs()->GroupOrientation(), Qt::Horizontal);
+}
+
+TEST_F(AppTest, UnreadableFileOpensNothingAndNamesTheProblem) {
+    QFile bad(Path("broken.nlt"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("\x72\x00\x00\x00\xff\xff", 6);
+    bad.close();
+    {
+        CMainFrame frame;
+        EXPECT_EQ(frame.OpenDocumentFile(Path("broken.nlt")), nullptr);
+        EXPECT_EQ(frame.OpenDocumentFile(Path("missing.nlt")), nullptr);
+        EXPECT_TRUE(frame.Documents().empty());
+        EXPECT_TRUE(frame.Tabs()->Windows().empty());
+        ASSERT_EQ(prompts.messages.size(), 2);
+        EXPECT_TRUE(prompts.messages[0].contains(Path("broken.nlt")));
+        EXPECT_TRUE(prompts.messages[1].contains(Path("missing.nlt")));
+    }
+    nltConfigApp app;
+    EXPECT_FALSE(app.InitInstance({Path("broken.nlt")}));
+}
+
+TEST_F(AppTest, SaveAndSaveCopyFollowTheirRules) {
+    CMainFrame frame;
+    ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
+    nltDocument* doc = frame.ActiveDocument();
+    frame.UpdateCommands();
+    EXPECT_FALSE(frame.Action(cmd::FileSave)->isEnabled());
+    const QByteArray original = ReadAll(Path("sample.nlt"));
+
+    EditFirstWritableCell(frame);
+    EXPECT_TRUE(doc->IsModified());
+
+    // "Сохранить как..." writes a copy (".nlt" added to a bare name); the document keeps its state.
+    prompts.files = {Path("copy"), Path("report.txt")};
+    ASSERT_TRUE(frame.RunCommand(cmd::FileSaveAs));
+    EXPECT_TRUE(QFile::exists(Path("copy.nlt")));
+    EXPECT_EQ(doc->Path(), Path("sample.nlt"));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(prompts.fileDialogs.last().initial, dir.path() + "/");
+    ASSERT_TRUE(frame.RunCommand(cmd::FileSaveAs));
+    EXPECT_EQ(prompts.messages, QStringList{"Error"});
+    EXPECT_FALSE(QFile::exists(Path("report.txt")));
+
+    // Save writes to the document's own path and clears the flag.
+    ASSERT_TRUE(frame.Action(cmd::FileSave)->isEnabled());
+    ASSERT_TRUE(frame.RunCommand(cmd::FileSave));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_NE(ReadAll(Path("sample.nlt")), original);
+    EXPECT_EQ(ReadAll(Path("sample.nlt")), ReadAll(Path("copy.nlt")));
+    EXPECT_FALSE(frame.Action(cmd::FileSave)->isEnabled());
+}
+
+TEST_F(AppTest, CloseAsksAboutChangesAndCancelKeepsTheDocument) {
+    CMainFrame frame;
+    ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
+    const QByteArray original = ReadAll(Path("sample.nlt"));
+    EditFirstWritableCell(frame);
+
+    prompts.answers = {Prompts::Answer::Cancel, Prompts::Answer::No};
+    EXPECT_FALSE(frame.CloseDocument(frame.ActiveDocument()));
+    EXPECT_EQ(frame.Documents().size(), 1u);
+    EXPECT_EQ(prompts.messages, QStringList{"Save changes to sample.nlt?"});
+    EXPECT_TRUE(frame.CloseDocument(frame.ActiveDocument()));
+    EXPECT_TRUE(frame.Documents().empty());
+    EXPECT_EQ(ReadAll(Path("sample.nlt")), original);
+    EXPECT_EQ(frame.CurrentMenuResource(), 128);
+    EXPECT_EQ(frame.windowTitle(), "NLTConfig");
+}
+
+TEST_F(AppTest, CommandTableEnablesOnlyHandledCommands) {
+    CMainFrame frame;
+    frame.UpdateCommands();
+    for (int id : {int(cmd::EditUndo), int(cmd::EditCut), int(cmd::EditCopy), int(cmd::EditPaste),
+                   int(cmd::DeviceCommand), int(cmd::RegisterValues), int(cmd::FileClose), int(cmd::FileSave),
+                   int(cmd::FilePrintSetup)})
+        EXPECT_FALSE(frame.Action(id)->isEnabled()) << id;
+    for (int id : {int(cmd::FileNew), int(cmd::FileOpen), int(cmd::AppExit)})
+        EXPECT_TRUE(frame.Action(id)->isEnabled()) << id;
+    EXPECT_EQ(frame.Action(cmd::FileOpen)->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(frame.Action(cmd::FileSave)->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(frame.Action(cmd::FileNew)->text(), "Новый\tCtrl+N");
+
+    ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
+    frame.UpdateCommands();
+    EXPECT_TRUE(frame.Action(cmd::FilePrintSetup)->isEnabled());
+    EXPECT_FALSE(frame.Action(cmd::EditCopy)->isEnabled());
+
+    // A later handler turns a command on without touching the table.
+    int runs = 0;
+    frame.SetCommandHandler(cmd::DeviceCommand, [&] { ++runs; });
+    EXPECT_TRUE(frame.RunCommand(cmd::DeviceCommand));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(AppTest, LookIsReadAndWrittenUnderSettings) {
+    QSettings().setValue("Settings/ApplicationLook", 32833);
+    {
+        CMainFrame frame;
+        EXPECT_EQ(frame.CurrentLook(), 32833);
+        EXPECT_TRUE(frame.RunCommand(32826));
+    }
+    EXPECT_EQ(QSettings().value("Settings/ApplicationLook").toInt(), 32826);
+    QSettings().setValue("Settings/ApplicationLook", 5);
+    CMainFrame frame;  // unknown ids keep the style and are written back unchanged
+    EXPECT_EQ(QSettings().value("Settings/ApplicationLook").toInt(), 5);
+    frame.SetLook(32829);
+}
+
+TEST_F(AppTest, OutputPaneKeepsEveryLineInOrderPerThread) {
+    CMainFrame frame;
+    SetDebugLevel(7);
+    constexpr int kLines = 20000;
+    std::thread worker([] {
+        for (int i = 0; i < kLines; ++i) LogMessage(6, "worker " + std::to_string(i));
+    });
+    for (int i = 0; i < 100; ++i) LogMessage(3, "ui " + std::to_string(i));
+    LogMessage(0, "two\tparts\nof one line");
+    worker.join();
+    QElapsedTimer t;
+    t.start();
+    OutputModel* model = frame.Output()->Model();
+    while (model->LineCount() < kLines + 101 && t.elapsed() < 10000) QApplication::processEvents();
+    ASSERT_EQ(model->LineCount(), kLines + 101);
+    int nextWorker = 0, nextUi = 0;
+    for (qsizetype i = 0; i < model->LineCount(); ++i) {
+        QString line = model->Line(i);
+        if (line.startsWith("worker ")) {
+            EXPECT_EQ(line.mid(7).toInt(), nextWorker++);
+        } else if (line.startsWith("ui ")) {
+            EXPECT_EQ(line.mid(3).toInt(), nextUi++);
+        }
+    }
+    EXPECT_EQ(nextWorker, kLines);
+    EXPECT_EQ(frame.Output()->List()->currentIndex().row(), kLines + 100);
+    EXPECT_EQ(nextUi, 100);
+    // A line with breaks and tabs stays one item.
+    bool found = false;
+    for (qsizetype i = 0; i < model->LineCount(); ++i)
+        if (model->Line(i) == "two\tparts\nof one line") {
+            found = true;
+            EXPECT_EQ(model->index(int(i)).data().toString(), "two parts of one line");
+        }
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
+}  // namespace nlt
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

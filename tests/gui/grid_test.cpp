@@ -1,0 +1,258 @@
+// The parameter grid over a document: rows and groups, colours, editable cells,
+// the refresh that reports only changed cells, and the write-back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStandardPaths>
+
+#include "docio/docio.h"
+#include "grid_model.h"
+#include "log/log.h"
+#include "modbus/write_handover.h"
+#include "prompts.h"
+#include "text/encoding.h"
+
+namespace nlt {
+namespace {
+
+using M = nltGridModel;
+
+// Counts a model's dataChanged emissions and keeps their ranges.
+struct ChangeSpy {
+    explicit ChangeSpy(M& model) {
+        QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                         [this](const QModelIndex& tl, const QModelIndex& br) { ranges.emplace_back(tl, br); });
+    }
+    std::vector<std::pair<QModelIndex, QModelIndex>> ranges;
+};
+struct HandOverSpy {
+    explicit HandOverSpy(M& model) { QObject::connect(&model, &M::valueHandedOver, [this] { ++count; }); }
+    int count = 0;
+};
+
+opcTagInfo Tag(int32_t id, int32_t address, int16_t valueType, uint8_t writable, const char* group) {
+    opcTagInfo t;
+    t.id = id;
+    t.address = address;
+    t.writeAddress = address;
+    t.valueType = valueType;
+    t.writable = writable;
+    t.kind = kKindPolled;
+    t.deviceAddress = 1;
+    t.groupName = Utf8ToCp1251(group);
+    t.name = Utf8ToCp1251("Параметр " + std::to_string(id));
+    return t;
+}
+
+// Group record 100 "Ручные", then tags: 1 (addr 0), 2 (addr 0), 3 (addr 5, float,
+// writable), 4 (addr 7, empty group name naming record 100), 5 (addr 7).
+void FillFixture(nltConfigDoc& doc) {
+    opcTagInfo group;
+    group.id = 100;
+    group.kind = kKindGroup;
+    group.name = Utf8ToCp1251("Ручные");
+    doc.tags = {group,
+                Tag(1, 0, 2, 1, "Б"),
+                Tag(2, 0, 2, 0, "Б"),
+                Tag(3, 5, 4, 1, "А"),
+                Tag(4, 7, 2, 1, ""),
+                Tag(5, 7, 2, 0, "Б")};
+    doc.tags[4].groupId = 100;
+    doc.tags[3].corrections = {{CorrectionMultiply, 0, 0.1}, {CorrectionAdd, 0, -40.0}};
+    doc.tags[3].rawValue = 1000;
+}
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FillFixture(doc);
+        model.SetDocument(&doc);
+    }
+    QModelIndex Cell(int32_t id, int column) { return model.IndexForTag(id, column); }
+    QString Group(int32_t id) { return Cell(id, M::ColGroup).data().toString(); }
+
+    nltConfigDoc doc;
+    M model;
+};
+
+TEST_F(GridTest, GroupsRowsAndFilledGroupNames) {
+    // The group record is not shown; tag 4 is shown under the record it names.
+    EXPECT_EQ(model.ParameterCount(), 5);
+    ASSERT_EQ(model.GroupCount(), 3);
+    QStringList names;
+    for (int g = 0; g < model.rowCount(); ++g) names << model.index(g, 0).data().toString();
+    EXPECT_EQ(names, (QStringList{"А", "Б", "Ручные"}));
+    EXPECT_EQ(model.rowCount(model.index(1, 0)), 3);
+    EXPECT_EQ(Group(4), "Ручные");
+    EXPECT_EQ(Cp1251ToUtf8(doc.tags[4].groupName), "Ручные");
+    EXPECT_FALSE(Cell(100, M::ColName).isValid());
+    EXPECT_EQ(model.columnCount(), 7);
+    EXPECT_EQ(model.headerData(M::ColValue, Qt::Horizontal).toString(), "Значение параметра");
+}
+
+TEST_F(GridTest, RowColoursFollowRunsOfAddressesInDocumentOrder) {
+    // Address 0 first keeps the flag off (light blue); each new address flips it.
+    struct Case {
+        int32_t id;
+        QColor colour;
+    } cases[] = {{1, M::SecondRowColour()}, {2, M::SecondRowColour()}, {3, M::FirstRowColour()},
+                 {4, M::SecondRowColour()}, {5, M::SecondRowColour()}};
+    for (const Case& c : cases)
+        for (int col = 1; col < M::ColumnCount; ++col)
+            EXPECT_EQ(Cell(c.id, col).data(Qt::BackgroundRole).value<QColor>(), c.colour) << c.id << " " << col;
+}
+
+TEST_F(GridTest, OnlyValueCellsOfWritableTagsAreEditableAndTypedByValueType) {
+    for (int32_t id : {1, 2, 3, 4, 5})
+        for (int col = 0; col < M::ColumnCount; ++col) {
+            bool writable = id == 1 || id == 3 || id == 4;
+            EXPECT_EQ(bool(model.flags(Cell(id, col)) & Qt::ItemIsEditable), writable && col == M::ColValue)
+                << id << " " << col;
+        }
+    EXPECT_EQ(Cell(3, M::ColValue).data(Qt::EditRole).metaType().id(), QMetaType::Float);
+    EXPECT_EQ(Cell(3, M::ColValue).data().toString(), "60");
+    EXPECT_EQ(Cell(1, M::ColValue).data(Qt::EditRole).metaType().id(), QMetaType::UInt);
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsSelectable);
+}
+
+TEST_F(GridTest, RefreshReportsOnlyChangedCellsAndKeepsWriteColours) {
+    ChangeSpy changed(model);
+    EXPECT_EQ(model.RefreshValues(), 0);
+    EXPECT_TRUE(changed.ranges.empty());
+
+    {
+        std::lock_guard lock(doc.Mutex());
+        doc.tags[1].rawValue = 42;
+        doc.tags[2].writeState = kWriteDone;
+    }
+    EXPECT_EQ(model.RefreshValues(), 2);
+    ASSERT_EQ(changed.ranges.size(), 2u);
+    EXPECT_EQ(Cell(1, M::ColValue).data().toString(), "42");
+    EXPECT_EQ(Cell(2, M::ColValue).data(Qt::BackgroundRole).value<QColor>(), M::WrittenColour());
+    for (const auto& [tl, br] : changed.ranges) {
+        EXPECT_EQ(tl, br);
+        EXPECT_EQ(tl.column(), M::ColValue);
+    }
+    // Green stays through a pending state and turns red on a failed write.
+    doc.tags[2].writeState = kWritePending;
+    EXPECT_EQ(model.RefreshValues(), 0);
+    EXPECT_EQ(Cell(2, M::ColValue).data(Qt::BackgroundRole).value<QColor>(), M::WrittenColour());
+    doc.tags[2].writeState = kWriteFailed;
+    EXPECT_EQ(model.RefreshValues(), 1);
+    EXPECT_EQ(Cell(2, M::ColValue).data(Qt::BackgroundRole).value<QColor>(), M::WriteFailedColour());
+}
+
+TEST_F(GridTest, SortingByAColumnKeepsGroupsAndPersistentIndexes) {
+    QPersistentModelIndex tag1 = Cell(1, M::ColName);
+    model.sort(M::ColAddress, Qt::DescendingOrder);
+    QModelIndex b = model.index(1, 0);
+    QList<int> addresses;
+    for (int r = 0; r < model.rowCount(b); ++r) addresses << model.index(r, M::ColAddress, b).data(Qt::EditRole).toInt();
+    EXPECT_EQ(addresses, (QList<int>{7, 0, 0}));
+    EXPECT_EQ(model.index(0, 0).data().toString(), "А");
+    EXPECT_EQ(tag1.data().toString(), "Параметр 1");
+    EXPECT_EQ(QModelIndex(tag1), Cell(1, M::ColName));
+}
+
+class WriteBackTest : public GridTest {
+protected:
+    void SetUp() override {
+        GridTest::SetUp();
+        SetDebugLevel(4);
+    }
+    void TearDown() override { SetDebugLevel(0); }
+
+    MemoryLogSink log;
+    ScopedLogSink logScope{&log};
+    ScriptedPrompts prompts;
+    ScopedPrompts promptScope{&prompts};
+};
+
+TEST_F(WriteBackTest, EditHandsTheWriteOverAndLogs) {
+    HandOverSpy handed(model);
+    ASSERT_TRUE(model.setData(Cell(1, M::ColValue), 1234.0));
+    EXPECT_EQ(handed.count, 1);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    opcTagInfo pending = doc.GetPendingWrite();
+    EXPECT_EQ(pending.id, 1);
+    EXPECT_EQ(doc.GetDevice().singleWriteValue, 1234);
+    EXPECT_EQ(doc.GetDevice().pollerMode, kPollerSingleWrite);
+    EXPECT_EQ(doc.tags[1].writeState, kWritePending);
+    EXPECT_TRUE(log.Contains("INFO: write reg 0, value 1234.000000 to device 1"));
+    EXPECT_EQ(Cell(1, M::ColValue).data().toString(), "1234");
+}
+
+TEST_F(WriteBackTest, ScaledRealCellSendsTheRegisterValue) {
+    ASSERT_TRUE(model.setData(Cell(3, M::ColValue), 70.0));
+    EXPECT_EQ(doc.GetDevice().singleWriteValue, 1100);
+    EXPECT_EQ(doc.GetPendingWrite().value, 70.0);
+}
+
+TEST_F(WriteBackTest, RefusedValuesShowTheirMessageAndHandNothingOver) {
+    HandOverSpy handed(model);
+    model.setData(Cell(1, M::ColValue), 70000.0);
+    ASSERT_EQ(prompts.messages, QStringList{QString::fromUtf8(kWriteValueErrorText)});
+    EXPECT_EQ(handed.count, 0);
+    EXPECT_EQ(doc.GetDevice().pollerMode, kPollerPolling);
+    // The cell shows the typed value until the next refresh shows the document's.
+    EXPECT_EQ(Cell(1, M::ColValue).data().toString(), "70000");
+    model.RefreshValues();
+    EXPECT_EQ(Cell(1, M::ColValue).data().toString(), "0");
+
+    prompts.messages.clear();
+    {
+        std::lock_guard lock(doc.Mutex());
+        doc.tags.erase(doc.tags.begin() + 4);
+    }
+    model.setData(Cell(4, M::ColValue), 5.0);
+    EXPECT_EQ(prompts.messages, QStringList{QString::fromUtf8(kWriteTagMissingText)});
+    EXPECT_EQ(handed.count, 0);
+}
+
+TEST_F(WriteBackTest, UnchangedValueAndReadOnlyCellsAreNoEdits) {
+    EXPECT_FALSE(model.setData(Cell(1, M::ColValue), 0.0));
+    EXPECT_FALSE(model.setData(Cell(2, M::ColValue), 9.0));
+    EXPECT_FALSE(model.setData(Cell(1, M::ColName), "x"));
+    EXPECT_EQ(doc.GetDevice().pollerMode, kPollerPolling);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(GridSampleTest, SampleDocumentFollowsTheFillRules) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(NLT_SAMPLES_DIR "/sample.nlt", doc));
+    const std::vector<opcTagInfo> tags = doc.GetTags();
+    M model;
+    model.SetDocument(&doc);
+
+    int shown = 0;
+    int32_t previous = 0;
+    bool flag = false;
+    for (const opcTagInfo& t : tags) {
+        if (t.kind == kKindGroup) continue;
+        ++shown;
+        if (t.address != previous) flag = !flag;
+        previous = t.address;
+        QModelIndex value = model.IndexForTag(t.id, M::ColValue);
+        ASSERT_TRUE(value.isValid());
+        EXPECT_EQ(value.siblingAtColumn(M::ColName).data().toString().toStdString(), Cp1251ToUtf8(t.name));
+        EXPECT_EQ(value.data(Qt::BackgroundRole).value<QColor>(), flag ? M::FirstRowColour() : M::SecondRowColour());
+        EXPECT_EQ(bool(model.flags(value) & Qt::ItemIsEditable), t.writable != 0);
+        EXPECT_EQ(value.data(Qt::EditRole).metaType().id(), t.IsReal() ? QMetaType::Float : QMetaType::UInt);
+        opcTagInfo now;
+        ASSERT_TRUE(doc.FindTagById(t.id, now));  // carries the filled group name
+        EXPECT_EQ(value.parent().data().toString().toStdString(), Cp1251ToUtf8(now.groupName));
+    }
+    EXPECT_EQ(model.ParameterCount(), shown);
+    EXPECT_GT(model.GroupCount(), 1);
+}
+
+}  // namespace
+}  // namespace nlt
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
