@@ -1,0 +1,92 @@
+// poll, write and upload run as the real executable against the sample
+// document served by the in-process simulated device.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "docio/docio.h"
+#include "sim/device_simulator.h"
+
+using namespace nlt;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out;
+};
+
+// Runs nltconfig-cli with `args` (PORT replaced by the device path); stderr is dropped.
+Result RunCli(const std::string& args, const std::string& port) {
+    std::string a = args;
+    for (size_t at; (at = a.find("PORT")) != std::string::npos;) a.replace(at, 4, port);
+    const std::string cmd = std::string(NLT_BIN_DIR) + "/nltconfig-cli " + a + " 2>/dev/null </dev/null";
+    Result r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+const std::string kSample = std::string(NLT_SAMPLES_DIR) + "/sample.nlt";
+
+struct CommandCase {
+    const char* name;
+    std::string args;
+    uint8_t deviceAddress;  // 1 answers the sample, 9 is silent for it
+    int code;
+    std::vector<std::string> out;  // texts the standard output must hold
+    std::vector<std::pair<uint16_t, uint16_t>> registers = {};  // the device afterwards
+};
+
+std::vector<CommandCase> Cases() {
+    const std::string line = " --port PORT --timeout 30";
+    return {
+        {"PollJson", "poll " + kSample + line + " --passes 2 --json", 1, 0,
+         {"\"txCount\": 10", "\"goodCount\": 10", "\"linkUp\": 1", "\"id\": 101", "\"engineeringValue\": 25",
+          "\"status\": 100"}},
+        {"PollTableSilentDevice", "poll " + kSample + line + " --passes 1", 9, 0,
+         {"Температура масла", "error (1)", "frames sent 5, good replies 0", "failures 5", "link down"}},
+        {"PollAddressFlag", "poll " + kSample + line + " --passes 1 --address 9 --json", 9, 0,
+         {"\"goodCount\": 5", "\"failCount\": 0"}},
+        {"WriteWritten", "write " + kSample + line + " --id 202 --value 7", 1, 0, {"202 (Задержка пуска): written"},
+         {{17, 7}}},
+        {"WriteAbandoned", "write " + kSample + line + " --id 202 --value 7", 9, 1,
+         {"abandoned, the device did not answer"}},
+        {"WriteNotConvertible", "write " + kSample + line + " --id 202 --value 70000", 1, 1, {}},
+        {"UploadDone", "upload " + kSample + line + " --no", 1, 0, {"Запись параметров завершена успешно (4/4)"}},
+        {"UploadStopped", "upload " + kSample + line + " --no", 9, 1, {"Запись параметров прекращена (0/4)"}},
+        {"PortMissing", "poll " + kSample + " --port /dev/nonexistent-nlt --passes 1", 1, 1, {}},
+        {"BadParity", "poll " + kSample + line + " --parity mark", 1, 2, {}},
+        {"PassesAndSeconds", "poll " + kSample + line + " --passes 1 --seconds 1", 1, 2, {}},
+    };
+}
+
+class DeviceCommands : public ::testing::TestWithParam<CommandCase> {};
+
+}  // namespace
+
+TEST_P(DeviceCommands, Run) {
+    const auto& c = GetParam();
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    sim::SimulatorOptions o;
+    o.address = c.deviceAddress;
+    sim::DeviceSimulator device(doc, o);
+    const std::string path = device.StartPty();
+
+    const Result r = RunCli(c.args, path);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    for (const auto& text : c.out) EXPECT_NE(r.out.find(text), std::string::npos) << "missing: " << text << "\n" << r.out;
+    for (const auto& [address, value] : c.registers) EXPECT_EQ(device.HoldingRegister(address), value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeviceCommands, ::testing::ValuesIn(Cases()),
+                         [](const auto& param) { return std::string(param.param.name); });
