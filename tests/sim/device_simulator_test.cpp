@@ -83,7 +83,9 @@ TEST(DeviceSimulator, IgnoresOtherAddressesAndBadFramesAndServesBroadcastWrites)
 }
 
 TEST(DeviceSimulator, FramesEndAtTheInterFrameSilence) {
-    Running r;  // 9600 baud: 3.5 characters are about 4 ms
+    SimulatorOptions options;
+    options.baud = 600;  // 3.5 characters are 64 ms: room for a busy machine
+    Running r(options);
     const Bytes request = ReadRequest(1, 3, 10, 1);
     // Pieces closer than the gap make one frame.
     r.line->Send(Bytes(request.begin(), request.begin() + 3));
@@ -91,7 +93,7 @@ TEST(DeviceSimulator, FramesEndAtTheInterFrameSilence) {
     EXPECT_EQ(r.line->Receive(), WithCrc({1, 3, 2, 0x01, 0x02}));
     // A pause longer than the gap splits it into two pieces of noise.
     r.line->Send(Bytes(request.begin(), request.begin() + 3));
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(300ms);
     r.line->Send(Bytes(request.begin() + 3, request.end()));
     EXPECT_TRUE(r.line->Receive().empty());
     EXPECT_EQ(r.sim->Counters().badFrames, 2u);
@@ -201,8 +203,8 @@ TEST(DeviceSimulator, StopsPromptlyInTheMiddleOfALateReply) {
     options.faults = {FaultSpec::Parse("late:1:60000")};
     Running r(options);
     r.line->Send(ReadRequest(1, 3, 10, 1));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(r.sim->Counters().requests, 1u);
+    for (int i = 0; i < 200 && r.sim->Counters().requests == 0; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(r.sim->Counters().requests, 1u);
     const auto before = std::chrono::steady_clock::now();
     r.sim->Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
