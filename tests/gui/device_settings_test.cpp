@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextBrowser>
 
 #include "app/device/about_dialog.h"
 #include "app/device/polling_command.h"
@@ -85,14 +86,6 @@ TEST_F(SettingsTest, RequestSizeCommandSetsOneAndLogsEachTime) {
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{line, line}));
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
 TEST_F(SettingsTest, AboutShowsTheVersionWithPointsAndOpensTheMakersLink) {
     EXPECT_EQ(AboutVersionText("2, 0, 0, 1"), "NLTConfig v2. 0. 0. 1");
     EXPECT_EQ(AboutVersionText("2.0.0.1"), "NLTConfig v2.0.0.1");
@@ -103,15 +96,15 @@ TEST_F(SettingsTest, AboutShowsTheVersionWithPointsAndOpensTheMakersLink) {
         << about.VersionLabel()->text().toStdString();
     EXPECT_EQ(about.VersionLabel()->text(), "NLTConfig v" + FileVersion());
 
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(MakerUrl().scheme(), &catcher, "open");
+    // The desktop's handler for the link's scheme receives the address (a text
+    // browser's setSource slot stands in for the web browser).
+    QTextBrowser browser;
+    QDesktopServices::setUrlHandler(MakerUrl().scheme(), &browser, "setSource");
     about.LinkButton()->click();
     QDesktopServices::unsetUrlHandler(MakerUrl().scheme());
-    EXPECT_EQ(catcher.opened, QList<QUrl>{MakerUrl()});
+    EXPECT_EQ(browser.source(), MakerUrl());
     EXPECT_EQ(about.LinkButton()->text(), MakerUrl().toString());
 }
 
 }  // namespace
 }  // namespace nlt
-
-#include "device_settings_test.moc"

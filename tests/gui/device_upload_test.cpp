@@ -66,7 +66,8 @@ TEST_F(UploadTest, ShowsTheCountThenUploadsEveryWritableParameterOnce) {
         EXPECT_EQ(doc.pollingActive.load(), 0);
     }
     for (const opcTagInfo& t : doc.GetTags()) {
-        if (t.writable == 1) EXPECT_EQ(t.writeState, kWriteDone);
+        if (t.writable != 1) continue;
+        EXPECT_EQ(t.writeState, kWriteDone) << t.id;
     }
     EXPECT_TRUE(messages.shown.isEmpty());
 }

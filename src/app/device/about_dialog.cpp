@@ -12,8 +12,8 @@
 namespace nlt {
 
 QString FileVersion() {
-#ifdef NLT_FILE_VERSION
-    return QStringLiteral(NLT_FILE_VERSION);
+#ifdef NLT_VERSION
+    return QStringLiteral(NLT_VERSION);
 #else
     return QStringLiteral("ERROR RETRIEVING FILE VERSION");
 #endif

@@ -89,6 +89,17 @@ QString GridPrinter::FooterText(const QString& documentPath, int page) {
     return QStringLiteral("%1, cтраница %2").arg(documentPath).arg(page);
 }
 
+QFont GridPrinter::BodyFont(const QPrinter& printer) {
+    QFont body(QStringLiteral("Arial"));
+    body.setStyleHint(QFont::SansSerif);
+    body.setPixelSize(std::max(1, static_cast<int>(std::lround(10 * printer.logicalDpiY() / ScreenDpiY()))));
+    body.setWeight(QFont::Normal);
+    body.setItalic(false);
+    body.setUnderline(false);
+    body.setStrikeOut(false);
+    return body;
+}
+
 int GridPrinter::Print(QPrinter& printer) const {
     const QAbstractItemModel* model = view_.model();
     const QList<int> columns = PrintedColumns();
@@ -99,30 +110,29 @@ int GridPrinter::Print(QPrinter& printer) const {
     if (!painter.begin(&printer)) return 0;
 
     const double sx = printer.logicalDpiX() / ScreenDpiX();
-    const double sy = printer.logicalDpiY() / ScreenDpiY();
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     const QRect area(0, 0, page.width(), page.height());
 
-    // Body font: Arial, 10 screen pixels high, scaled to the printer.
-    QFont body(QStringLiteral("Arial"));
-    body.setStyleHint(QFont::SansSerif);
-    body.setPixelSize(std::max(1, static_cast<int>(std::lround(10 * sy))));
-    body.setWeight(QFont::Normal);
+    const QFont body = BodyFont(printer);
     QFont bold = body;
     bold.setBold(true);
     const QFontMetrics fm(body, &printer);
     const int rowHeight = fm.height() * 3 / 2;
     const int pad = std::max(1, fm.averageCharWidth() / 2);
 
-    // Column widths from the screen, scaled to paper and shrunk to fit.
+    // Column widths from the screen scaled to paper, each at least as wide as
+    // its title; then stretched or shrunk to the page width.
+    QStringList titles = PrintedColumnTitles();
+    const QFontMetrics boldMetrics(bold, &printer);
     QList<int> widths;
     double total = 0;
-    for (int c : columns) {
-        const int w = std::max(20, view_.header()->sectionSize(c));
-        widths << static_cast<int>(std::lround(w * sx));
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const int screen = std::max(20, view_.header()->sectionSize(columns[i]));
+        const int title = boldMetrics.horizontalAdvance(titles.value(i)) + 3 * pad;
+        widths << std::max(title, static_cast<int>(std::lround(screen * sx)));
         total += widths.back();
     }
-    if (total > area.width() && total > 0)
+    if (total > 0)
         for (int& w : widths) w = static_cast<int>(w * area.width() / total);
     int tableWidth = 0;
     for (int w : widths) tableWidth += w;
@@ -131,7 +141,6 @@ int GridPrinter::Print(QPrinter& printer) const {
     const QRect footer(area.left(), area.bottom() - footerHeight + 1, area.width(), footerHeight);
     const int bodyBottom = footer.top() - rowHeight / 2;
 
-    QStringList titles = PrintedColumnTitles();
     int pageNo = 0;
     qsizetype next = 0;
     do {
@@ -148,7 +157,7 @@ int GridPrinter::Print(QPrinter& printer) const {
             const QRect cell(x + pad, y, widths[i] - 2 * pad, rowHeight);
             painter.setPen(Qt::black);
             painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
-                             QFontMetrics(bold, &printer).elidedText(titles[i], Qt::ElideRight, cell.width()));
+                             boldMetrics.elidedText(titles[i], Qt::ElideRight, cell.width()));
             x += widths[i];
         }
         y += rowHeight;
@@ -164,7 +173,7 @@ int GridPrinter::Print(QPrinter& printer) const {
                 painter.setFont(bold);
                 painter.setPen(Qt::black);
                 painter.drawText(band.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                                 QFontMetrics(bold, &printer).elidedText(line.cells.value(0), Qt::ElideRight,
+                                 boldMetrics.elidedText(line.cells.value(0), Qt::ElideRight,
                                                                          band.width() - 2 * pad));
             } else {
                 painter.setFont(body);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFont;
 class QPrinter;
 class QTreeView;
 class QWidget;
@@ -25,6 +26,9 @@ public:
 
     // "<path>, cтраница <page>" (the c is a Latin c).
     static QString FooterText(const QString& documentPath, int page);
+
+    // Arial, 10 screen pixels high scaled to the printer's resolution, normal weight.
+    static QFont BodyFont(const QPrinter& printer);
 
     // Prints every row; returns the number of pages, 0 when the printer could
     // not be started.
