@@ -24,6 +24,7 @@
 #include <QWhatsThis>
 
 #include "child_frame.h"
+#include "device/device_commands.h"
 #include "grid_view.h"
 #include "icons.h"
 #include "looks.h"
@@ -201,6 +202,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
 
     BuildMenus();
     SetLook(look_);
+    InstallDeviceCommands(*this);
 
     updateTimer_.setInterval(200);
     connect(&updateTimer_, &QTimer::timeout, this, [this] {

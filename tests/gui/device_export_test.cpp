@@ -6,6 +6,7 @@
 
 #include "app/device/export_command.h"
 #include "device_support.h"
+#include "text/encoding.h"
 
 namespace nlt {
 namespace {
@@ -57,11 +58,15 @@ TEST_F(ExportTest, TheChosenNameSelectsTheFormat) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(c.name);
         FixedChooser chooser(path);
-        EXPECT_EQ(RunExportCommand(doc, QStringLiteral("/home/u/docs/pump.nlt"), nullptr, &chooser), c.outcome);
+        EXPECT_EQ(RunExportCommand(doc, QStringLiteral("/home/u/docs/pump.nlt"), "pump.nlt", nullptr, &chooser),
+                  c.outcome);
         EXPECT_EQ(chooser.folders, QStringList{"/home/u/docs/"});
         const QByteArray written = ReadAll(path);
         ASSERT_FALSE(written.isEmpty());
         EXPECT_EQ(written.startsWith(border), c.text);
+        if (c.text) {
+            EXPECT_TRUE(written.contains(QByteArray::fromStdString(Utf8ToCp1251("| Документ: pump.nlt "))));
+        }
         EXPECT_TRUE(messages.shown.isEmpty());
     }
 }
@@ -71,7 +76,7 @@ TEST_F(ExportTest, OtherNamesAreRefusedWithTheMessageAndWriteNothing) {
         SCOPED_TRACE(name);
         messages.shown.clear();
         FixedChooser chooser(dir.filePath(name));
-        EXPECT_EQ(RunExportCommand(doc, QString(), nullptr, &chooser), ExportOutcome::UnknownType);
+        EXPECT_EQ(RunExportCommand(doc, QString(), "NLTConfig1", nullptr, &chooser), ExportOutcome::UnknownType);
         EXPECT_EQ(chooser.folders, QStringList{QString()});  // never saved: no folder
         EXPECT_EQ(messages.shown, QStringList{"Неизвестный тип файла выбрал ты."});
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(name)));
@@ -80,14 +85,14 @@ TEST_F(ExportTest, OtherNamesAreRefusedWithTheMessageAndWriteNothing) {
 
 TEST_F(ExportTest, CancelWritesNothing) {
     FixedChooser chooser{QString()};
-    EXPECT_EQ(RunExportCommand(doc, QString(), nullptr, &chooser), ExportOutcome::Cancelled);
+    EXPECT_EQ(RunExportCommand(doc, QString(), "NLTConfig1", nullptr, &chooser), ExportOutcome::Cancelled);
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 TEST_F(ExportTest, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft) {
     const QString missing = dir.filePath("no-such-folder/report.txt");
     FixedChooser chooser(missing);
-    EXPECT_EQ(RunExportCommand(doc, QString(), nullptr, &chooser), ExportOutcome::Failed);
+    EXPECT_EQ(RunExportCommand(doc, QString(), "NLTConfig1", nullptr, &chooser), ExportOutcome::Failed);
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].contains(missing)) << messages.shown[0].toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());

@@ -37,8 +37,8 @@ QString ExportInitialFolder(const QString& documentPath) {
     return slash < 0 ? QString() : documentPath.left(slash + 1);
 }
 
-ExportOutcome RunExportCommand(nltConfigDoc& doc, const QString& documentPath, QWidget* parent,
-                               ExportPathChooser* chooser) {
+ExportOutcome RunExportCommand(nltConfigDoc& doc, const QString& documentPath, const QString& documentTitle,
+                               QWidget* parent, ExportPathChooser* chooser) {
     DialogExportPathChooser dialog;
     if (!chooser) chooser = &dialog;
     const QString path = chooser->Choose(parent, ExportInitialFolder(documentPath));
@@ -51,7 +51,7 @@ ExportOutcome RunExportCommand(nltConfigDoc& doc, const QString& documentPath, Q
     }
     QString problem;
     try {
-        if (ExportDocument(nativePath, doc) != ExportKind::Unknown) return ExportOutcome::Written;
+        if (ExportDocument(nativePath, doc, false, documentTitle.toStdString()) != ExportKind::Unknown) return ExportOutcome::Written;
         problem = QStringLiteral("неизвестный тип файла");
     } catch (const FileError& e) {
         problem = QString::fromStdString(e.problem());

@@ -33,8 +33,9 @@ enum class ExportOutcome { Cancelled, Written, UnknownType, Failed };
 // Asks for a name and writes the document by it: ".txt" anywhere gives the text
 // report, else ".scf" the OPC-server configuration, else the message
 // "Неизвестный тип файла выбрал ты.". A file that cannot be written is named in a
-// message; nothing half-written is left behind. chooser nullptr = the dialog.
-ExportOutcome RunExportCommand(nltConfigDoc& doc, const QString& documentPath, QWidget* parent,
-                               ExportPathChooser* chooser = nullptr);
+// message; nothing half-written is left behind. documentTitle is printed at the
+// top of the report. chooser nullptr = the dialog.
+ExportOutcome RunExportCommand(nltConfigDoc& doc, const QString& documentPath, const QString& documentTitle,
+                               QWidget* parent, ExportPathChooser* chooser = nullptr);
 
 }  // namespace nlt

@@ -1,0 +1,134 @@
+#include "device_commands.h"
+
+#include <QSettings>
+
+#include "about_dialog.h"
+#include "chart/chart_recorder.h"
+#include "chart/chart_view.h"
+#include "child_frame.h"
+#include "commands.h"
+#include "document.h"
+#include "export_command.h"
+#include "grid_view.h"
+#include "main_window.h"
+#include "polling_command.h"
+#include "print/grid_printer.h"
+#include "settings_dialog.h"
+#include "text/encoding.h"
+#include "upload_dialog.h"
+
+namespace nlt {
+
+bool SelectedTag(const nltGridView& view, opcTagInfo& tag) {
+    const nltGridModel* model = view.GridModel();
+    const QModelIndex current = view.currentIndex();
+    if (!model || !current.isValid() || model->IsGroupRow(current) || !model->Document()) return false;
+    const QModelIndex name = current.siblingAtColumn(nltGridModel::ColName);
+    for (const opcTagInfo& t : model->Document()->GetTags()) {
+        if (t.kind == kKindGroup) continue;
+        if (model->IndexForTag(t.id, nltGridModel::ColName) == name) {
+            tag = t;
+            return true;
+        }
+    }
+    return false;
+}
+
+nltChartView* OpenChartWindow(nltDocument& document, const opcTagInfo* selected, QWidget* parent) {
+    // The recorder belongs to the document object, so it ends with the document.
+    ChartRecorder* recorder = ChartRecorder::For(document.Doc(), &document);
+    if (selected) recorder->Track(*selected);
+
+    auto* view = new nltChartView(document.Doc(), recorder, parent);
+    view->setWindowFlag(Qt::Window);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    QString title = document.Title() + QStringLiteral(" - График");
+    if (selected) title += QStringLiteral(": ") + QString::fromStdString(Cp1251ToUtf8(selected->name));
+    view->setWindowTitle(title);
+    view->resize(800, 500);
+    QObject::connect(&document, &QObject::destroyed, view, &QWidget::close);
+    view->show();
+    return view;
+}
+
+void InstallDeviceCommands(CMainFrame& frame) {
+    CMainFrame* f = &frame;
+    auto hasDoc = [f] { return f->ActiveDocument() != nullptr; };
+    auto hasGrid = [f] { return f->ActiveWindow() != nullptr && f->ActiveWindow()->View() != nullptr; };
+
+    f->SetCommandHandler(
+        cmd::StartPolling,
+        [f] {
+            if (nltDocument* d = f->ActiveDocument()) {
+                QSettings settings;
+                RunPollingCommand(d->Doc(), settings, f);
+                f->UpdateCommands();
+            }
+        },
+        hasDoc, [f] { return f->ActiveDocument() != nullptr && PollingButtonChecked(f->ActiveDocument()->Doc()); });
+
+    f->SetCommandHandler(
+        cmd::Upload,
+        [f] {
+            if (nltDocument* d = f->ActiveDocument()) {
+                QSettings settings;
+                dlgUploadParameters dialog(d->Doc(), settings, f);
+                dialog.exec();
+            }
+        },
+        hasDoc);
+
+    f->SetCommandHandler(cmd::Settings, [f] {
+        QSettings settings;
+        nltConfigDlg dialog(settings, f);
+        dialog.exec();
+    });
+
+    f->SetCommandHandler(cmd::AppAbout, [f] {
+        CAboutDlg about(f);
+        about.exec();
+    });
+
+    f->SetCommandHandler(
+        cmd::Export,
+        [f] {
+            if (nltDocument* d = f->ActiveDocument()) RunExportCommand(d->Doc(), d->Path(), d->Title(), f);
+        },
+        hasDoc);
+
+    f->SetCommandHandler(
+        cmd::RequestSize,
+        [f] {
+            if (nltDocument* d = f->ActiveDocument()) RunRequestSizeCommand(d->Doc());
+        },
+        hasDoc);
+
+    f->SetCommandHandler(
+        cmd::FilePrint,
+        [f] {
+            CChildFrame* w = f->ActiveWindow();
+            if (w && w->View()) PrintGridWithDialog(*w->View(), w->Document()->Path(), f);
+        },
+        hasGrid);
+
+    f->SetCommandHandler(
+        cmd::FilePrintPreview,
+        [f] {
+            CChildFrame* w = f->ActiveWindow();
+            if (w && w->View()) ShowGridPrintPreview(*w->View(), w->Document()->Path(), f);
+        },
+        hasGrid);
+
+    f->SetCommandHandler(
+        cmd::Chart,
+        [f] {
+            CChildFrame* w = f->ActiveWindow();
+            if (!w || !w->Document()) return;
+            opcTagInfo tag;
+            const bool selected = w->View() && SelectedTag(*w->View(), tag);
+            OpenChartWindow(*w->Document(), selected ? &tag : nullptr, f);
+        },
+        hasGrid);
+}
+
+}  // namespace nlt
