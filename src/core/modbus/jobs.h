@@ -8,11 +8,11 @@
 // run has set again.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace nlt {
 
