@@ -1,0 +1,165 @@
+// The parameter grid with 10,000 parameters (building it, one idle refresh tick)
+// and the output pane taking a million lines from a worker at full speed.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTimer>
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "grid_model.h"
+#include "grid_view.h"
+#include "log/log.h"
+#include "main_window.h"
+#include "output_pane.h"
+#include "text/encoding.h"
+
+namespace {
+
+using namespace nlt;
+
+void FillDocument(nltConfigDoc& doc, int parameters) {
+    std::lock_guard lock(doc.Mutex());
+    doc.tags.clear();
+    doc.tags.reserve(static_cast<size_t>(parameters));
+    const std::string group = Utf8ToCp1251("Группа ");
+    const std::string name = Utf8ToCp1251("Температура масла в поддоне ");
+    const std::string range = Utf8ToCp1251("-40...150 °C");
+    const std::string comment = Utf8ToCp1251("Датчик на входе теплообменника");
+    for (int i = 0; i < parameters; ++i) {
+        opcTagInfo t;
+        t.id = i + 1;
+        t.address = i / 2;
+        t.kind = kKindPolled;
+        t.valueType = (i % 3 == 0) ? 4 : 2;
+        t.writable = i % 2;
+        t.groupName = group + std::to_string(i / 100);
+        t.name = name + std::to_string(i);
+        t.number = std::to_string(i / 100) + "." + std::to_string(i % 100);
+        t.range = range;
+        t.comment = comment;
+        t.rawValue = i;
+        if (t.valueType == 4) t.corrections = {{CorrectionMultiply, 0, 0.1}, {CorrectionAdd, 0, -40.0}};
+        doc.tags.push_back(std::move(t));
+    }
+}
+
+void BM_GridModelFill(benchmark::State& state) {
+    nltConfigDoc doc;
+    FillDocument(doc, static_cast<int>(state.range(0)));
+    nltGridModel model;
+    for (auto _ : state) model.SetDocument(&doc);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_GridModelFill)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The whole view: model, grouping, opening every group, first layout and paint.
+void BM_GridViewBuild(benchmark::State& state) {
+    nltConfigDoc doc;
+    FillDocument(doc, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        nltGridView view(&doc);
+        view.resize(1000, 700);
+        view.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(view.grab());
+    }
+}
+BENCHMARK(BM_GridViewBuild)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_GridRefreshIdle(benchmark::State& state) {
+    nltConfigDoc doc;
+    FillDocument(doc, static_cast<int>(state.range(0)));
+    nltGridView view(&doc);
+    view.resize(1000, 700);
+    view.show();
+    QApplication::processEvents();
+    for (auto _ : state) benchmark::DoNotOptimize(view.GridModel()->RefreshValues());
+}
+BENCHMARK(BM_GridRefreshIdle)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A tick in which 100 of the 10,000 values changed (a busy poller).
+void BM_GridRefresh100Changed(benchmark::State& state) {
+    nltConfigDoc doc;
+    FillDocument(doc, static_cast<int>(state.range(0)));
+    nltGridView view(&doc);
+    view.resize(1000, 700);
+    view.show();
+    QApplication::processEvents();
+    int32_t bump = 0;
+    for (auto _ : state) {
+        {
+            std::lock_guard lock(doc.Mutex());
+            ++bump;
+            for (size_t i = 0; i < doc.tags.size(); i += 100) doc.tags[i].rawValue = bump;
+        }
+        benchmark::DoNotOptimize(view.GridModel()->RefreshValues());
+        QApplication::processEvents();  // includes the repaint of the visible changed cells
+    }
+}
+BENCHMARK(BM_GridRefresh100Changed)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A million log lines from a worker at full speed into a visible output pane.
+// Counters: the longest the UI thread went without serving a 2 ms timer, and
+// the bytes the pane holds against the bytes of the texts.
+void BM_OutputPaneMillionLines(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    double worstGapMs = 0, heldBytes = 0, textBytes = 0;
+    for (auto _ : state) {
+        CMainFrame frame;
+        frame.resize(1000, 700);
+        frame.show();
+        QApplication::processEvents();
+        SetDebugLevel(7);
+
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        qint64 worst = 0;
+        QTimer ticker;
+        ticker.setInterval(2);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            worst = std::max(worst, sinceTick.elapsed());
+            sinceTick.restart();
+        });
+        ticker.start();
+
+        std::atomic<size_t> bytes{0};
+        std::thread worker([&] {
+            size_t total = 0;
+            for (int i = 0; i < lines; ++i) {
+                std::string line = "TRACE: request built for device COM 1, register " + std::to_string(i);
+                total += line.size();
+                LogMessage(LogTrace, std::move(line));
+            }
+            bytes = total;
+        });
+        OutputModel* model = frame.Output()->Model();
+        while (model->LineCount() < lines) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        worker.join();
+        ticker.stop();
+        worstGapMs = static_cast<double>(worst);
+        heldBytes = static_cast<double>(model->BytesHeld());
+        textBytes = static_cast<double>(bytes.load());
+        SetDebugLevel(0);
+    }
+    state.counters["worst_ui_gap_ms"] = worstGapMs;
+    state.counters["held_MB"] = heldBytes / 1e6;
+    state.counters["text_MB"] = textBytes / 1e6;
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+BENCHMARK(BM_OutputPaneMillionLines)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
