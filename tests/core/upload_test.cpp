@@ -2,7 +2,11 @@
 // writes, the progress it reports, the questions it asks and how it ends.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include "support/job_rig.h"
 
@@ -234,4 +238,68 @@ TEST(UploadValues, StopFromOutsideEndsTheRun) {
     EXPECT_EQ(progress.Events().back(), std::string("ended 0 ") + kUploadStoppedText);
     EXPECT_EQ(rig.log.WriteCount(), 4u);
     prompt.held.front()->Answer(true);  // too late: ignored
+}
+
+// The adapter is pulled after the first parameter and plugged in again while
+// the job asks whether to go on: after Yes the job reopens the port and finishes.
+TEST(UploadValues, GoesOnAfterTheAdapterComesBack) {
+    Rig rig;
+    rig.doc.tags = {Param(1, 10), Param(2, 11)};
+    rig.Serve();
+    rig.doc.tags[0].rawValue = 321;
+    rig.doc.tags[1].rawValue = 654;
+    char dirTemplate[] = "/tmp/nlt-upload-XXXXXX";
+    ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
+    const std::filesystem::path dir(dirTemplate);
+    const auto link = dir / "ttyNLT0";
+    std::filesystem::create_symlink(rig.path, link);
+
+    std::unique_ptr<sim::DeviceSimulator> pulled;
+    class PullAfterFirst final : public UploadProgress {
+    public:
+        explicit PullAfterFirst(std::function<void()> pull) : pull_(std::move(pull)) {}
+        void Started(int, const std::string&) override {}
+        void Uploaded(int n) override {
+            if (n == 1) pull_();
+        }
+        void Step(int) override {}
+        void Ended(int, const std::string& text) override { closing = text; }
+        std::string closing;
+
+    private:
+        std::function<void()> pull_;
+    } progress([&] { rig.sim->Stop(); });
+
+    class PlugInAndRetry final : public JobPrompt {
+    public:
+        explicit PlugInAndRetry(std::function<void()> plug) : plug_(std::move(plug)) {}
+        void Ask(std::shared_ptr<JobQuestion> q) override {
+            if (asked++ == 0) plug_();
+            EXPECT_EQ(q->kind(), JobQuestion::Kind::UploadNoReply);
+            q->Answer(asked < 20);
+        }
+        int asked = 0;
+
+    private:
+        std::function<void()> plug_;
+    } prompt([&] {
+        pulled = std::move(rig.sim);
+        rig.Serve();
+        const auto tmp = dir / "next";
+        std::filesystem::create_symlink(rig.path, tmp);
+        std::filesystem::rename(tmp, link);
+    });
+
+    UploadOptions o;
+    o.line.portPath = link.string();
+    o.line.reopenIntervalMs = 100;
+    o.prompt = &prompt;
+    o.progress = &progress;
+    auto job = UploadJob::Start(rig.doc, o);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    EXPECT_EQ(progress.closing, kUploadDoneText);
+    EXPECT_GE(prompt.asked, 1);
+    EXPECT_EQ(rig.sim->HoldingRegister(11), 654);
+    EXPECT_GE(rig.log.Count(" reopened"), 1u);
+    std::filesystem::remove_all(dir);
 }
