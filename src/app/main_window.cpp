@@ -25,6 +25,7 @@
 
 #include "child_frame.h"
 #include "device/device_commands.h"
+#include "device/device_commands.h"
 #include "grid_view.h"
 #include "icons.h"
 #include "looks.h"
@@ -202,6 +203,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
 
     BuildMenus();
     SetLook(look_);
+    InstallDeviceCommands(*this);
     InstallDeviceCommands(*this);
 
     updateTimer_.setInterval(200);
