@@ -28,7 +28,7 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
 
     m_tabs = new QTabWidget(this);
     m_pSerialPage = new ppSerial(settings, m_tabs);
-    m_tabs->addTab(m_pSerialPage, QString());
+    m_tabs->addTab(m_pSerialPage, QStringLiteral("Последовательная линия"));
 
     // A document already set up for a serial line shows its own settings. The
     // port last used on this machine wins over the document's: port numbers

@@ -23,8 +23,8 @@ QString ReadLine(const QString& path) {
 }
 
 // The product name of a USB adapter (found in an ancestor of the device link),
-// else the driver's name.
-QString ProductOf(const QString& ttyDir) {
+// else a name for the kind of port.
+QString ProductOf(const QString& name, const QString& ttyDir) {
     QString dir = QFileInfo(ttyDir + QStringLiteral("/device")).canonicalFilePath();
     for (int up = 0; up < 4 && !dir.isEmpty() && dir != QStringLiteral("/"); ++up) {
         const QString product = ReadLine(dir + QStringLiteral("/product"));
@@ -34,6 +34,9 @@ QString ProductOf(const QString& ttyDir) {
         }
         dir = QFileInfo(dir).path();
     }
+    if (name.startsWith(QStringLiteral("ttyS"))) return QStringLiteral("Последовательный порт");
+    if (name.startsWith(QStringLiteral("ttyUSB"))) return QStringLiteral("Преобразователь USB - COM");
+    if (name.startsWith(QStringLiteral("ttyACM"))) return QStringLiteral("USB-устройство CDC ACM");
     const QString driver = QFileInfo(ttyDir + QStringLiteral("/device/driver")).canonicalFilePath();
     return driver.isEmpty() ? QString() : QFileInfo(driver).fileName();
 }
@@ -90,7 +93,7 @@ std::vector<SerialPortEntry> ListSerialPorts(const QString& sysClassTty) {
         const QString path = QStringLiteral("/dev/") + name;
         const unsigned number = PortNumberForPath(QFile::encodeName(path).toStdString());
         if (number == 0 || !seen.insert(number).second) continue;
-        ports.push_back({number, Describe(ProductOf(ttyDir), path), path});
+        ports.push_back({number, Describe(ProductOf(name, ttyDir), path), path});
     }
     for (const auto& [number, path] : PortMapEntries()) {
         if (!seen.insert(number).second) continue;

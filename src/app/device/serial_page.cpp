@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -48,7 +49,10 @@ ppSerial::ppSerial(QSettings& settings, QWidget* parent) : QWidget(parent), m_se
     auto* timeoutLabel = new QLabel(QStringLiteral("Тайм-аут ответа:"), this);
     timeoutLabel->setBuddy(m_edTimeout);
     m_edTimeout->setToolTip(QStringLiteral("Миллисекунды, от 100 до 9999"));
-    form->addRow(timeoutLabel, m_edTimeout);
+    auto* timeoutRow = new QHBoxLayout;
+    timeoutRow->addWidget(m_edTimeout, 1);
+    timeoutRow->addWidget(new QLabel(QStringLiteral("мс"), this));
+    form->addRow(timeoutLabel, timeoutRow);
     form->addRow(m_chkEarlyEnd);
 
     // Defaults; the page does not start from the document's settings.

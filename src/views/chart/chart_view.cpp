@@ -22,10 +22,9 @@ void SetUpAxis(QValueAxis* axis, const QString& title) {
     axis->setMinorTickCount(4);
     axis->setLabelFormat(QStringLiteral("%g"));
     axis->setGridLineVisible(true);
+    axis->setGridLineColor(QColor(200, 200, 200));
     axis->setMinorGridLineVisible(true);
-    QPen minor = axis->minorGridLinePen();
-    minor.setStyle(Qt::DotLine);
-    axis->setMinorGridLinePen(minor);
+    axis->setMinorGridLineColor(QColor(235, 235, 235));
 }
 }  // namespace
 
@@ -115,6 +114,7 @@ void nltChartView::FitAxes() {
     }
     const double spanX = maxX_ - minX_;
     axisX_->setRange(minX_, spanX > 0 ? maxX_ : minX_ + 10);
+    axisX_->applyNiceNumbers();
     const double spanY = maxY_ - minY_;
     const double pad = spanY > 0 ? spanY * 0.05 : std::max(1.0, std::abs(maxY_) * 0.05);
     axisY_->setRange(minY_ - pad, maxY_ + pad);
