@@ -46,7 +46,8 @@ QPalette Tinted(const QColor& window, const QColor& button, const QColor& highli
     p.setColor(QPalette::Button, button);
     p.setColor(QPalette::ButtonText, QColor(20, 20, 20));
     p.setColor(QPalette::Highlight, highlight);
-    p.setColor(QPalette::HighlightedText, Qt::white);
+    // Light highlights (the Office 2007 amber) keep dark text readable.
+    p.setColor(QPalette::HighlightedText, highlight.lightness() > 150 ? QColor(20, 20, 20) : QColor(Qt::white));
     p.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
     p.setColor(QPalette::ToolTipText, Qt::black);
     p.setColor(QPalette::Light, button.lighter(130));

@@ -76,6 +76,19 @@ void nltGridView::RestoreLayout() {
 void nltGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     if (!model_->IsGroupRow(index)) {
         QTreeView::drawRow(painter, option, index);
+        // Thin grid lines between the cells.
+        painter->save();
+        painter->setPen(QColor(218, 222, 228));
+        const QHeaderView* head = header();
+        int right = 0;
+        for (int logical = 0; logical < head->count(); ++logical) {
+            if (head->isSectionHidden(logical)) continue;
+            int x = head->sectionViewportPosition(logical) + head->sectionSize(logical) - 1;
+            painter->drawLine(x, option.rect.top(), x, option.rect.bottom());
+            right = qMax(right, x);
+        }
+        painter->drawLine(0, option.rect.bottom(), right, option.rect.bottom());
+        painter->restore();
         return;
     }
     // A group heading spans the whole row: open/closed mark, name in bold, row count.

@@ -6,6 +6,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
@@ -226,6 +230,32 @@ TEST_F(AppTest, CloseAsksAboutChangesAndCancelKeepsTheDocument) {
     EXPECT_EQ(ReadAll(Path("sample.nlt")), original);
     EXPECT_EQ(frame.CurrentMenuResource(), 128);
     EXPECT_EQ(frame.windowTitle(), "NLTConfig");
+}
+
+TEST_F(AppTest, DroppedFilesOpenAndTheGridLayoutComesBack) {
+    CMainFrame frame;
+    frame.show();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Path("sample.nlt")), QUrl::fromLocalFile(Path("plant.scf"))});
+    const QPointF centre = frame.rect().center();
+    QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&frame, &drop);
+    ASSERT_EQ(frame.Documents().size(), 2u);
+
+    // A moved and widened column is kept under "Grid" for the next grid.
+    QHeaderView* header = frame.ActiveWindow()->View()->header();
+    header->moveSection(header->visualIndex(nltGridModel::ColComment), 1);
+    header->resizeSection(nltGridModel::ColName, 222);
+    ASSERT_TRUE(frame.CloseAllDocuments());
+    EXPECT_TRUE(QSettings().contains(nltGridView::LayoutKey()));
+    ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
+    QHeaderView* reopened = frame.ActiveWindow()->View()->header();
+    EXPECT_EQ(reopened->visualIndex(nltGridModel::ColComment), 1);
+    EXPECT_EQ(reopened->sectionSize(nltGridModel::ColName), 222);
+    EXPECT_TRUE(reopened->isSectionHidden(nltGridModel::ColGroup));
 }
 
 TEST_F(AppTest, CommandTableEnablesOnlyHandledCommands) {
