@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <mutex>
 
 #include "device_messages.h"
@@ -100,7 +101,13 @@ void dlgConnect::accept() {
     PollerOptions options;
     options.line.earlyEnd = m_pSerialPage->EarlyEnd();
     options.prompt = &UiJobPrompt::Shared();
-    PollerJob::Start(m_pDoc, options);
+    try {
+        PollerJob::Start(m_pDoc, options);
+    } catch (const std::exception& e) {
+        // No thread: nothing runs and nothing is recorded.
+        Messages().Inform(this, QStringLiteral("Не удалось запустить опрос устройства: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
     QDialog::accept();
 }
 

@@ -16,8 +16,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 
+#include "device_messages.h"
 #include "modbus/upload.h"
 #include "model/document.h"
 #include "port_enumeration.h"
@@ -135,7 +137,13 @@ void dlgUploadParameters::OnUpload() {
     options.line.earlyEnd = m_settings.value(QStringLiteral("Connection/early end of reply"), false).toBool();
     options.prompt = m_prompt;
     options.progress = m_relay.get();
-    m_pThread = UploadJob::Start(m_pDoc, options);
+    try {
+        m_pThread = UploadJob::Start(m_pDoc, options);
+    } catch (const std::exception& e) {
+        // No thread: "Загрузить" can be pressed again.
+        m_pThread.reset();
+        Messages().Inform(this, QStringLiteral("Не удалось запустить запись параметров: %1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 void dlgUploadParameters::OnStarted(int total, const QString& status) {
