@@ -9,6 +9,7 @@
 
 #include "app/device/connect_dialog.h"
 #include "app/device/polling_command.h"
+#include "app/device/port_map_dialog.h"
 #include "app/device/port_enumeration.h"
 #include "app/device/serial_page.h"
 #include "device_support.h"
@@ -121,16 +122,50 @@ TEST_F(ConnectTest, ValidationRefusesWithTheFrameworkTextsAndStoresNothing) {
     }
 }
 
-TEST_F(ConnectTest, NoPortSelectedIsExplainedInsteadOfStoring255) {
-    nltConfigDoc doc;
-    LoadSample(doc);
-    dlgConnect sheet(doc, *settings);
-    sheet.SerialPage()->m_cbPort->setCurrentIndex(-1);
-    sheet.accept();
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].contains("Не выбран последовательный порт"));
-    EXPECT_EQ(doc.GetDevice().comPort, 1);
-    EXPECT_EQ(doc.WorkerThread(), nullptr);
+TEST_F(ConnectTest, NoPortOrAPortBeyondOneByteIsRefusedAndNothingStored) {
+    // COM300 would be cut to 44 in the device record's one byte.
+    settings->setValue("Ports/COM300", "/dev/pts/9");
+    struct Case {
+        int port;  // -1: no selection
+        const char* message;
+    } cases[] = {{-1, "Не выбран последовательный порт"}, {300, "COM300 нельзя использовать"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        nltConfigDoc doc;
+        LoadSample(doc);
+        dlgConnect sheet(doc, *settings);
+        if (c.port < 0) {
+            sheet.SerialPage()->m_cbPort->setCurrentIndex(-1);
+        } else {
+            ASSERT_TRUE(sheet.SerialPage()->SelectPort(static_cast<unsigned>(c.port)));
+            EXPECT_EQ(sheet.SerialPage()->m_cbPort->currentText(), "COM300 </dev/pts/9>");
+        }
+        messages.shown.clear();
+        sheet.accept();
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown[0].contains(QString::fromUtf8(c.message))) << messages.shown[0].toStdString();
+        EXPECT_EQ(doc.GetDevice().comPort, 1);
+        EXPECT_EQ(doc.GetDevice().baudRate, 9600u);
+        EXPECT_EQ(doc.WorkerThread(), nullptr);
+    }
+}
+
+TEST_F(ConnectTest, MappingDialogRefusesAnEmptyOrMissingPath) {
+    SimulatedDevice device;
+    struct Case {
+        QString path;
+        bool accepted;
+    } cases[] = {{"", false}, {"/dev/no-such-tty", false}, {QString::fromStdString(device.path), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        PortMapDialog dialog(150);
+        EXPECT_EQ(dialog.Number(), 150u);
+        dialog.PathBox()->setEditText(c.path);
+        messages.shown.clear();
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+        EXPECT_EQ(messages.shown.isEmpty(), c.accepted);
+    }
 }
 
 TEST_F(ConnectTest, OkStoresTheLineAndDeviceNumberAndStartsPolling) {
