@@ -6,6 +6,7 @@
 
 #include "command.h"
 #include "log/log.h"
+#include "modbus/serial_port.h"
 
 namespace nlt::cli {
 
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
     static nlt::StderrLogSink sink;
     nlt::SetLogSink(&sink);
     nlt::SetDebugLevel(level);
+    nlt::SetPortDiagnosticStream(stderr);
 
     for (const auto& c : nlt::cli::Commands()) {
         if (c.name != rest[0]) continue;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,9 +52,13 @@ bool StandardRateCode(uint32_t rate, speed_t& code) {
     return false;
 }
 
+std::atomic<FILE*> g_diagnosticStream{nullptr};
+
 void ReportCannotOpen(const std::string& path) {
-    std::printf("Can't open %s\n", path.c_str());
-    std::fflush(stdout);
+    FILE* out = g_diagnosticStream.load();
+    if (out == nullptr) out = stdout;
+    std::fprintf(out, "Can't open %s\n", path.c_str());
+    std::fflush(out);
 }
 
 // A port that is gone is still given its whole reply window, so that a job
@@ -302,6 +307,8 @@ size_t SerialPort::WriteData(const uint8_t* frame, size_t length, bool send, uns
     }
     return total;
 }
+
+void SetPortDiagnosticStream(FILE* stream) { g_diagnosticStream.store(stream); }
 
 void LogPortOpenFailed(const opcDeviceInfo& device) {
     LogMessage(LogFatal, "FATAL: Cannot open serial port COM" + std::to_string(device.comPort));

@@ -13,6 +13,7 @@
 // true; the job may Reopen() it.
 #pragma once
 
+#include <cstdio>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +103,10 @@ private:
 
 // The job's log lines about opening: level 0 "FATAL: Cannot open serial port COM%u";
 // level 4 "INFO: %s open serial port COM%u, baud %u, stopbits %u, parity %u, delays %u".
+// The port's own diagnostic line ("Can't open <path>") goes to standard output
+// unless another stream is set; the CLI sends it to standard error so that its
+// JSON output stays clean.
+void SetPortDiagnosticStream(FILE* stream);
 void LogPortOpenFailed(const opcDeviceInfo& device);
 void LogPortOpened(const opcDeviceInfo& device);
 
