@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QValidator>
 #include <QStandardPaths>
 
 #include "docio/docio.h"
 #include "grid_model.h"
+#include "grid_view.h"
+#include "value_delegate.h"
 #include "log/log.h"
 #include "modbus/write_handover.h"
 #include "prompts.h"
@@ -215,6 +219,43 @@ TEST_F(WriteBackTest, UnchangedValueAndReadOnlyCellsAreNoEdits) {
     EXPECT_FALSE(model.setData(Cell(1, M::ColName), "x"));
     EXPECT_EQ(doc.GetDevice().pollerMode, kPollerPolling);
     EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(WriteBackTest, CellEditorTakesNumbersOfTheCellsKindAndCommitsThroughTheModel) {
+    struct Case {
+        const char* text;
+        bool real;
+        bool accepted;
+        double value;
+    } cases[] = {{"1234", false, true, 1234}, {"70000", false, true, 70000}, {"-5", false, false, 0},
+                 {"1.5", false, false, 0},    {"12,5", true, true, 12.5},    {"-40.25", true, true, -40.25},
+                 {"abc", true, false, 0},     {"", false, false, 0}};
+    nltGridView view(&doc);
+    for (const Case& c : cases) {
+        const QModelIndex cell = view.GridModel()->IndexForTag(c.real ? 3 : 1, M::ColValue);
+        auto* delegate = view.itemDelegateForIndex(cell);
+        QWidget* editor = delegate->createEditor(view.viewport(), QStyleOptionViewItem(), cell);
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        ASSERT_NE(edit, nullptr);
+        QString text = QString::fromUtf8(c.text);
+        int pos = 0;
+        bool acceptable = edit->validator()->validate(text, pos) == QValidator::Acceptable;
+        double parsed = 0;
+        bool ok = acceptable && nltValueDelegate::ParseEntered(text, c.real, parsed);
+        EXPECT_EQ(ok, c.accepted) << c.text;
+        if (ok) {
+            EXPECT_EQ(parsed, c.value) << c.text;
+        }
+        delete editor;
+    }
+    // Through the editor: 70000 in an integer cell is refused with the message.
+    const QModelIndex cell = view.GridModel()->IndexForTag(1, M::ColValue);
+    QWidget* editor = view.itemDelegateForIndex(cell)->createEditor(view.viewport(), QStyleOptionViewItem(), cell);
+    qobject_cast<QLineEdit*>(editor)->setText("70000");
+    view.itemDelegateForIndex(cell)->setModelData(editor, view.GridModel(), cell);
+    delete editor;
+    EXPECT_EQ(prompts.messages, QStringList{QString::fromUtf8(kWriteValueErrorText)});
+    EXPECT_EQ(doc.GetDevice().pollerMode, kPollerPolling);
 }
 
 TEST(GridSampleTest, SampleDocumentFollowsTheFillRules) {
