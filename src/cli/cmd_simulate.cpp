@@ -37,9 +37,9 @@ int RunSimulate(const std::vector<std::string>& argv) {
     const bool haveBaud = args.Option("--baud", baudText);
     if (args.Option("--turnaround", turnaroundText))
         options.turnaroundMs = static_cast<unsigned>(ParseInteger("--turnaround", turnaroundText, 0, 60000));
-    for (const auto& spec : args.Options("--fault")) {
+    for (const auto& fault : args.Options("--fault")) {
         try {
-            options.faults.push_back(sim::FaultSpec::Parse(spec));
+            options.faults.push_back(sim::FaultSpec::Parse(fault));
         } catch (const std::invalid_argument& e) {
             throw UsageError{e.what()};
         }
@@ -121,11 +121,11 @@ const std::string kHelp = std::string(
     "  --pace            send replies at the line rate (11 bits a character), after the\n"
     "                    request's own line time and the inter-frame gap\n"
     "  --turnaround MS   wait MS milliseconds before each reply (default 0)\n"
-    "  --fault SPEC      inject a fault; repeatable\n\n") + sim::kFaultSyntaxHelp;
+    "  --fault FAULT      inject a fault; repeatable\n\n") + sim::kFaultSyntaxHelp;
 
 CommandRegistration registration{Command{
     "simulate",
-    "simulate FILE (--pty | --port PATH) [--address A] [--baud B] [--pace] [--turnaround MS] [--fault SPEC]...",
+    "simulate FILE (--pty | --port PATH) [--address A] [--baud B] [--pace] [--turnaround MS] [--fault FAULT]...",
     kHelp,
     RunSimulate,
 }};

@@ -24,12 +24,12 @@ constexpr KindName kKinds[] = {
     {FaultKind::Garbage, "garbage", false, 0, 0},
 };
 
-unsigned ParseNumber(const std::string& spec, const std::string& what, const std::string& text, unsigned lo,
+unsigned ParseNumber(const std::string& fault, const std::string& what, const std::string& text, unsigned lo,
                      unsigned hi) {
     bool ok = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 9;
     unsigned long v = ok ? std::strtoul(text.c_str(), nullptr, 10) : 0;
     if (!ok || v < lo || v > hi)
-        throw std::invalid_argument("fault '" + spec + "': " + what + " must be a number from " + std::to_string(lo) +
+        throw std::invalid_argument("fault '" + fault + "': " + what + " must be a number from " + std::to_string(lo) +
                                     " to " + std::to_string(hi));
     return static_cast<unsigned>(v);
 }
@@ -66,13 +66,13 @@ FaultSpec FaultSpec::Parse(const std::string& text) {
         if (parts.size() != expected)
             throw std::invalid_argument("fault '" + text + "': expected " + k.name +
                                         (k.hasValue ? (k.kind == FaultKind::Exception ? ":N:CODE" : ":N:MS") : ":N"));
-        FaultSpec spec;
-        spec.kind = k.kind;
-        spec.every = ParseNumber(text, "N", parts[1], 1, 1000000);
+        FaultSpec parsed;
+        parsed.kind = k.kind;
+        parsed.every = ParseNumber(text, "N", parts[1], 1, 1000000);
         if (k.hasValue)
-            spec.value = ParseNumber(text, k.kind == FaultKind::Exception ? "CODE" : "MS", parts[2], k.minValue,
+            parsed.value = ParseNumber(text, k.kind == FaultKind::Exception ? "CODE" : "MS", parts[2], k.minValue,
                                      k.maxValue);
-        return spec;
+        return parsed;
     }
     throw std::invalid_argument("fault '" + text +
                                 "': unknown kind (silence, badcrc, exception, late, split, garbage)");

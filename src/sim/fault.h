@@ -34,7 +34,7 @@ struct FaultSpec {
 // replaces the answer, a bad CRC spoils it, garbage replaces it by noise, and late
 // and split change only when its bytes go out.
 inline constexpr const char* kFaultSyntaxHelp =
-    "Fault SPEC (each acts on every Nth request to this device, counted from 1):\n"
+    "Fault FAULT (each acts on every Nth request to this device, counted from 1):\n"
     "  silence:N          no answer (the request is still carried out)\n"
     "  badcrc:N           answer with a wrong CRC\n"
     "  exception:N:CODE   exception CODE (1-255) instead of carrying out the request\n"

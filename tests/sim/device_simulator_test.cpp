@@ -105,7 +105,7 @@ TEST(DeviceSimulator, InjectsEachFaultOnEveryNthRequest) {
     const Bytes request = ReadRequest(1, 3, 10, 2);
     const Bytes normal = WithCrc({1, 3, 4, 0x01, 0x02, 0x03, 0x04});
     struct Case {
-        const char* spec;
+        const char* faultText;
         void (*check)(const std::vector<Chunk>& chunks, const Bytes& normal, std::chrono::steady_clock::time_point sent);
     } cases[] = {
         {"silence:2", [](const auto& chunks, const Bytes&, auto) { EXPECT_TRUE(chunks.empty()); }},
@@ -146,9 +146,9 @@ TEST(DeviceSimulator, InjectsEachFaultOnEveryNthRequest) {
          }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.faultText);
         SimulatorOptions options;
-        options.faults = {FaultSpec::Parse(c.spec)};
+        options.faults = {FaultSpec::Parse(c.faultText)};
         Running r(options);
         EXPECT_EQ(r.line->Exchange(request), normal) << "the first request is not faulted";
         r.line->Send(request);
@@ -160,13 +160,13 @@ TEST(DeviceSimulator, InjectsEachFaultOnEveryNthRequest) {
 }
 
 TEST(DeviceSimulator, WritesAreCarriedOutUnlessAnExceptionIsInjected) {
-    for (const char* spec : {"silence:1", "exception:1:4"}) {
+    for (const char* faultText : {"silence:1", "exception:1:4"}) {
         SimulatorOptions options;
-        options.faults = {FaultSpec::Parse(spec)};
+        options.faults = {FaultSpec::Parse(faultText)};
         Running r(options);
         r.line->Send(WriteSingle(1, 10, 0x4242));
         ASSERT_TRUE(r.sim->WaitForHandled(1, 2s));
-        EXPECT_EQ(r.sim->HoldingRegister(10), std::string(spec) == "silence:1" ? 0x4242 : 0x0102) << spec;
+        EXPECT_EQ(r.sim->HoldingRegister(10), std::string(faultText) == "silence:1" ? 0x4242 : 0x0102) << faultText;
     }
 }
 
