@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -145,6 +146,16 @@ TEST_F(AppTest, CommandLineFileOpensAndTabGroupsComeBackAtTheNextStart) {
         EXPECT_EQ(frame.Tabs()->GroupCount(), 2);
         EXPECT_FALSE(frame.Action(cmd::TabVerticalGroup)->isEnabled());  // one tab left in each group
         EXPECT_TRUE(frame.Action(cmd::TabPreviousGroup)->isEnabled());
+        // The tab menus offer only the moves allowed for the tab.
+        auto texts = [&](int resource) {
+            QMenu* menu = frame.BuildPopup(resource, frame.Tabs()->AllowedActions(frame.ActiveWindow()));
+            QStringList t;
+            for (QAction* a : menu->actions()) t << (a->isSeparator() ? "-" : a->text());
+            delete menu;
+            return t;
+        };
+        EXPECT_EQ(texts(132), (QStringList{"&Save", "&Close", "-", "Move to P&revious Tab Group"}));
+        EXPECT_EQ(texts(133), (QStringList{"Move to P&revious Tab Group", "-", "&Cancel"}));
         EXPECT_TRUE(frame.close());
         EXPECT_EQ(QSettings().value("Recent File List/File1").toString(), Path("second.nlt"));
     }
