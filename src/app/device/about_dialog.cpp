@@ -37,7 +37,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About NLTConfig"));
 
     auto* icon = new QLabel(this);
-    QIcon appIcon = QApplication::windowIcon();
+    QIcon appIcon = parent ? parent->window()->windowIcon() : QApplication::windowIcon();
     if (appIcon.isNull()) appIcon = style()->standardIcon(QStyle::SP_ComputerIcon);
     icon->setPixmap(appIcon.pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
