@@ -271,7 +271,8 @@ QVariant nltGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant nltGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
-    if (role == Qt::DisplayRole) return QString::fromUtf8(kHeaders[section]);
+    // The full title as a tooltip: the default widths cut most of them.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromUtf8(kHeaders[section]);
     return {};
 }
 
