@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 #include <fstream>
 #include <new>
 
@@ -59,12 +60,32 @@ std::string Stored(const std::function<void(Archive&)>& write) {
     return ar.Bytes();
 }
 
+// Scratch folders of this run, removed when every test has run.
+std::vector<std::filesystem::path>& ScratchFolders() {
+    static std::vector<std::filesystem::path> folders;
+    return folders;
+}
+
+class RemoveScratchFolders : public ::testing::Environment {
+public:
+    void TearDown() override {
+        for (const auto& dir : ScratchFolders()) {
+            std::error_code ec;
+            std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+            std::filesystem::remove_all(dir, ec);
+        }
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kScratchCleanup =
+    ::testing::AddGlobalTestEnvironment(new RemoveScratchFolders);
+
 std::string TempDir() {
     auto dir = std::filesystem::temp_directory_path() /
                ("nlt_archive_test_" + std::to_string(getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    ScratchFolders().push_back(dir);
     return dir.string();
 }
 
