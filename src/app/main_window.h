@@ -121,8 +121,7 @@ private:
     std::map<int, Command> commands_;
     std::map<int, QAction*> actions_;
     std::vector<std::pair<int, QPointer<QAction>>> proxies_;  // menu items with their own text
-    std::map<int, QMenu*> menus_;                             // menu bar contents of 128 and 129
-    QList<QMenu*> menuBarMenus_[2];
+    QList<QMenu*> menuBarMenus_[2];  // menu bar contents of 128 and 129
     int menuResource_ = 0;
 
     QToolBar* standardBar_ = nullptr;
@@ -139,7 +138,6 @@ private:
     QStringList recent_;
     int untitledCounter_ = 0;
     int look_ = 0;
-    bool closing_ = false;
 };
 
 }  // namespace nlt
