@@ -257,7 +257,7 @@ TEST(Poller, StoresReplyDataByAddressAndSize) {
     } expected[] = {
         {1, 0x11223344},  // 32 bits: data bytes 0..3, first register high
         {2, 0x3344},      // 16 bits at 11: data bytes 2 and 3 (a second name inside the 32-bit value)
-        {3, 0x33},        // 8 bits at 12: data byte 2
+        {3, 0x66},        // 8 bits at 12: the low byte of register 12 (data byte 5)
         {4, 0x7788},      // 16 bits at 13: data bytes 6 and 7
         {5, 0},           // bit 0 of data byte 0
         {6, 1},           // bit 1
@@ -270,7 +270,7 @@ TEST(Poller, StoresReplyDataByAddressAndSize) {
         EXPECT_EQ(t.errorCount, 0) << "tag " << e.id;
     }
     EXPECT_EQ(rig.log.Count("data 16 bit, 3344"), rig.log.Count("data 16 bit, 7788"));
-    EXPECT_GE(rig.log.Count("data 8 bit, 33"), 1u);
+    EXPECT_GE(rig.log.Count("data 8 bit, 66"), 1u);
 }
 
 TEST(Poller, StopWhileAReplyIsAwaitedEndsAfterThatExchange) {

@@ -349,8 +349,11 @@ void PollerRun::StoreData(const modbusRequest& q, const RequestFrame& frame) {
                     value = (data[i / 8] >> (i % 8)) & 1;
                     break;
                 case 8:
-                    if (i >= dataBytes) continue;
-                    value = data[i];
+                    // An 8-bit value is the low byte of its own register. (Taking
+                    // data byte i would mix byte and register offsets and read a
+                    // neighbouring register's byte for every tag past the first.)
+                    if (2 * i + 1 >= dataBytes) continue;
+                    value = data[2 * i + 1];
                     if (trace)
                         lines.push_back(Format("DEBUG: %s saving data to tag %s, register addr %u, data 8 bit, %02X",
                                                deviceName_.c_str(), Cp1251ToUtf8(t.name).c_str(),
