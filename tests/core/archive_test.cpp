@@ -34,6 +34,11 @@ struct AllocationWatch {
 };
 }  // namespace
 
+// GCC 12 at -O2 pairs gtest's inlined `new` with the replaced sized delete and
+// wrongly reports a mismatch; both sides below use malloc/free.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t n) {
     if (g_watching) {
         std::size_t seen = g_largest.load();
