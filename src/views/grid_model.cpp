@@ -45,7 +45,9 @@ void nltGridModel::SetDocument(nltConfigDoc* doc) {
 
 double nltGridModel::CellValue(const opcTagInfo& tag) {
     if (tag.IsReal()) return static_cast<double>(DeviceToReal(tag));
-    return static_cast<double>(static_cast<uint32_t>(DeviceToInteger(tag)));
+    // Shown signed: a scaling step such as "add -40" may give a negative value,
+    // which as an unsigned 32-bit number would read 4294967256.
+    return static_cast<double>(DeviceToInteger(tag));
 }
 
 void nltGridModel::FillGrid() {
@@ -217,7 +219,7 @@ int nltGridModel::columnCount(const QModelIndex&) const { return ColumnCount; }
 
 QString nltGridModel::ValueText(const Row& row) const {
     if (row.tag.IsReal()) return QString::number(row.value, 'g', 7);
-    return QString::number(static_cast<qulonglong>(row.value));
+    return QString::number(static_cast<qlonglong>(row.value));
 }
 
 QVariant nltGridModel::data(const QModelIndex& index, int role) const {
@@ -252,6 +254,7 @@ QVariant nltGridModel::data(const QModelIndex& index, int role) const {
         case Qt::EditRole:
             if (index.column() == ColValue) {
                 if (row->tag.IsReal()) return QVariant::fromValue(static_cast<float>(row->value));
+                if (row->value < 0) return QVariant::fromValue(static_cast<int32_t>(row->value));
                 return QVariant::fromValue(static_cast<uint32_t>(row->value));
             }
             if (index.column() == ColAddress) return row->tag.address;

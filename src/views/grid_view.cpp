@@ -35,7 +35,12 @@ nltGridView::nltGridView(nltConfigDoc* doc, QWidget* parent) : QTreeView(parent)
     head->setSortIndicatorShown(true);
     head->setStretchLastSection(false);
     head->setHighlightSections(false);
-    for (int c = 0; c < nltGridModel::ColumnCount; ++c) head->resizeSection(c, nltGridModel::DefaultWidth(c));
+    // The default widths, widened where a heading would otherwise be cut off.
+    for (int c = 0; c < nltGridModel::ColumnCount; ++c) {
+        const QString title = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int titleWidth = head->fontMetrics().horizontalAdvance(title) + 24;
+        head->resizeSection(c, qMax(nltGridModel::DefaultWidth(c), titleWidth));
+    }
 
     model_->SetDocument(doc);
     setColumnHidden(nltGridModel::ColGroup, true);

@@ -119,6 +119,16 @@ TEST_F(GridTest, OnlyValueCellsOfWritableTagsAreEditableAndTypedByValueType) {
     EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsSelectable);
 }
 
+TEST_F(GridTest, IntegerValueBelowZeroIsShownSigned) {
+    opcTagInfo t;
+    ASSERT_TRUE(doc.FindTagById(1, t));
+    t.rawValue = 0;
+    t.corrections = {{CorrectionAdd, 0, -40.0}};
+    ASSERT_TRUE(doc.StoreTagById(t));
+    model.RefreshValues();
+    EXPECT_EQ(Cell(1, M::ColValue).data().toString(), "-40");
+}
+
 TEST_F(GridTest, RefreshReportsOnlyChangedCellsAndKeepsWriteColours) {
     ChangeSpy changed(model);
     EXPECT_EQ(model.RefreshValues(), 0);
