@@ -25,13 +25,8 @@ QString AboutVersionText(const QString& fileVersion) {
     return text;
 }
 
-QUrl MakerUrl() {
-#ifdef NLT_MAKER_URL
-    return QUrl(QStringLiteral(NLT_MAKER_URL));
-#else
-    return QUrl(QStringLiteral("https://www.example.org/nltconfig"));
-#endif
-}
+// The address is a build setting (CMake cache variable NLT_MAKER_URL).
+QUrl MakerUrl() { return QUrl(QStringLiteral(NLT_MAKER_URL)); }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About NLTConfig"));
