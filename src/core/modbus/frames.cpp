@@ -1,8 +1,6 @@
 #include "modbus/frames.h"
 
-#include <cstdarg>
-#include <cstdio>
-
+#include "log/format.h"
 #include "log/log.h"
 #include "modbus/beep.h"
 #include "text/encoding.h"
@@ -10,22 +8,6 @@
 namespace nlt {
 
 namespace {
-
-__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    va_start(args, format);
-    std::vsnprintf(text.data(), text.size(), format, args);
-    va_end(args);
-    text.resize(static_cast<size_t>(n));
-    return text;
-}
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 

@@ -1,9 +1,8 @@
 #include "modbus/poller.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <vector>
 
+#include "log/format.h"
 #include "log/log.h"
 #include "modbus/frames.h"
 #include "modbus/job_line.h"
@@ -14,16 +13,6 @@
 namespace nlt {
 
 namespace {
-
-__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (n < 0) return {};
-    return std::string(buffer, std::min(static_cast<size_t>(n), sizeof buffer - 1));
-}
 
 constexpr unsigned kErrorPauseMs = 50;
 constexpr unsigned kIdleSliceMs = 50;
