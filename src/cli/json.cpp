@@ -37,6 +37,19 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
     return len;
 }
 
+// The shortest text that reads back as the same value (of its own type, so a
+// float stays short); JSON has no NaN or infinity, so those become null.
+template <typename T>
+void AppendFloating(std::string& out, T v) {
+    if (!std::isfinite(v)) {
+        out += "null";
+        return;
+    }
+    char buf[40];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
 }  // namespace
 
 std::string JsonQuote(std::string_view s) {
@@ -155,25 +168,13 @@ JsonWriter& JsonWriter::Uint(uint64_t v) {
 
 JsonWriter& JsonWriter::Double(double v) {
     BeforeValue();
-    if (!std::isfinite(v)) {
-        out_ += "null";
-        return *this;
-    }
-    char buf[40];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, r.ptr);
+    AppendFloating(out_, v);
     return *this;
 }
 
 JsonWriter& JsonWriter::Float(float v) {
     BeforeValue();
-    if (!std::isfinite(v)) {
-        out_ += "null";
-        return *this;
-    }
-    char buf[40];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, r.ptr);
+    AppendFloating(out_, v);
     return *this;
 }
 
