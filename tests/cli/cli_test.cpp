@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/json.h"
+#include "common/files.h"
 #include "docio/docio.h"
 #include "report/text_report.h"
 
@@ -18,6 +18,7 @@
 #include "cli/json.cpp"
 
 using namespace nlt;
+using nlt::test::ReadAll;
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,13 +28,6 @@ struct Result {
     std::string out;
     std::string err;
 };
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Quote(const std::string& s) {
     std::string q = "'";

@@ -1,12 +1,11 @@
 // poll, write and upload run as the real executable against the sample
 // document served by the in-process simulated device.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "common/shell.h"
 #include "docio/docio.h"
 #include "sim/device_simulator.h"
 
@@ -24,15 +23,8 @@ Result RunCli(const std::string& args, const std::string& port) {
     std::string a = args;
     for (size_t at; (at = a.find("PORT")) != std::string::npos;) a.replace(at, 4, port);
     const std::string cmd = std::string(NLT_BIN_DIR) + "/nltconfig-cli " + a + " 2>/dev/null </dev/null";
-    Result r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    const test::ShellResult r = test::RunShell(cmd);
+    return {r.code, r.out};
 }
 
 const std::string kSample = std::string(NLT_SAMPLES_DIR) + "/sample.nlt";

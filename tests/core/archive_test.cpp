@@ -6,10 +6,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
-#include <fstream>
 #include <new>
 
+#include "common/files.h"
 #include "model/archive.h"
 #include "model/atomic_file.h"
 #include "model/file_error.h"
@@ -17,6 +16,7 @@
 #include "scf/opc_file.h"
 
 using namespace nlt;
+using namespace nlt::test;
 
 // ---- allocation watch: the largest single allocation made while watching ----
 
@@ -53,54 +53,10 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s.push_back(static_cast<char>(v));
-    return s;
-}
-
 std::string Stored(const std::function<void(Archive&)>& write) {
     Archive ar = Archive::StoreToMemory();
     write(ar);
     return ar.Bytes();
-}
-
-// Scratch folders of this run, removed when every test has run.
-std::vector<std::filesystem::path>& ScratchFolders() {
-    static std::vector<std::filesystem::path> folders;
-    return folders;
-}
-
-class RemoveScratchFolders : public ::testing::Environment {
-public:
-    void TearDown() override {
-        for (const auto& dir : ScratchFolders()) {
-            std::error_code ec;
-            std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-            std::filesystem::remove_all(dir, ec);
-        }
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kScratchCleanup =
-    ::testing::AddGlobalTestEnvironment(new RemoveScratchFolders);
-
-std::string TempDir() {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("nlt_archive_test_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ScratchFolders().push_back(dir);
-    return dir.string();
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 }  // namespace

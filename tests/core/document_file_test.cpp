@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
-#include <fstream>
 
+#include "common/files.h"
 #include "docio/docio.h"
 #include "log/log.h"
 #include "model/archive.h"
@@ -15,52 +13,9 @@
 #include "text/encoding.h"
 
 using namespace nlt;
+using namespace nlt::test;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s.push_back(static_cast<char>(v));
-    return s;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Scratch folders of this run, removed when every test has run.
-std::vector<std::filesystem::path>& ScratchFolders() {
-    static std::vector<std::filesystem::path> folders;
-    return folders;
-}
-
-class RemoveScratchFolders : public ::testing::Environment {
-public:
-    void TearDown() override {
-        for (const auto& dir : ScratchFolders()) {
-            std::error_code ec;
-            std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-            std::filesystem::remove_all(dir, ec);
-        }
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kScratchCleanup =
-    ::testing::AddGlobalTestEnvironment(new RemoveScratchFolders);
-
-std::string TempDir() {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("nlt_docfile_test_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    ScratchFolders().push_back(dir);
-    return dir.string();
-}
 
 std::string StoredDocument(const nltConfigDoc& doc) {
     Archive ar = Archive::StoreToMemory();

@@ -1,21 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "docio/docio.h"
 #include "model/file_error.h"
 #include "report/text_report.h"
 
 using namespace nlt;
+using namespace nlt::test;
 
 namespace {
 
@@ -55,13 +53,6 @@ CorrectionInfo Step(uint8_t op, double operand) {
     c.operation = op;
     c.operand = operand;
     return c;
-}
-
-std::string ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 }  // namespace
@@ -130,8 +121,7 @@ TEST(Report, DateFormatAndUnconvertibleTime) {
 }
 
 TEST(Report, WriteTextReportWritesTheWholeReport) {
-    const auto dir = std::filesystem::temp_directory_path() / ("nlt_report_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = TempDir();
     nltConfigDoc doc;
     doc.tags = {Tag("1", "a", 0, 5)};
     const auto path = (dir / "r.txt").string();
@@ -147,7 +137,6 @@ TEST(Report, WriteTextReportWritesTheWholeReport) {
         EXPECT_EQ(e.path(), bad);
     }
     EXPECT_FALSE(std::filesystem::exists(bad));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Export, KindByName) {
@@ -171,13 +160,11 @@ TEST(Export, KindByName) {
 }
 
 TEST(Export, UnknownKindWritesNothing) {
-    const auto dir = std::filesystem::temp_directory_path() / ("nlt_export_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = TempDir();
     nltConfigDoc doc;
     const auto path = (dir / "out.nlt").string();
     EXPECT_EQ(ExportDocument(path, doc), ExportKind::Unknown);
     EXPECT_TRUE(std::filesystem::is_empty(dir));
     EXPECT_EQ(ExportDocument(path, doc, true), ExportKind::DocumentFile);
     EXPECT_TRUE(std::filesystem::exists(path));
-    std::filesystem::remove_all(dir);
 }

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
+#include "common/files.h"
 #include "docio/docio.h"
 #include "log/log.h"
 #include "model/archive.h"
@@ -13,19 +12,9 @@
 #include "scf/opc_file.h"
 
 using namespace nlt;
+using namespace nlt::test;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s.push_back(static_cast<char>(v));
-    return s;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Exported(const nltConfigDoc& doc) {
     Archive ar = Archive::StoreToMemory();
@@ -102,8 +91,7 @@ TEST(OpcFile, OtherVersionsOpenEmptyWithTheLevel0Line) {
     MemoryLogSink log;
     ScopedLogSink scope(&log);
     SetDebugLevel(7);
-    auto dir = std::filesystem::temp_directory_path() / ("nlt_scf_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = TempDir();
     for (int version : {112, 115, 0}) {
         log.Clear();
         std::string bytes = OneTagFile(version, Bytes({0}));
@@ -116,7 +104,7 @@ TEST(OpcFile, OtherVersionsOpenEmptyWithTheLevel0Line) {
         EXPECT_NE(log.Lines()[0].find(kUnsupportedVersionText), std::string::npos);
 
         std::string path = (dir / "old.scf").string();
-        std::ofstream(path, std::ios::binary) << bytes;
+        WriteAll(path, bytes);
         nltConfigDoc loaded;
         try {
             LoadDocument(path, loaded);
@@ -126,7 +114,6 @@ TEST(OpcFile, OtherVersionsOpenEmptyWithTheLevel0Line) {
         }
         EXPECT_TRUE(loaded.tags.empty());
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(OpcFile, CutAtEveryOffsetKeepsTheCompleteRecords) {

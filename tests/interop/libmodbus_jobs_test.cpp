@@ -7,10 +7,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <functional>
 #include <thread>
 
+#include "common/wait.h"
 #include "model/document.h"
 #include "modbus/poller.h"
 #include "modbus/upload.h"
@@ -18,7 +17,7 @@
 #include "sim/pty.h"
 
 using namespace nlt;
-using namespace std::chrono_literals;
+using nlt::test::WaitUntil;
 
 namespace {
 
@@ -116,15 +115,6 @@ opcTagInfo Param(int32_t id, int32_t address, uint8_t sizeBits = 16, int32_t raw
     t.writable = 1;
     t.valueType = 2;
     return t;
-}
-
-bool WaitUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 
 struct Rig {

@@ -1,11 +1,9 @@
 // The simulator answers a real Modbus master (mbpoll, built on libmodbus) on its pty.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
+#include "common/shell.h"
 #include "sim/device_simulator.h"
 #include "sim/support/line.h"
 
@@ -24,15 +22,8 @@ struct Result {
 Result Mbpoll(const std::string& options, const std::string& path, const std::string& values = "") {
     const std::string command =
         "timeout 20 mbpoll -m rtu -b 9600 -P none -o 1 -1 " + options + " " + path + " " + values + " 2>&1";
-    Result r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return r;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    const test::ShellResult r = test::RunShell(command);
+    return {r.code, r.out};
 }
 
 class MbpollTest : public ::testing::Test {

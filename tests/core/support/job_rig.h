@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/wait.h"
 #include "log/log.h"
 #include "model/document.h"
 #include "modbus/jobs.h"
@@ -119,15 +120,7 @@ private:
     std::vector<std::string> lines_;
 };
 
-// Polls `done` until it holds; false after `limit` (a hung job, not a slow one).
-inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using nlt::test::WaitUntil;
 
 // Answers questions from a script (then No), recording what was asked.
 class ScriptedPrompt final : public JobPrompt {
