@@ -25,7 +25,6 @@
 
 #include "child_frame.h"
 #include "device/device_commands.h"
-#include "device/device_commands.h"
 #include "grid_view.h"
 #include "icons.h"
 #include "looks.h"
@@ -62,6 +61,27 @@ Command Make(int id, const char* text, const char* prompt = "", QList<QKeySequen
     c.icon = CommandIcon(id);
     c.keys = std::move(keys);
     return c;
+}
+
+// Asks for a document file name to save to, with ".nlt" added when the name has
+// no extension; empty when the user cancels.
+QString ChooseDocumentName(QWidget* parent, const QString& caption, const QString& initial) {
+    Prompts::FileDialog d;
+    d.caption = caption;
+    d.initial = initial;
+    d.filter = kDocumentFilter;
+    d.save = true;
+    QString name = Prompts::Current().ChooseFile(parent, d);
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".nlt");
+    return name;
+}
+
+// Writes the document to `path`; on failure shows why and returns false.
+bool WriteOrTell(QWidget* parent, const nltDocument* doc, const QString& path) {
+    QString error;
+    if (doc->WriteTo(path, &error)) return true;
+    Prompts::Current().Message(parent, kAppTitle, error);
+    return false;
 }
 
 }  // namespace
@@ -567,24 +587,14 @@ bool CMainFrame::WriteWithDialog(nltDocument* doc, bool replacePath) {
         if (cut >= 0) title.truncate(cut);
         proposed = title + QStringLiteral(".nlt");
     }
-    Prompts::FileDialog d;
-    d.caption = QStringLiteral("Сохранить");
-    d.initial = proposed;
-    d.filter = kDocumentFilter;
-    d.save = true;
-    QString name = Prompts::Current().ChooseFile(this, d);
+    const QString name = ChooseDocumentName(this, QStringLiteral("Сохранить"), proposed);
     if (name.isEmpty()) return false;
-    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".nlt");
     // A document is never written over an OPC-server configuration.
     if (name.contains(QStringLiteral(".scf"))) {
         Prompts::Current().Message(this, kAppTitle, QStringLiteral("Error"));
         return false;
     }
-    QString error;
-    if (!doc->WriteTo(name, &error)) {
-        Prompts::Current().Message(this, kAppTitle, error);
-        return false;
-    }
+    if (!WriteOrTell(this, doc, name)) return false;
     if (replacePath) {
         doc->SetPath(QFileInfo(name).absoluteFilePath());
         AddRecentFile(doc->Path());
@@ -597,11 +607,7 @@ bool CMainFrame::SaveDocument(nltDocument* doc) {
     const QString path = doc->Path();
     QFileInfo fi(path);
     if (!path.isEmpty() && !doc->OpenedFromScf() && fi.exists() && fi.isWritable()) {
-        QString error;
-        if (!doc->WriteTo(path, &error)) {
-            Prompts::Current().Message(this, kAppTitle, error);
-            return false;
-        }
+        if (!WriteOrTell(this, doc, path)) return false;
         doc->SetModified(false);
         return true;
     }
@@ -609,25 +615,15 @@ bool CMainFrame::SaveDocument(nltDocument* doc) {
 }
 
 bool CMainFrame::SaveDocumentCopy(nltDocument* doc) {
-    Prompts::FileDialog d;
-    d.caption = QStringLiteral("Сохранить как...");
     const QString path = doc->Path();
-    d.initial = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-    d.filter = kDocumentFilter;
-    d.save = true;
-    QString name = Prompts::Current().ChooseFile(this, d);
+    const QString name =
+        ChooseDocumentName(this, QStringLiteral("Сохранить как..."), path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
     if (name.isEmpty()) return false;
-    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".nlt");
     if (!name.contains(QStringLiteral(".nlt"))) {
         Prompts::Current().Message(this, kAppTitle, QStringLiteral("Error"));
         return false;
     }
-    QString error;
-    if (!doc->WriteTo(name, &error)) {
-        Prompts::Current().Message(this, kAppTitle, error);
-        return false;
-    }
-    return true;
+    return WriteOrTell(this, doc, name);
 }
 
 bool CMainFrame::CloseDocument(nltDocument* doc) {
