@@ -47,6 +47,13 @@ void FillDocument(nltConfigDoc& doc, int parameters) {
     }
 }
 
+// Shows the widget at 1000x700 and lets it lay itself out and paint once.
+void ShowOnScreen(QWidget& widget) {
+    widget.resize(1000, 700);
+    widget.show();
+    QApplication::processEvents();
+}
+
 void BM_GridModelFill(benchmark::State& state) {
     nltConfigDoc doc;
     FillDocument(doc, static_cast<int>(state.range(0)));
@@ -62,9 +69,7 @@ void BM_GridViewBuild(benchmark::State& state) {
     FillDocument(doc, static_cast<int>(state.range(0)));
     for (auto _ : state) {
         nltGridView view(&doc);
-        view.resize(1000, 700);
-        view.show();
-        QApplication::processEvents();
+        ShowOnScreen(view);
         benchmark::DoNotOptimize(view.grab());
     }
 }
@@ -74,9 +79,7 @@ void BM_GridRefreshIdle(benchmark::State& state) {
     nltConfigDoc doc;
     FillDocument(doc, static_cast<int>(state.range(0)));
     nltGridView view(&doc);
-    view.resize(1000, 700);
-    view.show();
-    QApplication::processEvents();
+    ShowOnScreen(view);
     for (auto _ : state) benchmark::DoNotOptimize(view.GridModel()->RefreshValues());
 }
 BENCHMARK(BM_GridRefreshIdle)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -86,9 +89,7 @@ void BM_GridRefresh100Changed(benchmark::State& state) {
     nltConfigDoc doc;
     FillDocument(doc, static_cast<int>(state.range(0)));
     nltGridView view(&doc);
-    view.resize(1000, 700);
-    view.show();
-    QApplication::processEvents();
+    ShowOnScreen(view);
     int32_t bump = 0;
     for (auto _ : state) {
         {
@@ -110,9 +111,7 @@ void BM_OutputPaneMillionLines(benchmark::State& state) {
     double worstGapMs = 0, heldBytes = 0, textBytes = 0;
     for (auto _ : state) {
         CMainFrame frame;
-        frame.resize(1000, 700);
-        frame.show();
-        QApplication::processEvents();
+        ShowOnScreen(frame);
         SetDebugLevel(7);
 
         QElapsedTimer sinceTick;

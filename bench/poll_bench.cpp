@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -52,6 +53,23 @@ void FillDocument(nltConfigDoc& doc, uint32_t baud, uint16_t timeoutMs) {
     }
 }
 
+// The filled document served by the simulated device at `baud`, paced like a
+// real line, on a pseudo-terminal at `path`.
+struct PacedDevice {
+    nltConfigDoc doc;
+    std::unique_ptr<sim::DeviceSimulator> device;
+    std::string path;
+
+    explicit PacedDevice(uint32_t baud) {
+        FillDocument(doc, baud, 100);
+        sim::SimulatorOptions so;
+        so.baud = baud;
+        so.pace = true;
+        device = std::make_unique<sim::DeviceSimulator>(doc, so);
+        path = device->StartPty();
+    }
+};
+
 double CpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -65,14 +83,10 @@ void BM_PollThroughput(benchmark::State& state) {
     const bool early = state.range(1) != 0;
     const uint64_t passes = baud >= 100000 ? 20 : 4;
     for (auto _ : state) {
-        nltConfigDoc doc;
-        FillDocument(doc, baud, 100);
-        sim::SimulatorOptions so;
-        so.baud = baud;
-        so.pace = true;
-        sim::DeviceSimulator device(doc, so);
+        PacedDevice line(baud);
+        nltConfigDoc& doc = line.doc;
         PollerOptions o;
-        o.line.portPath = device.StartPty();
+        o.line.portPath = line.path;
         o.line.earlyEnd = early;
         o.maxPasses = passes;
         const auto start = Clock::now();
@@ -108,13 +122,8 @@ void BM_MbpollSameRegisters(benchmark::State& state) {
     const auto baud = static_cast<uint32_t>(state.range(0));
     const int reps = baud >= 100000 ? 10 : 2;
     for (auto _ : state) {
-        nltConfigDoc doc;
-        FillDocument(doc, baud, 100);
-        sim::SimulatorOptions so;
-        so.baud = baud;
-        so.pace = true;
-        sim::DeviceSimulator device(doc, so);
-        const std::string path = device.StartPty();
+        PacedDevice line(baud);
+        const std::string& path = line.path;
         int failures = 0;
         const auto start = Clock::now();
         for (int r = 0; r < reps; ++r) {
