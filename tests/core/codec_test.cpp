@@ -5,17 +5,12 @@
 #include <vector>
 
 #include "modbus/value_codec.h"
+#include "support/corrections.h"
 
 using namespace nlt;
+using nlt::test::Step;
 
 namespace {
-
-CorrectionInfo Step(uint8_t op, double operand) {
-    CorrectionInfo c;
-    c.operation = op;
-    c.operand = operand;
-    return c;
-}
 
 opcTagInfo Tag(std::vector<CorrectionInfo> steps, int32_t raw = 0, int16_t valueType = 0) {
     opcTagInfo t;

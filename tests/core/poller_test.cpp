@@ -9,10 +9,12 @@
 #include <filesystem>
 
 #include "modbus/serial_port.h"
+#include "common/files.h"
 #include "support/job_rig.h"
 
 using namespace nlt;
 using namespace nlt::jobtest;
+using nlt::test::TempDir;
 using nlt::sim::FaultKind;
 using nlt::sim::FaultSpec;
 using nlt::sim::SimulatorOptions;
@@ -334,9 +336,7 @@ TEST(Poller, ResumesWhenAVanishedPortComesBack) {
     Rig rig;
     rig.doc.tags = {Param(1, 10, 16, 42)};
     rig.Serve();
-    char dirTemplate[] = "/tmp/nlt-poller-XXXXXX";
-    ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
-    const std::filesystem::path dir(dirTemplate);
+    const std::filesystem::path dir(TempDir());
     const auto link = dir / "ttyNLT0";
     std::filesystem::create_symlink(rig.path, link);
     auto repoint = [&](const std::string& target) {
@@ -369,7 +369,6 @@ TEST(Poller, ResumesWhenAVanishedPortComesBack) {
     EXPECT_GE(rig.log.Count(" reopened"), 1u);
     EXPECT_EQ(rig.Tag(1).rawValue, 42);
     EXPECT_EQ(rig.Tag(1).status, kStatusGood);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Poller, TagThatVanishedFromTheDocumentRaisesTheMessage) {

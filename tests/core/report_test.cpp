@@ -11,6 +11,7 @@
 #include "docio/docio.h"
 #include "model/file_error.h"
 #include "report/text_report.h"
+#include "support/corrections.h"
 
 using namespace nlt;
 using namespace nlt::test;
@@ -46,13 +47,6 @@ opcTagInfo Tag(const std::string& number, const std::string& name, uint8_t group
     t.groupName = "G" + std::to_string(group);
     t.rawValue = raw;
     return t;
-}
-
-CorrectionInfo Step(uint8_t op, double operand) {
-    CorrectionInfo c;
-    c.operation = op;
-    c.operand = operand;
-    return c;
 }
 
 }  // namespace

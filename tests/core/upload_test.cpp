@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <functional>
 
+#include "common/files.h"
 #include "support/job_rig.h"
 
 using namespace nlt;
 using namespace nlt::jobtest;
+using nlt::test::TempDir;
 using nlt::sim::FaultKind;
 using nlt::sim::FaultSpec;
 using nlt::sim::SimulatorOptions;
@@ -248,9 +250,7 @@ TEST(UploadValues, GoesOnAfterTheAdapterComesBack) {
     rig.Serve();
     rig.doc.tags[0].rawValue = 321;
     rig.doc.tags[1].rawValue = 654;
-    char dirTemplate[] = "/tmp/nlt-upload-XXXXXX";
-    ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
-    const std::filesystem::path dir(dirTemplate);
+    const std::filesystem::path dir(TempDir());
     const auto link = dir / "ttyNLT0";
     std::filesystem::create_symlink(rig.path, link);
 
@@ -301,5 +301,4 @@ TEST(UploadValues, GoesOnAfterTheAdapterComesBack) {
     EXPECT_GE(prompt.asked, 1);
     EXPECT_EQ(rig.sim->HoldingRegister(11), 654);
     EXPECT_GE(rig.log.Count(" reopened"), 1u);
-    std::filesystem::remove_all(dir);
 }

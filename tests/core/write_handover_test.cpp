@@ -6,8 +6,10 @@
 #include "log/log.h"
 #include "modbus/value_codec.h"
 #include "modbus/write_handover.h"
+#include "support/corrections.h"
 
 using namespace nlt;
+using nlt::test::Step;
 
 namespace {
 
@@ -21,13 +23,6 @@ opcTagInfo Tag(int32_t id, int16_t valueType, std::vector<CorrectionInfo> steps 
     t.writeState = kWriteDone;
     t.corrections = std::move(steps);
     return t;
-}
-
-CorrectionInfo Step(uint8_t op, double operand) {
-    CorrectionInfo c;
-    c.operation = op;
-    c.operand = operand;
-    return c;
 }
 
 struct HandOverTest : ::testing::Test {
