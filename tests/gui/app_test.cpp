@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <thread>
@@ -24,6 +23,7 @@
 #include "child_frame.h"
 #include "commands.h"
 #include "grid_view.h"
+#include "gui_support.h"
 #include "log/log.h"
 #include "main_window.h"
 #include "new_file_dialog.h"
@@ -34,10 +34,7 @@
 namespace nlt {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using guitest::ReadAll;
 
 class AppTest : public ::testing::Test {
 protected:
@@ -348,10 +345,4 @@ TEST_F(AppTest, OutputPaneKeepsEveryLineInOrderPerThread) {
 }  // namespace
 }  // namespace nlt
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return nlt::guitest::RunOffscreenTests(argc, argv); }

@@ -26,11 +26,6 @@ private:
     QString path_;
 };
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class ExportTest : public ::testing::Test {
 protected:
     void SetUp() override {

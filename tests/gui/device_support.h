@@ -6,25 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "app/device/device_messages.h"
 #include "docio/docio.h"
+#include "gui_support.h"
 #include "modbus/port_map.h"
 #include "model/document.h"
 #include "sim/device_simulator.h"
 
 namespace nlt::devtest {
+
+using namespace nlt::guitest;
 
 inline QApplication& App() {
     static int argc = 1;
@@ -63,18 +62,6 @@ struct TempSettings {
     QSettings& operator*() { return *settings; }
     QSettings* operator->() { return settings.get(); }
 };
-
-// Processes events until cond() holds or the time runs out.
-inline bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 inline void LoadSample(nltConfigDoc& doc) {
     ASSERT_TRUE(LoadDocument(NLT_SAMPLES_DIR "/sample.nlt", doc));

@@ -2,14 +2,13 @@
 // the refresh that reports only changed cells, and the write-back.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QValidator>
-#include <QStandardPaths>
 
 #include "docio/docio.h"
 #include "grid_model.h"
 #include "grid_view.h"
+#include "gui_support.h"
 #include "value_delegate.h"
 #include "log/log.h"
 #include "modbus/write_handover.h"
@@ -300,10 +299,4 @@ TEST(GridSampleTest, SampleDocumentFollowsTheFillRules) {
 }  // namespace
 }  // namespace nlt
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return nlt::guitest::RunOffscreenTests(argc, argv); }

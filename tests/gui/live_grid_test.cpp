@@ -3,17 +3,12 @@
 // green once the device has taken the value.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <chrono>
-#include <functional>
-#include <thread>
 
 #include "child_frame.h"
 #include "grid_view.h"
+#include "gui_support.h"
 #include "main_window.h"
 #include "modbus/poller.h"
 #include "prompts.h"
@@ -22,16 +17,7 @@
 namespace nlt {
 namespace {
 
-bool WaitFor(const std::function<bool()>& cond, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using guitest::WaitUntil;
 
 TEST(LiveGridTest, PolledValuesAndAWrittenCellShowInTheGrid) {
     QTemporaryDir dir;
@@ -75,14 +61,14 @@ TEST(LiveGridTest, PolledValuesAndAWrittenCellShowInTheGrid) {
     PollerJob::Start(doc, options);
 
     // Normally within a second (one poll plus one refresh); the wait is generous for loaded machines.
-    ASSERT_TRUE(WaitFor([&] { return cell.data().toString() == "4321"; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return cell.data().toString() == "4321"; }, 5000));
 
     ASSERT_TRUE(model->setData(cell, 1234.0));
     EXPECT_TRUE(window->Document()->IsModified());
-    ASSERT_TRUE(WaitFor([&] { return cell.data(Qt::BackgroundRole).value<QColor>() == nltGridModel::WrittenColour(); },
-                        3000));
+    ASSERT_TRUE(WaitUntil([&] { return cell.data(Qt::BackgroundRole).value<QColor>() == nltGridModel::WrittenColour(); },
+                          3000));
     EXPECT_EQ(simulator.HoldingRegister(static_cast<uint16_t>(tag.writeAddress)), 1234);
-    EXPECT_TRUE(WaitFor([&] { return cell.data().toString() == "1234"; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return cell.data().toString() == "1234"; }, 3000));
 
     // Closing the document stops the poller before its data goes.
     prompts.answers = {Prompts::Answer::No};
@@ -93,10 +79,4 @@ TEST(LiveGridTest, PolledValuesAndAWrittenCellShowInTheGrid) {
 }  // namespace
 }  // namespace nlt
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return nlt::guitest::RunOffscreenTests(argc, argv); }
