@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include "common/records.h"
 #include "modbus/value_codec.h"
-#include "support/corrections.h"
 
 using namespace nlt;
 using nlt::test::Step;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/records.h"
 #include "docio/docio.h"
 #include "model/file_error.h"
 #include "report/text_report.h"
-#include "support/corrections.h"
 
 using namespace nlt;
 using namespace nlt::test;

@@ -3,10 +3,10 @@
 #include <limits>
 #include <vector>
 
+#include "common/records.h"
 #include "log/log.h"
 #include "modbus/value_codec.h"
 #include "modbus/write_handover.h"
-#include "support/corrections.h"
 
 using namespace nlt;
 using nlt::test::Step;

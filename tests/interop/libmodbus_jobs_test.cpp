@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "common/records.h"
 #include "common/wait.h"
 #include "model/document.h"
 #include "modbus/poller.h"
@@ -17,6 +18,7 @@
 #include "sim/pty.h"
 
 using namespace nlt;
+using nlt::test::Param;
 using nlt::test::WaitUntil;
 
 namespace {
@@ -99,23 +101,6 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
-
-opcTagInfo Param(int32_t id, int32_t address, uint8_t sizeBits = 16, int32_t raw = 0) {
-    opcTagInfo t;
-    t.id = id;
-    t.name = "P" + std::to_string(id);
-    t.address = address;
-    t.writeAddress = address;
-    t.sizeBits = sizeBits;
-    t.rawValue = raw;
-    t.readFunction = 3;
-    t.writeFunction = 6;
-    t.deviceAddress = 1;
-    t.kind = kKindPolled;
-    t.writable = 1;
-    t.valueType = 2;
-    return t;
-}
 
 struct Rig {
     Bridge bridge;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/records.h"
 #include "common/wait.h"
 #include "log/log.h"
 #include "model/document.h"
@@ -29,24 +30,7 @@ namespace nlt::jobtest {
 
 using namespace std::chrono_literals;
 
-inline opcTagInfo Param(int32_t id, int32_t address, uint8_t sizeBits = 16, int32_t raw = 0, uint8_t function = 3,
-                        uint8_t priority = 0, uint8_t device = 1) {
-    opcTagInfo t;
-    t.id = id;
-    t.name = "P" + std::to_string(id);
-    t.address = address;
-    t.sizeBits = sizeBits;
-    t.rawValue = raw;
-    t.readFunction = function;
-    t.priority = priority;
-    t.deviceAddress = device;
-    t.kind = kKindPolled;
-    t.writable = 1;
-    t.writeFunction = 6;
-    t.writeAddress = address;
-    t.valueType = 2;
-    return t;
-}
+using nlt::test::Param;
 
 // One step a job started: the request or write line and the device counters
 // as they were at that moment (every earlier step's outcome applied).
