@@ -23,11 +23,7 @@ int RunConvert(const std::vector<std::string>& argv) {
     const std::string& in = files[0];
     const std::string& out = files[1];
 
-    if (DocumentKindForPath(in) == DocumentFileKind::Unknown) {
-        std::fprintf(stderr, "nltconfig-cli convert: %s: file type is not known (the name must contain .nlt or .scf)\n",
-                     in.c_str());
-        return kExitFailure;
-    }
+    if (!KnownDocumentName("convert", in)) return kExitFailure;
     // Checked before reading, so nothing is read or written for a bad OUT.
     if (ExportKindForPath(out, true) == ExportKind::Unknown) {
         std::fprintf(stderr, "nltconfig-cli convert: %s: %s\n", out.c_str(), kUnknownExportTypeText);

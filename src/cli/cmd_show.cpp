@@ -228,11 +228,7 @@ int RunShow(const std::vector<std::string>& argv) {
     if (files.size() != 1) throw UsageError{"expects exactly one FILE"};
     const std::string& path = files[0];
 
-    if (DocumentKindForPath(path) == DocumentFileKind::Unknown) {
-        std::fprintf(stderr, "nltconfig-cli show: %s: file type is not known (the name must contain .nlt or .scf)\n",
-                     path.c_str());
-        return kExitFailure;
-    }
+    if (!KnownDocumentName("show", path)) return kExitFailure;
     nltConfigDoc doc;
     LoadDocument(path, doc);  // FileError names the file; main prints it
     std::lock_guard lock(doc.Mutex());

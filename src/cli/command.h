@@ -52,4 +52,8 @@ private:
 // Parses an integer within [lo, hi] or throws UsageError naming the option.
 long long ParseInteger(const std::string& option, const std::string& text, long long lo, long long hi);
 
+// False, with a message on stderr, when the file name says neither document
+// (.nlt) nor OPC-server configuration (.scf); checked before anything is read.
+bool KnownDocumentName(const char* command, const std::string& path);
+
 }  // namespace nlt::cli

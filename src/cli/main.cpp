@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command.h"
+#include "docio/docio.h"
 #include "log/log.h"
 #include "modbus/serial_port.h"
 
@@ -61,6 +62,13 @@ long long ParseInteger(const std::string& option, const std::string& text, long 
     }
     throw UsageError{option + " expects an integer from " + std::to_string(lo) + " to " + std::to_string(hi) +
                      ", got '" + text + "'"};
+}
+
+bool KnownDocumentName(const char* command, const std::string& path) {
+    if (DocumentKindForPath(path) != DocumentFileKind::Unknown) return true;
+    std::fprintf(stderr, "nltconfig-cli %s: %s: file type is not known (the name must contain .nlt or .scf)\n", command,
+                 path.c_str());
+    return false;
 }
 
 }  // namespace nlt::cli
