@@ -5,6 +5,7 @@
 #include <atomic>
 #include <vector>
 
+#include "common/with_crc.h"
 #include "log/log.h"
 #include "modbus/beep.h"
 
@@ -12,13 +13,7 @@ namespace nlt {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes WithCrc(Bytes data) {
-    uint16_t crc = ModbusCrc16(data.data(), data.size());
-    data.push_back(static_cast<uint8_t>(crc & 0xFF));
-    data.push_back(static_cast<uint8_t>(crc >> 8));
-    return data;
-}
+using test::WithCrc;
 
 Bytes BadCrc(Bytes data) {
     data = WithCrc(std::move(data));

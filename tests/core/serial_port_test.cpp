@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "common/with_crc.h"
 #include "core/support/pty_pair.h"
 #include "log/log.h"
 #include "modbus/port_map.h"
@@ -18,13 +19,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
 using test::PtyPair;
-
-Bytes WithCrc(Bytes data) {
-    uint16_t crc = ModbusCrc16(data.data(), data.size());
-    data.push_back(static_cast<uint8_t>(crc & 0xFF));
-    data.push_back(static_cast<uint8_t>(crc >> 8));
-    return data;
-}
+using test::WithCrc;
 
 // CPU time (user + system) this thread has used.
 std::chrono::microseconds ThreadCpuTime() {

@@ -5,16 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "modbus/crc.h"
-
 namespace nlt::simtest {
-
-Bytes WithCrc(Bytes frame) {
-    const uint16_t crc = ModbusCrc16(frame.data(), frame.size());
-    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<uint8_t>(crc >> 8));
-    return frame;
-}
 
 static void Put16(Bytes& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v >> 8));

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "common/with_crc.h"
 #include "model/records.h"
 
 namespace nlt::simtest {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes WithCrc(Bytes frame);
+using nlt::test::WithCrc;
+
 Bytes ReadRequest(uint8_t address, uint8_t function, uint16_t start, uint16_t count);
 Bytes WriteSingle(uint8_t address, uint16_t reg, uint16_t value);
 Bytes WriteMultiple(uint8_t address, uint16_t start, const std::vector<uint16_t>& values);
