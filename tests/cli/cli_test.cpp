@@ -19,6 +19,7 @@
 
 using namespace nlt;
 using nlt::test::ReadAll;
+using nlt::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,8 +39,7 @@ std::string Quote(const std::string& s) {
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("nlt_cli_" + std::to_string(getpid()));
-        fs::create_directories(dir);
+        dir = TempDir();
 
         nltConfigDoc doc;
         opcTagInfo group;
@@ -70,7 +70,6 @@ protected:
         nlt = (dir / "plant.nlt").string();
         SaveDocument(nlt, doc);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     Result Run(const std::string& args) {
         const auto out = dir / "stdout", err = dir / "stderr";

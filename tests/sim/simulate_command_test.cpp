@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "common/files.h"
 #include "docio/docio.h"
 #include "sim/support/line.h"
 
@@ -26,8 +27,7 @@ const std::string kCli = std::string(NLT_BIN_DIR) + "/nltconfig-cli";
 class SimulateCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("nlt_simulate_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
+        dir_ = test::TempDir();
         file_ = (dir_ / "device.nlt").string();
         nltConfigDoc doc;
         opcTagInfo a = Tag(10, 16, 0x1234);
@@ -43,8 +43,6 @@ protected:
             ::waitpid(pid_, nullptr, 0);
         }
         if (out_ != nullptr) std::fclose(out_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     // Starts the command with its standard output on a pipe; returns the first line.
