@@ -13,6 +13,7 @@
 #include "device_messages.h"
 #include "modbus/poller.h"
 #include "model/document.h"
+#include "ok_cancel_buttons.h"
 #include "serial_page.h"
 #include "ui_job_prompt.h"
 
@@ -49,10 +50,7 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
     }
     if (const unsigned last = m_settings.value(kLastPortKey, 0).toUInt()) m_pSerialPage->SelectPort(last);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);

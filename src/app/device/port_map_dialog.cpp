@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "device_messages.h"
+#include "ok_cancel_buttons.h"
 
 namespace nlt {
 
@@ -42,10 +43,7 @@ PortMapDialog::PortMapDialog(unsigned suggestedNumber, QWidget* parent) : QDialo
     form->addRow(QStringLiteral("Устройство:"), m_cbPath);
     form->addRow(QStringLiteral("Номер порта:"), m_spNumber);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);

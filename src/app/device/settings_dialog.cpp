@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "log/log.h"
+#include "ok_cancel_buttons.h"
 
 namespace nlt {
 
@@ -30,10 +31,7 @@ nltConfigDlg::nltConfigDlg(QSettings& settings, QWidget* parent) : QDialog(paren
     m_cbLevel->setMinimumContentsLength(12);
     label->setBuddy(m_cbLevel);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = OkCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
