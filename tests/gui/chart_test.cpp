@@ -14,14 +14,7 @@ namespace {
 
 using namespace devtest;
 
-class ChartTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        App();
-        SetPortMapEntries({});
-    }
-    void TearDown() override { SetPortMapEntries({}); }
-};
+class ChartTest : public DeviceTest {};
 
 TEST_F(ChartTest, EmptyDocumentShowsOnlyTheAxesWithMajorAndMinorTicks) {
     nltConfigDoc doc;

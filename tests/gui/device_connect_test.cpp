@@ -19,14 +19,8 @@ namespace {
 
 using namespace devtest;
 
-class ConnectTest : public ::testing::Test {
+class ConnectTest : public DeviceTest {
 protected:
-    void SetUp() override {
-        App();
-        SetPortMapEntries({});
-    }
-    void TearDown() override { SetPortMapEntries({}); }
-
     ScriptedMessages messages;
     TempSettings settings;
 };

@@ -36,6 +36,16 @@ inline QApplication& App() {
     return *app;
 }
 
+// A test with the application up and no COM port mapped, before and after.
+class DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        SetPortMapEntries({});
+    }
+    void TearDown() override { SetPortMapEntries({}); }
+};
+
 // Records every box and answers Yes/No questions from a script (No when empty).
 class ScriptedMessages : public DeviceMessages {
 public:

@@ -17,11 +17,10 @@ using namespace devtest;
 
 constexpr int kWritable = 4;  // writable parameters of the sample document
 
-class UploadTest : public ::testing::Test {
+class UploadTest : public DeviceTest {
 protected:
     void SetUp() override {
-        App();
-        SetPortMapEntries({});
+        DeviceTest::SetUp();
         LoadSample(doc);
         std::lock_guard lock(doc.Mutex());
         doc.device.comPort = SimulatedDevice::kPort;
@@ -29,7 +28,7 @@ protected:
     }
     void TearDown() override {
         doc.StopWorkers();
-        SetPortMapEntries({});
+        DeviceTest::TearDown();
     }
 
     ScriptedMessages messages;
