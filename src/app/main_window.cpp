@@ -42,7 +42,10 @@ namespace nlt {
 
 namespace {
 
+// "Сохранить как..." has its own filter; the plain Save dialog shows the
+// document type's own filter text.
 const QString kDocumentFilter = QStringLiteral("Файлы конфигурации NLTConfig (*.nlt)");
+const QString kDocumentTypeFilter = QStringLiteral("NLTConfig Files (*.nlt)");
 const QString kOpenFilter =
     QStringLiteral("Файлы конфигурации NLTConfig (*.nlt);;Файл конфигурации TelmarOPC (*.scf)");
 const QString kAppTitle = QStringLiteral("NLTConfig");
@@ -65,11 +68,11 @@ Command Make(int id, const char* text, const char* prompt = "", QList<QKeySequen
 
 // Asks for a document file name to save to, with ".nlt" added when the name has
 // no extension; empty when the user cancels.
-QString ChooseDocumentName(QWidget* parent, const QString& caption, const QString& initial) {
+QString ChooseDocumentName(QWidget* parent, const QString& caption, const QString& initial, const QString& filter) {
     Prompts::FileDialog d;
     d.caption = caption;
     d.initial = initial;
-    d.filter = kDocumentFilter;
+    d.filter = filter;
     d.save = true;
     QString name = Prompts::Current().ChooseFile(parent, d);
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".nlt");
@@ -587,7 +590,7 @@ bool CMainFrame::WriteWithDialog(nltDocument* doc, bool replacePath) {
         if (cut >= 0) title.truncate(cut);
         proposed = title + QStringLiteral(".nlt");
     }
-    const QString name = ChooseDocumentName(this, QStringLiteral("Сохранить"), proposed);
+    const QString name = ChooseDocumentName(this, QStringLiteral("Сохранить"), proposed, kDocumentTypeFilter);
     if (name.isEmpty()) return false;
     // A document is never written over an OPC-server configuration.
     if (name.contains(QStringLiteral(".scf"))) {
@@ -616,8 +619,8 @@ bool CMainFrame::SaveDocument(nltDocument* doc) {
 
 bool CMainFrame::SaveDocumentCopy(nltDocument* doc) {
     const QString path = doc->Path();
-    const QString name =
-        ChooseDocumentName(this, QStringLiteral("Сохранить как..."), path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
+    const QString name = ChooseDocumentName(this, QStringLiteral("Сохранить как..."),
+                                            path.left(path.lastIndexOf(QLatin1Char('/')) + 1), kDocumentFilter);
     if (name.isEmpty()) return false;
     if (!name.contains(QStringLiteral(".nlt"))) {
         Prompts::Current().Message(this, kAppTitle, QStringLiteral("Error"));

@@ -125,6 +125,7 @@ TEST_F(AppTest, DialogChoiceOpensTheConfigurationWhichSaveNeverOverwrites) {
     ASSERT_TRUE(frame.RunCommand(cmd::FileClose));
     ASSERT_EQ(prompts.fileDialogs.size(), 1);
     EXPECT_TRUE(prompts.fileDialogs[0].initial.endsWith("plant.nlt"));
+    EXPECT_EQ(prompts.fileDialogs[0].filter, "NLTConfig Files (*.nlt)");
     EXPECT_TRUE(QFile::exists(Path("plant-copy.nlt")));
     EXPECT_EQ(ReadAll(Path("plant.scf")), scf);
     EXPECT_TRUE(frame.Documents().empty());
@@ -210,6 +211,7 @@ TEST_F(AppTest, SaveAndSaveCopyFollowTheirRules) {
     EXPECT_EQ(doc->Path(), Path("sample.nlt"));
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(prompts.fileDialogs.last().initial, dir.path() + "/");
+    EXPECT_EQ(prompts.fileDialogs.last().filter, "Файлы конфигурации NLTConfig (*.nlt)");
     ASSERT_TRUE(frame.RunCommand(cmd::FileSaveAs));
     EXPECT_EQ(prompts.messages, QStringList{"Error"});
     EXPECT_FALSE(QFile::exists(Path("report.txt")));
