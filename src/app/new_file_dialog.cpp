@@ -15,7 +15,7 @@ dlgNewFile::dlgNewFile(QWidget* parent) : QDialog(parent), m_list(new QListWidge
     m_list->setViewMode(QListView::IconMode);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setIconSize(QSize(32, 32));
-    m_list->setGridSize(QSize(90, 70));
+    m_list->setGridSize(QSize(70, 70));  // icon spacing
     m_list->setMovement(QListView::Static);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setWordWrap(true);
