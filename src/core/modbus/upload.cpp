@@ -78,6 +78,9 @@ int UploadRun::Run() {
     int failureRun = 0;
     bool goOn = total > 0;
     bool secondHalf = false;  // of a 32-bit parameter: its low word is due
+    // Set by a damaged, rejected or mismatched reply and cleared by a good one;
+    // an unanswered write leaves it as it was.
+    bool pause = false;
     auto keepWaiting = [this] { return Active(); };
 
     while (goOn && Active()) {
@@ -101,11 +104,11 @@ int UploadRun::Run() {
         ReplyDetail detail;
         const ReplyOutcome outcome = CheckReply(context, frame.data(), reply_.data(), length, false, 16, true, &detail);
 
-        bool pause = false;
         bool stay = false;  // the parameter is not finished even without a failure
         switch (outcome) {
             case ReplyOutcome::ReplyGood:
                 failureRun = 0;
+                pause = false;
                 if (wide && !secondHalf) {
                     secondHalf = true;
                     stay = true;
