@@ -350,12 +350,7 @@ void CMainFrame::FillMenu(QMenu* menu, const std::vector<MenuEntry>& items, int 
             default: break;
         }
         if (e.id == cmd::ToolbarList) {
-            // The toolbars and panes with their visibility, then the customisation item.
-            menu->addAction(standardBar_->toggleViewAction());
-            menu->addAction(deviceBar_->toggleViewAction());
-            menu->addAction(output_->toggleViewAction());
-            menu->addSeparator();
-            menu->addAction(Action(cmd::Customize));
+            AddBarList(menu);
             continue;
         }
         if (e.id == cmd::RecentFileFirst) {
@@ -388,6 +383,22 @@ void CMainFrame::FillMenu(QMenu* menu, const std::vector<MenuEntry>& items, int 
             proxies_.emplace_back(e.id, proxy);
         }
     }
+}
+
+void CMainFrame::AddBarList(QMenu* menu) {
+    // The toolbars and panes with their visibility, then the customisation item.
+    menu->addAction(standardBar_->toggleViewAction());
+    menu->addAction(deviceBar_->toggleViewAction());
+    menu->addAction(output_->toggleViewAction());
+    menu->addSeparator();
+    menu->addAction(Action(cmd::Customize));
+}
+
+QMenu* CMainFrame::createPopupMenu() {
+    // The context menu of the bars lists the same as "Вид" / "&Toolbars".
+    auto* menu = new QMenu(this);
+    AddBarList(menu);
+    return menu;
 }
 
 void CMainFrame::BuildMenus() {

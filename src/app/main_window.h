@@ -93,6 +93,9 @@ public:
     QToolBar* StandardBar() const { return standardBar_; }
     QToolBar* DeviceBar() const { return deviceBar_; }
 
+    // The context menu of the toolbars and the output pane.
+    QMenu* createPopupMenu() override;
+
 signals:
     void activeDocumentChanged(nltDocument* doc);
 
@@ -106,6 +109,7 @@ private:
     void CreateActions();
     void BuildMenus();
     void FillMenu(QMenu* menu, const std::vector<MenuEntry>& items, int allowedTabActions);
+    void AddBarList(QMenu* menu);
     void ShowMenuBar(int resource);
     void BuildToolbars();
     void BuildStatusBar();

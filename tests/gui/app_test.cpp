@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -17,6 +21,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <memory>
 #include <thread>
 
 #include "application.h"
@@ -291,6 +296,73 @@ TEST_F(AppTest, CommandTableEnablesOnlyHandledCommands) {
     frame.SetCommandHandler(cmd::DeviceCommand, [&] { ++runs; });
     EXPECT_TRUE(frame.RunCommand(cmd::DeviceCommand));
     EXPECT_EQ(runs, 1);
+}
+
+// One menu as text: items joined by "|", separators "-", popups "title{...}".
+QString MenuText(const QList<QAction*>& actions) {
+    QStringList parts;
+    for (QAction* a : actions) {
+        if (a->isSeparator()) parts << "-";
+        else if (a->menu()) parts << a->text() + "{" + MenuText(a->menu()->actions()) + "}";
+        else parts << a->text();
+    }
+    return parts.join("|");
+}
+
+TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
+    CMainFrame frame;
+    const QString bars = "&Toolbars{Standard|Команды устройства|Output|-|Customize...}";
+    const QString view = "Вид{" + bars + "|&Status Bar}";
+    const QString help = "Помощь{&Help Topics|-|О программе...}";
+    EXPECT_EQ(MenuText(frame.menuBar()->actions()),
+              QStringList({"Файл{Новый\tCtrl+N|Открыть...\tCtrl+O|-|Настройки|-|Recent File|-|Закрыть|Выход}",
+                           view, help})
+                  .join("|"));
+    std::unique_ptr<QMenu> barMenu(frame.createPopupMenu());
+    EXPECT_EQ("&Toolbars{" + MenuText(barMenu->actions()) + "}", bars);
+
+    ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
+    EXPECT_EQ(MenuText(frame.menuBar()->actions()),
+              QStringList({"Файл{Новый\tCtrl+N|Открыть...\tCtrl+O|Закрыть|Сохранить\tCtrl+S|Сохранить как...|"
+                           "Экспортировать...|-|Печать|Настройка печати|Предварительный просмотр|-|Настройки|-|&1 " +
+                               Path("sample.nlt") + "|-|Выход}",
+                           "Правка{&Undo\tCtrl+Z|-|Cu&t\tCtrl+X|&Copy\tCtrl+C|&Paste\tCtrl+V}",
+                           "Операции{Отладка{Установка размера запроса|Установка значений регистров}}", view,
+                           "Окна{&New Window|&Cascade|&Tile|&Arrange Icons|S&plit|&Windows...}", help})
+                  .join("|"));
+    const struct {
+        int resource;
+        const char* text;
+    } popups[] = {
+        {130, "Вырезать|Копировать|Вставить|-|Построить график параметра"},
+        {132, "&Save|&Close|-|New &Horizontal Tab Group|New &Vertical Tab Group|Move to Ne&xt Tab Group|"
+              "Move to P&revious Tab Group"},
+        {133, "New &Horizontal Tab Group|New &Vertical Tab Group|Move to Ne&xt Tab Group|Move to P&revious Tab Group|"
+              "-|&Cancel"},
+    };
+    for (const auto& p : popups) {
+        std::unique_ptr<QMenu> menu(frame.BuildPopup(p.resource, 0xF));
+        EXPECT_EQ(MenuText(menu->actions()), QString::fromUtf8(p.text)) << p.resource;
+    }
+
+    auto buttons = [](QToolBar* bar) {
+        QList<int> ids;
+        for (QAction* a : bar->actions()) ids << (a->isSeparator() ? 0 : a->data().toInt());
+        return ids;
+    };
+    EXPECT_EQ(frame.StandardBar()->windowTitle(), "Standard");
+    EXPECT_EQ(buttons(frame.StandardBar()),
+              (QList<int>{57600, 57601, 57603, 0, 57635, 57634, 57637, 0, 57607, 57664, 57669, 0, 32860, 32863}));
+    EXPECT_EQ(frame.DeviceBar()->windowTitle(), "Команды устройства");
+    EXPECT_EQ(buttons(frame.DeviceBar()), QList<int>{32870});
+    EXPECT_EQ(frame.Action(cmd::StartPolling)->toolTip(), "Начать опрос устройства");
+    EXPECT_EQ(frame.Action(cmd::StartPolling)->statusTip(), "Начать опрос устройства");
+    EXPECT_EQ(frame.Action(cmd::Upload)->toolTip(), "Загрузить параметры в устроство");
+    EXPECT_EQ(frame.Action(cmd::Upload)->statusTip(), "Загрузить параметры в устроство");
+
+    QStringList panes;
+    for (QLabel* l : frame.statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) panes << l->text();
+    EXPECT_EQ(panes, (QStringList{"Ready", "CAP", "NUM", "SCRL"}));
 }
 
 TEST_F(AppTest, LookIsReadAndWrittenUnderSettings) {
