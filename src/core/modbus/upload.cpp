@@ -160,6 +160,8 @@ int UploadRun::Run() {
 
     const char* closing = uploaded == total ? kUploadDoneText : kUploadStoppedText;
     line.Close();
+    // Cleared before the dialog learns that the job has ended (and shows the
+    // closing text): a job it starts after that must not be stopped by this one.
     doc_.pollingActive = 0;
     if (progress_) progress_->Ended(0, closing);
     return 0;
