@@ -103,7 +103,8 @@ std::vector<Command> CMainFrame::MakeCommandTable() {
         t.push_back(std::move(c));
     };
 
-    // File
+    // File. The menu texts name Ctrl+O and Ctrl+S, so those keys open and save
+    // as the texts promise.
     add(Make(cmd::FileNew, "Новый\tCtrl+N", "Create a new document\nNew", {QKeySequence(Qt::CTRL | Qt::Key_N)}),
         [this] { ShowNewDocumentDialog(); });
     add(Make(cmd::FileOpen, "Открыть...\tCtrl+O", "Open an existing document\nOpen",
