@@ -307,8 +307,8 @@ TEST(DocumentFile, MaxRequestsSizeSetting) {
     EXPECT_EQ(back.parameters.size(), 3u);
 }
 
-// Another version reads nothing and logs nothing; LoadDocument fails with the
-// unsupported-version text instead of showing a silently empty document.
+// Another version reads nothing, logs the level-0 line, and LoadDocument fails
+// with that text instead of showing a silently empty document.
 TEST(DocumentFile, OtherVersionOpensEmptyAndFailsTheLoad) {
     std::string path = TempDir() + "/old.nlt";
     std::string bytes = ReadAll(kSampleNlt);
@@ -323,6 +323,7 @@ TEST(DocumentFile, OtherVersionOpensEmptyAndFailsTheLoad) {
     EXPECT_FALSE(ReadDocumentFile(in, direct));
     EXPECT_EQ(in.Position(), 4u);
     EXPECT_TRUE(direct.tags.empty());
+    EXPECT_TRUE(log.Contains(kUnsupportedVersionText));
 
     nltConfigDoc doc;
     try {
@@ -335,7 +336,6 @@ TEST(DocumentFile, OtherVersionOpensEmptyAndFailsTheLoad) {
     EXPECT_TRUE(doc.tags.empty());
     EXPECT_TRUE(doc.parameters.empty());
     EXPECT_EQ(doc.device.name, "COM");
-    EXPECT_TRUE(log.Lines().empty());
 }
 
 // A file cut at any byte raises the end-of-file error; every tag record that

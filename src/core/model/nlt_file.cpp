@@ -176,9 +176,10 @@ void WriteSettings(Archive& ar, const nltConfigDoc& doc) {
 }
 
 bool ReadDocumentFile(Archive& ar, nltConfigDoc& doc) {
-    // Another version is not logged here: the caller learns of it from the
-    // result (LoadDocument turns it into an error naming the file).
-    if (ar.ReadI32() != kDocumentVersion) return false;
+    if (ar.ReadI32() != kDocumentVersion) {
+        LogMessage(LogFatal, kUnsupportedVersionText);
+        return false;
+    }
     uint32_t count = ar.ReadCount();
     doc.headerValue = ar.ReadI32();
     doc.tags.reserve(doc.tags.size() + ar.ReserveLimit(count, std::max(kMinTagRecordBytes, sizeof(opcTagInfo))));

@@ -24,7 +24,8 @@ enum class TagRecordLayout {
 };
 
 // Reads a version-114 document stream into doc, which is expected to be new.
-// Another version: reads nothing more, logs nothing and returns false. Throws ArchiveError / ArchiveEndOfFile; the records read
+// Another version: logs kUnsupportedVersionText at level 0, reads nothing more
+// and returns false. Throws ArchiveError / ArchiveEndOfFile; the records read
 // completely before the error stay in doc.
 bool ReadDocumentFile(Archive& ar, nltConfigDoc& doc);
 // Writes doc as a version-114 document stream (device count 1).
