@@ -165,11 +165,8 @@ std::vector<Command> CMainFrame::MakeCommandTable() {
     add(Make(cmd::ContextHelp, "", "Display help for clicked buttons, menus and windows\nHelp",
              {QKeySequence(Qt::SHIFT | Qt::Key_F1)}),
         [] { QWhatsThis::enterWhatsThisMode(); });
-    add(Make(cmd::AppAbout, "О программе...", "Display program information, version number and copyright\nAbout"),
-        [this] {
-            QMessageBox::about(this, QStringLiteral("О программе NLTConfig"),
-                               QStringLiteral("NLTConfig, версия %1\nКБ Телмар").arg(QStringLiteral(NLT_VERSION)));
-        });
+    // The About box itself is installed with the device commands.
+    add(Make(cmd::AppAbout, "О программе...", "Display program information, version number and copyright\nAbout"));
 
     // Device commands: handlers come with the connection and upload dialogs.
     add(Make(cmd::StartPolling, "", "Начать опрос устройства\nНачать опрос устройства"), {}, {},
@@ -227,7 +224,6 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
 
     BuildMenus();
     SetLook(look_);
-    InstallDeviceCommands(*this);
     InstallDeviceCommands(*this);
 
     updateTimer_.setInterval(200);
