@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/records.h"
 #include "log/log.h"
 #include "model/document.h"
 
@@ -12,16 +13,7 @@ namespace {
 
 opcTagInfo Tag(int32_t id, int32_t address, uint8_t sizeBits = 16, uint8_t priority = 0, uint8_t device = 1,
                uint8_t function = 3) {
-    opcTagInfo t;
-    t.id = id;
-    t.address = address;
-    t.sizeBits = sizeBits;
-    t.priority = priority;
-    t.deviceAddress = device;
-    t.readFunction = function;
-    t.kind = kKindPolled;
-    t.writable = 1;
-    return t;
+    return test::Param(id, address, sizeBits, 0, function, priority, device);
 }
 
 struct Planned {

@@ -1,4 +1,5 @@
 #include "sim/support/line.h"
+#include "common/records.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -36,17 +37,8 @@ Bytes WriteMultiple(uint8_t address, uint16_t start, const std::vector<uint16_t>
 }
 
 opcTagInfo Tag(int32_t address, uint8_t sizeBits, int32_t rawValue, uint8_t readFunction, uint8_t writeFunction) {
-    opcTagInfo t;
-    t.id = address + 1;
-    t.kind = kKindPolled;
-    t.address = address;
-    t.writeAddress = address;
-    t.sizeBits = sizeBits;
-    t.rawValue = rawValue;
-    t.readFunction = readFunction;
+    opcTagInfo t = test::Param(address + 1, address, sizeBits, rawValue, readFunction);
     t.writeFunction = writeFunction;
-    t.deviceAddress = 1;
-    t.writable = 1;
     return t;
 }
 
