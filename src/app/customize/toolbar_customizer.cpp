@@ -321,7 +321,10 @@ void ToolbarCustomizer::StartDrag(Bar& source, int index) {
     const QIcon icon = button.command != 0 ? CommandIcon(button.command) : QIcon();
     if (!icon.isNull()) drag->setPixmap(icon.pixmap(16, 16));
     const QString key = source.key;
-    const Qt::DropAction result = dragRunner_ ? dragRunner_(*drag) : drag->exec(Qt::MoveAction);
+    Qt::DropAction result = Qt::CopyAction;
+    if (dragRunner_) result = dragRunner_(*drag);
+    else if (QGuiApplication::mouseButtons() & Qt::LeftButton) result = drag->exec(Qt::MoveAction);
+    // (A button let go before the drag began moves nothing.)
     if (drag) drag->deleteLater();
     // Dropped where no toolbar took it: the button is taken off its toolbar.
     if (result != Qt::IgnoreAction) return;
@@ -433,9 +436,17 @@ bool ToolbarCustomizer::eventFilter(QObject* watched, QEvent* event) {
             auto* e = static_cast<QMouseEvent*>(event);
             const QPoint pos = widget == toolbar ? e->position().toPoint() : widget->mapToParent(e->position().toPoint());
             if ((pos - pressPos_).manhattanLength() < QApplication::startDragDistance()) return true;
+            // The drag runs from the event loop, not from inside this button's
+            // event: a drop rebuilds the toolbars, and with them this button.
             const int index = pressIndex_;
             pressBar_ = nullptr;
-            StartDrag(*bar, index);
+            QMetaObject::invokeMethod(
+                this,
+                [this, key = bar->key, index] {
+                    Bar* source = Find(FindBar(key));
+                    if (source != nullptr && index < static_cast<int>(source->buttons.size())) StartDrag(*source, index);
+                },
+                Qt::QueuedConnection);
             return true;
         }
         case QEvent::MouseButtonRelease:
