@@ -57,11 +57,13 @@ QPoint AfterLastButton(QToolBar* bar) {
 }
 
 // Delivers a drop of `mime` as the platform's drag would: enter, then drop.
-Qt::DropAction Deliver(QWidget* target, const QPoint& pos, const QMimeData* mime) {
-    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+// Buttons dragged from a toolbar offer a move, the dialog's lists a copy.
+Qt::DropAction Deliver(QWidget* target, const QPoint& pos, const QMimeData* mime,
+                       Qt::DropActions offered = Qt::MoveAction) {
+    QDragEnterEvent enter(pos, offered, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     if (!enter.isAccepted()) return Qt::IgnoreAction;
-    QDropEvent drop(QPointF(pos), Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(pos), offered, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     QApplication::processEvents();  // the toolbars lay out their new buttons
     return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
@@ -148,16 +150,19 @@ TEST_F(CustomizeTest, UserToolbarIsMadeFilledByDragRenamedKeptAndDeleted) {
         QApplication::processEvents();
 
         // Filled from the command list: at the end, then in front.
-        EXPECT_EQ(Deliver(bar, AfterLastButton(bar), DragFromCommandList(dialog, cmd::Upload).get()), Qt::MoveAction);
-        EXPECT_EQ(Deliver(bar, QPoint(1, 1), DragFromCommandList(dialog, cmd::FileOpen).get()), Qt::MoveAction);
+        EXPECT_EQ(Deliver(bar, AfterLastButton(bar), DragFromCommandList(dialog, cmd::Upload).get(), Qt::CopyAction),
+                  Qt::CopyAction);
+        EXPECT_EQ(Deliver(bar, QPoint(1, 1), DragFromCommandList(dialog, cmd::FileOpen).get(), Qt::CopyAction),
+                  Qt::CopyAction);
         EXPECT_EQ(Commands(c.Buttons(bar)), (QList<int>{cmd::FileOpen, cmd::Upload}));
         EXPECT_EQ(Shown(bar), (QList<int>{cmd::FileOpen, cmd::Upload, cmd::Customize}));
         // A user image onto the Upload button gives it that picture.
         std::unique_ptr<QMimeData> image(ToolbarCustomizer::ImageMime(1));
-        EXPECT_EQ(Deliver(bar, ButtonCentre(bar, cmd::Upload), image.get()), Qt::MoveAction);
+        EXPECT_EQ(Deliver(bar, ButtonCentre(bar, cmd::Upload), image.get(), Qt::CopyAction), Qt::CopyAction);
         EXPECT_EQ(c.Buttons(bar)[1].image, 1);
         // A built-in toolbar takes no user images.
-        EXPECT_EQ(Deliver(frame->StandardBar(), ButtonCentre(frame->StandardBar(), cmd::FileOpen), image.get()),
+        EXPECT_EQ(Deliver(frame->StandardBar(), ButtonCentre(frame->StandardBar(), cmd::FileOpen), image.get(),
+                          Qt::CopyAction),
                   Qt::IgnoreAction);
 
         SelectToolbar(dialog, "Мои команды");

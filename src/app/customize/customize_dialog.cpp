@@ -37,6 +37,8 @@ QMimeData* DragSourceList::mimeData(const QList<QListWidgetItem*>& items) const 
     return payload_ == Payload::Command ? ToolbarCustomizer::ButtonMime(id, -1) : ToolbarCustomizer::ImageMime(id);
 }
 
+void DragSourceList::startDrag(Qt::DropActions) { QListWidget::startDrag(Qt::CopyAction); }
+
 CustomizeDialog::CustomizeDialog(ToolbarCustomizer& customizer, QWidget* parent)
     : QDialog(parent), customizer_(customizer), pages_(new QTabWidget(this)) {
     setWindowTitle(QStringLiteral("Customize"));

@@ -28,6 +28,8 @@ public:
 
 protected:
     QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+    // Offers a copy only, so that nothing leaves the list.
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     Payload payload_;

@@ -33,6 +33,12 @@ const QString kTitle = QStringLiteral("Customize");
 
 QString UserBarKey(int id) { return QStringLiteral("User%1").arg(id); }
 
+// A button dragged from a toolbar moves; a command or image dragged from the
+// dialog's lists is copied and stays listed.
+Qt::DropAction DropActionFor(Qt::DropActions possible) {
+    return (possible & Qt::MoveAction) ? Qt::MoveAction : Qt::CopyAction;
+}
+
 // Buttons as "57600,57603h,0,32860:2": h marks a hidden button, :N a user image.
 QString EncodeButtons(const std::vector<ToolbarCustomizer::Button>& buttons) {
     QStringList parts;
@@ -398,7 +404,7 @@ bool ToolbarCustomizer::eventFilter(QObject* watched, QEvent* event) {
             const bool take = mime->hasFormat(QString::fromLatin1(kButtonMime)) ||
                               (bar->userId != 0 && mime->hasFormat(QString::fromLatin1(kImageMime)));
             if (take) {
-                e->setDropAction(Qt::MoveAction);
+                e->setDropAction(DropActionFor(e->possibleActions()));
                 e->accept();
             } else {
                 e->ignore();
@@ -409,7 +415,7 @@ bool ToolbarCustomizer::eventFilter(QObject* watched, QEvent* event) {
             if (widget != toolbar) return false;
             auto* e = static_cast<QDropEvent*>(event);
             if (HandleDrop(*bar, e)) {
-                e->setDropAction(Qt::MoveAction);
+                e->setDropAction(DropActionFor(e->possibleActions()));
                 e->accept();
             } else {
                 e->ignore();
