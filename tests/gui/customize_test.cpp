@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "customize/command_keys.h"
 #include "customize/customize_dialog.h"
 #include "customize/toolbar_customizer.h"
 #include "main_window.h"
@@ -322,7 +323,7 @@ TEST_F(CustomizeTest, AShortcutIsSetAndUsedATakenKeyIsRefusedAndResetRestoresThe
         EXPECT_EQ(dialog.CurrentKeys()->item(0)->text(), QKeySequence("Ctrl+O").toString(QKeySequence::NativeText));
         dialog.NewKey()->setKeySequence(mine);
         dialog.AssignButton()->click();
-        EXPECT_EQ(c.Keys(cmd::FileOpen), (QList<QKeySequence>{QKeySequence("Ctrl+O"), mine}));
+        EXPECT_EQ(c.Shortcuts().Keys(cmd::FileOpen), (QList<QKeySequence>{QKeySequence("Ctrl+O"), mine}));
         EXPECT_EQ(dialog.CurrentKeys()->count(), 2);
 
         // Ctrl+N belongs to New: refused with a message naming New.
@@ -331,30 +332,30 @@ TEST_F(CustomizeTest, AShortcutIsSetAndUsedATakenKeyIsRefusedAndResetRestoresThe
         dialog.AssignButton()->click();
         ASSERT_EQ(prompts.messages.size(), 1);
         EXPECT_TRUE(prompts.messages[0].contains("\"Новый\"")) << prompts.messages[0].toStdString();
-        EXPECT_EQ(c.Keys(cmd::FileOpen).size(), 2);
-        EXPECT_EQ(c.Keys(cmd::FileNew), QList<QKeySequence>{QKeySequence("Ctrl+N")});
+        EXPECT_EQ(c.Shortcuts().Keys(cmd::FileOpen).size(), 2);
+        EXPECT_EQ(c.Shortcuts().Keys(cmd::FileNew), QList<QKeySequence>{QKeySequence("Ctrl+N")});
 
         // Ctrl+O taken off Open: the menu item no longer names it.
         dialog.CurrentKeys()->setCurrentRow(0);
         dialog.RemoveButton()->click();
-        EXPECT_EQ(c.Keys(cmd::FileOpen), QList<QKeySequence>{mine});
+        EXPECT_EQ(c.Shortcuts().Keys(cmd::FileOpen), QList<QKeySequence>{mine});
         EXPECT_EQ(frame->Action(cmd::FileOpen)->text(), "Открыть...\t" + mine.toString(QKeySequence::NativeText));
         dialog.close();
         frame->SaveWorkspace();
     }
     auto frame = StartFrame();
     ToolbarCustomizer& c = *frame->Customizer();
-    EXPECT_EQ(c.Keys(cmd::FileOpen), QList<QKeySequence>{mine});
+    EXPECT_EQ(c.Shortcuts().Keys(cmd::FileOpen), QList<QKeySequence>{mine});
     // The key runs the command: Open asks for a file.
     frame->activateWindow();
     ASSERT_TRUE(WaitUntil([&] { return frame->isActiveWindow(); }));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     QApplication::sendEvent(frame.get(), &press);
     EXPECT_EQ(prompts.fileDialogs.size(), 1);
-    EXPECT_EQ(c.CommandWithKey(QKeySequence("Ctrl+O")), 0);
+    EXPECT_EQ(c.Shortcuts().CommandWithKey(QKeySequence("Ctrl+O")), 0);
 
-    c.ResetKeys();
-    EXPECT_EQ(c.Keys(cmd::FileOpen), QList<QKeySequence>{QKeySequence("Ctrl+O")});
+    c.Shortcuts().ResetKeys();
+    EXPECT_EQ(c.Shortcuts().Keys(cmd::FileOpen), QList<QKeySequence>{QKeySequence("Ctrl+O")});
     EXPECT_EQ(frame->Action(cmd::FileOpen)->text(), "Открыть...\tCtrl+O");
 }
 
@@ -378,9 +379,9 @@ TEST_F(CustomizeTest, StaleOrCorruptEntriesAreSkippedAtStartUp) {
     EXPECT_EQ(c.Buttons(c.UserBar(59432)), (std::vector<Button>{{cmd::AppAbout, 7, false}}));
     EXPECT_EQ(c.UserBar(59441)->windowTitle(), "Custom 10");
     // Ctrl+N stays with New; the unreadable key is dropped.
-    EXPECT_EQ(c.Keys(cmd::FileOpen), QList<QKeySequence>{QKeySequence("Ctrl+Shift+Q")});
-    EXPECT_EQ(c.Keys(cmd::FileNew), QList<QKeySequence>{QKeySequence("Ctrl+N")});
-    EXPECT_EQ(c.CommandWithKey(QKeySequence("Ctrl+K")), 0);
+    EXPECT_EQ(c.Shortcuts().Keys(cmd::FileOpen), QList<QKeySequence>{QKeySequence("Ctrl+Shift+Q")});
+    EXPECT_EQ(c.Shortcuts().Keys(cmd::FileNew), QList<QKeySequence>{QKeySequence("Ctrl+N")});
+    EXPECT_EQ(c.Shortcuts().CommandWithKey(QKeySequence("Ctrl+K")), 0);
 }
 
 TEST_F(CustomizeTest, UserImagesAreCellsSixteenPixelsWideOrNone) {

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "customize/command_keys.h"
 #include "customize/toolbar_customizer.h"
 
 namespace nlt {
@@ -51,10 +52,8 @@ CustomizeDialog::CustomizeDialog(ToolbarCustomizer& customizer, QWidget* parent)
     layout->addWidget(pages_);
     layout->addWidget(buttons);
     resize(520, 420);
-    connect(&customizer_, &ToolbarCustomizer::barsChanged, this, [this] {
-        FillToolbars();
-        FillCurrentKeys();
-    });
+    connect(&customizer_, &ToolbarCustomizer::barsChanged, this, &CustomizeDialog::FillToolbars);
+    connect(&customizer_.Shortcuts(), &CommandKeys::changed, this, &CustomizeDialog::FillCurrentKeys);
 }
 
 void CustomizeDialog::ShowPage(int page) { pages_->setCurrentIndex(page); }
@@ -240,15 +239,15 @@ QWidget* CustomizeDialog::MakeKeyboardPage() {
     connect(keyCommands_, &QListWidget::currentRowChanged, this, &CustomizeDialog::FillCurrentKeys);
     connect(assign_, &QPushButton::clicked, this, [this] {
         const int id = SelectedKeyCommand();
-        if (id != 0 && customizer_.AssignKey(id, newKey_->keySequence())) newKey_->clear();
+        if (id != 0 && customizer_.Shortcuts().AssignKey(id, newKey_->keySequence(), this)) newKey_->clear();
     });
     connect(remove_, &QPushButton::clicked, this, [this] {
         const int id = SelectedKeyCommand();
         if (id != 0 && currentKeys_->currentItem() != nullptr)
-            customizer_.RemoveKey(id, QKeySequence(currentKeys_->currentItem()->data(kIdRole).toString(),
+            customizer_.Shortcuts().RemoveKey(id, QKeySequence(currentKeys_->currentItem()->data(kIdRole).toString(),
                                                    QKeySequence::PortableText));
     });
-    connect(resetKeys_, &QPushButton::clicked, this, [this] { customizer_.ResetKeys(); });
+    connect(resetKeys_, &QPushButton::clicked, this, [this] { customizer_.Shortcuts().ResetKeys(); });
     FillCommands(keyCommands_, 0);
     FillCurrentKeys();
     return page;
@@ -263,7 +262,7 @@ void CustomizeDialog::FillCurrentKeys() {
     if (currentKeys_ == nullptr) return;
     currentKeys_->clear();
     const int id = SelectedKeyCommand();
-    for (const QKeySequence& k : customizer_.Keys(id)) {
+    for (const QKeySequence& k : customizer_.Shortcuts().Keys(id)) {
         auto* item = new QListWidgetItem(k.toString(QKeySequence::NativeText), currentKeys_);
         item->setData(kIdRole, k.toString(QKeySequence::PortableText));
     }

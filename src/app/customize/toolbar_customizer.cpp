@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "commands.h"
+#include "customize/command_keys.h"
 #include "customize/customize_dialog.h"
 #include "main_window.h"
 #include "prompts.h"
@@ -28,7 +29,6 @@ namespace {
 
 const QString kBarsGroup = QStringLiteral("Settings/Toolbars");
 const QString kUserBarsKey = QStringLiteral("Settings/Toolbars/User");
-const QString kKeysGroup = QStringLiteral("Settings/Keyboard");
 const QString kTitle = QStringLiteral("Customize");
 
 QString UserBarKey(int id) { return QStringLiteral("User%1").arg(id); }
@@ -70,6 +70,7 @@ ToolbarCustomizer::ToolbarCustomizer(CMainFrame& frame, QToolBar* standard, QToo
     Adopt(standard, QStringLiteral("Standard"), 128, 0);
     Adopt(device, QStringLiteral("DeviceCommands"), 165, 0);
     Restore();
+    keys_ = new CommandKeys(frame_, this);
     frame_.SetCommandHandler(cmd::Customize, [this] { ShowDialog(); });
 }
 
@@ -480,158 +481,13 @@ QList<QIcon> ToolbarCustomizer::LoadUserImages(const QString& path) {
     return icons;
 }
 
-// ---------------------------------------------------------------- keys
+// ---------------------------------------------------------------- commands
 
 bool ToolbarCustomizer::KnownCommand(int command) const { return frame_.Action(command) != nullptr; }
 
-QList<QKeySequence> ToolbarCustomizer::Keys(int command) const {
-    QAction* a = frame_.Action(command);
-    return a != nullptr ? a->shortcuts() : QList<QKeySequence>{};
-}
+std::vector<CommandCategory> ToolbarCustomizer::Categories() const { return CommandCategories(frame_); }
 
-QList<QKeySequence> ToolbarCustomizer::DefaultKeys(int command) const {
-    const Command* c = frame_.FindCommand(command);
-    return c != nullptr ? c->keys : QList<QKeySequence>{};
-}
-
-int ToolbarCustomizer::CommandWithKey(const QKeySequence& key) const {
-    for (int id : AllCommands())
-        if (Keys(id).contains(key)) return id;
-    return 0;
-}
-
-bool ToolbarCustomizer::AssignKey(int command, const QKeySequence& key) {
-    if (!KnownCommand(command) || key.isEmpty()) return false;
-    const int holder = CommandWithKey(key);
-    if (holder == command) return true;
-    if (holder != 0) {
-        Prompts::Current().Message(dialog_ ? static_cast<QWidget*>(dialog_.data()) : &frame_, kTitle,
-                                   QStringLiteral("%1 is already assigned to the command \"%2\".")
-                                       .arg(key.toString(QKeySequence::NativeText), CommandName(holder)));
-        return false;
-    }
-    QList<QKeySequence> keys = Keys(command);
-    keys << key;
-    ApplyKeys(command, keys);
-    return true;
-}
-
-void ToolbarCustomizer::RemoveKey(int command, const QKeySequence& key) {
-    QList<QKeySequence> keys = Keys(command);
-    if (keys.removeAll(key) > 0) ApplyKeys(command, keys);
-}
-
-void ToolbarCustomizer::ResetKeys() {
-    for (int id : AllCommands()) ApplyKeys(id, DefaultKeys(id));
-}
-
-void ToolbarCustomizer::ApplyKeys(int command, const QList<QKeySequence>& keys) {
-    QAction* a = frame_.Action(command);
-    const Command* c = frame_.FindCommand(command);
-    if (a == nullptr || c == nullptr) return;
-    a->setShortcuts(keys);
-    // The menu item names the first key, as the table's text does.
-    if (keys == c->keys) {
-        a->setText(c->text);
-    } else {
-        const QString base = c->text.section(QLatin1Char('\t'), 0, 0);
-        a->setText(keys.isEmpty() ? base : base + QLatin1Char('\t') + keys.first().toString(QKeySequence::NativeText));
-    }
-    emit barsChanged();
-}
-
-void ToolbarCustomizer::RestoreKeys() {
-    QSettings settings;
-    settings.beginGroup(kKeysGroup);
-    std::vector<std::pair<int, QList<QKeySequence>>> stored;
-    for (const QString& name : settings.childKeys()) {
-        bool ok = false;
-        const int id = name.toInt(&ok);
-        if (!ok || !KnownCommand(id)) continue;
-        QList<QKeySequence> keys;
-        for (const QKeySequence& k :
-             QKeySequence::listFromString(settings.value(name).toString(), QKeySequence::PortableText)) {
-            bool valid = !k.isEmpty();
-            for (int i = 0; i < k.count(); ++i)
-                if (k[i].key() == Qt::Key_unknown) valid = false;
-            if (valid && !keys.contains(k)) keys << k;
-        }
-        stored.emplace_back(id, keys);
-    }
-    settings.endGroup();
-    // Clear first, so that keys moved between commands find their place in
-    // any order; a key another command still holds stays with that command.
-    for (const auto& [id, keys] : stored) ApplyKeys(id, {});
-    for (const auto& [id, keys] : stored) {
-        QList<QKeySequence> free;
-        for (const QKeySequence& k : keys)
-            if (CommandWithKey(k) == 0) free << k;
-        ApplyKeys(id, free);
-    }
-}
-
-// ---------------------------------------------------------------- commands
-
-std::vector<ToolbarCustomizer::Category> ToolbarCustomizer::Categories() const {
-    std::vector<Category> categories;
-    std::vector<int> listed;
-    std::function<void(const std::vector<MenuEntry>&, std::vector<int>&)> collect =
-        [&](const std::vector<MenuEntry>& items, std::vector<int>& into) {
-            for (const MenuEntry& e : items) {
-                if (e.id == kPopup || !e.items.empty()) {
-                    collect(e.items, into);
-                    continue;
-                }
-                if (e.id == 0 || e.id == cmd::RecentFileFirst || e.id == cmd::ToolbarList || !KnownCommand(e.id))
-                    continue;
-                if (std::find(listed.begin(), listed.end(), e.id) != listed.end()) continue;
-                listed.push_back(e.id);
-                into.push_back(e.id);
-            }
-        };
-    for (int resource : {129, 128}) {
-        for (const MenuEntry& top : MenuLayout(resource)) {
-            QString name = top.text;
-            name.remove(QLatin1Char('&'));
-            auto it = std::find_if(categories.begin(), categories.end(), [&](const Category& c) { return c.name == name; });
-            if (it == categories.end()) {
-                categories.push_back({name, {}});
-                it = categories.end() - 1;
-            }
-            collect(top.items, it->commands);
-        }
-    }
-    categories.erase(std::remove_if(categories.begin(), categories.end(), [](const Category& c) { return c.commands.empty(); }),
-                     categories.end());
-    Category other{QStringLiteral("Other"), {}};
-    Category all{QStringLiteral("All Commands"), AllCommands()};
-    for (int id : all.commands)
-        if (std::find(listed.begin(), listed.end(), id) == listed.end()) other.commands.push_back(id);
-    if (!other.commands.empty()) categories.push_back(std::move(other));
-    categories.push_back(std::move(all));
-    return categories;
-}
-
-std::vector<int> ToolbarCustomizer::AllCommands() const {
-    std::vector<int> ids;
-    for (QAction* a : frame_.actions()) {
-        bool ok = false;
-        const int id = a->data().toInt(&ok);
-        if (ok && frame_.Action(id) == a) ids.push_back(id);
-    }
-    return ids;
-}
-
-QString ToolbarCustomizer::CommandName(int command) const {
-    const Command* c = frame_.FindCommand(command);
-    if (c == nullptr) return QString::number(command);
-    QString name = c->text.section(QLatin1Char('\t'), 0, 0);
-    name.remove(QLatin1Char('&'));
-    if (name.isEmpty()) name = c->tooltip;
-    if (name.isEmpty()) name = c->prompt;
-    if (name.isEmpty()) name = QStringLiteral("Command %1").arg(command);
-    return name;
-}
+QString ToolbarCustomizer::CommandName(int command) const { return nlt::CommandName(frame_, command); }
 
 QIcon ToolbarCustomizer::CommandIcon(int command) const {
     QAction* a = frame_.Action(command);
@@ -658,7 +514,6 @@ void ToolbarCustomizer::ShowDialog(int page) {
 void ToolbarCustomizer::Save() const {
     QSettings settings;
     settings.remove(kBarsGroup);
-    settings.remove(kKeysGroup);
     QStringList userIds;
     for (const auto& b : bars_) {
         const QString prefix = kBarsGroup + QLatin1Char('/') + b->key;
@@ -670,12 +525,7 @@ void ToolbarCustomizer::Save() const {
         userIds << QString::number(b->userId);
     }
     if (!userIds.isEmpty()) settings.setValue(kUserBarsKey, userIds.join(QLatin1Char(',')));
-    for (int id : AllCommands()) {
-        const QList<QKeySequence> keys = Keys(id);
-        if (keys != DefaultKeys(id))
-            settings.setValue(kKeysGroup + QLatin1Char('/') + QString::number(id),
-                              QKeySequence::listToString(keys, QKeySequence::PortableText));
-    }
+    keys_->Save();
 }
 
 void ToolbarCustomizer::Restore() {
@@ -718,7 +568,6 @@ void ToolbarCustomizer::Restore() {
         bar.buttons = decode(settings.value(prefix + QStringLiteral("/Buttons")).toString());
         Rebuild(bar);
     }
-    RestoreKeys();
 }
 
 }  // namespace nlt

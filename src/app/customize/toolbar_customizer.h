@@ -1,14 +1,13 @@
 // The user's changes to the toolbars and keys of the main window: the buttons
 // of each toolbar (moved, added, removed or hidden), up to ten toolbars of the
 // user's own, images for the buttons of those from "UserImages.bmp", and the
-// shortcut of any command. Buttons are dragged while the customisation dialog
-// is open, or at any time with Alt held. Everything is kept in the settings
-// under "Settings/Toolbars" and "Settings/Keyboard"; an entry that no longer
-// fits (a command that is gone, a toolbar id out of range) is skipped.
+// shortcuts (CommandKeys). Buttons are dragged while the customisation dialog
+// is open, or at any time with Alt held. The toolbars are kept in the settings
+// under "Settings/Toolbars"; an entry that no longer fits (a command that is
+// gone, a toolbar id out of range) is skipped.
 #pragma once
 
 #include <QIcon>
-#include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -17,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "customize/command_catalog.h"
 
 class QAction;
 class QDrag;
@@ -29,6 +30,7 @@ class QToolButton;
 namespace nlt {
 
 class CMainFrame;
+class CommandKeys;
 class CustomizeDialog;
 
 class ToolbarCustomizer : public QObject {
@@ -93,25 +95,11 @@ public:
     // Cuts an image file into cells kUserImageWidth wide; an unreadable file gives none.
     static QList<QIcon> LoadUserImages(const QString& path);
 
-    // --- keys
-    // The command's keys now, and its keys in the command table.
-    QList<QKeySequence> Keys(int command) const;
-    QList<QKeySequence> DefaultKeys(int command) const;
-    // The command that has `key`, or 0.
-    int CommandWithKey(const QKeySequence& key) const;
-    // Gives `key` to the command; refused with a message when another command has it.
-    bool AssignKey(int command, const QKeySequence& key);
-    void RemoveKey(int command, const QKeySequence& key);
-    void ResetKeys();
+    // --- the commands' shortcuts
+    CommandKeys& Shortcuts() const { return *keys_; }
 
     // The commands a user may put on a toolbar or give a key, by menu category.
-    struct Category {
-        QString name;
-        std::vector<int> commands;
-    };
-    std::vector<Category> Categories() const;
-    // Every command of the table, the last category.
-    std::vector<int> AllCommands() const;
+    std::vector<CommandCategory> Categories() const;
     // A command's name without accelerator marks and shortcut text.
     QString CommandName(int command) const;
     QIcon CommandIcon(int command) const;
@@ -137,8 +125,6 @@ private:
     void Rebuild(Bar& bar);
     void FillCustomizeMenu(Bar& bar, QMenu* menu);
     void Restore();
-    void RestoreKeys();
-    void ApplyKeys(int command, const QList<QKeySequence>& keys);
     bool HandleDrop(Bar& target, QDropEvent* event);
     void StartDrag(Bar& source, int index);
     bool KnownCommand(int command) const;
@@ -146,6 +132,7 @@ private:
     CMainFrame& frame_;
     std::vector<std::unique_ptr<Bar>> bars_;
     QList<QIcon> userImages_;
+    CommandKeys* keys_ = nullptr;
     QPointer<CustomizeDialog> dialog_;
     DragRunner dragRunner_;
 
