@@ -398,24 +398,16 @@ bool ToolbarCustomizer::eventFilter(QObject* watched, QEvent* event) {
 
     switch (event->type()) {
         case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            if (widget != toolbar) return false;
-            auto* e = static_cast<QDragMoveEvent*>(event);
-            const QMimeData* mime = e->mimeData();
-            const bool take = mime->hasFormat(QString::fromLatin1(kButtonMime)) ||
-                              (bar->userId != 0 && mime->hasFormat(QString::fromLatin1(kImageMime)));
-            if (take) {
-                e->setDropAction(DropActionFor(e->possibleActions()));
-                e->accept();
-            } else {
-                e->ignore();
-            }
-            return true;
-        }
+        case QEvent::DragMove:
         case QEvent::Drop: {
             if (widget != toolbar) return false;
             auto* e = static_cast<QDropEvent*>(event);
-            if (HandleDrop(*bar, e)) {
+            const QMimeData* mime = e->mimeData();
+            const bool take = event->type() == QEvent::Drop
+                                  ? HandleDrop(*bar, e)
+                                  : mime->hasFormat(QString::fromLatin1(kButtonMime)) ||
+                                        (bar->userId != 0 && mime->hasFormat(QString::fromLatin1(kImageMime)));
+            if (take) {
                 e->setDropAction(DropActionFor(e->possibleActions()));
                 e->accept();
             } else {
