@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QKeySequenceEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -98,6 +99,19 @@ void DragButton(QToolBar* bar, int command, Qt::KeyboardModifiers modifiers) {
     QApplication::processEvents();
 }
 
+QStringList Texts(const QWidget* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << a->text();
+    return texts;
+}
+
+QMenu* SubMenu(const QWidget* menu, const QString& title) {
+    if (menu == nullptr) return nullptr;
+    for (QAction* a : menu->actions())
+        if (a->menu() != nullptr && a->text() == title) return a->menu();
+    return nullptr;
+}
+
 // Answers the next text prompt with `text`.
 void AnswerNextInput(const QString& text) {
     QTimer::singleShot(0, [text] {
@@ -170,10 +184,14 @@ TEST_F(CustomizeTest, UserToolbarIsMadeFilledByDragRenamedKeptAndDeleted) {
         AnswerNextInput("Пульт");
         dialog.RenameButton()->click();
         EXPECT_EQ(bar->windowTitle(), "Пульт");
+        // The bars' context menu and View / Toolbars list it.
+        const QStringList expected{"Standard", "Команды устройства", "Пульт", "Output", "", "Customize..."};
         std::unique_ptr<QMenu> barMenu(frame->createPopupMenu());
-        QStringList listed;
-        for (QAction* a : barMenu->actions()) listed << a->text();
-        EXPECT_EQ(listed, (QStringList{"Standard", "Команды устройства", "Пульт", "Output", "", "Customize..."}));
+        EXPECT_EQ(Texts(barMenu.get()), expected);
+        QMenu* toolbars = SubMenu(SubMenu(frame->menuBar(), "Вид"), "&Toolbars");
+        ASSERT_NE(toolbars, nullptr);
+        emit toolbars->aboutToShow();
+        EXPECT_EQ(Texts(toolbars), expected);
         frame->SaveWorkspace();
     }
     {
