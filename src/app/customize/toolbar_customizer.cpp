@@ -328,10 +328,16 @@ void ToolbarCustomizer::StartDrag(Bar& source, int index) {
     const QIcon icon = button.command != 0 ? CommandIcon(button.command) : QIcon();
     if (!icon.isNull()) drag->setPixmap(icon.pixmap(16, 16));
     const QString key = source.key;
+    // A button let go before the drag began moves nothing (CopyAction: no change).
     Qt::DropAction result = Qt::CopyAction;
-    if (dragRunner_) result = dragRunner_(*drag);
-    else if (QGuiApplication::mouseButtons() & Qt::LeftButton) result = drag->exec(Qt::MoveAction);
-    // (A button let go before the drag began moves nothing.)
+    if (dragRunner_) {
+        result = dragRunner_(*drag);
+    } else if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
+        result = drag->exec(Qt::MoveAction);
+        // Escape ends a drag with the mouse button still held: a cancel, not
+        // a drop off the toolbar, so the button stays.
+        if (result == Qt::IgnoreAction && (QGuiApplication::mouseButtons() & Qt::LeftButton)) result = Qt::CopyAction;
+    }
     if (drag) drag->deleteLater();
     // Dropped where no toolbar took it: the button is taken off its toolbar.
     if (result != Qt::IgnoreAction) return;
