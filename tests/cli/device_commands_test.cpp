@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/scripted_slave.h"
 #include "common/shell.h"
+#include "common/with_crc.h"
 #include "docio/docio.h"
 #include "sim/device_simulator.h"
 
@@ -22,7 +24,8 @@ struct Result {
 Result RunCli(const std::string& args, const std::string& port) {
     std::string a = args;
     for (size_t at; (at = a.find("PORT")) != std::string::npos;) a.replace(at, 4, port);
-    const std::string cmd = std::string(NLT_BIN_DIR) + "/nltconfig-cli " + a + " 2>/dev/null </dev/null";
+    // A command that never ends fails its test instead of hanging it.
+    const std::string cmd = "timeout 60 " + std::string(NLT_BIN_DIR) + "/nltconfig-cli " + a + " 2>/dev/null </dev/null";
     const test::ShellResult r = test::RunShell(cmd);
     return {r.code, r.out};
 }
@@ -51,7 +54,7 @@ std::vector<CommandCase> Cases() {
         {"WriteWritten", "write " + kSample + line + " --id 202 --value 7", 1, 0, {"202 (Задержка пуска): written"},
          {{17, 7}}},
         {"WriteAbandoned", "write " + kSample + line + " --id 202 --value 7", 9, 1,
-         {"abandoned, the device did not answer"}},
+         {"abandoned, no valid answer from the device"}},
         {"WriteNotConvertible", "write " + kSample + line + " --id 202 --value 70000", 1, 1, {}},
         {"UploadDone", "upload " + kSample + line + " --no", 1, 0, {"Запись параметров завершена успешно (4/4)"}},
         {"UploadStopped", "upload " + kSample + line + " --no", 9, 1, {"Запись параметров прекращена (0/4)"}},
@@ -82,3 +85,35 @@ TEST_P(DeviceCommands, Run) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceCommands, ::testing::ValuesIn(Cases()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A device that answers, but never with the write's echo, makes `write` give up
+// after the retries with a failure, never take noise for a refusal, and never
+// resend without end.
+TEST(WriteCommand, EndsWithAFailureWhenNoAnswerConfirmsTheWrite) {
+    using Bytes = std::vector<uint8_t>;
+    struct Case {
+        const char* name;
+        test::ScriptedSlave::Script reply;
+    } cases[] = {
+        {"wrong address",
+         [](const Bytes& r) {
+             Bytes b(r.begin(), r.begin() + 6);
+             b[0] = 0x3A;
+             return test::WithCrc(b);
+         }},
+        {"noise", [](const Bytes&) {
+             Bytes b = test::WithCrc({0x01, 0x86, 0x02});
+             b.back() ^= 0x5A;
+             return b;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedSlave slave([&c](const Bytes& r) { return r[1] == 6 ? c.reply(r) : Bytes{}; });
+        const Result r = RunCli("write " + kSample + " --port PORT --timeout 30 --id 202 --value 7", slave.Path());
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_NE(r.out.find("202 (Задержка пуска): abandoned, no valid answer from the device"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(slave.Count(6), 6u);
+    }
+}
