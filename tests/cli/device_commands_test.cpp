@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "common/scripted_slave.h"
 #include "common/shell.h"
 #include "common/with_crc.h"
@@ -115,5 +116,41 @@ TEST(WriteCommand, EndsWithAFailureWhenNoAnswerConfirmsTheWrite) {
         EXPECT_NE(r.out.find("202 (Задержка пуска): abandoned, no valid answer from the device"), std::string::npos)
             << r.out;
         EXPECT_EQ(slave.Count(6), 6u);
+    }
+}
+
+// A write address outside 0..65535 is refused by `write` and skipped by
+// `upload`: nothing reaches the register its low 16 bits would name.
+TEST(WriteCommand, WriteAddressOutsideTheRegisterSpaceIsNeverSent) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    // Its low 16 bits name register 999, which no other parameter writes.
+    constexpr int32_t kFar = 65536 + 999;
+    size_t writable = 0;
+    for (auto& t : doc.tags) {
+        ASSERT_NE(t.writeAddress, kFar & 0xFFFF);
+        if (t.id == 202) t.writeAddress = kFar;
+        writable += t.writable == 1 ? 1 : 0;
+    }
+    const std::string file = test::TempDir() + "/far.nlt";
+    SaveDocument(file, doc);
+    using Bytes = std::vector<uint8_t>;
+    struct Case {
+        std::string args;
+        std::string out;
+    } cases[] = {
+        {"write " + file + " --port PORT --timeout 30 --id 202 --value 7", ""},
+        {"upload " + file + " --port PORT --timeout 30 --no",
+         "Запись параметров прекращена (" + std::to_string(writable - 1) + "/" + std::to_string(writable) + ")\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        test::ScriptedSlave slave(
+            [](const Bytes& r) { return r[1] == 6 ? test::WithCrc(Bytes(r.begin(), r.begin() + 6)) : Bytes{}; });
+        const Result r = RunCli(c.args, slave.Path());
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, c.out);
+        for (const auto& request : slave.Requests())
+            EXPECT_NE(request.bytes[2] * 256 + request.bytes[3], kFar & 0xFFFF);
     }
 }

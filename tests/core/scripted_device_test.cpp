@@ -94,7 +94,7 @@ TEST_P(WriteReply, DecidesTheSingleWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, WriteReply, ::testing::ValuesIn(WriteReplyCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // The upload under the same rules: a reply that is not the echo never counts
 // as written, and line noise is a wrong CRC, not the device's exception.
