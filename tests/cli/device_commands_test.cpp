@@ -102,11 +102,7 @@ TEST(WriteCommand, EndsWithAFailureWhenNoAnswerConfirmsTheWrite) {
              b[0] = 0x3A;
              return test::WithCrc(b);
          }},
-        {"noise", [](const Bytes&) {
-             Bytes b = test::WithCrc({0x01, 0x86, 0x02});
-             b.back() ^= 0x5A;
-             return b;
-         }},
+        {"noise", [](const Bytes&) { return test::WithBadCrc({0x01, 0x86, 0x02}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,13 +13,8 @@ namespace nlt {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using test::WithBadCrc;
 using test::WithCrc;
-
-Bytes BadCrc(Bytes data) {
-    data = WithCrc(std::move(data));
-    data.back() ^= 0x5A;
-    return data;
-}
 
 Bytes ToBytes(const RequestFrame& f) { return Bytes(f.begin(), f.end()); }
 
@@ -136,7 +131,7 @@ TEST_F(CheckReplyTest, OutcomesAndLogLines) {
           "address, code=2"},
          1, true, 2},
         // Noise, a late reply or a cut one is not the device's exception.
-        {"exception bad crc", read10, BadCrc({0x01, 0x83, 0x02}), true, 16, true, ReplyOutcome::ReplyCrcError,
+        {"exception bad crc", read10, WithBadCrc({0x01, 0x83, 0x02}), true, 16, true, ReplyOutcome::ReplyCrcError,
          {"packet received (len=5)"}, 0, false, 0},
         {"exception other device", read10, WithCrc({0x3A, 0x83, 0x02}), true, 16, true, ReplyOutcome::ReplyMismatch,
          {}, 0, true, 0},
@@ -154,7 +149,7 @@ TEST_F(CheckReplyTest, OutcomesAndLogLines) {
          {"function 0, start reg 16"}, 1, true, 1},
         {"write exception number 1", write, WithCrc({0x01, 0x86, 0x04}), false, 16, true, ReplyOutcome::ReplyException,
          {"function 6, start reg 5, number 1: error (0x80) returned, slave device failure, code=4"}, 1, true, 4},
-        {"crc error", read1, BadCrc({0x01, 0x03, 0x02, 0x00, 0x2A}), true, 16, true, ReplyOutcome::ReplyCrcError,
+        {"crc error", read1, WithBadCrc({0x01, 0x03, 0x02, 0x00, 0x2A}), true, 16, true, ReplyOutcome::ReplyCrcError,
          {"packet received (len=7)"}, 0, false, 0},
         {"one byte", read1, {0x01}, true, 16, true, ReplyOutcome::ReplyCrcError, {"(len=1): 01 "}, 0, false, 0},
         {"other device", read1, WithCrc({0x02, 0x03, 0x02, 0x00, 0x2A}), true, 16, true, ReplyOutcome::ReplyMismatch,

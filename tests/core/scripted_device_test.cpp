@@ -13,16 +13,11 @@
 using namespace nlt;
 using namespace nlt::jobtest;
 using nlt::test::ScriptedSlave;
+using nlt::test::WithBadCrc;
 using nlt::test::WithCrc;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-Bytes BadCrc(Bytes data) {
-    data = WithCrc(std::move(data));
-    data.back() ^= 0x5A;
-    return data;
-}
 
 // The request's first six bytes with a fresh CRC: the echo of a write.
 Bytes Echo(const Bytes& request) { return WithCrc(Bytes(request.begin(), request.begin() + 6)); }
@@ -59,7 +54,7 @@ std::vector<WriteReplyCase> WriteReplyCases() {
         {"EchoOfAnotherRegister", EchoAltered(3, 0x0B), 6, kWritePending, 0, 0},
         {"EchoOfAnotherValue", EchoAltered(5, 0x4E), 6, kWritePending, 0, 0},
         {"EchoFromAnotherDevice", EchoAltered(0, 0x3A), 6, kWritePending, 0, 0},
-        {"ExceptionWithBadCrc", fixed(BadCrc({0x01, 0x86, 0x02})), 6, kWritePending, 0, 6},
+        {"ExceptionWithBadCrc", fixed(WithBadCrc({0x01, 0x86, 0x02})), 6, kWritePending, 0, 6},
         {"ExceptionFromAnotherDevice", fixed(WithCrc({0x3A, 0x86, 0x02})), 6, kWritePending, 0, 0},
         {"ExceptionForAnotherFunction", fixed(WithCrc({0x01, 0x83, 0x02})), 6, kWritePending, 0, 0},
         {"ExceptionCutShort", fixed(WithCrc({0x01, 0x86})), 6, kWritePending, 0, 0},
@@ -109,7 +104,7 @@ TEST(UploadReplies, OnlyTheEchoCountsAsWritten) {
         {"four-byte reply", [](const Bytes&) { return WithCrc({0x01, 0x06}); }, 2, kUploadStoppedText},
         {"another value", EchoAltered(5, 0x63), 2, kUploadStoppedText},
         // Four wrong CRCs on the first parameter, then the question, answered No.
-        {"noise", [](const Bytes&) { return BadCrc({0x01, 0x86, 0x02}); }, 4, kUploadStoppedText},
+        {"noise", [](const Bytes&) { return WithBadCrc({0x01, 0x86, 0x02}); }, 4, kUploadStoppedText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,11 +183,12 @@ TEST(PollerReads, ReplyTimeOutHasAFloor) {
         ScriptedSlave slave([](const Bytes&) { return Bytes{}; });
         rig.path = slave.Path();
         rig.Poll();
-        ASSERT_TRUE(WaitUntil([&] { return slave.Requests().size() >= 6; }));
+        ASSERT_TRUE(WaitUntil([&] { return slave.Requests().size() >= 11; }));
         rig.doc.StopWorkers();
+        // Ten exchanges, less one wait for how late the test's side saw a request.
         const auto requests = slave.Requests();
-        const auto spent = requests[5].arrived - requests[0].arrived;
-        EXPECT_GE(spent, std::chrono::milliseconds(5 * c.waitMs));
+        const auto spent = requests[10].arrived - requests[0].arrived;
+        EXPECT_GE(spent, std::chrono::milliseconds(9 * c.waitMs));
         EXPECT_EQ(rig.log.Count("reply time-out " + std::to_string(c.timeout) + " ms is shorter than the line allows"),
                   c.lines);
         EXPECT_EQ(rig.log.Count(std::to_string(c.waitMs) + " ms used"), c.lines);
