@@ -316,7 +316,9 @@ TEST_F(Cli, ConvertWritesIntoAPipeOrDeviceAndNeverReplacesIt) {
         const int reader = c.node == pipe ? ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK) : -1;
         const Result r = Run("convert " + Quote(nlt) + " " + Quote(link));
         EXPECT_EQ(r.code, c.code) << r.err;
-        if (!c.inError.empty()) EXPECT_NE(r.err.find(link + ": " + c.inError), std::string::npos) << r.err;
+        if (!c.inError.empty()) {
+            EXPECT_NE(r.err.find(link + ": " + c.inError), std::string::npos) << r.err;
+        }
         struct stat after {};
         ASSERT_EQ(lstat(c.node.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);

@@ -394,20 +394,24 @@ void CheckTarget(const TargetCase& c) {
         problem = e.problem();
         EXPECT_FALSE(problem.empty());
     }
-    if (c.error != nullptr)
+    if (c.error != nullptr) {
         EXPECT_NE(problem.find(c.error), std::string::npos) << problem;
-    else
+    } else {
         EXPECT_EQ(problem, "");
+    }
 
     struct stat after {};
     ASSERT_EQ(lstat(node.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
-    if (c.node == Node::File)
+    if (c.node == Node::File) {
         EXPECT_EQ(ReadAll(node), text);
-    else
+    } else {
         EXPECT_EQ(after.st_ino, before.st_ino);
+    }
     struct stat link {};
-    if (c.viaLink) EXPECT_TRUE(lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+    if (c.viaLink) {
+        EXPECT_TRUE(lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+    }
     if (reader >= 0) {
         char got[64] = {};
         const ssize_t n = ::read(reader, got, sizeof got);
