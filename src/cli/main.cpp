@@ -9,6 +9,7 @@
 #include "log/log.h"
 #include "modbus/beep.h"
 #include "modbus/serial_port.h"
+#include "standard_output.h"
 
 namespace nlt::cli {
 
@@ -90,9 +91,7 @@ void PrintUsage(FILE* out) {
                       "\nExit codes: 0 success, 1 failure, 2 usage error.\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     int level = 3;
     bool beep = false;
@@ -153,3 +152,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nltconfig-cli: unknown command '%s' (see --help)\n", rest[0].c_str());
     return nlt::cli::kExitUsage;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return nlt::cli::CloseStandardOutput(Run(argc, argv)); }
