@@ -51,8 +51,8 @@ LineFlags TakeLineFlags(Args& args) {
     return f;
 }
 
-JobLineOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
-    JobLineOptions line;
+LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
+    LinkOptions line;
     line.earlyEnd = flags.fast;
     std::lock_guard lock(doc.Mutex());
     opcDeviceInfo& d = doc.device;

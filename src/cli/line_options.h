@@ -37,7 +37,7 @@ LineFlags TakeLineFlags(Args& args);
 // Writes the flags into the document as the connection dialog does (line
 // settings into the device record, connection type serial, --address into
 // every parameter) and returns how the job reaches the port.
-JobLineOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc);
+LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc);
 
 // Reads FILE into doc; false (with a message on stderr) when it is neither kind.
 // File errors are thrown as FileError.

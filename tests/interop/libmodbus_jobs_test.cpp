@@ -107,8 +107,8 @@ struct Rig {
     LibmodbusDevice device{bridge.ServerPath()};
     nltConfigDoc doc;
     Rig() { doc.device.responseTimeout = 50; }
-    JobLineOptions Line() const {
-        JobLineOptions line;
+    LinkOptions Line() const {
+        LinkOptions line;
         line.portPath = bridge.ClientPath();
         return line;
     }

@@ -12,23 +12,14 @@
 #include <string>
 #include <thread>
 
+#include "link/link.h"
 #include "model/document.h"
 #include "modbus/jobs.h"
 
 namespace nlt {
 
-// How a job reaches its line, beside the device record's settings.
-struct JobLineOptions {
-    // A device path opened instead of COM<comPort> through the port map.
-    std::string portPath;
-    // End a reply as soon as a complete frame has come (serial_port.h).
-    bool earlyEnd = false;
-    // Shortest time between two attempts to reopen a port that vanished.
-    unsigned reopenIntervalMs = 1000;
-};
-
 struct PollerOptions {
-    JobLineOptions line;
+    LinkOptions line;
     // Shows the "Some error occured" box; none: the box is skipped. Must outlive the job.
     JobPrompt* prompt = nullptr;
     // When not 0, the run ends by itself after this many passes (the CLI's --passes);
@@ -56,6 +47,8 @@ public:
     bool Finished() const { return finished_; }
     // 0 after a normal end, -1 when the port could not be opened; valid once Finished().
     int ExitCode() const { return exitCode_; }
+    // Why the port could not be opened (None otherwise); valid once Finished().
+    LinkError Error() const { return error_; }
     // Passes through the request list begun so far.
     uint64_t Passes() const { return passes_; }
     // Whether the job holds a working port (false before opening, while a
@@ -73,6 +66,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::atomic<int> exitCode_{0};
+    std::atomic<LinkError> error_{LinkError::None};
     std::atomic<uint64_t> passes_{0};
     std::atomic<bool> portUp_{false};
 };

@@ -7,6 +7,7 @@
 #include "log/log.h"
 #include "modbus/frames.h"
 #include "modbus/job_line.h"
+#include "modbus/serial_port.h"
 #include "modbus/value_codec.h"
 #include "text/encoding.h"
 
@@ -46,8 +47,10 @@ private:
 
 int UploadRun::Run() {
     device_ = doc_.GetDevice();
-    JobLine line(device_, job_.options_.line);
-    if (!line.Open()) {
+    const std::unique_ptr<Link> link = MakeLink(device_, job_.options_.line);
+    Link& line = *link;
+    if (const LinkError error = line.Open(); error != LinkError::None) {
+        job_.error_ = error;
         LogPortOpenFailed(device_);
         line.Close();
         // Whoever holds the port (a poller) is told to stop as well.
@@ -72,7 +75,7 @@ int UploadRun::Run() {
     job_.total_ = total;
     if (progress_) progress_->Started(total, kUploadStartedText);
 
-    const FrameLogContext& context = line.LogContext();
+    const FrameLogContext context = MakeFrameLogContext(device_);
     size_t p = 0;
     int uploaded = 0;
     int failureRun = 0;
@@ -100,9 +103,9 @@ int UploadRun::Run() {
         const RequestFrame frame = BuildWriteRequest(t.deviceAddress, t.writeFunction, address, reg);
         LogWriteRequest(context, t.deviceAddress, t.writeFunction, address, reg);
 
-        const size_t length = line.Exchange(frame, true, reply_);
-        ReplyDetail detail;
-        const ReplyOutcome outcome = CheckReply(context, frame.data(), reply_.data(), length, false, 16, true, &detail);
+        const size_t length = line.Exchange(frame.data(), frame.size(), true, reply_);
+        const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length, false, 16, true);
+        const ReplyOutcome outcome = reply.outcome;
 
         bool stay = false;  // the parameter is not finished even without a failure
         switch (outcome) {
@@ -125,7 +128,7 @@ int UploadRun::Run() {
                 pause = true;
                 break;
             case ReplyOutcome::ReplyException:
-                if (!detail.crcOk) ++failureRun;
+                if (!reply.crcOk) ++failureRun;
                 MarkTag(t.id, kWriteFailed, false);
                 pause = true;
                 break;

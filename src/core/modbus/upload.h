@@ -16,7 +16,7 @@
 namespace nlt {
 
 struct UploadOptions {
-    JobLineOptions line;
+    LinkOptions line;
     // Both must outlive the job; none: questions are answered No, progress is not shown.
     JobPrompt* prompt = nullptr;
     UploadProgress* progress = nullptr;
@@ -47,6 +47,8 @@ public:
     bool Finished() const { return finished_; }
     // 0 after a run (complete or stopped), -1 when the port could not be opened.
     int ExitCode() const { return exitCode_; }
+    // Why the port could not be opened (None otherwise); valid once Finished().
+    LinkError Error() const { return error_; }
     // Counts so far (final once Finished()).
     UploadResult Result() const { return UploadResult{total_.load(), uploaded_.load()}; }
 
@@ -61,6 +63,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::atomic<int> exitCode_{0};
+    std::atomic<LinkError> error_{LinkError::None};
     std::atomic<int> total_{0};
     std::atomic<int> uploaded_{0};
 };
