@@ -261,9 +261,6 @@ TEST(Frames, ExpectedReplyLength) {
         EXPECT_EQ(ExpectedReplyLength(c.request->data(), c.reply.data(), c.reply.size()), c.expected);
 }
 
-}  // namespace
-}  // namespace nlt
-
 TEST_F(CheckReplyTest, ParsedReplyCarriesFunctionCodeAndData) {
     struct Case {
         const char* name;
@@ -294,3 +291,6 @@ TEST_F(CheckReplyTest, ParsedReplyCarriesFunctionCodeAndData) {
         EXPECT_EQ(Bytes(parsed.data.begin(), parsed.data.end()), c.data);
     }
 }
+
+}  // namespace
+}  // namespace nlt
