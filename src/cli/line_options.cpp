@@ -82,6 +82,11 @@ bool LoadDocumentFor(const char* command, const std::string& path, nltConfigDoc&
     return false;
 }
 
+int PortFailure(const char* command, const std::string& file, const std::string& port, LinkError error) {
+    std::fprintf(stderr, "nltconfig-cli %s: %s: port %s: %s\n", command, file.c_str(), port.c_str(), LinkErrorText(error));
+    return kExitFailure;
+}
+
 void CatchStopSignals() {
     g_stop = 0;
     struct sigaction sa {};

@@ -47,7 +47,7 @@ public:
     int Run();
 
 private:
-    bool Active() const { return doc_.pollingActive.load() == 1 && !job_.stop_.load(); }
+    bool Active() const { return doc_.Session().KeepGoing() && !job_.stop_.load(); }
     void Finish();
     // One step at request k; returns true when the same request is to be taken again.
     bool Step(size_t k);
@@ -76,7 +76,6 @@ private:
 int PollerRun::Run() {
     retries_ = kFirstRetries;
     errorPause_ = false;
-    doc_.pollingActive = 1;
 
     // The line settings are read once, when the run starts.
     const opcDeviceInfo device = doc_.GetDevice();
@@ -89,8 +88,7 @@ int PollerRun::Run() {
         job_.error_ = error;
         LogPortOpenFailed(device);
         line_->Close();
-        doc_.ClearWorkerThreadIf(&job_);
-        doc_.pollingActive = 0;
+        doc_.Session().Ended(&job_);
         return -1;
     }
     LogPortOpened(device);
@@ -112,6 +110,7 @@ int PollerRun::Run() {
             if (!Active()) break;
             if (Step(k)) --k;  // wraps for k == 0 and comes back to 0 with ++k
             job_.portUp_ = line_->Up();
+            doc_.Session().Touch();
         }
     }
     Finish();
@@ -119,12 +118,9 @@ int PollerRun::Run() {
 }
 
 void PollerRun::Finish() {
-    // The flags are cleared before the port is released, so that a run started
-    // after this one can open the port only once this one no longer touches them.
-    // A newer poller recorded on the document owns pollingActive: leave it alone.
-    const auto recorded = doc_.WorkerThread();
-    if (!recorded || recorded.get() == &job_) doc_.pollingActive = 0;
-    doc_.ClearWorkerThreadIf(&job_);
+    // The session hears of the end before the port is released; a run started
+    // after this one waits for this thread to end before it opens the port.
+    doc_.Session().Ended(&job_);
     line_->Close();
     job_.portUp_ = false;
     LogMessage(LogInfo, "INFO: " + deviceName_ + " polling finished normally");
@@ -408,10 +404,16 @@ PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : doc_(doc), opti
 
 PollerJob::~PollerJob() { Join(); }
 
-std::shared_ptr<PollerJob> PollerJob::Start(nltConfigDoc& doc, PollerOptions options) {
-    auto job = std::make_shared<PollerJob>(doc, std::move(options));
-    doc.AdoptWorker(job, true);
-    job->Launch();
+std::shared_ptr<PollerJob> PollerJob::Start(nltConfigDoc& doc, PollerOptions options, std::string* refusal) {
+    std::shared_ptr<PollerJob> job;
+    doc.Session().Start(
+        SessionJob::Polling,
+        [&]() -> std::shared_ptr<WorkerJob> {
+            job = std::make_shared<PollerJob>(doc, std::move(options));
+            job->Launch();
+            return job;
+        },
+        refusal);
     return job;
 }
 

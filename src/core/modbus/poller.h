@@ -1,6 +1,6 @@
 // The device poller: one worker thread per document that opens the document's
 // port, plans the read requests once and cycles through them while the
-// document's pollingActive is 1, storing register contents into the tags and
+// document's session keeps going, storing register contents into the tags and
 // keeping the device record's counters. A single write queued by the grid
 // (write_handover.h) is sent in place of the next step.
 #pragma once
@@ -29,10 +29,11 @@ struct PollerOptions {
 
 class PollerJob final : public WorkerJob {
 public:
-    // Starts polling `doc` on a new thread and records the job as the document's
-    // workerThread. The thread sets pollingActive to 1 and polls until it finds it
-    // cleared. The document must outlive the job (its destructor joins it).
-    static std::shared_ptr<PollerJob> Start(nltConfigDoc& doc, PollerOptions options = {});
+    // Starts polling `doc` on a new thread as the job of the document's session,
+    // which sets its polling state; the thread polls until the session or this
+    // job is told to stop. Empty, with `refusal` set, while another job of the
+    // session runs. The document must outlive the job (its destructor joins it).
+    static std::shared_ptr<PollerJob> Start(nltConfigDoc& doc, PollerOptions options = {}, std::string* refusal = nullptr);
 
     PollerJob(nltConfigDoc& doc, PollerOptions options);
     ~PollerJob() override;
@@ -42,7 +43,7 @@ public:
     // Tells this job to stop and waits until its thread has ended.
     void Join() override;
     // Tells this job to stop at its next check, without waiting.
-    void RequestStop() { stop_ = true; }
+    void RequestStop() override { stop_ = true; }
 
     bool Finished() const { return finished_; }
     // 0 after a normal end, -1 when the port could not be opened; valid once Finished().

@@ -35,7 +35,7 @@ public:
     int Run();
 
 private:
-    bool Active() const { return doc_.pollingActive.load() == 1 && !job_.stop_.load(); }
+    bool Active() const { return doc_.Session().KeepGoing() && !job_.stop_.load(); }
     void MarkTag(int32_t id, uint8_t writeState, bool clearValue);
 
     UploadJob& job_;
@@ -53,14 +53,11 @@ int UploadRun::Run() {
         job_.error_ = error;
         LogPortOpenFailed(device_);
         line.Close();
-        // Whoever holds the port (a poller) is told to stop as well.
-        doc_.ClearWorkerThread();
-        doc_.pollingActive = 0;
+        doc_.Session().Ended(&job_);
         if (progress_) progress_->Ended(-1, std::string());
         return -1;
     }
     LogPortOpened(device_);
-    doc_.pollingActive = 1;
 
     // The upload list: every writable tag, by device, read function and address.
     std::vector<opcTagInfo> list;
@@ -163,9 +160,9 @@ int UploadRun::Run() {
 
     const char* closing = uploaded == total ? kUploadDoneText : kUploadStoppedText;
     line.Close();
-    // Cleared before the dialog learns that the job has ended (and shows the
+    // The session hears of the end before the dialog does (and shows the
     // closing text): a job it starts after that must not be stopped by this one.
-    doc_.pollingActive = 0;
+    doc_.Session().Ended(&job_);
     if (progress_) progress_->Ended(0, closing);
     return 0;
 }
@@ -187,10 +184,16 @@ UploadJob::UploadJob(nltConfigDoc& doc, UploadOptions options) : doc_(doc), opti
 
 UploadJob::~UploadJob() { Join(); }
 
-std::shared_ptr<UploadJob> UploadJob::Start(nltConfigDoc& doc, UploadOptions options) {
-    auto job = std::make_shared<UploadJob>(doc, std::move(options));
-    doc.AdoptWorker(job, false);
-    job->Launch();
+std::shared_ptr<UploadJob> UploadJob::Start(nltConfigDoc& doc, UploadOptions options, std::string* refusal) {
+    std::shared_ptr<UploadJob> job;
+    doc.Session().Start(
+        SessionJob::Upload,
+        [&]() -> std::shared_ptr<WorkerJob> {
+            job = std::make_shared<UploadJob>(doc, std::move(options));
+            job->Launch();
+            return job;
+        },
+        refusal);
     return job;
 }
 
