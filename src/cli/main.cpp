@@ -123,7 +123,6 @@ int Run(int argc, char** argv) {
     static nlt::StderrLogSink sink;
     nlt::SetLogSink(&sink);
     nlt::SetDebugLevel(level);
-    nlt::SetPortDiagnosticStream(stderr);
 
     for (const auto& c : nlt::cli::Commands()) {
         if (c.name != rest[0]) continue;
