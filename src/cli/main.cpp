@@ -128,7 +128,6 @@ int Run(int argc, char** argv) {
     static nlt::StderrLogSink sink;
     nlt::SetLogSink(&sink);
     nlt::SetDebugLevel(level);
-    nlt::SetPortDiagnosticStream(stderr);
     // Silent unless asked: the bell character goes to the terminal on standard error.
     if (beep) nlt::SetBeepHook([] { std::fputc('\a', stderr); });
 
