@@ -36,6 +36,7 @@ fi
 
 src=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$cache")
 bin=$(sed -n 's/^CMAKE_CACHEFILE_DIR:INTERNAL=//p' "$cache")
+src=${src:-/nonexistent} bin=${bin:-/nonexistent}
 
 # Candidate files, one a line.
 {
