@@ -136,6 +136,15 @@ clone() {
   git -C "$ROOTS/build/root/nltconfig" checkout -q --detach "$HEAD"
 }
 
+# A test that skips itself because a program it needs is missing passes in
+# ctest; in a fresh root that is a package missing from deps.sh.
+no_skipped_tests() {
+  if grep -h -B3 '^\[  SKIPPED \] [A-Za-z]' "$ROOTS"/build/root/nltconfig/build*/Testing/Temporary/LastTest.log; then
+    echo "fresh-check: tests were skipped (above): something they need is not installed"
+    return 1
+  fi
+}
+
 install_package() {
   deb=$(cd "$ROOTS/build/root/nltconfig/out" && ls nltconfig_*_amd64.deb)
   cp "$ROOTS/build/root/nltconfig/out/$deb" "$ROOTS/install/root/"
@@ -167,6 +176,7 @@ step build-root new_root build
 step clone clone
 step run-command in_root build 'cd /root/nltconfig && ./scripts/run.sh'
 step test-command in_root build 'cd /root/nltconfig && ./scripts/test.sh'
+step skipped-tests no_skipped_tests
 step package in_root build 'cd /root/nltconfig && ./scripts/package.sh'
 step install-root new_root install
 step install-package install_package

@@ -17,7 +17,7 @@ deb="$tmp/nltconfig_${version}_amd64.deb"
 "$src/scripts/check-package.sh" "$deb" || fail "check-package.sh refused the package"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libstdc++6 libqt6core6 libqt6widgets6 libqt6charts6; do
-  echo "$depends" | grep -Eq "(^|, )$lib( |,|$)" || fail "Depends lacks $lib: $depends"
+  echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -Fxq "$lib" || fail "Depends lacks $lib: $depends"
 done
 
 dpkg-deb -R "$deb" "$tmp/tree"
