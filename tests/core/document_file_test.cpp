@@ -354,8 +354,9 @@ TEST(DocumentFile, SetNetworkFramingKeepsOneDecidingSetting) {
     EXPECT_EQ(fresh.parameters, (std::vector<opcParameter>{{kNetworkFramingSetting, kModbusTcpValue}}));
 
     for (nltConfigDoc* d : {&doc, &fresh}) {
+        const std::string bytes = StoredDocument(*d);
         nltConfigDoc back;
-        Archive in = Archive::LoadFromMemory(StoredDocument(*d));
+        Archive in = Archive::LoadFromMemory(bytes);
         ASSERT_TRUE(ReadDocumentFile(in, back));
         EXPECT_EQ(back.device.networkFraming, d->device.networkFraming);
     }

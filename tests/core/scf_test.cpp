@@ -156,8 +156,9 @@ TEST(OpcExport, NetworkDocumentCarriesItsAddressAndPort) {
     doc.device.ipPort = 1502;
     doc.device.baudRate = 57600;
     SetNetworkFraming(doc, NetworkFraming::RtuOverTcp);
+    const std::string bytes = Exported(doc);
     nltConfigDoc back;
-    Archive in = Archive::LoadFromMemory(Exported(doc));
+    Archive in = Archive::LoadFromMemory(bytes);
     ASSERT_TRUE(ReadOpcConfiguration(in, back, "x.scf"));
     EXPECT_EQ(back.device.connectionType, kConnectionNetwork);
     EXPECT_EQ(back.device.ipAddress, "plc-7.local");
