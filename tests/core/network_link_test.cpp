@@ -29,6 +29,7 @@ using test::WriteBytes;
 constexpr unsigned kTimeoutMs = 300;
 const RequestFrame kRead = BuildReadRequest(1, 3, 0x0010, 2);
 const Bytes kBody = {0x01, 0x03, 0x04, 0x00, 0x2A, 0x01, 0x00};  // unit id and PDU of the answer
+const Bytes kFrame = WithCrc(kBody);                                // what the link hands on
 
 Bytes Mbap(const Bytes& request, const Bytes& body, int transactionDelta = 0, int length = -1) {
     const auto id = static_cast<uint16_t>(((request[0] << 8) | request[1]) + transactionDelta);
@@ -95,7 +96,7 @@ TEST(NetworkLink, ModbusTcpTakesOnlyTheAnswerToItsRequest) {
         const char* logged;
     };
     const Case cases[] = {
-        {"answers", [](int fd, const Bytes& rq) { WriteBytes(fd, Mbap(rq, kBody)); }, kBody, false, "packet sent"},
+        {"answers", [](int fd, const Bytes& rq) { WriteBytes(fd, Mbap(rq, kBody)); }, kFrame, false, "packet sent"},
         {"one byte at a time",
          [](int fd, const Bytes& rq) {
              for (uint8_t b : Mbap(rq, kBody)) {
@@ -103,12 +104,12 @@ TEST(NetworkLink, ModbusTcpTakesOnlyTheAnswerToItsRequest) {
                  std::this_thread::sleep_for(milliseconds(5));
              }
          },
-         kBody, false, nullptr},
+         kFrame, false, nullptr},
         {"stale answer first",
-         [](int fd, const Bytes& rq) { WriteBytes(fd, Mbap(rq, {0x01, 0x83, 0x0B}, -1) + Mbap(rq, kBody)); }, kBody,
+         [](int fd, const Bytes& rq) { WriteBytes(fd, Mbap(rq, {0x01, 0x83, 0x0B}, -1) + Mbap(rq, kBody)); }, kFrame,
          false, "stale reply dropped"},
         {"longer than its length", [](int fd, const Bytes& rq) { WriteBytes(fd, Mbap(rq, kBody) + Bytes{1, 2, 3}); },
-         kBody, false, nullptr},
+         kFrame, false, nullptr},
         {"length 0", [](int fd, const Bytes& rq) { WriteBytes(fd, Mbap(rq, kBody, 0, 0)); }, {}, true, "length 0"},
         {"length 300",
          [](int fd, const Bytes& rq) { WriteBytes(fd, Mbap(rq, kBody + Bytes(293, 0), 0, 300)); },
@@ -172,7 +173,7 @@ TEST(NetworkLink, LateAnswerToATimedOutRequestIsNotTaken) {
     const size_t n = rig.link.WriteData(kRead.data(), kRead.size(), true, kTimeoutMs, reply);
     device.join();
     EXPECT_EQ(rig.link.LastTransaction(), static_cast<uint16_t>(firstId + 1));
-    EXPECT_EQ(Bytes(reply.begin(), reply.begin() + static_cast<long>(n)), kBody);
+    EXPECT_EQ(Bytes(reply.begin(), reply.begin() + static_cast<long>(n)), kFrame);
     EXPECT_FALSE(rig.link.Lost());
 }
 
@@ -247,7 +248,7 @@ TEST(NetworkLink, ReconnectsAfterTheServerRestarts) {
         if (rq.size() == kMbapRequestSize) WriteBytes(fd, Mbap(rq, kBody));
     };
     ReplyBuffer reply{};
-    ASSERT_EQ(rig.Exchange(answer, reply), kBody.size());
+    ASSERT_EQ(rig.Exchange(answer, reply), kFrame.size());
 
     rig.peer.Shutdown();
     for (int i = 0; i < 3; ++i) {
@@ -270,7 +271,7 @@ TEST(NetworkLink, ReconnectsAfterTheServerRestarts) {
         },
         std::chrono::seconds(10)));
     device.join();
-    EXPECT_EQ(n, kBody.size());
+    EXPECT_EQ(n, kFrame.size());
     const auto lines = rig.log.Lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.find("was lost") != std::string::npos; }),

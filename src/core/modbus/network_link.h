@@ -5,9 +5,9 @@
 // time-out, as on a serial line).
 //
 // The caller hands in the same 8-byte RTU request it would send on a serial
-// line; the reply comes back in the shape CheckReply knows: for RTU over TCP
-// the frame as received, for Modbus TCP the unit id and the PDU (an RTU frame
-// without its CRC).
+// line and gets the reply back as an RTU frame: for RTU over TCP as received,
+// for Modbus TCP the unit id and the PDU of the reply that was taken, with a
+// CRC computed here (the MBAP length has already vouched for its size).
 //
 // A connection that is refused, reset or closed by the peer is logged once;
 // while it is down every exchange waits out its reply window (no spinning)
