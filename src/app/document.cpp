@@ -10,7 +10,7 @@ namespace nlt {
 
 nltDocument::nltDocument(QObject* parent) : QObject(parent), doc_(std::make_unique<nltConfigDoc>()) {}
 
-nltDocument::~nltDocument() { doc_->StopWorkers(); }
+nltDocument::~nltDocument() { doc_->Session().StopAndWait(); }
 
 void nltDocument::SetModified(bool modified) {
     if (modified_ == modified) return;

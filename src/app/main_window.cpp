@@ -170,7 +170,7 @@ std::vector<Command> CMainFrame::MakeCommandTable() {
 
     // Device commands: handlers come with the connection and upload dialogs.
     add(Make(cmd::StartPolling, "", "Начать опрос устройства\nНачать опрос устройства"), {}, {},
-        [this] { return ActiveDocument() != nullptr && ActiveDocument()->Doc().pollingActive.load() != 0; });
+        [this] { return ActiveDocument() != nullptr && ActiveDocument()->Doc().Session().pollingActive() != 0; });
     add(Make(cmd::Upload, "", "Загрузить параметры в устроство\nЗагрузить параметры в устроство"));
     add(Make(cmd::DeviceCommand, ""));
     add(Make(cmd::Chart, "Построить график параметра"));
@@ -645,7 +645,7 @@ bool CMainFrame::CloseDocument(nltDocument* doc) {
         if (answer == Prompts::Answer::Yes && !SaveDocument(doc)) return false;
     }
     // The job ends before the windows and the data go.
-    doc->Doc().StopWorkers();
+    doc->Doc().Session().StopAndWait();
     std::shared_ptr<nltDocument> keep;
     for (auto it = documents_.begin(); it != documents_.end(); ++it)
         if (it->get() == doc) {

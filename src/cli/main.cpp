@@ -124,7 +124,6 @@ int main(int argc, char** argv) {
     static nlt::StderrLogSink sink;
     nlt::SetLogSink(&sink);
     nlt::SetDebugLevel(level);
-    nlt::SetPortDiagnosticStream(stderr);
 
     for (const auto& c : nlt::cli::Commands()) {
         if (c.name != rest[0]) continue;
