@@ -11,7 +11,7 @@
 #include "command.h"
 #include "docio/docio.h"
 #include "json.h"
-#include "modbus/tcp_socket.h"
+#include "link/tcp_socket.h"
 #include "modbus/value_codec.h"
 #include "model/nlt_file.h"
 #include "text/encoding.h"

@@ -12,7 +12,7 @@
 #include "command.h"
 #include "docio/docio.h"
 #include "log/log.h"
-#include "modbus/tcp_socket.h"
+#include "link/tcp_socket.h"
 #include "sim/device_simulator.h"
 
 namespace nlt::cli {

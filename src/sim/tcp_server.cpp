@@ -20,7 +20,7 @@
 #include "log/log.h"
 #include "modbus/crc.h"
 #include "model/nlt_file.h"
-#include "modbus/tcp_socket.h"
+#include "link/tcp_socket.h"
 #include "sim/device_simulator.h"
 #include "sim/rtu_slave.h"
 

@@ -1,4 +1,4 @@
-#include "modbus/network_link.h"
+#include "link/network_link.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -75,14 +75,15 @@ struct Rig {
 
 TEST(NetworkLink, RefusedConnectionSaysWhy) {
     NetworkLink link("127.0.0.1", test::ClosedLoopbackPort(), NetworkFraming::ModbusTcp, kTimeoutMs);
-    EXPECT_FALSE(link.Open());
+    EXPECT_EQ(link.Open(), LinkError::ConnectionRefused);
+    EXPECT_EQ(link.Error(), LinkError::ConnectionRefused);
     EXPECT_EQ(link.LastError(), "Connection refused");
-    EXPECT_TRUE(link.Lost());
+    EXPECT_FALSE(link.Up());
 }
 
 TEST(NetworkLink, UnknownHostSaysWhy) {
     NetworkLink link("no-such-host.invalid", 502, NetworkFraming::ModbusTcp, kTimeoutMs);
-    EXPECT_FALSE(link.Open());
+    EXPECT_EQ(link.Open(), LinkError::HostNotFound);
     EXPECT_FALSE(link.LastError().empty());
 }
 
@@ -135,7 +136,7 @@ TEST(NetworkLink, ModbusTcpTakesOnlyTheAnswerToItsRequest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig(NetworkFraming::ModbusTcp);
-        ASSERT_TRUE(rig.link.Open());
+        ASSERT_EQ(rig.link.Open(), LinkError::None);
         Bytes request;
         ReplyBuffer reply{};
         const size_t n = rig.Exchange(
@@ -148,7 +149,7 @@ TEST(NetworkLink, ModbusTcpTakesOnlyTheAnswerToItsRequest) {
         EXPECT_EQ(Bytes(request.begin() + 2, request.end()),
                   (Bytes{0, 0, 0, 6, 0x01, 0x03, 0x00, 0x10, 0x00, 0x02}));
         EXPECT_EQ(Bytes(reply.begin(), reply.begin() + static_cast<long>(n)), c.expected);
-        EXPECT_EQ(rig.link.Lost(), c.lost);
+        EXPECT_EQ(!rig.link.Up(), c.lost);
         if (c.logged) {
             EXPECT_TRUE(rig.log.Contains(c.logged)) << c.logged;
         }
@@ -159,7 +160,7 @@ TEST(NetworkLink, ModbusTcpTakesOnlyTheAnswerToItsRequest) {
 // before is dropped even when it comes after the new request.
 TEST(NetworkLink, LateAnswerToATimedOutRequestIsNotTaken) {
     Rig rig(NetworkFraming::ModbusTcp);
-    ASSERT_TRUE(rig.link.Open());
+    ASSERT_EQ(rig.link.Open(), LinkError::None);
     std::thread device([&] {
         const int fd = rig.peer.Accept();
         const Bytes first = ReadBytes(fd, kMbapRequestSize);
@@ -174,7 +175,7 @@ TEST(NetworkLink, LateAnswerToATimedOutRequestIsNotTaken) {
     device.join();
     EXPECT_EQ(rig.link.LastTransaction(), static_cast<uint16_t>(firstId + 1));
     EXPECT_EQ(Bytes(reply.begin(), reply.begin() + static_cast<long>(n)), kFrame);
-    EXPECT_FALSE(rig.link.Lost());
+    EXPECT_TRUE(rig.link.Up());
 }
 
 TEST(NetworkLink, RtuOverTcpEndsAReplyByItsShapeOrBySilence) {
@@ -195,7 +196,7 @@ TEST(NetworkLink, RtuOverTcpEndsAReplyByItsShapeOrBySilence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig(NetworkFraming::RtuOverTcp);
-        ASSERT_TRUE(rig.link.Open());
+        ASSERT_EQ(rig.link.Open(), LinkError::None);
         Bytes request;
         ReplyBuffer reply{};
         const unsigned window = 1500;
@@ -222,7 +223,7 @@ TEST(NetworkLink, RtuOverTcpEndsAReplyByItsShapeOrBySilence) {
 // its window and the margin, with the true count for the too-long check.
 TEST(NetworkLink, RtuOverTcpBabblerIsCutOff) {
     Rig rig(NetworkFraming::RtuOverTcp);
-    ASSERT_TRUE(rig.link.Open());
+    ASSERT_EQ(rig.link.Open(), LinkError::None);
     std::atomic<bool> done{false};
     std::thread device([&] {
         const int fd = rig.peer.Accept();
@@ -242,7 +243,7 @@ TEST(NetworkLink, RtuOverTcpBabblerIsCutOff) {
 // exchanges that wait out their window meanwhile, one line when it is back.
 TEST(NetworkLink, ReconnectsAfterTheServerRestarts) {
     Rig rig(NetworkFraming::ModbusTcp);
-    ASSERT_TRUE(rig.link.Open());
+    ASSERT_EQ(rig.link.Open(), LinkError::None);
     auto answer = [](int fd) {
         const Bytes rq = ReadBytes(fd, kMbapRequestSize);
         if (rq.size() == kMbapRequestSize) WriteBytes(fd, Mbap(rq, kBody));
@@ -256,7 +257,8 @@ TEST(NetworkLink, ReconnectsAfterTheServerRestarts) {
         EXPECT_EQ(rig.link.WriteData(kRead.data(), kRead.size(), true, kTimeoutMs, reply), 0u);
         EXPECT_GE(Clock::now() - start, milliseconds(kTimeoutMs));
     }
-    EXPECT_TRUE(rig.link.Lost());
+    EXPECT_FALSE(rig.link.Up());
+    EXPECT_EQ(rig.link.Error(), LinkError::Lost);
 
     rig.peer.Listen();
     std::thread device([&] {

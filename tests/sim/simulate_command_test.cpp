@@ -15,7 +15,7 @@
 #include "common/files.h"
 #include "common/tcp_peer.h"
 #include "docio/docio.h"
-#include "modbus/tcp_socket.h"
+#include "link/tcp_socket.h"
 #include "sim/support/line.h"
 
 using namespace nlt;

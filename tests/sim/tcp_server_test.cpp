@@ -11,7 +11,7 @@
 #include "common/shell.h"
 #include "common/tcp_peer.h"
 #include "common/wait.h"
-#include "modbus/tcp_socket.h"
+#include "link/tcp_socket.h"
 #include "sim/device_simulator.h"
 #include "sim/support/line.h"
 

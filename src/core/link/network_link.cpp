@@ -1,4 +1,4 @@
-#include "modbus/network_link.h"
+#include "link/network_link.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,37 +34,54 @@ void SleepUntil(Clock::time_point until) {
 
 }  // namespace
 
-NetworkLink::NetworkLink(std::string host, uint16_t port, NetworkFraming framing, unsigned connectTimeoutMs)
-    : host_(std::move(host)), port_(port), framing_(framing), connectTimeout_(connectTimeoutMs) {}
+NetworkLink::NetworkLink(std::string host, uint16_t port, NetworkFraming framing, unsigned timeoutMs)
+    : host_(std::move(host)), port_(port), framing_(framing), timeoutMs_(timeoutMs) {}
 
-bool NetworkLink::Open() {
-    lost_ = false;
-    if (!socket_.Connect(host_, port_, connectTimeout_)) {
+NetworkLink::NetworkLink(const opcDeviceInfo& device, const LinkOptions& options)
+    : NetworkLink(Cp1251ToUtf8(device.ipAddress), device.ipPort, device.networkFraming, device.responseTimeout) {
+    reconnectInterval_ = milliseconds(options.reopenIntervalMs);
+    logContext_ = MakeFrameLogContext(device);
+}
+
+bool NetworkLink::Connect() {
+    // A time-out of 0 still gets a short chance to connect.
+    if (!socket_.Connect(host_, port_, std::max(milliseconds(timeoutMs_), kMinimumLostPause))) {
         error_ = socket_.LastError();
+        openError_ = socket_.LastLinkError();
         return false;
     }
-    opened_ = true;
     error_.clear();
+    openError_ = LinkError::None;
     return true;
 }
 
-void NetworkLink::Close() { socket_.Close(); }
+LinkError NetworkLink::Open() {
+    lost_ = false;
+    if (!Connect()) return openError_;
+    opened_ = true;
+    return LinkError::None;
+}
+
+LinkError NetworkLink::Error() const {
+    if (opened_ && lost_) return LinkError::Lost;
+    return openError_;
+}
 
 bool NetworkLink::Reopen() {
-    if (!socket_.Connect(host_, port_, connectTimeout_)) {
-        error_ = socket_.LastError();
-        return false;
-    }
+    if (!Connect()) return false;
     lost_ = false;
-    error_.clear();
-    LogMessage(LogInfo, "INFO: " + logContext_.deviceName + " network connection " + Endpoint() + " reopened");
+    LogMessage(LogInfo, "INFO: " + logContext_.deviceName + " network connection " + Name() + " reopened");
     return true;
+}
+
+size_t NetworkLink::Exchange(const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) {
+    return WriteData(frame, length, send, timeoutMs_, reply);
 }
 
 void NetworkLink::MarkLost(const std::string& why) {
     socket_.Close();
     if (!lost_) {
-        LogMessage(LogError, "ERROR: network connection " + Endpoint() + " was lost (" + why + ")");
+        LogMessage(LogError, "ERROR: network connection " + Name() + " was lost (" + why + ")");
         // The first new attempt waits a whole interval: a peer that just
         // closed on us is not asked again at once.
         nextReconnect_ = Clock::now() + reconnectInterval_;
@@ -86,8 +103,8 @@ size_t NetworkLink::WriteData(const uint8_t* frame, size_t length, bool send, un
         SleepUntil(start + std::max(milliseconds(timeoutMs), kMinimumLostPause));
         return size_t{0};
     };
-    if (opened_ && Lost()) TryReconnect();
-    if (Lost()) return lostPause();
+    if (opened_ && !Up()) TryReconnect();
+    if (!Up()) return lostPause();
 
     // Whatever came after the last exchange is not the answer to this one.
     if (socket_.DiscardPending(kDiscardLimit) != TcpSocket::Io::Ok) {
@@ -97,7 +114,7 @@ size_t NetworkLink::WriteData(const uint8_t* frame, size_t length, bool send, un
     if (!send || length < 6) return lostPause();  // nothing to ask: only the reply window passes
     const size_t received =
         framing_ == NetworkFraming::ModbusTcp ? ExchangeMbap(frame, timeoutMs, reply) : ExchangeRtu(frame, length, timeoutMs, reply);
-    if (Lost()) return lostPause();
+    if (!Up()) return lostPause();
     return received;
 }
 
@@ -190,15 +207,8 @@ size_t NetworkLink::ExchangeRtu(const uint8_t* frame, size_t length, unsigned ti
     return total;
 }
 
-void LogConnectFailed(const std::string& endpoint, const std::string& reason) {
-    LogMessage(LogFatal, "FATAL: Cannot connect to " + endpoint + " (" + reason + ")");
-}
-
-void LogConnected(const opcDeviceInfo& device, const std::string& endpoint) {
-    if (!LogEnabled(LogInfo)) return;
-    LogMessage(LogInfo, Format("INFO: %s connected to %s, %s, delays %u", Cp1251ToUtf8(device.name).c_str(),
-                               endpoint.c_str(), NetworkFramingName(device.networkFraming),
-                               static_cast<unsigned>(device.responseTimeout)));
+bool UsesNetwork(const opcDeviceInfo& device, const LinkOptions& options) {
+    return !options.factory && options.portPath.empty() && device.connectionType == kConnectionNetwork;
 }
 
 }  // namespace nlt

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/link_error.h"
+
 namespace nlt {
 
 // A host and a port as typed: "host", "host:502", "192.168.0.7:502", "::1",
@@ -55,6 +57,8 @@ public:
     Io DiscardPending(size_t limit);
 
     const std::string& LastError() const { return error_; }
+    // The cause of the last failed Connect.
+    LinkError LastLinkError() const { return linkError_; }
     int NativeHandle() const { return fd_; }
 
 private:
@@ -62,6 +66,7 @@ private:
 
     int fd_ = -1;
     std::string error_;
+    LinkError linkError_ = LinkError::None;
 };
 
 // Milliseconds until `until` for poll(), rounded up, 0 when it has passed.

@@ -19,37 +19,41 @@
 #include <cstdint>
 #include <string>
 
+#include "link/link.h"
+#include "link/tcp_socket.h"
 #include "model/records.h"
 #include "modbus/frames.h"
-#include "modbus/serial_port.h"
-#include "modbus/tcp_socket.h"
 
 namespace nlt {
 
-class NetworkLink final : public ModbusTransport {
+class NetworkLink final : public Link {
 public:
-    NetworkLink(std::string host, uint16_t port, NetworkFraming framing, unsigned connectTimeoutMs);
+    NetworkLink(std::string host, uint16_t port, NetworkFraming framing, unsigned timeoutMs);
+    // The device record's address, port, framing and reply time-out.
+    NetworkLink(const opcDeviceInfo& device, const LinkOptions& options);
     ~NetworkLink() override = default;
     NetworkLink(const NetworkLink&) = delete;
     NetworkLink& operator=(const NetworkLink&) = delete;
 
-    // The first connection. False with LastError() set when it fails.
-    bool Open();
-    void Close();
-    bool IsOpen() const { return socket_.IsOpen(); }
+    // The first connection, bounded by the reply time-out.
+    LinkError Open() override;
+    void Close() override { socket_.Close(); }
+    size_t Exchange(const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) override;
+    bool Up() const override { return socket_.IsOpen() && !lost_; }
+    LinkError Error() const override;
+    // "host:port".
+    std::string Name() const override { return JoinHostPort(host_, port_); }
 
-    size_t WriteData(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs,
-                     ReplyBuffer& reply) override;
-    bool Lost() const override { return lost_ || !socket_.IsOpen(); }
+    // The exchange with an explicit reply window (Exchange uses the record's).
+    size_t WriteData(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs, ReplyBuffer& reply);
     // One attempt to connect again (the exchange also tries by itself).
-    bool Reopen() override;
+    bool Reopen();
 
     void SetLogContext(FrameLogContext context) { logContext_ = std::move(context); }
     void SetReconnectInterval(std::chrono::milliseconds interval) { reconnectInterval_ = interval; }
 
-    // "host:port" for messages.
-    std::string Endpoint() const { return JoinHostPort(host_, port_); }
     NetworkFraming Framing() const { return framing_; }
+    // Why the last connect failed, as the system says it ("Connection refused").
     const std::string& LastError() const { return error_; }
     // The transaction id of the last Modbus TCP request sent.
     uint16_t LastTransaction() const { return transaction_; }
@@ -58,26 +62,28 @@ private:
     size_t ExchangeMbap(const uint8_t* frame, unsigned timeoutMs, ReplyBuffer& reply);
     size_t ExchangeRtu(const uint8_t* frame, size_t length, unsigned timeoutMs, ReplyBuffer& reply);
     bool SendFrame(const uint8_t* bytes, size_t size, uint8_t unit, unsigned timeoutMs);
+    bool Connect();
     void MarkLost(const std::string& why);
     void TryReconnect();
 
     std::string host_;
     uint16_t port_;
     NetworkFraming framing_;
-    std::chrono::milliseconds connectTimeout_;
+    unsigned timeoutMs_;
     std::chrono::milliseconds reconnectInterval_{1000};
     std::chrono::steady_clock::time_point nextReconnect_{};
     TcpSocket socket_;
     bool lost_ = false;
     bool opened_ = false;  // a first connection was made: later failures are losses
+    LinkError openError_ = LinkError::None;
     uint16_t transaction_ = 0;
     std::string error_;
     FrameLogContext logContext_;
 };
 
-// The job's log lines about connecting: level 0 "FATAL: Cannot connect to
-// HOST:PORT (reason)"; level 4 "INFO: %s connected to HOST:PORT, <framing>, delays %u".
-void LogConnectFailed(const std::string& endpoint, const std::string& reason);
-void LogConnected(const opcDeviceInfo& device, const std::string& endpoint);
+// Whether a job with these options reaches the device record's device over the
+// network: the record says so (connection type 100) and no factory or serial
+// path was given instead.
+bool UsesNetwork(const opcDeviceInfo& device, const LinkOptions& options);
 
 }  // namespace nlt

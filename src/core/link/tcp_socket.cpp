@@ -1,4 +1,4 @@
-#include "modbus/tcp_socket.h"
+#include "link/tcp_socket.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -100,6 +100,7 @@ int PollTimeoutMs(std::chrono::steady_clock::time_point until) {
 bool TcpSocket::Connect(const std::string& host, uint16_t port, milliseconds timeout) {
     Close();
     error_.clear();
+    linkError_ = LinkError::None;
     const auto deadline = Clock::now() + timeout;
 
     addrinfo hints{};
@@ -111,6 +112,7 @@ bool TcpSocket::Connect(const std::string& host, uint16_t port, milliseconds tim
     const int rc = ::getaddrinfo(bare.c_str(), std::to_string(port).c_str(), &hints, &found);
     if (rc != 0) {
         error_ = rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc);
+        linkError_ = rc == EAI_SYSTEM ? LinkError::OpenFailed : LinkError::HostNotFound;
         return false;
     }
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, ::freeaddrinfo);
@@ -119,6 +121,7 @@ bool TcpSocket::Connect(const std::string& host, uint16_t port, milliseconds tim
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) {
             error_ = std::strerror(errno);
+            linkError_ = LinkError::OpenFailed;
             continue;
         }
         int err = 0;
@@ -148,8 +151,10 @@ bool TcpSocket::Connect(const std::string& host, uint16_t port, milliseconds tim
         }
         ::close(fd);
         error_ = std::strerror(err);
+        linkError_ = LinkErrorFromConnectErrno(err);
         if (Clock::now() >= deadline) {
             error_ = std::strerror(ETIMEDOUT);
+            linkError_ = LinkError::ConnectTimedOut;
             break;
         }
     }
