@@ -115,7 +115,7 @@ TEST_F(NetworkPageTest, ValidationRefusesAndStoresNothing) {
     EXPECT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(sheet.result(), QDialog::Rejected);
     EXPECT_EQ(doc.GetDevice().connectionType, kConnectionSerial);
-    EXPECT_EQ(doc.WorkerThread(), nullptr);
+    EXPECT_EQ(doc.Session().workerThread(), nullptr);
 }
 
 // OK on the network page stores the record and the device number and polls
@@ -151,11 +151,11 @@ TEST_F(NetworkPageTest, OkStoresTheAddressAndPollsTheDeviceOverTcp) {
         EXPECT_EQ(d.networkFraming, framing);
         for (const opcTagInfo& t : doc.GetTags()) EXPECT_EQ(t.deviceAddress, 1);
 
-        ASSERT_NE(doc.WorkerThread(), nullptr);
+        ASSERT_NE(doc.Session().workerThread(), nullptr);
         opcTagInfo tag;
         ASSERT_TRUE(WaitUntil([&] { return doc.FindTagById(101, tag) && tag.status == kStatusGood; }));
         EXPECT_EQ(tag.rawValue, 650);
-        doc.StopWorkers();
+        doc.Session().StopAndWait();
     }
 }
 
