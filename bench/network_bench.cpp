@@ -1,0 +1,201 @@
+// Polling over the network, on the loopback only:
+//  - the poller reading 100 holding registers per request from a libmodbus
+//    Modbus TCP server, beside a plain libmodbus client loop reading the same
+//    registers from the same kind of server in the same run (registers per
+//    second, and CPU of the whole process per exchange, server included);
+//  - CPU used while the poller's device is unreachable (the server went away
+//    and every reconnect is refused).
+#include <benchmark/benchmark.h>
+#include <modbus/modbus.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "model/document.h"
+#include "model/nlt_file.h"
+#include "modbus/poller.h"
+
+using namespace nlt;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRegisters = 100;
+constexpr int kExchanges = 2000;
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// libmodbus serving unit 1 on 127.0.0.1, one client at a time, on its own thread.
+class Server {
+public:
+    Server() {
+        ctx_ = modbus_new_tcp("127.0.0.1", 0);
+        mapping_ = modbus_mapping_new(0, 0, kRegisters, 0);
+        for (int i = 0; i < kRegisters; ++i) mapping_->tab_registers[i] = static_cast<uint16_t>(i * 3);
+        modbus_set_slave(ctx_, 1);
+        listen_ = modbus_tcp_listen(ctx_, 1);
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+            modbus_set_indication_timeout(ctx_, 0, 50000);
+            while (!stop_) {
+                pollfd p{listen_, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0) continue;
+                if (modbus_tcp_accept(ctx_, &listen_) < 0) continue;
+                while (!stop_) {
+                    const int rc = modbus_receive(ctx_, query);
+                    if (rc > 0) modbus_reply(ctx_, query, rc, mapping_);
+                    if (rc < 0 && errno != ETIMEDOUT) break;
+                }
+                modbus_close(ctx_);
+            }
+        });
+    }
+    ~Server() {
+        stop_ = true;
+        thread_.join();
+        ::close(listen_);
+        modbus_mapping_free(mapping_);
+        modbus_free(ctx_);
+    }
+    bool ok() const { return listen_ >= 0; }
+    uint16_t Port() const { return port_; }
+
+private:
+    modbus_t* ctx_ = nullptr;
+    modbus_mapping_t* mapping_ = nullptr;
+    int listen_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void FillDocument(nltConfigDoc& doc, uint16_t port) {
+    doc.device.connectionType = kConnectionNetwork;
+    doc.device.ipAddress = "127.0.0.1";
+    doc.device.ipPort = port;
+    doc.device.responseTimeout = 1000;
+    SetNetworkFraming(doc, NetworkFraming::ModbusTcp);
+    for (int i = 0; i < kRegisters; ++i) {
+        opcTagInfo t;
+        t.id = i + 1;
+        t.address = i;
+        t.sizeBits = 16;
+        t.readFunction = 3;
+        t.deviceAddress = 1;
+        t.kind = kKindPolled;
+        t.writable = 1;
+        doc.tags.push_back(t);
+    }
+}
+
+// Totals over the iterations of one benchmark; the rates are taken over all of them.
+struct Totals {
+    double seconds = 0;
+    double cpu = 0;
+    uint64_t exchanges = 0;
+
+    void Add(benchmark::State& state, double s, double c, uint64_t n) {
+        state.SetIterationTime(s);
+        seconds += s;
+        cpu += c;
+        exchanges += n;
+    }
+    void Report(benchmark::State& state) const {
+        if (exchanges == 0 || seconds <= 0) return;
+        state.counters["registers_per_s"] = static_cast<double>(exchanges * kRegisters) / seconds;
+        state.counters["exchanges_per_s"] = static_cast<double>(exchanges) / seconds;
+        state.counters["cpu_us_per_exchange"] = 1e6 * cpu / static_cast<double>(exchanges);
+    }
+};
+
+void BM_PollerModbusTcp(benchmark::State& state) {
+    Totals totals;
+    for (auto _ : state) {
+        Server server;
+        if (!server.ok()) state.SkipWithError("cannot listen on the loopback");
+        nltConfigDoc doc;
+        FillDocument(doc, server.Port());
+        PollerOptions o;
+        o.maxPasses = kExchanges;
+        const double cpu0 = CpuSeconds();
+        const auto start = Clock::now();
+        auto job = PollerJob::Start(doc, o);
+        while (!job->Finished()) std::this_thread::sleep_for(1ms);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpu = CpuSeconds() - cpu0;
+        doc.Session().StopAndWait();
+        if (doc.GetDevice().counters[CounterGoodReplies] != kExchanges)
+            state.SkipWithError("not every request was answered");
+        totals.Add(state, seconds, cpu, kExchanges);
+    }
+    totals.Report(state);
+}
+BENCHMARK(BM_PollerModbusTcp)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LibmodbusClientLoop(benchmark::State& state) {
+    Totals totals;
+    for (auto _ : state) {
+        Server server;
+        modbus_t* ctx = modbus_new_tcp("127.0.0.1", server.Port());
+        modbus_set_slave(ctx, 1);
+        if (!server.ok() || modbus_connect(ctx) != 0) state.SkipWithError("cannot connect");
+        uint16_t regs[kRegisters];
+        int good = 0;
+        const double cpu0 = CpuSeconds();
+        const auto start = Clock::now();
+        for (int i = 0; i < kExchanges; ++i) good += modbus_read_registers(ctx, 0, kRegisters, regs) == kRegisters;
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpu = CpuSeconds() - cpu0;
+        modbus_close(ctx);
+        modbus_free(ctx);
+        if (good != kExchanges) state.SkipWithError("not every request was answered");
+        totals.Add(state, seconds, cpu, kExchanges);
+    }
+    totals.Report(state);
+}
+BENCHMARK(BM_LibmodbusClientLoop)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The server is gone for good after the poller connected: every exchange waits
+// out its window and a reconnect is tried about once a second.
+void BM_UnreachableHostCpu(benchmark::State& state) {
+    for (auto _ : state) {
+        nltConfigDoc doc;
+        auto server = std::make_unique<Server>();
+        FillDocument(doc, server->Port());
+        doc.device.responseTimeout = 100;
+        auto job = PollerJob::Start(doc, PollerOptions{});
+        while (doc.GetDevice().counters[CounterGoodReplies] < 2) std::this_thread::sleep_for(1ms);
+        server.reset();
+        while (job->PortUp()) std::this_thread::sleep_for(1ms);
+        const double cpu0 = CpuSeconds();
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(3s);
+        const double cpu = CpuSeconds() - cpu0;
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        doc.Session().StopAndWait();
+        state.SetIterationTime(wall);
+        state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
+    }
+}
+BENCHMARK(BM_UnreachableHostCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
