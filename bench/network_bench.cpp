@@ -7,17 +7,13 @@
 //    and every reconnect is refused).
 #include <benchmark/benchmark.h>
 #include <modbus/modbus.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
+#include <memory>
 #include <thread>
 
+#include "common/libmodbus_peers.h"
 #include "model/document.h"
 #include "model/nlt_file.h"
 #include "modbus/poller.h"
@@ -25,10 +21,11 @@
 using namespace nlt;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using nlt::test::LibmodbusTcpServer;
 
 namespace {
 
-constexpr int kRegisters = 100;
+constexpr int kRegisters = nlt::test::kPeerRegisters;
 constexpr int kExchanges = 2000;
 
 double CpuSeconds() {
@@ -37,54 +34,6 @@ double CpuSeconds() {
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
-
-// libmodbus serving unit 1 on 127.0.0.1, one client at a time, on its own thread.
-class Server {
-public:
-    Server() {
-        ctx_ = modbus_new_tcp("127.0.0.1", 0);
-        mapping_ = modbus_mapping_new(0, 0, kRegisters, 0);
-        for (int i = 0; i < kRegisters; ++i) mapping_->tab_registers[i] = static_cast<uint16_t>(i * 3);
-        modbus_set_slave(ctx_, 1);
-        listen_ = modbus_tcp_listen(ctx_, 1);
-        sockaddr_in a{};
-        socklen_t len = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] {
-            uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
-            modbus_set_indication_timeout(ctx_, 0, 50000);
-            while (!stop_) {
-                pollfd p{listen_, POLLIN, 0};
-                if (::poll(&p, 1, 50) <= 0) continue;
-                if (modbus_tcp_accept(ctx_, &listen_) < 0) continue;
-                while (!stop_) {
-                    const int rc = modbus_receive(ctx_, query);
-                    if (rc > 0) modbus_reply(ctx_, query, rc, mapping_);
-                    if (rc < 0 && errno != ETIMEDOUT) break;
-                }
-                modbus_close(ctx_);
-            }
-        });
-    }
-    ~Server() {
-        stop_ = true;
-        thread_.join();
-        ::close(listen_);
-        modbus_mapping_free(mapping_);
-        modbus_free(ctx_);
-    }
-    bool ok() const { return listen_ >= 0; }
-    uint16_t Port() const { return port_; }
-
-private:
-    modbus_t* ctx_ = nullptr;
-    modbus_mapping_t* mapping_ = nullptr;
-    int listen_ = -1;
-    uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 void FillDocument(nltConfigDoc& doc, uint16_t port) {
     doc.device.connectionType = kConnectionNetwork;
@@ -128,8 +77,9 @@ struct Totals {
 void BM_PollerModbusTcp(benchmark::State& state) {
     Totals totals;
     for (auto _ : state) {
-        Server server;
+        LibmodbusTcpServer server;
         if (!server.ok()) state.SkipWithError("cannot listen on the loopback");
+        server.Serve();
         nltConfigDoc doc;
         FillDocument(doc, server.Port());
         PollerOptions o;
@@ -152,7 +102,8 @@ BENCHMARK(BM_PollerModbusTcp)->Iterations(5)->UseManualTime()->Unit(benchmark::k
 void BM_LibmodbusClientLoop(benchmark::State& state) {
     Totals totals;
     for (auto _ : state) {
-        Server server;
+        LibmodbusTcpServer server;
+        server.Serve();
         modbus_t* ctx = modbus_new_tcp("127.0.0.1", server.Port());
         modbus_set_slave(ctx, 1);
         if (!server.ok() || modbus_connect(ctx) != 0) state.SkipWithError("cannot connect");
@@ -177,7 +128,8 @@ BENCHMARK(BM_LibmodbusClientLoop)->Iterations(5)->UseManualTime()->Unit(benchmar
 void BM_UnreachableHostCpu(benchmark::State& state) {
     for (auto _ : state) {
         nltConfigDoc doc;
-        auto server = std::make_unique<Server>();
+        auto server = std::make_unique<LibmodbusTcpServer>();
+        server->Serve();
         FillDocument(doc, server->Port());
         doc.device.responseTimeout = 100;
         auto job = PollerJob::Start(doc, PollerOptions{});

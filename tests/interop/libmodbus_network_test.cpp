@@ -4,19 +4,17 @@
 // pseudo-terminal as a serial device server does. Loopback only.
 #include <gtest/gtest.h>
 #include <modbus/modbus.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "common/files.h"
+#include "common/libmodbus_peers.h"
 #include "common/records.h"
 #include "common/tcp_peer.h"
 #include "common/wait.h"
@@ -28,82 +26,13 @@
 #include "modbus/write_handover.h"
 
 using namespace nlt;
+using nlt::test::LibmodbusRtuDevice;
+using nlt::test::LibmodbusTcpServer;
 using nlt::test::Param;
 using nlt::test::WaitUntil;
 using namespace std::chrono_literals;
 
 namespace {
-
-// libmodbus as a Modbus TCP server (unit 1, 100 holding registers) on the
-// loopback, one client at a time, until stopped; it can listen again on the
-// same port, as a device that restarts.
-class LibmodbusTcpServer {
-public:
-    LibmodbusTcpServer() {
-        ctx_ = modbus_new_tcp("127.0.0.1", 0);
-        mapping_ = modbus_mapping_new(0, 0, 100, 0);
-        if (ctx_ != nullptr) modbus_set_slave(ctx_, 1);
-        Listen();
-    }
-    ~LibmodbusTcpServer() {
-        Stop();
-        if (mapping_) modbus_mapping_free(mapping_);
-        if (ctx_) modbus_free(ctx_);
-    }
-    bool ok() const { return listen_ >= 0 && mapping_ != nullptr; }
-    uint16_t Port() const { return port_; }
-    // Register access only while the server is not serving.
-    uint16_t& Register(int address) { return mapping_->tab_registers[address]; }
-
-    void Listen() {
-        if (port_ != 0) {
-            // The same port again: libmodbus takes it from the context.
-            modbus_free(ctx_);
-            ctx_ = modbus_new_tcp("127.0.0.1", port_);
-            modbus_set_slave(ctx_, 1);
-        }
-        listen_ = modbus_tcp_listen(ctx_, 1);
-        if (listen_ < 0) return;
-        sockaddr_in a{};
-        socklen_t len = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
-    void Serve() {
-        stop_ = false;
-        thread_ = std::thread([this] {
-            uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
-            modbus_set_indication_timeout(ctx_, 0, 50000);
-            while (!stop_) {
-                pollfd p{listen_, POLLIN, 0};
-                if (::poll(&p, 1, 50) <= 0) continue;
-                if (modbus_tcp_accept(ctx_, &listen_) < 0) continue;
-                while (!stop_) {
-                    const int rc = modbus_receive(ctx_, query);
-                    if (rc > 0) modbus_reply(ctx_, query, rc, mapping_);
-                    if (rc < 0 && errno != ETIMEDOUT) break;  // the client went away
-                }
-                modbus_close(ctx_);
-            }
-        });
-    }
-    // Stops serving and closes every socket: connections are then refused.
-    void Stop() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (ctx_) modbus_close(ctx_);
-        if (listen_ >= 0) ::close(listen_);
-        listen_ = -1;
-    }
-
-private:
-    modbus_t* ctx_ = nullptr;
-    modbus_mapping_t* mapping_ = nullptr;
-    int listen_ = -1;
-    uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 // A document whose device is on the network at 127.0.0.1:port.
 void OnTheNetwork(nltConfigDoc& doc, uint16_t port, NetworkFraming framing) {
@@ -165,7 +94,7 @@ TEST(LibmodbusTcp, SingleWriteReachesTheServer) {
         return t.rawValue == 4242 && t.status == kStatusGood && t.writeState == kWriteDone;
     }));
     doc.Session().StopAndWait();
-    server.Stop();
+    server.Close();
     EXPECT_EQ(server.Register(11), 4242);
     EXPECT_EQ(server.Register(10), 0);
 }
@@ -179,7 +108,7 @@ TEST(LibmodbusTcp, UploadWritesEveryWritableParameter) {
     doc.tags = {Param(1, 20, 16, 111), Param(2, 21, 16, 222), Param(3, 30, 32, static_cast<int32_t>(0xCAFEF00D))};
     auto job = UploadJob::Start(doc, UploadOptions{});
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
-    server.Stop();
+    server.Close();
     EXPECT_EQ(job->ExitCode(), 0);
     EXPECT_TRUE(job->Result().allWritten());
     EXPECT_EQ(server.Register(20), 111);
@@ -226,7 +155,7 @@ TEST(LibmodbusTcp, PollerReconnectsWhenTheServerRestarts) {
     };
     ASSERT_TRUE(WaitUntil([&] { return value() == 1; }));
 
-    server.Stop();
+    server.Close();
     ASSERT_TRUE(WaitUntil([&] { return doc.GetDevice().counters[CounterLinkState] == 0; }));
     server.Register(10) = 2;
     server.Listen();
@@ -262,52 +191,23 @@ public:
                      static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        if (!WaitUntil([&] { return std::filesystem::exists(tty); }, 5s)) return;
-        ctx_ = modbus_new_rtu(tty.c_str(), 9600, 'N', 8, 1);
-        mapping_ = modbus_mapping_new(0, 0, 100, 0);
-        if (ctx_ == nullptr || mapping_ == nullptr || modbus_connect(ctx_) != 0) return;
-        modbus_set_slave(ctx_, 1);
-        modbus_set_indication_timeout(ctx_, 0, 50000);
-        ok_ = true;
+        if (WaitUntil([&] { return std::filesystem::exists(tty); }, 5s)) device_ = std::make_unique<LibmodbusRtuDevice>(tty);
     }
     ~SerialDeviceServer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (mapping_) modbus_mapping_free(mapping_);
-        if (ctx_) {
-            modbus_close(ctx_);
-            modbus_free(ctx_);
-        }
+        device_.reset();
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
         }
     }
-    bool ok() const { return ok_; }
+    bool ok() const { return device_ && device_->ok(); }
     uint16_t Port() const { return port_; }
-    uint16_t& Register(int address) { return mapping_->tab_registers[address]; }
-    void Serve() {
-        thread_ = std::thread([this] {
-            uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
-            while (!stop_) {
-                const int rc = modbus_receive(ctx_, query);
-                if (rc > 0) modbus_reply(ctx_, query, rc, mapping_);
-            }
-        });
-    }
-    void StopServing() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
+    LibmodbusRtuDevice& Device() { return *device_; }
 
 private:
     pid_t pid_ = -1;
     uint16_t port_ = 0;
-    modbus_t* ctx_ = nullptr;
-    modbus_mapping_t* mapping_ = nullptr;
-    bool ok_ = false;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::unique_ptr<LibmodbusRtuDevice> device_;
 };
 
 }  // namespace
@@ -316,9 +216,9 @@ TEST(LibmodbusRtuOverTcp, PollAndWriteThroughASerialDeviceServer) {
     SerialDeviceServer gateway;
     if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
     ASSERT_TRUE(gateway.ok());
-    gateway.Register(10) = 0x1234;
-    gateway.Register(11) = 0x0042;
-    gateway.Serve();
+    gateway.Device().Register(10) = 0x1234;
+    gateway.Device().Register(11) = 0x0042;
+    gateway.Device().Serve();
     nltConfigDoc doc;
     OnTheNetwork(doc, gateway.Port(), NetworkFraming::RtuOverTcp);
     doc.tags = {Param(1, 10), Param(2, 11)};
@@ -339,8 +239,8 @@ TEST(LibmodbusRtuOverTcp, PollAndWriteThroughASerialDeviceServer) {
         return tags[0].rawValue == 0x1234 && tags[1].rawValue == 777 && tags[1].writeState == kWriteDone;
     }));
     doc.Session().StopAndWait();
-    gateway.StopServing();
-    EXPECT_EQ(gateway.Register(11), 777);
+    gateway.Device().Stop();
+    EXPECT_EQ(gateway.Device().Register(11), 777);
     const auto c = doc.GetDevice().counters;
     EXPECT_EQ(c[CounterCrcErrors] + c[CounterExceptions], 0u);
 }
