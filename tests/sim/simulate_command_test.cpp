@@ -163,6 +163,7 @@ TEST_F(SimulateCommand, RejectsBadArguments) {
 TEST_F(SimulateCommand, ServesTcpOnTheLoopback) {
     struct Case {
         std::vector<std::string> args;
+        std::string host;  // the loopback unless another address is given
         Bytes request, reply;
     };
     const Bytes rtuRead = ReadRequest(5, 3, 10, 2);
@@ -171,15 +172,18 @@ TEST_F(SimulateCommand, ServesTcpOnTheLoopback) {
     mbapRead.insert(mbapRead.end(), rtuRead.begin(), rtuRead.end() - 2);
     const Bytes mbapReply = {0, 9, 0, 0, 0, 7, 5, 3, 4, 0x12, 0x34, 0x00, 0x42};
     const Case cases[] = {
-        {{file_, "--tcp", "0"}, mbapRead, mbapReply},
-        {{file_, "--tcp", "127.0.0.1:0", "--rtu-over-tcp"}, rtuRead, rtuReply},
+        {{file_, "--tcp", "0"}, "127.0.0.1", mbapRead, mbapReply},
+        {{file_, "--tcp", "127.0.0.1:0", "--rtu-over-tcp"}, "127.0.0.1", rtuRead, rtuReply},
+        {{file_, "--tcp", "[::1]:0"}, "::1", mbapRead, mbapReply},
     };
     for (const Case& c : cases) {
         const std::string address = Start(c.args);
-        ASSERT_EQ(address.rfind("127.0.0.1:", 0), 0u) << address;
+        HostAndPort where;
+        std::string error;
+        ASSERT_TRUE(SplitHostPort(address, where, error)) << address;
+        EXPECT_EQ(where.host, c.host);
         TcpSocket s;
-        ASSERT_TRUE(s.Connect("127.0.0.1", static_cast<uint16_t>(std::stoi(address.substr(10))), 2s))
-            << s.LastError();
+        ASSERT_TRUE(s.Connect(where.host, where.port, 2s)) << s.LastError();
         test::WriteBytes(s.NativeHandle(), c.request);
         EXPECT_EQ(test::ReadBytes(s.NativeHandle(), c.reply.size()), c.reply);
         EXPECT_EQ(Terminate(SIGTERM), 0);
