@@ -13,8 +13,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using State = MbapReplyReader::State;
 
-// The read of three holding registers from 0x006B and its answer, as the
-// Modbus application protocol specification gives them, for unit 0x11.
+// The worked example of the Modbus application protocol (V1.1b): the read of
+// three holding registers from 0x006B and its answer, here for unit 0x11.
 const Bytes kReplyBody = {0x11, 0x03, 0x06, 0x02, 0x2B, 0x00, 0x00, 0x00, 0x64};
 
 Bytes Header(uint16_t transaction, uint16_t protocol, uint16_t length, uint8_t unit) {

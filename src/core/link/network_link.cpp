@@ -112,8 +112,8 @@ size_t NetworkLink::WriteData(const uint8_t* frame, size_t length, bool send, un
         return lostPause();
     }
     if (!send || length < 6) return lostPause();  // nothing to ask: only the reply window passes
-    const size_t received =
-        framing_ == NetworkFraming::ModbusTcp ? ExchangeMbap(frame, timeoutMs, reply) : ExchangeRtu(frame, length, timeoutMs, reply);
+    const size_t received = framing_ == NetworkFraming::ModbusTcp ? ExchangeMbap(frame, timeoutMs, reply)
+                                                                  : ExchangeRtu(frame, length, timeoutMs, reply);
     if (!Up()) return lostPause();
     return received;
 }
