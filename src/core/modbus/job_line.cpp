@@ -1,7 +1,6 @@
 #include "modbus/job_line.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -32,13 +31,6 @@ bool AskAndWait(JobPrompt* prompt, JobQuestion::Kind kind, const std::string& te
         }
     }
     return yes;
-}
-
-int64_t TruncateToInt64(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 9223372036854775808.0) return INT64_MAX;
-    if (v < -9223372036854775808.0) return INT64_MIN;
-    return static_cast<int64_t>(v);
 }
 
 }  // namespace nlt

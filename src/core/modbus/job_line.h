@@ -2,7 +2,6 @@
 // questions to the user.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -18,7 +17,5 @@ void SleepWhile(unsigned ms, const std::function<bool()>& keepGoing);
 bool AskAndWait(JobPrompt* prompt, JobQuestion::Kind kind, const std::string& text, bool yesNo,
                 const std::function<bool()>& keepWaiting);
 
-// A real value truncated toward zero to 64 bits (NaN gives 0, out of range saturates).
-int64_t TruncateToInt64(double v);
 
 }  // namespace nlt

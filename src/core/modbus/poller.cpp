@@ -167,15 +167,9 @@ bool PollerRun::Step(size_t k) {
         send = r.device != 255;
     }
 
-    {
-        std::lock_guard lock(doc_.Mutex());
-        std::copy(frame.begin(), frame.end(), doc_.device.lastFrame.begin());
-        doc_.device.lastFrameLength = static_cast<uint8_t>(frame.size());
-    }
     const size_t length = line_->Exchange(frame.data(), frame.size(), send, reply_);
     {
         std::lock_guard lock(doc_.Mutex());
-        if (send) doc_.device.lastFrameLength = 0;
         ++doc_.device.counters[CounterFramesSent];
     }
 

@@ -7,6 +7,7 @@
 #include "log/log.h"
 #include "modbus/frames.h"
 #include "modbus/job_line.h"
+#include "modbus/planner.h"
 #include "modbus/serial_port.h"
 #include "modbus/value_codec.h"
 #include "text/encoding.h"
@@ -63,11 +64,7 @@ int UploadRun::Run() {
     std::vector<opcTagInfo> list;
     for (const auto& t : doc_.GetTags())
         if (t.writable == 1) list.push_back(t);
-    std::stable_sort(list.begin(), list.end(), [](const opcTagInfo& a, const opcTagInfo& b) {
-        if (a.deviceAddress != b.deviceAddress) return a.deviceAddress < b.deviceAddress;
-        if (a.readFunction != b.readFunction) return a.readFunction < b.readFunction;
-        return a.address < b.address;
-    });
+    std::stable_sort(list.begin(), list.end(), DeviceOrderLess);
     const int total = static_cast<int>(list.size());
     job_.total_ = total;
     if (progress_) progress_->Started(total, kUploadStartedText);

@@ -129,8 +129,6 @@ struct opcDeviceInfo {
     uint8_t parity = 0;
     uint32_t baudRate = 9600;
     uint8_t comPort = 1;
-    std::array<uint8_t, 256> lastFrame{};
-    uint8_t lastFrameLength = 0;
     nltConfigDoc* owner = nullptr;  // set by the document, never copied
     uint16_t maxRequestSize = 248;
     NetworkFraming networkFraming = NetworkFraming::ModbusTcp;  // from a named setting, see nlt_file.h
@@ -167,8 +165,6 @@ private:
         parity = o.parity;
         baudRate = o.baudRate;
         comPort = o.comPort;
-        lastFrame = o.lastFrame;
-        lastFrameLength = o.lastFrameLength;
         maxRequestSize = o.maxRequestSize;
         networkFraming = o.networkFraming;
         auxWord1 = o.auxWord1;
