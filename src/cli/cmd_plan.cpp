@@ -68,6 +68,7 @@ int RunPlan(const std::vector<std::string>& argv) {
     const uint16_t maxRequestSize = sizeGiven ? static_cast<uint16_t>(sizeOption) : device.maxRequestSize;
     std::vector<opcTagInfo> polled;
     const std::vector<modbusRequest> requests = PlanRequests(tags, maxRequestSize, &polled);
+    LogUnpolledTags(Cp1251ToUtf8(device.name), polled);
 
     const std::string text =
         json ? PlanJson(requests) : PlanText(Cp1251ToUtf8(device.name), requests, maxRequestSize, polled.size());

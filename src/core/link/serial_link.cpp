@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "log/format.h"
 #include "log/log.h"
 #include "text/encoding.h"
 
@@ -22,7 +23,16 @@ SerialLink::SerialLink(const opcDeviceInfo& device, const LinkOptions& options)
 LinkError SerialLink::Open() {
     const bool ok = path_.empty() ? port_.Open(comPort_, baudRate_, parity_, stopBits_)
                                   : port_.OpenPath(path_, baudRate_, parity_, stopBits_);
-    return ok ? LinkError::None : port_.OpenError();
+    if (!ok) return port_.OpenError();
+    const unsigned floorMs = SerialPort::ReplyTimeoutFloorMs(baudRate_);
+    if (timeoutMs_ < floorMs) {
+        LogMessage(LogWarning, Format("WARNING: %s reply time-out %u ms is shorter than the line allows at %u baud, "
+                                      "%u ms used",
+                                      port_.LogContext().deviceName.c_str(), timeoutMs_,
+                                      static_cast<unsigned>(baudRate_), floorMs));
+        timeoutMs_ = floorMs;
+    }
+    return LinkError::None;
 }
 
 LinkError SerialLink::Error() const {

@@ -95,6 +95,7 @@ int PollerRun::Run() {
     job_.portUp_ = true;
 
     requests_ = PlanRequests(doc_, &polled_);
+    LogUnpolledTags(deviceName_, polled_);
     LogPlannedRequests(deviceName_, requests_);
 
     const uint64_t maxPasses = job_.options_.maxPasses;
@@ -268,38 +269,41 @@ void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
             errorPause_ = false;
             return;
         }
-        case ReplyOutcome::ReplyMismatch:
-            // Sent again at the next step; not counted against the retries.
-            ++c[CounterFailures];
-            ++c[CounterConsecutiveFailures];
-            errorPause_ = true;
-            return;
-        case ReplyOutcome::ReplyTooLong:
-        case ReplyOutcome::ReplyCrcError:
         case ReplyOutcome::ReplyException: {
-            ++c[outcome == ReplyOutcome::ReplyException ? CounterExceptions : CounterCrcErrors];
+            // The device itself refused the write.
+            ++c[CounterExceptions];
             ++c[CounterConsecutiveFailures];
             TestLink(c);
             errorPause_ = true;
             if (ownTag) {
                 if (opcTagInfo* tag = DocumentTag(doc_, 0, pending.id)) tag->writeState = kWriteFailed;
             }
-            // The exception code, or whatever a damaged reply holds in its place.
-            const uint8_t code = outcome == ReplyOutcome::ReplyException ? reply.exceptionCode : reply_[2];
-            if (code >= 1 && code <= 4) {
+            const uint8_t exceptionCode = reply.exceptionCode;
+            if (exceptionCode >= 1 && exceptionCode <= 4) {
                 endWrite();
                 retries_ = kLaterRetries;
-                c[CounterWriteStatus] = code == 4 ? WriteStatusAbandonedCode4 : WriteStatusAbandoned;
+                c[CounterWriteStatus] = exceptionCode == 4 ? WriteStatusAbandonedCode4 : WriteStatusAbandoned;
             } else {
                 c[CounterWriteStatus] = WriteStatusRepeat;
                 --retries_;
             }
             return;
         }
+        case ReplyOutcome::ReplyMismatch:
+        case ReplyOutcome::ReplyTooLong:
+        case ReplyOutcome::ReplyCrcError:
         case ReplyOutcome::ReplyNone:
-            ++c[CounterFailures];
+            // Nothing here tells what the device did with the value: the write
+            // stays due and is sent again, but only as often as the retries
+            // allow, so a device answering from a wrong address or a noisy line
+            // cannot keep it going for ever. The tag's state is left as it is.
+            if (outcome == ReplyOutcome::ReplyCrcError || outcome == ReplyOutcome::ReplyTooLong)
+                ++c[CounterCrcErrors];
+            else
+                ++c[CounterFailures];
             ++c[CounterConsecutiveFailures];
-            TestLink(c);
+            if (outcome != ReplyOutcome::ReplyMismatch) TestLink(c);
+            if (outcome != ReplyOutcome::ReplyNone) errorPause_ = true;
             if (retries_ > 0) {
                 --retries_;
                 c[CounterWriteStatus] = WriteStatusRepeat;
