@@ -105,12 +105,13 @@ void DeviceSimulator::TcpLoop() {
     auto drop = [&](size_t i, const std::string& why, bool counted) {
         LogLine(counted ? LogWarning : LogInfo,
                 std::string(counted ? "WARNING" : "INFO") + ": simulator client " + clients[i].name + " " + why);
-        ::close(clients[i].fd);
-        clients.erase(clients.begin() + static_cast<long>(i));
+        // Counted before the close, so a client that sees the close sees the count.
         if (counted) {
             std::lock_guard lock(mutex_);
             ++counters_.dropped;
         }
+        ::close(clients[i].fd);
+        clients.erase(clients.begin() + static_cast<long>(i));
     };
     auto countBad = [&](Client& c, const char* why) {
         {
@@ -215,11 +216,11 @@ void DeviceSimulator::TcpLoop() {
             if (fd >= 0) {
                 const std::string name = PeerName(from, len);
                 if (clients.size() >= options_.maxConnections) {
-                    ::close(fd);
                     {
                         std::lock_guard lock(mutex_);
                         ++counters_.refused;
                     }
+                    ::close(fd);
                     LogLine(LogWarning, "WARNING: simulator refused " + name + ": " +
                                             std::to_string(options_.maxConnections) + " connections open");
                 } else {
