@@ -63,6 +63,11 @@ bool nltDocument::WriteTo(const QString& path, QString* error) const {
     return false;
 }
 
+bool nltDocument::OpenedFromScf() const {
+    return !path_.isEmpty() &&
+           DocumentKindForPath(QFile::encodeName(path_).toStdString()) == DocumentFileKind::OpcConfiguration;
+}
+
 bool nltDocument::SaveEnabled() const { return !OpenedFromScf() && modified_; }
 
 }  // namespace nlt

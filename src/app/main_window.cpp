@@ -25,6 +25,7 @@
 
 #include "child_frame.h"
 #include "device/device_commands.h"
+#include "docio/docio.h"
 #include "grid_view.h"
 #include "icons.h"
 #include "looks.h"
@@ -600,8 +601,8 @@ bool CMainFrame::WriteWithDialog(nltDocument* doc, bool replacePath) {
     }
     const QString name = ChooseDocumentName(this, QStringLiteral("Сохранить"), proposed, kDocumentTypeFilter);
     if (name.isEmpty()) return false;
-    // A document is never written over an OPC-server configuration.
-    if (name.contains(QStringLiteral(".scf"))) {
+    // A document is never written where it would be read as an OPC-server configuration.
+    if (DocumentKindForPath(QFile::encodeName(name).toStdString()) == DocumentFileKind::OpcConfiguration) {
         Prompts::Current().Message(this, kAppTitle, QStringLiteral("Error"));
         return false;
     }
@@ -630,7 +631,7 @@ bool CMainFrame::SaveDocumentCopy(nltDocument* doc) {
     const QString name = ChooseDocumentName(this, QStringLiteral("Сохранить как..."),
                                             path.left(path.lastIndexOf(QLatin1Char('/')) + 1), kDocumentFilter);
     if (name.isEmpty()) return false;
-    if (!name.contains(QStringLiteral(".nlt"))) {
+    if (!QFileInfo(name).fileName().contains(QStringLiteral(".nlt"))) {
         Prompts::Current().Message(this, kAppTitle, QStringLiteral("Error"));
         return false;
     }

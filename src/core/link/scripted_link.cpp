@@ -89,7 +89,7 @@ size_t LinkScript::Take(const uint8_t* frame, size_t length, bool send, ReplyBuf
             } else {
                 ++next_;
                 received = step.reply.size();
-                std::memcpy(reply.data(), step.reply.data(), std::min(received, reply.size()));
+                if (received > 0) std::memcpy(reply.data(), step.reply.data(), std::min(received, reply.size()));
             }
         }
     }
