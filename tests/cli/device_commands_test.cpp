@@ -2,7 +2,11 @@
 // document served by the in-process simulated device.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/shell.h"
@@ -82,3 +86,51 @@ TEST_P(DeviceCommands, Run) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceCommands, ::testing::ValuesIn(Cases()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+namespace {
+
+// id -> engineering value, from the JSON that poll prints.
+std::map<int, double> PolledValues(const std::string& json) {
+    std::map<int, double> values;
+    const std::regex entry("\"id\": (\\d+),[^}]*\"engineeringValue\": (-?[0-9.e+-]+),[^}]*\"status\": 100");
+    for (std::sregex_iterator it(json.begin(), json.end(), entry), end; it != end; ++it)
+        values[std::stoi((*it)[1])] = std::stod((*it)[2]);
+    return values;
+}
+
+}  // namespace
+
+// The sample's measurements on a living device: they move between two polls,
+// stay inside the limits of their range texts, and a written set point stays.
+TEST(LiveDevice, MeasurementsMoveWithinTheirRangesAndSetPointsKeepWhatIsWritten) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    sim::SimulatorOptions o;
+    o.live = true;
+    o.seed = 7;
+    sim::DeviceSimulator device(doc, o);
+    const std::string path = device.StartPty();
+    const std::string poll = "poll " + kSample + " --port PORT --timeout 50 --fast --passes 1 --json";
+
+    ASSERT_EQ(RunCli("write " + kSample + " --port PORT --timeout 50 --id 201 --value 70", path).code, 0);
+    const auto first = PolledValues(RunCli(poll, path).out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto second = PolledValues(RunCli(poll, path).out);
+    ASSERT_EQ(first.size(), 14u);
+    ASSERT_EQ(second.size(), 14u);
+
+    // Temperature -40...150, pressure 0...16, current 0...100 (the sample's range texts).
+    const std::map<int, std::pair<double, double>> limits{{101, {-40, 150}}, {102, {0, 16}}, {103, {0, 100}}};
+    int moved = 0;
+    for (const auto& [id, range] : limits) {
+        for (const auto* values : {&first, &second}) {
+            EXPECT_GE(values->at(id), range.first) << id;
+            EXPECT_LE(values->at(id), range.second) << id;
+        }
+        moved += first.at(id) != second.at(id);
+    }
+    EXPECT_GE(moved, 2);
+    EXPECT_EQ(first.at(201), 70);
+    EXPECT_EQ(second.at(201), 70);
+    EXPECT_EQ(second.at(202), 5);  // a set point nobody wrote keeps the document's value
+}

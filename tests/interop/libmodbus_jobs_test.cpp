@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/records.h"
+#include "log/log.h"
 #include "common/wait.h"
 #include "model/document.h"
 #include "modbus/poller.h"
@@ -80,12 +81,28 @@ public:
     bool ok() const { return ok_; }
     // Register access only while the server is not running.
     uint16_t& Register(int address) { return mapping_->tab_registers[address]; }
+    // Holding registers first..last do not exist: a read that touches one is
+    // answered with exception 2 (illegal data address), as many devices do.
+    void Without(int first, int last) {
+        holeFirst_ = first;
+        holeLast_ = last;
+    }
+    // Reads answered with exception 2 so far.
+    int Refused() const { return refused_; }
     void Serve() {
         thread_ = std::thread([this] {
             uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
+            const int h = modbus_get_header_length(ctx_);
             while (!stop_) {
                 const int rc = modbus_receive(ctx_, query);
-                if (rc > 0) modbus_reply(ctx_, query, rc, mapping_);
+                if (rc <= 0) continue;
+                const int start = query[h + 1] << 8 | query[h + 2], count = query[h + 3] << 8 | query[h + 4];
+                if (query[h] == MODBUS_FC_READ_HOLDING_REGISTERS && start <= holeLast_ && start + count - 1 >= holeFirst_) {
+                    ++refused_;
+                    modbus_reply_exception(ctx_, query, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
+                } else {
+                    modbus_reply(ctx_, query, rc, mapping_);
+                }
             }
         });
     }
@@ -100,6 +117,8 @@ private:
     bool ok_ = false;
     std::atomic<bool> stop_{false};
     std::thread thread_;
+    int holeFirst_ = 1, holeLast_ = 0;
+    std::atomic<int> refused_{0};
 };
 
 struct Rig {
@@ -187,4 +206,55 @@ TEST(LibmodbusJobs, UploadWritesEveryWritableParameter) {
     EXPECT_EQ(s.device.Register(31), 0xF00D);
     EXPECT_EQ(s.device.Register(40), 0);
     for (const auto& t : s.doc.GetTags()) EXPECT_EQ(t.writeState, t.writable == 1 ? kWriteDone : kWritePending);
+}
+
+// Read across a gap that the device does not have: the joined request is
+// refused once, then read as its parts for the rest of the run, with one
+// level-2 line and nothing stored from the refusal.
+TEST(LibmodbusJobs, JoinedRequestRefusedWithIllegalAddressIsReadInParts) {
+    Rig s;
+    ASSERT_TRUE(s.device.ok());
+    s.device.Register(10) = 0x1010;
+    s.device.Register(11) = 0x1111;
+    s.device.Register(20) = 0x2020;
+    s.device.Without(12, 19);
+    s.device.Serve();
+    s.doc.tags = {Param(1, 10), Param(2, 11), Param(3, 20)};
+    s.doc.parameters = {{"DEVICE_MAX_READ_GAP", "8"}};
+    MemoryLogSink sink;
+    ScopedLogSink scoped(&sink);
+    const int level = DebugLevel();
+    SetDebugLevel(LogWarning);
+    PollerOptions o;
+    o.line = s.Line();
+    o.maxPasses = 4;
+    auto job = PollerJob::Start(s.doc, o);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    SetDebugLevel(level);
+    EXPECT_EQ(job->ExitCode(), 0);
+    EXPECT_EQ(s.device.Refused(), 1);
+
+    const auto tags = s.doc.GetTags();
+    EXPECT_EQ(tags[0].rawValue, 0x1010);
+    EXPECT_EQ(tags[1].rawValue, 0x1111);
+    EXPECT_EQ(tags[2].rawValue, 0x2020);
+    for (const auto& t : tags) {
+        EXPECT_EQ(t.status, kStatusGood);
+        EXPECT_EQ(t.errorCount, 0);
+    }
+    // Four passes of two requests each, the refused one besides.
+    const auto c = s.doc.GetDevice().counters;
+    EXPECT_EQ(c[CounterFramesSent], 9u);
+    EXPECT_EQ(c[CounterGoodReplies], 8u);
+    EXPECT_EQ(c[CounterExceptions], 1u);
+    EXPECT_EQ(c[CounterConsecutiveFailures], 0u);
+
+    std::vector<std::string> warnings;
+    for (const auto& line : sink.Lines())
+        if (line.rfind("WARNING:", 0) == 0) warnings.push_back(line);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("WARNING: COM request 0: device 01, function 03, start 000A, number 000B, priority 0: ",
+                                0),
+              0u)
+        << warnings[0];
 }

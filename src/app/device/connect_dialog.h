@@ -1,6 +1,7 @@
-// The connection sheet ("Подключение") with its serial page. OK stores the
-// line settings into the device record and the device number into every
-// parameter, then starts the poller.
+// The connection sheet ("Подключение") with its serial page and the read gap.
+// OK stores the line settings into the device record, the device number into
+// every parameter and the read gap into the document's named settings, then
+// starts the poller.
 #pragma once
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <memory>
 
 class QSettings;
+class QSpinBox;
 class QTabWidget;
 
 namespace nlt {
@@ -24,6 +26,8 @@ public:
     dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent = nullptr);
 
     ppSerial* SerialPage() const { return m_pSerialPage; }
+    // "Читать через пропуски до N регистров": N, 0 to stop at every unused register.
+    QSpinBox* ReadGapBox() const { return m_spReadGap; }
 
     // The OK button: see the file comment. Stays open on a validation failure or
     // when no usable port is selected.
@@ -34,6 +38,7 @@ private:
     QSettings& m_settings;
     QTabWidget* m_tabs = nullptr;
     ppSerial* m_pSerialPage = nullptr;
+    QSpinBox* m_spReadGap = nullptr;
 };
 
 }  // namespace nlt
