@@ -1,7 +1,9 @@
 // Commissioning figures against the paced simulator on a pseudo-terminal:
-//  - the poll cycle of the bundled sample at 9600 baud with the early end of
-//    reply, reading across gaps of up to N registers (N = 0 and N = 16 in one
-//    run; the N = 16 row also gives its time as a share of the N = 0 time);
+//  - the poll cycle of the bundled sample at 9600 baud, reading across gaps of
+//    up to N registers (N = 0 and N = 16 in one run; the N = 16 rows also give
+//    their time as a share of the N = 0 time), with the early end of reply and
+//    with replies ended by the silence of the document's reply time-out, from
+//    a device whose unused registers can be read;
 //  - a scan of 247 silent addresses at one line setting with a 50 ms reply
 //    time-out, against its floor of 247 x 50 ms.
 #include <benchmark/benchmark.h>
@@ -26,11 +28,12 @@ namespace {
 
 const std::string kSample = std::string(NLT_SAMPLES_DIR) + "/sample.nlt";
 
-double g_cycleAtGap0 = 0;
+double g_cycleAtGap0[2] = {0, 0};  // by early end
 
-// arg: the read gap
+// args: the read gap, early end (0/1)
 void BM_SampleCycle(benchmark::State& state) {
     const auto gap = static_cast<unsigned>(state.range(0));
+    const bool early = state.range(1) != 0;
     constexpr uint64_t kPasses = 20;
     for (auto _ : state) {
         nltConfigDoc doc;
@@ -43,10 +46,14 @@ void BM_SampleCycle(benchmark::State& state) {
         sim::SimulatorOptions so;
         so.baud = 9600;
         so.pace = true;
-        sim::DeviceSimulator device(doc, so);
+        // A device whose register map has no holes: the unused registers between
+        // the sample's runs read as 0.
+        sim::RegisterMap map = sim::RegisterMap::FromDocument(doc);
+        for (uint16_t a = 0; a < 64; ++a) map.Add(sim::Table::HoldingRegisters, a, 0);
+        sim::DeviceSimulator device(std::move(map), so);
         PollerOptions o;
         o.line.portPath = device.StartPty();
-        o.line.earlyEnd = true;
+        o.line.earlyEnd = early;
         o.maxPasses = kPasses;
         const auto start = Clock::now();
         auto job = PollerJob::Start(doc, o);
@@ -54,16 +61,28 @@ void BM_SampleCycle(benchmark::State& state) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         doc.StopWorkers();
         const auto c = doc.GetDevice().counters;
-        if (c[CounterGoodReplies] != c[CounterFramesSent]) state.SkipWithError("not every request was answered");
+        if (c[CounterGoodReplies] != c[CounterFramesSent])
+            state.SkipWithError(("not every request was answered: " + std::to_string(c[CounterGoodReplies]) + " of " +
+                                 std::to_string(c[CounterFramesSent]) + ", " + std::to_string(c[CounterFailures]) +
+                                 " failures, " + std::to_string(c[CounterCrcErrors]) + " damaged")
+                                    .c_str());
         state.SetIterationTime(seconds);
         const double cycle = seconds / kPasses;
         state.counters["cycle_ms"] = cycle * 1000;
         state.counters["requests_per_cycle"] = static_cast<double>(c[CounterFramesSent]) / kPasses;
-        if (gap == 0) g_cycleAtGap0 = cycle;
-        if (gap != 0 && g_cycleAtGap0 > 0) state.counters["share_of_gap0"] = cycle / g_cycleAtGap0;
+        if (gap == 0) g_cycleAtGap0[early] = cycle;
+        if (gap != 0 && g_cycleAtGap0[early] > 0) state.counters["share_of_gap0"] = cycle / g_cycleAtGap0[early];
     }
 }
-BENCHMARK(BM_SampleCycle)->ArgName("gap")->Arg(0)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleCycle)
+    ->ArgNames({"gap", "early"})
+    ->Args({0, 1})
+    ->Args({16, 1})
+    ->Args({0, 0})
+    ->Args({16, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ScanSilentAddresses(benchmark::State& state) {
     constexpr unsigned kTimeoutMs = 50;

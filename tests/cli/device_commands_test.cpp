@@ -50,6 +50,11 @@ std::vector<CommandCase> Cases() {
           "\"status\": 100"}},
         {"PollTableSilentDevice", "poll " + kSample + line + " --passes 1", 9, 0,
          {"Температура масла", "error (1)", "frames sent 5, good replies 0", "failures 5", "link down"}},
+        // The simulator holds no register between the sample's runs: the joined
+        // request is refused with exception 2 and read as its three parts.
+        {"PollReadGapRefused", "poll " + kSample + line + " --passes 2 --read-gap 16 --json", 1, 0,
+         {"\"txCount\": 11", "\"goodCount\": 10", "\"exceptionCount\": 1", "\"consecutiveFailures\": 0",
+          "\"engineeringValue\": 25"}},
         {"PollAddressFlag", "poll " + kSample + line + " --passes 1 --address 9 --json", 9, 0,
          {"\"goodCount\": 5", "\"failCount\": 0"}},
         {"WriteWritten", "write " + kSample + line + " --id 202 --value 7", 1, 0, {"202 (Задержка пуска): written"},

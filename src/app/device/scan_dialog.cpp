@@ -16,7 +16,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <mutex>
 
 #include "device_messages.h"
@@ -178,12 +177,8 @@ bool dlgScanDevice::Start() {
     // The document's own settings first when they are among the chosen ones.
     const opcDeviceInfo device = m_pDoc.GetDevice();
     const uint8_t stopBits = device.stopBits <= 2 ? device.stopBits : 0;
-    ScanSetting first{bauds.front(), parities.front(), stopBits};
-    if (std::find(bauds.begin(), bauds.end(), device.baudRate) != bauds.end() &&
-        std::find(parities.begin(), parities.end(), device.parity) != parities.end())
-        first = {device.baudRate, device.parity, stopBits};
     ScanOptions options;
-    options.settings = ScanOrder(first, bauds, parities, {stopBits});
+    options.settings = ScanOrder({device.baudRate, device.parity, stopBits}, bauds, parities, {stopBits});
     options.firstAddress = static_cast<uint8_t>(m_spFirst->value());
     options.lastAddress = static_cast<uint8_t>(m_spLast->value());
     options.timeoutMs = static_cast<unsigned>(m_spTimeout->value());

@@ -14,7 +14,10 @@ std::string DescribeScanSetting(const ScanSetting& s) {
 
 std::vector<ScanSetting> ScanOrder(const ScanSetting& first, const std::vector<uint32_t>& bauds,
                                    const std::vector<uint8_t>& parities, const std::vector<uint8_t>& stopBits) {
-    std::vector<ScanSetting> order{first};
+    std::vector<ScanSetting> order;
+    auto holds = [](const auto& list, auto value) { return std::find(list.begin(), list.end(), value) != list.end(); };
+    if (holds(bauds, first.baud) && holds(parities, first.parity) && holds(stopBits, first.stopBits))
+        order.push_back(first);
     for (uint32_t baud : bauds)
         for (uint8_t parity : parities)
             for (uint8_t stop : stopBits) {

@@ -33,8 +33,8 @@ inline constexpr uint32_t kScanBauds[] = {9600, 19200, 115200, 38400, 57600, 480
 inline constexpr uint8_t kScanParities[] = {0, 2, 1};  // none, even, odd
 
 // The settings in the order they are tried: `first` (the document's own, or
-// the defaults), then every combination of bauds, parities and stop bits, in
-// list order with the baud outermost, each setting once.
+// the defaults) when the lists hold it, then every combination of bauds,
+// parities and stop bits, in list order with the baud outermost, each once.
 std::vector<ScanSetting> ScanOrder(const ScanSetting& first, const std::vector<uint32_t>& bauds,
                                    const std::vector<uint8_t>& parities, const std::vector<uint8_t>& stopBits);
 
