@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSpinBox>
-
-#include <tuple>
 #include <QTimer>
 
 #include "app/device/connect_dialog.h"
@@ -269,13 +267,18 @@ TEST(ConnectReadGap, SheetShowsAndStoresTheReadGap) {
     TempSettings settings;
     SimulatedDevice device;
     device.MapInto(*settings);
-    for (const auto& [before, entered, after] :
-         std::vector<std::tuple<std::vector<opcParameter>, int, std::vector<opcParameter>>>{
-             {{}, 0, {}},
-             {{{"DEVICE_MAX_REQUESTS_SIZE", "1,120"}}, 16,
-              {{"DEVICE_MAX_REQUESTS_SIZE", "1,120"}, {"DEVICE_MAX_READ_GAP", "16"}}},
-             {{{"DEVICE_MAX_READ_GAP", "8"}}, 0, {}},
-         }) {
+    struct Case {
+        std::vector<opcParameter> before;
+        int entered;
+        std::vector<opcParameter> after;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, {}},
+        {{{"DEVICE_MAX_REQUESTS_SIZE", "1,120"}}, 16,
+         {{"DEVICE_MAX_REQUESTS_SIZE", "1,120"}, {"DEVICE_MAX_READ_GAP", "16"}}},
+        {{{"DEVICE_MAX_READ_GAP", "8"}}, 0, {}},
+    };
+    for (const auto& [before, entered, after] : cases) {
         nltConfigDoc doc;
         LoadSample(doc);
         doc.parameters = before;

@@ -192,7 +192,7 @@ bool dlgScanDevice::Start() {
     m_progress->setValue(0);
     m_lblStatus->clear();
     m_stop = false;
-    m_finished = false;
+    m_running = true;
     options.all = m_chkAll->isChecked();
 
     m_worker = std::thread([this, options, port = m_port] {
@@ -206,7 +206,6 @@ bool dlgScanDevice::Start() {
             QMetaObject::invokeMethod(this, [this, f] { OnFound(f); }, Qt::QueuedConnection);
         };
         ScanResult result = RunScan(line, options, callbacks);
-        m_finished = true;
         QMetaObject::invokeMethod(this, [this, result] { OnEnded(result); }, Qt::QueuedConnection);
     });
     UpdateButtons();
@@ -236,6 +235,7 @@ void dlgScanDevice::OnFound(const ScanFind& f) {
 
 void dlgScanDevice::OnEnded(const ScanResult& result) {
     Join();
+    m_running = false;
     m_progress->setValue(m_progress->maximum() > 0 && !result.stopped ? m_progress->maximum()
                                                                        : static_cast<int>(result.probes));
     QString text = result.stopped ? QStringLiteral("Поиск остановлен") : QStringLiteral("Поиск завершён");

@@ -46,7 +46,10 @@ public:
     void Stop();
     // "Применить": the selected find (or the only one) into the document.
     bool Apply();
-    bool Running() const { return m_worker.joinable() && !m_finished; }
+    // From Start until the end of the scan has been shown.
+    bool Running() const { return m_running; }
+    // Close and Esc: the scan is stopped and waited for first (one probe at most).
+    void done(int result) override;
 
     QComboBox* m_cbPort = nullptr;
     QListWidget* m_lstSpeeds = nullptr;
@@ -67,9 +70,6 @@ public:
 signals:
     void scanEnded();
 
-    // Close and Esc: the scan is stopped and waited for first (one probe at most).
-    void done(int result) override;
-
 private:
     void OnProgress(const ScanProgress& progress);
     void OnFound(const ScanFind& find);
@@ -84,7 +84,7 @@ private:
     std::vector<ScanFind> m_found;
     std::thread m_worker;
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_finished{false};
+    bool m_running = false;
 };
 
 }  // namespace nlt
