@@ -74,7 +74,7 @@ public:
     bool failOpen = false;
     bool network = false;
 
-    bool Open(const ScanSetting& s, std::string& error) override {
+    bool Open(const ScanSetting& s, unsigned, std::string& error) override {
         if (failOpen) {
             error = "no such device";
             return false;
@@ -82,7 +82,7 @@ public:
         opened.push_back(s);
         return true;
     }
-    size_t Exchange(const RequestFrame& request, unsigned, ReplyBuffer& reply) override {
+    size_t Exchange(const RequestFrame& request, ReplyBuffer& reply) override {
         auto it = answers.find({opened.back().baud, request[0]});
         if (it == answers.end()) return 0;
         std::copy(it->second.begin(), it->second.end(), reply.begin());

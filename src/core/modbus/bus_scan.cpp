@@ -85,7 +85,7 @@ ScanResult RunScan(ScanLine& line, const ScanOptions& options, const ScanCallbac
             result.stopped = true;
             break;
         }
-        if (!line.Open(settings[s], result.error)) break;
+        if (!line.Open(settings[s], options.timeoutMs, result.error)) break;
         uint64_t noise = 0;
         bool done = false;
         for (unsigned address = first; address <= last; ++address) {
@@ -107,7 +107,7 @@ ScanResult RunScan(ScanLine& line, const ScanOptions& options, const ScanCallbac
             }
             const RequestFrame request =
                 BuildReadRequest(static_cast<uint8_t>(address), options.probe.function, options.probe.start, 1);
-            const size_t length = line.Exchange(request, options.timeoutMs, reply);
+            const size_t length = line.Exchange(request, reply);
             ++result.probes;
             ProbeReply answer = ClassifyProbeReply(request, reply.data(), length);
             reply.fill(0);

@@ -82,11 +82,12 @@ struct ScanProgress {
 class ScanLine {
 public:
     virtual ~ScanLine() = default;
-    // Opens (or sets up again) the line at a setting; false with a reason.
-    virtual bool Open(const ScanSetting& setting, std::string& error) = 0;
+    // Opens (or sets up again) the line at a setting, with the reply time-out
+    // of every exchange until the next Open; false with a reason.
+    virtual bool Open(const ScanSetting& setting, unsigned timeoutMs, std::string& error) = 0;
     // Sends the request and collects the reply (ending it as soon as it is
     // complete); the number of bytes received.
-    virtual size_t Exchange(const RequestFrame& request, unsigned timeoutMs, ReplyBuffer& reply) = 0;
+    virtual size_t Exchange(const RequestFrame& request, ReplyBuffer& reply) = 0;
     virtual void Close() = 0;
     // True when the line settings mean nothing on this line (a network link):
     // only the first setting is tried.

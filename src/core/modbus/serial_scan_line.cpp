@@ -2,8 +2,9 @@
 
 namespace nlt {
 
-bool SerialScanLine::Open(const ScanSetting& setting, std::string& error) {
+bool SerialScanLine::Open(const ScanSetting& setting, unsigned timeoutMs, std::string& error) {
     port_.Close();
+    timeoutMs_ = timeoutMs;
     port_.SetEarlyEnd(true);
     const bool ok = path_.empty() ? port_.Open(comPort_, setting.baud, setting.parity, setting.stopBits)
                                   : port_.OpenPath(path_, setting.baud, setting.parity, setting.stopBits);
@@ -11,8 +12,8 @@ bool SerialScanLine::Open(const ScanSetting& setting, std::string& error) {
     return ok;
 }
 
-size_t SerialScanLine::Exchange(const RequestFrame& request, unsigned timeoutMs, ReplyBuffer& reply) {
-    return port_.WriteData(request.data(), request.size(), true, timeoutMs, reply);
+size_t SerialScanLine::Exchange(const RequestFrame& request, ReplyBuffer& reply) {
+    return port_.WriteData(request.data(), request.size(), true, timeoutMs_, reply);
 }
 
 }  // namespace nlt

@@ -15,13 +15,14 @@ public:
     // A device path, or COM<comPort> through the port map when the path is empty.
     SerialScanLine(std::string path, unsigned comPort) : path_(std::move(path)), comPort_(comPort) {}
 
-    bool Open(const ScanSetting& setting, std::string& error) override;
-    size_t Exchange(const RequestFrame& request, unsigned timeoutMs, ReplyBuffer& reply) override;
+    bool Open(const ScanSetting& setting, unsigned timeoutMs, std::string& error) override;
+    size_t Exchange(const RequestFrame& request, ReplyBuffer& reply) override;
     void Close() override { port_.Close(); }
 
 private:
     std::string path_;
     unsigned comPort_;
+    unsigned timeoutMs_ = 100;
     SerialPort port_;
 };
 
