@@ -85,6 +85,7 @@ int RunPlan(const std::vector<std::string>& argv) {
     const unsigned readGap = gapGiven ? static_cast<unsigned>(gapOption) : ReadGapSetting(doc.parameters);
     std::vector<opcTagInfo> polled;
     const std::vector<modbusRequest> requests = PlanRequests(tags, maxRequestSize, &polled, readGap);
+    LogUnpolledTags(Cp1251ToUtf8(device.name), polled);
 
     const std::string text = json ? PlanJson(requests)
                                   : PlanText(Cp1251ToUtf8(device.name), requests, maxRequestSize, readGap, polled.size());

@@ -60,6 +60,10 @@ int RunWrite(const std::vector<std::string>& argv) {
         case WriteHandOverResult::ConversionFailed:
             std::fprintf(stderr, "nltconfig-cli write: %s\n", kWriteValueErrorText);
             return kExitFailure;
+        case WriteHandOverResult::AddressOutOfRange:
+            std::fprintf(stderr, "nltconfig-cli write: parameter %d (%s): %s, nothing written\n", id,
+                         Cp1251ToUtf8(tag.name).c_str(), WriteAddressOutOfRangeText(tag).c_str());
+            return kExitFailure;
     }
 
     // The poller sends the write at its first step; it is settled when the
@@ -90,7 +94,7 @@ int RunWrite(const std::vector<std::string>& argv) {
     if (t.writeState == kWriteFailed) {
         std::printf("%d (%s): rejected by the device\n", id, name.c_str());
     } else if (writeStatus == 2) {
-        std::printf("%d (%s): abandoned, the device did not answer\n", id, name.c_str());
+        std::printf("%d (%s): abandoned, no valid answer from the device\n", id, name.c_str());
     } else {
         std::printf("%d (%s): not written (stopped)\n", id, name.c_str());
     }

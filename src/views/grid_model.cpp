@@ -318,6 +318,7 @@ bool nltGridModel::setData(const QModelIndex& index, const QVariant& value, int 
                                        QString::fromUtf8(kWriteTagMissingText));
             break;
         case WriteHandOverResult::ConversionFailed:
+        case WriteHandOverResult::AddressOutOfRange:
             Prompts::Current().Message(QApplication::activeWindow(), QStringLiteral("NLTConfig"),
                                        QString::fromUtf8(kWriteValueErrorText));
             break;

@@ -9,7 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/files.h"
+#include "common/scripted_slave.h"
 #include "common/shell.h"
+#include "common/with_crc.h"
 #include "docio/docio.h"
 #include "sim/device_simulator.h"
 
@@ -26,7 +29,8 @@ struct Result {
 Result RunCli(const std::string& args, const std::string& port) {
     std::string a = args;
     for (size_t at; (at = a.find("PORT")) != std::string::npos;) a.replace(at, 4, port);
-    const std::string cmd = std::string(NLT_BIN_DIR) + "/nltconfig-cli " + a + " 2>/dev/null </dev/null";
+    // A command that never ends fails its test instead of hanging it.
+    const std::string cmd = "timeout 60 " + std::string(NLT_BIN_DIR) + "/nltconfig-cli " + a + " 2>/dev/null </dev/null";
     const test::ShellResult r = test::RunShell(cmd);
     return {r.code, r.out};
 }
@@ -60,7 +64,7 @@ std::vector<CommandCase> Cases() {
         {"WriteWritten", "write " + kSample + line + " --id 202 --value 7", 1, 0, {"202 (Задержка пуска): written"},
          {{17, 7}}},
         {"WriteAbandoned", "write " + kSample + line + " --id 202 --value 7", 9, 1,
-         {"abandoned, the device did not answer"}},
+         {"abandoned, no valid answer from the device"}},
         {"WriteNotConvertible", "write " + kSample + line + " --id 202 --value 70000", 1, 1, {}},
         {"UploadDone", "upload " + kSample + line + " --no", 1, 0, {"Запись параметров завершена успешно (4/4)"}},
         {"UploadStopped", "upload " + kSample + line + " --no", 9, 1, {"Запись параметров прекращена (0/4)"}},
@@ -138,4 +142,68 @@ TEST(LiveDevice, MeasurementsMoveWithinTheirRangesAndSetPointsKeepWhatIsWritten)
     EXPECT_EQ(first.at(201), 70);
     EXPECT_EQ(second.at(201), 70);
     EXPECT_EQ(second.at(202), 5);  // a set point nobody wrote keeps the document's value
+}
+
+// A device that answers, but never with the write's echo, makes `write` give up
+// after the retries with a failure, never take noise for a refusal, and never
+// resend without end.
+TEST(WriteCommand, EndsWithAFailureWhenNoAnswerConfirmsTheWrite) {
+    using Bytes = std::vector<uint8_t>;
+    struct Case {
+        const char* name;
+        test::ScriptedSlave::Script reply;
+    } cases[] = {
+        {"wrong address",
+         [](const Bytes& r) {
+             Bytes b(r.begin(), r.begin() + 6);
+             b[0] = 0x3A;
+             return test::WithCrc(b);
+         }},
+        {"noise", [](const Bytes&) { return test::WithBadCrc({0x01, 0x86, 0x02}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedSlave slave([&c](const Bytes& r) { return r[1] == 6 ? c.reply(r) : Bytes{}; });
+        const Result r = RunCli("write " + kSample + " --port PORT --timeout 30 --id 202 --value 7", slave.Path());
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_NE(r.out.find("202 (Задержка пуска): abandoned, no valid answer from the device"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(slave.Count(6), 6u);
+    }
+}
+
+// A write address outside 0..65535 is refused by `write` and skipped by
+// `upload`: nothing reaches the register its low 16 bits would name.
+TEST(WriteCommand, WriteAddressOutsideTheRegisterSpaceIsNeverSent) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    // Its low 16 bits name register 999, which no other parameter writes.
+    constexpr int32_t kFar = 65536 + 999;
+    size_t writable = 0;
+    for (auto& t : doc.tags) {
+        ASSERT_NE(t.writeAddress, kFar & 0xFFFF);
+        if (t.id == 202) t.writeAddress = kFar;
+        writable += t.writable == 1 ? 1 : 0;
+    }
+    const std::string file = test::TempDir() + "/far.nlt";
+    SaveDocument(file, doc);
+    using Bytes = std::vector<uint8_t>;
+    struct Case {
+        std::string args;
+        std::string out;
+    } cases[] = {
+        {"write " + file + " --port PORT --timeout 30 --id 202 --value 7", ""},
+        {"upload " + file + " --port PORT --timeout 30 --no",
+         "Запись параметров прекращена (" + std::to_string(writable - 1) + "/" + std::to_string(writable) + ")\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        test::ScriptedSlave slave(
+            [](const Bytes& r) { return r[1] == 6 ? test::WithCrc(Bytes(r.begin(), r.begin() + 6)) : Bytes{}; });
+        const Result r = RunCli(c.args, slave.Path());
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, c.out);
+        for (const auto& request : slave.Requests())
+            EXPECT_NE(request.bytes[2] * 256 + request.bytes[3], kFar & 0xFFFF);
+    }
 }

@@ -13,13 +13,8 @@ namespace nlt {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using test::WithBadCrc;
 using test::WithCrc;
-
-Bytes BadCrc(Bytes data) {
-    data = WithCrc(std::move(data));
-    data.back() ^= 0x5A;
-    return data;
-}
 
 Bytes ToBytes(const RequestFrame& f) { return Bytes(f.begin(), f.end()); }
 
@@ -100,7 +95,9 @@ TEST_F(CheckReplyTest, OutcomesAndLogLines) {
     const Bytes read1 = ToBytes(BuildReadRequest(0x01, 0x03, 0x0000, 1));
     const Bytes bits8 = ToBytes(BuildReadRequest(0x01, 0x01, 0x0000, 8));
     const Bytes bits9 = ToBytes(BuildReadRequest(0x01, 0x01, 0x0000, 9));
+    const Bytes read0 = ToBytes(BuildReadRequest(0x01, 0x00, 0x0010, 10));
     const Bytes write = ToBytes(BuildWriteRequest(0x01, 0x06, 0x0005, 0x1234));
+    const Bytes write16 = ToBytes(BuildWriteRequest(0x01, 0x10, 0x0005, 0x0001));
     Bytes twenty(20, 0x11);
     Bytes reply10{0x01, 0x03, 20};
     reply10.insert(reply10.end(), twenty.begin(), twenty.end());
@@ -133,17 +130,26 @@ TEST_F(CheckReplyTest, OutcomesAndLogLines) {
           "ERROR: Dev Modbus device 1, function 3, start reg 16, number 10: error (0x80) returned, illegal data "
           "address, code=2"},
          1, true, 2},
-        {"exception bad crc", read10, BadCrc({0x01, 0x83, 0x02}), true, 16, true, ReplyOutcome::ReplyException,
-         {"error (0x80) returned, illegal data address, code=2"}, 1, false, 2},
+        // Noise, a late reply or a cut one is not the device's exception.
+        {"exception bad crc", read10, WithBadCrc({0x01, 0x83, 0x02}), true, 16, true, ReplyOutcome::ReplyCrcError,
+         {"packet received (len=5)"}, 0, false, 0},
+        {"exception other device", read10, WithCrc({0x3A, 0x83, 0x02}), true, 16, true, ReplyOutcome::ReplyMismatch,
+         {}, 0, true, 0},
+        {"exception other function", read10, WithCrc({0x01, 0x84, 0x02}), true, 16, true,
+         ReplyOutcome::ReplyMismatch, {}, 0, true, 0},
+        {"exception cut short", read10, WithCrc({0x01, 0x83}), true, 16, true, ReplyOutcome::ReplyMismatch, {}, 0,
+         true, 0},
+        {"exception too long", read10, WithCrc({0x01, 0x83, 0x02, 0x00}), true, 16, true, ReplyOutcome::ReplyMismatch,
+         {}, 0, true, 0},
         {"exception 10", read10, WithCrc({0x01, 0x83, 0x0A}), true, 16, true, ReplyOutcome::ReplyException,
          {"unknown error, code=10"}, 1, true, 10},
         {"exception 11", read10, WithCrc({0x01, 0x83, 0x0B}), true, 16, true, ReplyOutcome::ReplyException,
          {"(modbus/tcp) device failed to respond, code=11"}, 1, true, 11},
-        {"function 0x80", read10, WithCrc({0x01, 0x80, 0x01}), true, 16, true, ReplyOutcome::ReplyException,
+        {"function 0x80", read0, WithCrc({0x01, 0x80, 0x01}), true, 16, true, ReplyOutcome::ReplyException,
          {"function 0, start reg 16"}, 1, true, 1},
         {"write exception number 1", write, WithCrc({0x01, 0x86, 0x04}), false, 16, true, ReplyOutcome::ReplyException,
          {"function 6, start reg 5, number 1: error (0x80) returned, slave device failure, code=4"}, 1, true, 4},
-        {"crc error", read1, BadCrc({0x01, 0x03, 0x02, 0x00, 0x2A}), true, 16, true, ReplyOutcome::ReplyCrcError,
+        {"crc error", read1, WithBadCrc({0x01, 0x03, 0x02, 0x00, 0x2A}), true, 16, true, ReplyOutcome::ReplyCrcError,
          {"packet received (len=7)"}, 0, false, 0},
         {"one byte", read1, {0x01}, true, 16, true, ReplyOutcome::ReplyCrcError, {"(len=1): 01 "}, 0, false, 0},
         {"other device", read1, WithCrc({0x02, 0x03, 0x02, 0x00, 0x2A}), true, 16, true, ReplyOutcome::ReplyMismatch,
@@ -158,8 +164,25 @@ TEST_F(CheckReplyTest, OutcomesAndLogLines) {
          {"requested registers count 9, data bytes count expected 2, data bytes count in answer 1"}, 0, true, 0},
         {"short data", read1, WithCrc({0x01, 0x03, 0x02, 0x00}), true, 16, true, ReplyOutcome::ReplyMismatch,
          {"ERROR: Dev packets mismatch: data bytes count in answer 2, reply length 6"}, 0, true, 0},
-        {"write echo differs", write, WithCrc({0x01, 0x06, 0x00, 0x07, 0x00, 0x00}), false, 16, true,
-         ReplyOutcome::ReplyGood, {"CRC check OK"}, 0, true, 0},
+        // A write is confirmed only by its echo.
+        {"write echo", write, WithCrc({0x01, 0x06, 0x00, 0x05, 0x12, 0x34}), false, 16, true, ReplyOutcome::ReplyGood,
+         {"CRC check OK"}, 0, true, 0},
+        {"write echo of another register", write, WithCrc({0x01, 0x06, 0x00, 0x07, 0x12, 0x34}), false, 16, true,
+         ReplyOutcome::ReplyMismatch,
+         {"ERROR: Dev packets mismatch: write reply does not echo register 5, value 4660 (reply length 8)"}, 0, true,
+         0},
+        {"write echo of another value", write, WithCrc({0x01, 0x06, 0x00, 0x05, 0x12, 0x35}), false, 16, true,
+         ReplyOutcome::ReplyMismatch, {"does not echo register 5, value 4660"}, 0, true, 0},
+        {"write reply of four bytes", write, WithCrc({0x01, 0x06}), false, 16, true, ReplyOutcome::ReplyMismatch,
+         {"does not echo register 5, value 4660 (reply length 4)"}, 0, true, 0},
+        {"write reply too long", write, WithCrc({0x01, 0x06, 0x00, 0x05, 0x12, 0x34, 0x00}), false, 16, true,
+         ReplyOutcome::ReplyMismatch, {"(reply length 9)"}, 0, true, 0},
+        {"write 16 echoes start and count", write16, WithCrc({0x01, 0x10, 0x00, 0x05, 0x00, 0x01}), false, 16, true,
+         ReplyOutcome::ReplyGood, {}, 0, true, 0},
+        {"write 16 echo of another count", write16, WithCrc({0x01, 0x10, 0x00, 0x05, 0x00, 0x02}), false, 16, true,
+         ReplyOutcome::ReplyMismatch, {"does not echo register 5, value 1"}, 0, true, 0},
+        {"write exception other device", write, WithCrc({0x02, 0x86, 0x04}), false, 16, true,
+         ReplyOutcome::ReplyMismatch, {}, 0, true, 0},
         {"write other device", write, WithCrc({0x03, 0x06, 0x00, 0x05, 0x12, 0x34}), false, 16, true,
          ReplyOutcome::ReplyMismatch, {}, 0, true, 0},
     };

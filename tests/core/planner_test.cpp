@@ -149,6 +149,44 @@ TEST(Planner, DocumentSettingGivesTheReadGap) {
     EXPECT_EQ(PlanRequests(doc).size(), 2u);
 }
 
+// Polling only reads: functions 01-04 are planned; 0 means "not read" and is
+// left out silently, every other function is left out with one warning.
+TEST(Planner, OnlyReadFunctionsArePlanned) {
+    struct Case {
+        uint8_t function;
+        bool planned;
+    } cases[] = {{0, false}, {1, true},   {2, true},   {3, true},    {4, true},   {5, false},
+                 {6, false}, {15, false}, {16, false}, {0x83, false}, {255, false}};
+    std::vector<opcTagInfo> tags;
+    std::vector<uint8_t> expected;
+    for (const Case& c : cases) {
+        const auto n = static_cast<int32_t>(tags.size());
+        tags.push_back(Tag(n + 1, 10 * n, 16, 0, 1, c.function));
+        if (c.planned) expected.push_back(c.function);
+    }
+    std::vector<opcTagInfo> polled;
+    std::vector<uint8_t> planned;
+    for (const modbusRequest& r : PlanRequests(tags, 248, &polled)) planned.push_back(r.function);
+    EXPECT_EQ(planned, expected);
+
+    MemoryLogSink sink;
+    ScopedLogSink scoped(&sink);
+    int previous = DebugLevel();
+    SetDebugLevel(LogWarning);
+    LogUnpolledTags("COM", polled);
+    SetDebugLevel(previous);
+    std::vector<std::string> lines;
+    for (const Case& c : cases) {
+        if (c.planned || c.function == 0) continue;
+        lines.push_back("read function " + std::to_string(c.function) + " is not a read function");
+    }
+    const auto logged = sink.Lines();
+    ASSERT_EQ(logged.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_NE(logged[i].find(lines[i]), std::string::npos) << logged[i];
+    EXPECT_EQ(logged[1], "WARNING: COM tag P7, register addr 60: read function 6 is not a read function, the tag is "
+                         "not polled");
+}
+
 TEST(Planner, DefaultSizeLimitSplitsAt248Registers) {
     std::vector<opcTagInfo> tags;
     for (int a = 0; a <= 248; ++a) tags.push_back(Tag(a + 1, a));

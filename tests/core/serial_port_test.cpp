@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "common/with_crc.h"
-#include "core/support/pty_pair.h"
+#include "common/pty_pair.h"
 #include "log/log.h"
 #include "modbus/port_map.h"
 

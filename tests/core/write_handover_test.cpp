@@ -110,6 +110,39 @@ TEST_F(HandOverTest, RefusedValuesChangeNothing) {
     EXPECT_TRUE(sink.Lines().empty());
 }
 
+// A frame carries 16 address bits: a write whose registers do not all lie in
+// 0..65535 would land somewhere else and is refused before anything changes.
+TEST_F(HandOverTest, WriteAddressMustLieInTheRegisterSpace) {
+    struct Case {
+        int32_t writeAddress;
+        uint8_t sizeBits;
+        WriteHandOverResult result;
+    } cases[] = {
+        {0, 16, WriteHandOverResult::Ok},
+        {65535, 16, WriteHandOverResult::Ok},
+        {65534, 32, WriteHandOverResult::Ok},
+        {65535, 32, WriteHandOverResult::AddressOutOfRange},
+        {65536, 16, WriteHandOverResult::AddressOutOfRange},
+        {65552, 16, WriteHandOverResult::AddressOutOfRange},
+        {-1, 16, WriteHandOverResult::AddressOutOfRange},
+        {INT32_MIN, 16, WriteHandOverResult::AddressOutOfRange},
+        {INT32_MAX, 32, WriteHandOverResult::AddressOutOfRange},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.writeAddress);
+        nltConfigDoc d;
+        d.tags = {Tag(1, 0)};
+        d.tags[0].writeAddress = c.writeAddress;
+        d.tags[0].sizeBits = c.sizeBits;
+        const auto before = d.tags;
+        EXPECT_EQ(HandOverWrite(d, d.tags[0], 5), c.result);
+        if (c.result == WriteHandOverResult::Ok) continue;
+        EXPECT_EQ(d.tags, before);
+        EXPECT_EQ(d.device.pollerMode, kPollerPolling);
+        EXPECT_EQ(d.pendingWrite, opcTagInfo());
+    }
+}
+
 TEST_F(HandOverTest, BoundaryValuesAreAccepted) {
     doc.tags = {Tag(1, 0), Tag(2, 4)};
     EXPECT_EQ(HandOverWrite(doc, doc.tags[0], 65535), WriteHandOverResult::Ok);

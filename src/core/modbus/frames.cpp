@@ -1,5 +1,7 @@
 #include "modbus/frames.h"
 
+#include <algorithm>
+
 #include "log/format.h"
 #include "log/log.h"
 #include "modbus/beep.h"
@@ -26,7 +28,6 @@ RequestFrame BuildFrame(uint8_t device, uint8_t function, uint16_t first, uint16
     return frame;
 }
 
-bool IsReadFunction(uint8_t function) { return function >= 1 && function <= 4; }
 bool IsWriteFunction(uint8_t function) {
     return function == 5 || function == 6 || function == 15 || function == 16;
 }
@@ -142,8 +143,13 @@ ReplyOutcome CheckReply(const FrameLogContext& context, const uint8_t* request, 
                                     static_cast<unsigned>(reply[1])));
     }
 
-    if (length >= 2 && (reply[1] & 0x80) != 0) {
-        out.exceptionCode = length >= 3 ? reply[2] : 0;
+    // An exception reply is the device's own answer only when it is whole (five
+    // bytes, its CRC right), comes from the addressed device and names the
+    // request's function. Anything else with the top bit set is line noise or a
+    // late reply to something else, judged below as a wrong CRC or a mismatch.
+    const bool exceptionShape = length >= 2 && (reply[1] & 0x80) != 0;
+    if (exceptionShape && out.crcOk && length == 5 && reply[0] == request[0] && (reply[1] & 0x7F) == request[1]) {
+        out.exceptionCode = reply[2];
         SoundBeep();
         unsigned number = request[1] == 6 ? 1u : Word(request + 4);
         LogMessage(LogError,
@@ -156,8 +162,23 @@ ReplyOutcome CheckReply(const FrameLogContext& context, const uint8_t* request, 
     }
 
     if (!out.crcOk) return ReplyOutcome::ReplyCrcError;
+    if (exceptionShape) return ReplyOutcome::ReplyMismatch;
 
     bool differs = reply[0] != request[0] || reply[1] != request[1];
+
+    if (!isRead && !differs) {
+        // A write is confirmed only by its echo: the four bytes after the
+        // function code (register and value for 06, start and count for 16) in
+        // an eight-byte reply. A shorter reply or another register or value
+        // says nothing about what the device took.
+        if (length != kRequestFrameSize || !std::equal(reply + 2, reply + 6, request + 2)) {
+            LogMessage(LogError, Format("ERROR: %s packets mismatch: write reply does not echo register %u, value %u "
+                                        "(reply length %u)",
+                                        name, static_cast<unsigned>(Word(request + 2)),
+                                        static_cast<unsigned>(Word(request + 4)), static_cast<unsigned>(length)));
+            return ReplyOutcome::ReplyMismatch;
+        }
+    }
 
     if (isRead) {
         unsigned count = Word(request + 4);
@@ -185,7 +206,7 @@ size_t ExpectedReplyLength(const uint8_t* request, const uint8_t* reply, size_t 
     if (received < 2) return 0;
     if ((reply[1] & 0x80) != 0) return 5;
     uint8_t function = request[1];
-    if (IsReadFunction(function)) return received >= 3 ? 5 + static_cast<size_t>(reply[2]) : 0;
+    if (IsModbusReadFunction(function)) return received >= 3 ? 5 + static_cast<size_t>(reply[2]) : 0;
     if (IsWriteFunction(function)) return 8;
     return 0;
 }

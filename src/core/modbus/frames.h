@@ -22,6 +22,9 @@ inline constexpr size_t kReplyBufferSize = 296;
 using RequestFrame = std::array<uint8_t, kRequestFrameSize>;
 using ReplyBuffer = std::array<uint8_t, kReplyBufferSize>;
 
+// Functions 01-04: read coils, discrete inputs, holding or input registers.
+inline constexpr bool IsModbusReadFunction(uint8_t function) { return function >= 1 && function <= 4; }
+
 // Address, function, start (big-endian), count (big-endian), CRC low, CRC high.
 RequestFrame BuildReadRequest(uint8_t device, uint8_t function, uint16_t start, uint16_t count);
 // Address, function, register address (big-endian), value (big-endian), CRC.
@@ -31,8 +34,8 @@ enum class ReplyOutcome {
     ReplyNone,      // nothing received, or no reply is expected
     ReplyTooLong,   // more than kReplyBufferSize bytes; not interpreted
     ReplyCrcError,  // a normal reply whose CRC is wrong
-    ReplyException, // function byte with bit 7 set (CRC right or wrong, see ReplyDetail)
-    ReplyMismatch,  // address, function or byte count does not fit the request
+    ReplyException, // a whole exception reply from the addressed device for the request's function
+    ReplyMismatch,  // address, function, byte count or write echo does not fit the request
     ReplyGood,
 };
 
@@ -57,9 +60,12 @@ FrameLogContext MakeFrameLogContext(const opcDeviceInfo& device);
 // with it. Checks in this order: nothing expected or nothing received -> None;
 // longer than kReplyBufferSize -> TooLong (level 7 line); received dump
 // (level 7); CRC (level 6 "CRC check OK" when it agrees); exception (beep, level
-// 1 line) whatever the CRC; wrong CRC -> CrcError; address/function compare;
+// 1 line); wrong CRC -> CrcError; address/function compare;
 // for reads the byte count (level 1 "packets mismatch" line) and the reply
-// length against that byte count; then Mismatch or Good.
+// length against that byte count; for writes the echo of the four bytes
+// after the function code; then Mismatch or Good. An exception reply counts
+// only when its CRC agrees, it is five bytes long, from the addressed device
+// and for the request's function; otherwise it is a CrcError or a Mismatch.
 // bitsPerItem is 1 for a request of 1-bit items, else 16.
 ReplyOutcome CheckReply(const FrameLogContext& context, const uint8_t* request, const uint8_t* reply,
                         size_t length, bool isRead, int bitsPerItem, bool replyExpected = true,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "log/format.h"
 #include "log/log.h"
 #include "modbus/poller.h"
 #include "text/encoding.h"
@@ -27,8 +28,17 @@ JobLine::JobLine(const opcDeviceInfo& device, const JobLineOptions& options)
 }
 
 bool JobLine::Open() {
-    if (!path_.empty()) return port_.OpenPath(path_, baudRate_, parity_, stopBits_);
-    return port_.Open(comPort_, baudRate_, parity_, stopBits_);
+    const bool opened = !path_.empty() ? port_.OpenPath(path_, baudRate_, parity_, stopBits_)
+                                       : port_.Open(comPort_, baudRate_, parity_, stopBits_);
+    const unsigned floorMs = SerialPort::ReplyTimeoutFloorMs(baudRate_);
+    if (opened && timeoutMs_ < floorMs) {
+        LogMessage(LogWarning, Format("WARNING: %s reply time-out %u ms is shorter than the line allows at %u baud, "
+                                      "%u ms used",
+                                      context_.deviceName.c_str(), timeoutMs_, static_cast<unsigned>(baudRate_),
+                                      floorMs));
+        timeoutMs_ = floorMs;
+    }
+    return opened;
 }
 
 void JobLine::TryReopen() {

@@ -5,9 +5,12 @@
 #include <iterator>
 #include <tuple>
 
+#include "log/format.h"
 #include "log/log.h"
 #include "model/document.h"
 #include "model/read_gap.h"
+#include "modbus/frames.h"
+#include "text/encoding.h"
 
 namespace nlt {
 
@@ -37,7 +40,9 @@ std::vector<opcTagInfo> PolledTags(const std::vector<opcTagInfo>& tags) {
 
 void PlanTag(std::vector<modbusRequest>& requests, uint16_t maxRequestSize, const opcTagInfo& tag) {
     if (tag.writable != 0 && tag.writable != 1) return;
-    if (tag.readFunction == 0) return;
+    // Polling only ever reads: a tag whose read function is not one of 01-04
+    // (0 means "not read") would turn every pass into a write, or worse.
+    if (!IsModbusReadFunction(tag.readFunction)) return;
     // A register outside the 16-bit address space cannot be read at all; sending
     // its low 16 bits would read some other register.
     if (tag.address < 0 || LastAddressOf(tag) > 0xFFFF) return;
@@ -206,6 +211,18 @@ std::string FormatRequestLine(const std::string& deviceNameUtf8, size_t position
                           static_cast<unsigned>(request.count), static_cast<unsigned>(request.priority));
     size_t used = n > 0 ? std::min(static_cast<size_t>(n), sizeof buffer - 1) : 0;
     return deviceNameUtf8 + std::string(buffer, used);
+}
+
+void LogUnpolledTags(const std::string& deviceNameUtf8, const std::vector<opcTagInfo>& polled) {
+    if (!LogEnabled(LogWarning)) return;
+    for (const opcTagInfo& t : polled) {
+        if (t.writable != 0 && t.writable != 1) continue;
+        if (t.readFunction == 0 || IsModbusReadFunction(t.readFunction)) continue;
+        LogMessage(LogWarning, Format("WARNING: %s tag %s, register addr %d: read function %u is not a read "
+                                      "function, the tag is not polled",
+                                      deviceNameUtf8.c_str(), Cp1251ToUtf8(t.name).c_str(), t.address,
+                                      static_cast<unsigned>(t.readFunction)));
+    }
 }
 
 void LogPlannedRequests(const std::string& deviceNameUtf8, const std::vector<modbusRequest>& requests) {

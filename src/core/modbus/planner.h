@@ -61,12 +61,16 @@ void JoinAcrossGaps(std::vector<modbusRequest>& requests, const std::vector<opcT
                     uint16_t maxRequestSize, unsigned readGap);
 
 // Adds one tag to the list: skipped when writable is neither 0 nor 1, when
-// readFunction is 0, or when the registers it needs lie outside 0..65535.
+// readFunction is not a read (01-04), or when the registers it needs lie
+// outside 0..65535.
 void PlanTag(std::vector<modbusRequest>& requests, uint16_t maxRequestSize, const opcTagInfo& tag);
 void PlanTag(std::vector<modbusRequest>& requests, const opcDeviceInfo& device, const opcTagInfo& tag);
 
 // "%s request %u: device %02X, function %02X, start %04X, number %04X, priority %u"
 std::string FormatRequestLine(const std::string& deviceNameUtf8, size_t position, const modbusRequest& request);
+// Level 2 line for each of the sorted polled tags that PlanTag leaves out
+// because its read function (other than 0, which means "not read") is not a read.
+void LogUnpolledTags(const std::string& deviceNameUtf8, const std::vector<opcTagInfo>& polled);
 // Logs every request's line at level 4.
 void LogPlannedRequests(const std::string& deviceNameUtf8, const std::vector<modbusRequest>& requests);
 

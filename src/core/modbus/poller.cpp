@@ -52,7 +52,8 @@ private:
     // One step at request k; returns true when the same request is to be taken again.
     bool Step(size_t k);
     void ReadOutcome(const modbusRequest& q, ReplyOutcome outcome, const RequestFrame& frame);
-    void WriteOutcome(ReplyOutcome outcome, const opcTagInfo& pending, uint16_t singleWriteValue);
+    void WriteOutcome(ReplyOutcome outcome, uint8_t exceptionCode, const opcTagInfo& pending,
+                      uint16_t singleWriteValue);
     void StoreData(const modbusRequest& q, const RequestFrame& frame);
     void MarkFailed(const modbusRequest& q);
     // A request joined across unused registers that the device refused with
@@ -98,6 +99,7 @@ int PollerRun::Run() {
     job_.portUp_ = true;
 
     requests_ = PlanRequests(doc_, &polled_);
+    LogUnpolledTags(deviceName_, polled_);
     LogPlannedRequests(deviceName_, requests_);
 
     const uint64_t maxPasses = job_.options_.maxPasses;
@@ -196,7 +198,7 @@ bool PollerRun::Step(size_t k) {
     }
 
     if (write)
-        WriteOutcome(outcome, pending, singleWriteValue);
+        WriteOutcome(outcome, detail.exceptionCode, pending, singleWriteValue);
     else
         ReadOutcome(r, outcome, frame);
     if (outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
@@ -256,7 +258,8 @@ void PollerRun::ReadOutcome(const modbusRequest& q, ReplyOutcome outcome, const 
     }
 }
 
-void PollerRun::WriteOutcome(ReplyOutcome outcome, const opcTagInfo& pending, uint16_t singleWriteValue) {
+void PollerRun::WriteOutcome(ReplyOutcome outcome, uint8_t exceptionCode, const opcTagInfo& pending,
+                             uint16_t singleWriteValue) {
     std::lock_guard lock(doc_.Mutex());
     auto& c = doc_.device.counters;
     // A new hand-over made while this write was on the line replaces it: it stays
@@ -286,39 +289,40 @@ void PollerRun::WriteOutcome(ReplyOutcome outcome, const opcTagInfo& pending, ui
             errorPause_ = false;
             return;
         }
-        case ReplyOutcome::ReplyMismatch:
-            // Sent again at the next step; not counted against the retries.
-            ++c[CounterFailures];
-            ++c[CounterConsecutiveFailures];
-            errorPause_ = true;
-            return;
-        case ReplyOutcome::ReplyTooLong:
-        case ReplyOutcome::ReplyCrcError:
         case ReplyOutcome::ReplyException: {
-            ++c[outcome == ReplyOutcome::ReplyException ? CounterExceptions : CounterCrcErrors];
+            // The device itself refused the write.
+            ++c[CounterExceptions];
             ++c[CounterConsecutiveFailures];
             TestLink(c);
             errorPause_ = true;
             if (ownTag) {
                 if (opcTagInfo* tag = DocumentTag(doc_, 0, pending.id)) tag->writeState = kWriteFailed;
             }
-            // Byte 2 of what came back: the exception code, or whatever a damaged
-            // reply holds there.
-            const uint8_t code = reply_[2];
-            if (code >= 1 && code <= 4) {
+            if (exceptionCode >= 1 && exceptionCode <= 4) {
                 endWrite();
                 retries_ = kLaterRetries;
-                c[CounterWriteStatus] = code == 4 ? WriteStatusAbandonedCode4 : WriteStatusAbandoned;
+                c[CounterWriteStatus] = exceptionCode == 4 ? WriteStatusAbandonedCode4 : WriteStatusAbandoned;
             } else {
                 c[CounterWriteStatus] = WriteStatusRepeat;
                 --retries_;
             }
             return;
         }
+        case ReplyOutcome::ReplyMismatch:
+        case ReplyOutcome::ReplyTooLong:
+        case ReplyOutcome::ReplyCrcError:
         case ReplyOutcome::ReplyNone:
-            ++c[CounterFailures];
+            // Nothing here tells what the device did with the value: the write
+            // stays due and is sent again, but only as often as the retries
+            // allow, so a device answering from a wrong address or a noisy line
+            // cannot keep it going for ever. The tag's state is left as it is.
+            if (outcome == ReplyOutcome::ReplyCrcError || outcome == ReplyOutcome::ReplyTooLong)
+                ++c[CounterCrcErrors];
+            else
+                ++c[CounterFailures];
             ++c[CounterConsecutiveFailures];
-            TestLink(c);
+            if (outcome != ReplyOutcome::ReplyMismatch) TestLink(c);
+            if (outcome != ReplyOutcome::ReplyNone) errorPause_ = true;
             if (retries_ > 0) {
                 --retries_;
                 c[CounterWriteStatus] = WriteStatusRepeat;

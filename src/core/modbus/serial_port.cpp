@@ -113,6 +113,11 @@ std::chrono::microseconds SerialPort::InterFrameGap(uint32_t baudRate) {
     return std::chrono::microseconds(static_cast<int64_t>(us));
 }
 
+unsigned SerialPort::ReplyTimeoutFloorMs(uint32_t baudRate) {
+    const auto gapUs = static_cast<uint64_t>(InterFrameGap(baudRate).count());
+    return std::max(kMinReplyTimeoutMs, static_cast<unsigned>((gapUs + 999) / 1000));
+}
+
 bool SerialPort::Open(unsigned portNumber, uint32_t baudRate, uint8_t parity, uint8_t stopBits) {
     Close();
     std::string path = DevicePathForPort(portNumber);

@@ -83,6 +83,12 @@ public:
     // 3.5 character times at 11 bits per character; 1750 us above 19200 baud.
     static std::chrono::microseconds InterFrameGap(uint32_t baudRate);
 
+    // The shortest reply time-out an exchange uses: the inter-frame gap in whole
+    // milliseconds, never below kMinReplyTimeoutMs. A shorter one would end
+    // every reply before it could start and make a job spin on the line.
+    static constexpr unsigned kMinReplyTimeoutMs = 5;
+    static unsigned ReplyTimeoutFloorMs(uint32_t baudRate);
+
 private:
     bool OpenResolved(const std::string& path, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
     bool Configure(uint32_t baudRate, uint8_t parity, uint8_t stopBits);

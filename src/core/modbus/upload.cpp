@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "log/format.h"
 #include "log/log.h"
 #include "modbus/frames.h"
 #include "modbus/job_line.h"
 #include "modbus/value_codec.h"
+#include "modbus/write_handover.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -85,6 +87,14 @@ int UploadRun::Run() {
 
     while (goOn && Active()) {
         const opcTagInfo& t = list[p];
+        if (!WriteAddressInRange(t)) {
+            // Its low 16 address bits would name another register: never sent,
+            // and counted as not written.
+            LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): %s, not written", context.deviceName.c_str(),
+                                        Cp1251ToUtf8(t.name).c_str(), t.id, WriteAddressOutOfRangeText(t).c_str()));
+            if (++p >= list.size()) goOn = false;
+            continue;
+        }
         const bool wide = t.sizeBits > 16;
         const uint32_t value = UploadValue(t);
         uint16_t address = static_cast<uint16_t>(t.writeAddress);
@@ -101,8 +111,7 @@ int UploadRun::Run() {
         LogWriteRequest(context, t.deviceAddress, t.writeFunction, address, reg);
 
         const size_t length = line.Exchange(frame, true, reply_);
-        ReplyDetail detail;
-        const ReplyOutcome outcome = CheckReply(context, frame.data(), reply_.data(), length, false, 16, true, &detail);
+        const ReplyOutcome outcome = CheckReply(context, frame.data(), reply_.data(), length, false, 16);
 
         bool stay = false;  // the parameter is not finished even without a failure
         switch (outcome) {
@@ -125,7 +134,8 @@ int UploadRun::Run() {
                 pause = true;
                 break;
             case ReplyOutcome::ReplyException:
-                if (!detail.crcOk) ++failureRun;
+                // The device's own refusal (CheckReply takes nothing else for
+                // one): the parameter is done, not written.
                 MarkTag(t.id, kWriteFailed, false);
                 pause = true;
                 break;

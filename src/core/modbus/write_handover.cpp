@@ -52,7 +52,19 @@ bool ConvertEntered(opcTagInfo& copy, double entered, uint16_t& reg) {
 
 }  // namespace
 
+bool WriteAddressInRange(const opcTagInfo& tag) {
+    const int64_t first = tag.writeAddress;
+    const int64_t last = tag.sizeBits > 16 ? first + 1 : first;
+    return first >= 0 && last <= 0xFFFF;
+}
+
+std::string WriteAddressOutOfRangeText(const opcTagInfo& tag) {
+    return "write address " + std::to_string(tag.writeAddress) + (tag.sizeBits > 16 ? " with its second register" : "") +
+           " lies outside 0..65535";
+}
+
 WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, double entered) {
+    if (!WriteAddressInRange(cellTag)) return WriteHandOverResult::AddressOutOfRange;
     opcTagInfo copy = cellTag;
     uint16_t reg = 0;
     if (!ConvertEntered(copy, entered, reg)) return WriteHandOverResult::ConversionFailed;

@@ -1,4 +1,4 @@
-#include "core/support/pty_pair.h"
+#include "common/pty_pair.h"
 
 #include <fcntl.h>
 #include <poll.h>
