@@ -16,7 +16,7 @@
 #include "docio/docio.h"
 #include "modbus/bus_scan.h"
 #include "modbus/poller.h"
-#include "modbus/serial_scan_line.h"
+#include "modbus/link_scan_line.h"
 #include "model/read_gap.h"
 #include "sim/device_simulator.h"
 
@@ -59,7 +59,7 @@ void BM_SampleCycle(benchmark::State& state) {
         auto job = PollerJob::Start(doc, o);
         while (!job->Finished()) std::this_thread::sleep_for(1ms);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        doc.StopWorkers();
+        doc.Session().StopAndWait();
         const auto c = doc.GetDevice().counters;
         if (c[CounterGoodReplies] != c[CounterFramesSent])
             state.SkipWithError(("not every request was answered: " + std::to_string(c[CounterGoodReplies]) + " of " +
@@ -91,7 +91,11 @@ void BM_ScanSilentAddresses(benchmark::State& state) {
         sim::SimulatorOptions so;
         so.address = 250;  // outside the scanned range: every probe goes unanswered
         sim::DeviceSimulator device(doc, so);
-        SerialScanLine line(device.StartPty(), 0);
+        LinkOptions link;
+        link.portPath = device.StartPty();
+        opcDeviceInfo serial;
+        serial.connectionType = kConnectionSerial;
+        LinkScanLine line(serial, link);
         ScanOptions options;
         options.settings = {ScanSetting{}};
         options.timeoutMs = kTimeoutMs;

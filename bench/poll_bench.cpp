@@ -93,7 +93,7 @@ void BM_PollThroughput(benchmark::State& state) {
         auto job = PollerJob::Start(doc, o);
         while (!job->Finished()) std::this_thread::sleep_for(1ms);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        doc.StopWorkers();
+        doc.Session().StopAndWait();
         const auto good = doc.GetDevice().counters[CounterGoodReplies];
         if (good != passes * kBlocks) state.SkipWithError("not every request was answered");
         state.SetIterationTime(seconds);
@@ -172,7 +172,7 @@ void BM_IdleCpu(benchmark::State& state) {
         std::this_thread::sleep_for(3s);
         const double cpu = CpuSeconds() - cpu0;
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        doc.StopWorkers();
+        doc.Session().StopAndWait();
         state.SetIterationTime(wall);
         state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
     }

@@ -10,7 +10,7 @@ namespace nlt {
 
 nltDocument::nltDocument(QObject* parent) : QObject(parent), doc_(std::make_unique<nltConfigDoc>()) {}
 
-nltDocument::~nltDocument() { doc_->StopWorkers(); }
+nltDocument::~nltDocument() { doc_->Session().StopAndWait(); }
 
 void nltDocument::SetModified(bool modified) {
     if (modified_ == modified) return;
@@ -61,6 +61,11 @@ bool nltDocument::WriteTo(const QString& path, QString* error) const {
             *error = QStringLiteral("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromUtf8(e.what()));
     }
     return false;
+}
+
+bool nltDocument::OpenedFromScf() const {
+    return !path_.isEmpty() &&
+           DocumentKindForPath(QFile::encodeName(path_).toStdString()) == DocumentFileKind::OpcConfiguration;
 }
 
 bool nltDocument::SaveEnabled() const { return !OpenedFromScf() && modified_; }

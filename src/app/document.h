@@ -38,7 +38,8 @@ public:
 
     // Never saved over an OPC-server configuration; otherwise only when modified.
     bool SaveEnabled() const;
-    bool OpenedFromScf() const { return path_.contains(QStringLiteral(".scf")); }
+    // The path's file name selects the OPC-server reader.
+    bool OpenedFromScf() const;
 
 signals:
     void stateChanged();  // title, path or modified flag

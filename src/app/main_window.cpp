@@ -25,6 +25,7 @@
 
 #include "child_frame.h"
 #include "device/device_commands.h"
+#include "docio/docio.h"
 #include "grid_view.h"
 #include "icons.h"
 #include "looks.h"
@@ -172,7 +173,7 @@ std::vector<Command> CMainFrame::MakeCommandTable() {
 
     // Device commands: handlers come with the connection and upload dialogs.
     add(Make(cmd::StartPolling, "", "Начать опрос устройства\nНачать опрос устройства"), {}, {},
-        [this] { return ActiveDocument() != nullptr && ActiveDocument()->Doc().pollingActive.load() != 0; });
+        [this] { return ActiveDocument() != nullptr && ActiveDocument()->Doc().Session().pollingActive() != 0; });
     add(Make(cmd::Upload, "", "Загрузить параметры в устроство\nЗагрузить параметры в устроство"));
     add(Make(cmd::DeviceCommand, ""));
     add(Make(cmd::Chart, "Построить график параметра"));
@@ -602,8 +603,8 @@ bool CMainFrame::WriteWithDialog(nltDocument* doc, bool replacePath) {
     }
     const QString name = ChooseDocumentName(this, QStringLiteral("Сохранить"), proposed, kDocumentTypeFilter);
     if (name.isEmpty()) return false;
-    // A document is never written over an OPC-server configuration.
-    if (name.contains(QStringLiteral(".scf"))) {
+    // A document is never written where it would be read as an OPC-server configuration.
+    if (DocumentKindForPath(QFile::encodeName(name).toStdString()) == DocumentFileKind::OpcConfiguration) {
         Prompts::Current().Message(this, kAppTitle, QStringLiteral("Error"));
         return false;
     }
@@ -632,7 +633,7 @@ bool CMainFrame::SaveDocumentCopy(nltDocument* doc) {
     const QString name = ChooseDocumentName(this, QStringLiteral("Сохранить как..."),
                                             path.left(path.lastIndexOf(QLatin1Char('/')) + 1), kDocumentFilter);
     if (name.isEmpty()) return false;
-    if (!name.contains(QStringLiteral(".nlt"))) {
+    if (!QFileInfo(name).fileName().contains(QStringLiteral(".nlt"))) {
         Prompts::Current().Message(this, kAppTitle, QStringLiteral("Error"));
         return false;
     }
@@ -647,7 +648,7 @@ bool CMainFrame::CloseDocument(nltDocument* doc) {
         if (answer == Prompts::Answer::Yes && !SaveDocument(doc)) return false;
     }
     // The job ends before the windows and the data go.
-    doc->Doc().StopWorkers();
+    doc->Doc().Session().StopAndWait();
     std::shared_ptr<nltDocument> keep;
     for (auto it = documents_.begin(); it != documents_.end(); ++it)
         if (it->get() == doc) {

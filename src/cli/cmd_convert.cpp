@@ -11,12 +11,6 @@ namespace nlt::cli {
 
 namespace {
 
-// The title a report prints for a document read from `path`: its file name.
-std::string FileName(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 int RunConvert(const std::vector<std::string>& argv) {
     const auto files = Args(argv).Positional();
     if (files.size() != 2) throw UsageError{"expects IN and OUT"};
@@ -31,16 +25,17 @@ int RunConvert(const std::vector<std::string>& argv) {
     }
     nltConfigDoc doc;
     LoadDocument(in, doc);  // FileError names the file; main prints it
-    ExportDocument(out, doc, true, FileName(in));
+    ExportDocument(out, doc, true, FileNameOf(in));  // the report is titled with IN's file name
     return kExitOk;
 }
 
 const CommandRegistration kConvert{{
     "convert",
     "convert IN OUT",
-    "Reads IN (a name containing .scf: OPC-server configuration, else .nlt: document) and writes\n"
-    "OUT by its name: containing .txt the text report, else .scf the OPC-server configuration,\n"
-    "else .nlt the document file. OUT is replaced only when it was written completely.",
+    "Reads IN (a file name containing .scf: OPC-server configuration, else .nlt: document) and\n"
+    "writes OUT by its file name: containing .txt the text report, else .scf the OPC-server\n"
+    "configuration, else .nlt the document file. A file OUT is replaced only when it was written\n"
+    "completely; a pipe or character device OUT is written into as it is.",
     RunConvert,
 }};
 

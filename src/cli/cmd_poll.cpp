@@ -183,7 +183,7 @@ int RunPoll(const std::vector<std::string>& argv) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     unsigned sinceDraw = 500;
     while (!job->Finished()) {
-        if (StopSignalled() || (seconds != 0 && std::chrono::steady_clock::now() >= end)) doc.pollingActive = 0;
+        if (StopSignalled() || (seconds != 0 && std::chrono::steady_clock::now() >= end)) doc.Session().RequestStop();
         if (live && sinceDraw >= 500 && job->Passes() > 0) {
             table.Draw(doc, !job->PortUp());
             sinceDraw = 0;
@@ -191,8 +191,8 @@ int RunPoll(const std::vector<std::string>& argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         sinceDraw += 20;
     }
-    doc.StopWorkers();
-    if (job->ExitCode() != 0) return kExitFailure;
+    doc.Session().StopAndWait();
+    if (job->ExitCode() != 0) return PortFailure("poll", files[0], line.port, job->Error());
 
     if (json) {
         PrintJson(doc);

@@ -14,7 +14,7 @@
 #include "line_options.h"
 #include "modbus/bus_scan.h"
 #include "modbus/planner.h"
-#include "modbus/serial_scan_line.h"
+#include "modbus/link_scan_line.h"
 
 namespace nlt::cli {
 
@@ -143,8 +143,12 @@ int RunScan(const std::vector<std::string>& argv) {
     size_t found = 0;
     for (const std::string& port : ports) {
         unsigned comPort = 0;
-        const std::string path = DevicePathFor(port, comPort);
-        SerialScanLine line(path, comPort);
+        opcDeviceInfo device;
+        device.connectionType = kConnectionSerial;
+        LinkOptions link;
+        link.portPath = DevicePathFor(port, comPort);
+        device.comPort = static_cast<uint8_t>(comPort);
+        LinkScanLine line(device, link);
         ScanCallbacks callbacks;
         callbacks.keepGoing = [] { return !StopSignalled(); };
         if (terminal)

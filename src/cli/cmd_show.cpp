@@ -234,7 +234,7 @@ int RunShow(const std::vector<std::string>& argv) {
     std::lock_guard lock(doc.Mutex());
     const std::string text = json ? ShowJson(doc) : ShowHuman(path, doc);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+    return kExitOk;  // output that does not arrive fails the run when standard output closes
 }
 
 const CommandRegistration kShow{{

@@ -107,7 +107,7 @@ int RunUpload(const std::vector<std::string>& argv) {
     auto job = UploadJob::Start(doc, options);
     int drawn = -1;
     while (!job->Finished()) {
-        if (StopSignalled()) doc.pollingActive = 0;
+        if (StopSignalled()) doc.Session().RequestStop();
         if (auto q = prompt.Take()) {
             bool answer = yes;
             if (canAsk && !StopSignalled()) answer = AskTerminal(q->text());
@@ -121,12 +121,12 @@ int RunUpload(const std::vector<std::string>& argv) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    doc.StopWorkers();
+    doc.Session().StopAndWait();
     if (bar && drawn >= 0) {
         DrawBar(progress.Position(), progress.Total());
         std::fputc('\n', stderr);
     }
-    if (job->ExitCode() != 0) return kExitFailure;
+    if (job->ExitCode() != 0) return PortFailure("upload", files[0], line.port, job->Error());
 
     const UploadResult result = job->Result();
     std::printf("%s (%d/%d)\n", progress.Closing().c_str(), result.uploaded, result.total);

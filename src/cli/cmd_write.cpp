@@ -77,11 +77,11 @@ int RunWrite(const std::vector<std::string>& argv) {
         return doc.GetDevice().pollerMode != kPollerSingleWrite || t.writeState == kWriteFailed;
     };
     while (!job->Finished() && !settled()) {
-        if (StopSignalled()) doc.pollingActive = 0;
+        if (StopSignalled()) doc.Session().RequestStop();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    doc.StopWorkers();
-    if (job->ExitCode() != 0) return kExitFailure;
+    doc.Session().StopAndWait();
+    if (job->ExitCode() != 0) return PortFailure("write", files[0], line.port, job->Error());
 
     opcTagInfo t;
     doc.FindTagById(id, t);

@@ -62,8 +62,8 @@ LineFlags TakeLineFlags(Args& args) {
     return f;
 }
 
-JobLineOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
-    JobLineOptions line;
+LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
+    LinkOptions line;
     line.earlyEnd = flags.fast;
     std::lock_guard lock(doc.Mutex());
     opcDeviceInfo& d = doc.device;
@@ -92,6 +92,11 @@ bool LoadDocumentFor(const char* command, const std::string& path, nltConfigDoc&
     std::fprintf(stderr, "nltconfig-cli %s: %s: not a document (.nlt) or OPC-server configuration (.scf)\n", command,
                  path.c_str());
     return false;
+}
+
+int PortFailure(const char* command, const std::string& file, const std::string& port, LinkError error) {
+    std::fprintf(stderr, "nltconfig-cli %s: %s: port %s: %s\n", command, file.c_str(), port.c_str(), LinkErrorText(error));
+    return kExitFailure;
 }
 
 void CatchStopSignals() {

@@ -49,11 +49,16 @@ LineFlags TakeLineFlags(Args& args);
 // settings into the device record, connection type serial, --address into
 // every parameter, --read-gap into the named settings) and returns how the job
 // reaches the port.
-JobLineOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc);
+LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc);
 
 // Reads FILE into doc; false (with a message on stderr) when it is neither kind.
 // File errors are thrown as FileError.
 bool LoadDocumentFor(const char* command, const std::string& path, nltConfigDoc& doc);
+
+// A job that could not open its port: one line naming the file and why, for example
+// "nltconfig-cli poll: plant.nlt: port /dev/ttyUSB0: port busy: another program is using it".
+// Returns kExitFailure.
+int PortFailure(const char* command, const std::string& file, const std::string& port, LinkError error);
 
 // Ctrl+C and SIGTERM set a flag instead of ending the process, so a job can
 // close its port and finish.

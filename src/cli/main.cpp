@@ -8,6 +8,7 @@
 #include "docio/docio.h"
 #include "log/log.h"
 #include "modbus/serial_port.h"
+#include "standard_output.h"
 
 namespace nlt::cli {
 
@@ -88,9 +89,7 @@ void PrintUsage(FILE* out) {
                       "\nExit codes: 0 success, 1 failure, 2 usage error.\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     int level = 3;
     std::vector<std::string> rest;
@@ -124,7 +123,6 @@ int main(int argc, char** argv) {
     static nlt::StderrLogSink sink;
     nlt::SetLogSink(&sink);
     nlt::SetDebugLevel(level);
-    nlt::SetPortDiagnosticStream(stderr);
 
     for (const auto& c : nlt::cli::Commands()) {
         if (c.name != rest[0]) continue;
@@ -146,3 +144,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nltconfig-cli: unknown command '%s' (see --help)\n", rest[0].c_str());
     return nlt::cli::kExitUsage;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return nlt::cli::CloseStandardOutput(Run(argc, argv)); }

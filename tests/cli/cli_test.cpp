@@ -1,7 +1,13 @@
 // show and convert, run as the real executable, plus the JSON writer they use.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -72,10 +78,13 @@ protected:
         SaveDocument(nlt, doc);
     }
 
-    Result Run(const std::string& args) {
+    // Standard output goes to a file read back, or where `redirect` (">/dev/full") sends it.
+    Result Run(const std::string& args, const std::string& redirect = std::string()) {
         const auto out = dir / "stdout", err = dir / "stderr";
-        const std::string cmd = Quote(std::string(NLT_BIN_DIR) + "/nltconfig-cli") + " " + args + " >" +
-                                Quote(out.string()) + " 2>" + Quote(err.string());
+        fs::remove(out);
+        const std::string cmd = Quote(std::string(NLT_BIN_DIR) + "/nltconfig-cli") + " " + args + " " +
+                                (redirect.empty() ? ">" + Quote(out.string()) : redirect) + " 2>" +
+                                Quote(err.string());
         const int status = std::system(cmd.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
     }
@@ -96,6 +105,15 @@ size_t ErrorLines(const std::string& s) {
     for (size_t pos = 0; (pos = s.find("nltconfig-cli", pos)) != std::string::npos; ++pos)
         n += pos == 0 || s[pos - 1] == '\n';
     return n;
+}
+
+// A report without its third line, the time it was made; other files unchanged.
+std::string WithoutDateLine(std::string text) {
+    if (text.rfind("+---", 0) != 0) return text;
+    const size_t second = text.find('\n') + 1;
+    const size_t third = text.find('\n', second) + 1;
+    const size_t fourth = text.find('\n', third) + 1;
+    return text.erase(third, fourth - third);
 }
 
 }  // namespace
@@ -209,6 +227,117 @@ TEST_F(Cli, ConvertFailuresWriteNothing) {
 
     EXPECT_EQ(Run("convert " + Quote(nlt)).code, 2);
     EXPECT_EQ(Run("convert " + Quote((dir / "in.txt").string()) + " " + Quote(keep)).code, 1);
+}
+
+TEST_F(Cli, LostOutputIsAFailure) {
+    struct Case {
+        std::string args;
+        std::string redirect;
+        int code;
+        std::string inError;  // empty: nothing on standard error
+    };
+    const std::string full = ">/dev/full", closed = ">&-";
+    const std::string copy = Quote((dir / "copy.nlt").string());
+    const std::vector<Case> cases = {
+        {"show " + Quote(nlt), full, 1, "output lost: No space left on device"},
+        {"show --json " + Quote(nlt), full, 1, "output lost: No space left on device"},
+        {"plan " + Quote(nlt), full, 1, "output lost: No space left on device"},
+        {"--help", full, 1, "output lost"},
+        {"--version", full, 1, "output lost"},
+        {"show " + Quote(nlt), closed, 1, "output lost"},
+        // Failures keep their own code and say why; a command that prints nothing loses nothing.
+        {"show " + Quote((dir / "missing.nlt").string()), full, 1, "missing.nlt: cannot open"},
+        {"show", full, 2, "FILE"},
+        {"convert " + Quote(nlt) + " " + copy, full, 0, ""},
+        {"convert " + Quote(nlt) + " " + copy, closed, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args, c.redirect);
+        EXPECT_EQ(r.code, c.code) << c.args << " " << c.redirect << ": " << r.err;
+        if (c.inError.empty()) {
+            EXPECT_EQ(r.err, "") << c.args;
+        } else {
+            EXPECT_NE(r.err.find(c.inError), std::string::npos) << c.args << ": " << r.err;
+            EXPECT_EQ(ErrorLines(r.err), 1u) << r.err;
+        }
+    }
+}
+
+TEST_F(Cli, OnlyTheFileNameDecidesItsType) {
+    // A document in a folder named like an OPC-server file reads as a document.
+    fs::create_directory(dir / "cfg.scf.d");
+    const auto inFolder = (dir / "cfg.scf.d" / "plant.nlt").string();
+    fs::copy_file(nlt, inFolder);
+    Result r = Run("show " + Quote(inFolder));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("headerValue       77\n"), std::string::npos) << r.out;
+
+    // A document written into a folder named like a report is a document.
+    fs::create_directory(dir / "x.txt.d");
+    const auto copy = (dir / "x.txt.d" / "copy.nlt").string();
+    r = Run("convert " + Quote(inFolder) + " " + Quote(copy));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadAll(copy), ReadAll(nlt));
+
+    // A folder's name alone names no type.
+    fs::create_directory(dir / "out.scf");
+    r = Run("convert " + Quote(nlt) + " " + Quote((dir / "out.scf" / "plain").string()));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Неизвестный тип файла выбрал ты."), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.scf" / "plain"));
+}
+
+TEST_F(Cli, ConvertWritesIntoAPipeOrDeviceAndNeverReplacesIt) {
+    const auto device = (dir / "null").string();
+    if (mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a character device here: " << std::strerror(errno);
+    const auto pipe = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const auto socket = (dir / "socket").string();
+    ASSERT_EQ(mknod(socket.c_str(), S_IFSOCK | 0600, 0), 0);
+    struct Case {
+        std::string link;  // the name converted to, a symbolic link to `node`
+        std::string node;
+        int code;
+        std::string inError;
+    };
+    const std::vector<Case> cases = {
+        {"device.txt", device, 0, ""},
+        {"device.nlt", device, 0, ""},
+        {"pipe.txt", pipe, 0, ""},
+        {"pipe.scf", pipe, 0, ""},
+        {"socket.txt", socket, 1, "is a socket"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const auto link = (dir / c.link).string();
+        ASSERT_EQ(symlink(c.node.c_str(), link.c_str()), 0);
+        struct stat before {};
+        ASSERT_EQ(lstat(c.node.c_str(), &before), 0);
+        const int reader = c.node == pipe ? ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        const Result r = Run("convert " + Quote(nlt) + " " + Quote(link));
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (!c.inError.empty()) {
+            EXPECT_NE(r.err.find(link + ": " + c.inError), std::string::npos) << r.err;
+        }
+        struct stat after {};
+        ASSERT_EQ(lstat(c.node.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        struct stat linkStat {};
+        EXPECT_TRUE(lstat(link.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode));
+        if (reader >= 0) {
+            // What the pipe carried is what a file of that name would hold.
+            std::string got(1 << 16, '\0');
+            const ssize_t n = ::read(reader, got.data(), got.size());
+            ::close(reader);
+            got.resize(n > 0 ? static_cast<size_t>(n) : 0);
+            const auto file = (dir / ("file-" + c.link)).string();
+            ASSERT_EQ(Run("convert " + Quote(nlt) + " " + Quote(file)).code, 0);
+            EXPECT_EQ(WithoutDateLine(got), WithoutDateLine(ReadAll(file)));
+            EXPECT_GT(got.size(), 200u);
+        }
+    }
 }
 
 TEST(Json, EscapesAndNestsValidly) {

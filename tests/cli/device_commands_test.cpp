@@ -68,6 +68,10 @@ std::vector<CommandCase> Cases() {
         {"WriteNotConvertible", "write " + kSample + line + " --id 202 --value 70000", 1, 1, {}},
         {"UploadDone", "upload " + kSample + line + " --no", 1, 0, {"Запись параметров завершена успешно (4/4)"}},
         {"UploadStopped", "upload " + kSample + line + " --no", 9, 1, {"Запись параметров прекращена (0/4)"}},
+        // The device did its work, but a report that never arrived is a failure.
+        {"PollOutputLost", "poll " + kSample + line + " --passes 1 >/dev/full", 1, 1, {}},
+        {"WriteOutputLost", "write " + kSample + line + " --id 202 --value 7 >/dev/full", 1, 1, {}, {{17, 7}}},
+        {"UploadOutputLost", "upload " + kSample + line + " --no >/dev/full", 1, 1, {}},
         {"PortMissing", "poll " + kSample + " --port /dev/nonexistent-nlt --passes 1", 1, 1, {}},
         {"BadParity", "poll " + kSample + line + " --parity mark", 1, 2, {}},
         {"PassesAndSeconds", "poll " + kSample + line + " --passes 1 --seconds 1", 1, 2, {}},

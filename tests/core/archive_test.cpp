@@ -1,12 +1,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
+#include <stdexcept>
 
 #include "common/files.h"
 #include "model/archive.h"
@@ -327,4 +330,122 @@ TEST(AtomicFile, TargetThatCannotBeReplacedLeavesNoTemporaryFile) {
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
     EXPECT_THROW(WriteFileAtomically(dir + "/missing/doc.nlt", [](int) {}), FileError);
+}
+
+namespace {
+
+enum class Node { File, Pipe, PipeNobodyReads, Socket, NullDevice, FullDevice };
+
+struct TargetCase {
+    const char* what;
+    Node node;
+    bool viaLink;       // written through a symbolic link "link.txt" to the node
+    const char* error;  // part of the problem, nullptr when the write succeeds
+    bool readerLeaves = false;
+};
+
+// Makes the node in a scratch folder; false, with errno set, when refused.
+bool MakeNode(const std::string& path, Node node) {
+    switch (node) {
+        case Node::File:
+            WriteAll(path, "old");
+            return true;
+        case Node::Pipe:
+        case Node::PipeNobodyReads:
+            return mkfifo(path.c_str(), 0600) == 0;
+        case Node::Socket:
+            return mknod(path.c_str(), S_IFSOCK | 0600, 0) == 0;
+        case Node::NullDevice:
+            return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+        case Node::FullDevice:
+            return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+    }
+    return false;
+}
+
+// The node is never replaced: it keeps its kind and identity (a regular file
+// gets the new contents), a link stays a link, no temporary file is left.
+void CheckTarget(const TargetCase& c) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = TempDir();
+    const std::string node = dir + "/node.txt";
+    ASSERT_TRUE(MakeNode(node, c.node)) << std::strerror(errno);
+    struct stat before {};
+    ASSERT_EQ(lstat(node.c_str(), &before), 0);
+    std::string path = node;
+    if (c.viaLink) {
+        path = dir + "/link.txt";
+        ASSERT_EQ(symlink("node.txt", path.c_str()), 0);
+    }
+    int reader = c.node == Node::Pipe ? ::open(node.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    const std::string text = "report\n";
+    std::string problem;
+    try {
+        WriteFileAtomically(path, [&](int fd) {
+            if (c.readerLeaves) {
+                ::close(reader);
+                reader = -1;
+            }
+            if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+                throw std::runtime_error(std::string("cannot write: ") + std::strerror(errno));
+        });
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.path(), path);
+        problem = e.problem();
+        EXPECT_FALSE(problem.empty());
+    }
+    if (c.error != nullptr) {
+        EXPECT_NE(problem.find(c.error), std::string::npos) << problem;
+    } else {
+        EXPECT_EQ(problem, "");
+    }
+
+    struct stat after {};
+    ASSERT_EQ(lstat(node.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    if (c.node == Node::File) {
+        EXPECT_EQ(ReadAll(node), text);
+    } else {
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    struct stat link {};
+    if (c.viaLink) {
+        EXPECT_TRUE(lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+    }
+    if (reader >= 0) {
+        char got[64] = {};
+        const ssize_t n = ::read(reader, got, sizeof got);
+        EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), text);
+        ::close(reader);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), c.viaLink ? 2 : 1);
+}
+
+}  // namespace
+
+TEST(AtomicFile, APipeOrSocketIsNeverReplacedByAFile) {
+    const TargetCase cases[] = {
+        {"pipe", Node::Pipe, false, nullptr},
+        {"pipe behind a link", Node::Pipe, true, nullptr},
+        {"pipe nobody reads", Node::PipeNobodyReads, true, "the pipe has no reader"},
+        {"pipe whose reader leaves", Node::Pipe, false, "Broken pipe", true},
+        {"socket", Node::Socket, false, "is a socket"},
+        {"socket behind a link", Node::Socket, true, "is a socket"},
+        {"file behind a link", Node::File, true, nullptr},
+    };
+    for (const TargetCase& c : cases) CheckTarget(c);
+}
+
+TEST(AtomicFile, ACharacterDeviceIsWrittenIntoAndStaysADevice) {
+    {
+        const std::string probe = TempDir() + "/probe";
+        if (!MakeNode(probe, Node::NullDevice))
+            GTEST_SKIP() << "cannot make a character device here: " << std::strerror(errno);
+    }
+    const TargetCase cases[] = {
+        {"device", Node::NullDevice, false, nullptr},
+        {"device behind a link", Node::NullDevice, true, nullptr},
+        {"full device behind a link", Node::FullDevice, true, "No space left on device"},
+    };
+    for (const TargetCase& c : cases) CheckTarget(c);
 }

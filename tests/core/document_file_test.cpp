@@ -389,7 +389,10 @@ TEST(DocumentFile, ThePathPicksTheReader) {
         {"plant.scf.nlt", DocumentFileKind::OpcConfiguration},
         {"/data/x.nlt.scf", DocumentFileKind::OpcConfiguration},
         {"a.nlt", DocumentFileKind::Document},
-        {"/d.nlt/readme", DocumentFileKind::Document},
+        {"/d.nlt/readme", DocumentFileKind::Unknown},  // only the file's own name counts
+        {"/cfg.scf.d/plant.nlt", DocumentFileKind::Document},
+        {"x.scf/sub.nlt/opc.scf", DocumentFileKind::OpcConfiguration},
+        {"/data.nlt/", DocumentFileKind::Unknown},
         {"notes.txt", DocumentFileKind::Unknown},
         {"PLANT.NLT", DocumentFileKind::Unknown},
     };
@@ -401,6 +404,12 @@ TEST(DocumentFile, ThePathPicksTheReader) {
     nltConfigDoc doc;
     EXPECT_TRUE(LoadDocument(dir + "/plant.scf.nlt", doc));
     EXPECT_EQ(doc.tags.size(), 22u);
+
+    // A folder's name never makes a document an OPC-server file.
+    std::filesystem::create_directory(dir + "/cfg.scf.d");
+    std::filesystem::copy_file(kSampleNlt, dir + "/cfg.scf.d/plant.nlt");
+    EXPECT_TRUE(LoadDocument(dir + "/cfg.scf.d/plant.nlt", doc));
+    EXPECT_FALSE(doc.tags.empty());
 
     std::filesystem::copy_file(kSampleNlt, dir + "/notes.txt");
     EXPECT_FALSE(LoadDocument(dir + "/notes.txt", doc));

@@ -193,9 +193,9 @@ TEST_F(CheckReplyTest, OutcomesAndLogLines) {
         beeps_ = 0;
         ReplyBuffer buffer{};
         std::copy(c.reply.begin(), c.reply.end(), buffer.begin());
-        ReplyDetail detail;
-        ReplyOutcome outcome =
-            CheckReply(context_, c.request.data(), buffer.data(), c.reply.size(), c.isRead, c.bits, c.expected, &detail);
+        const ParsedReply detail =
+            CheckReply(context_, c.request.data(), buffer.data(), c.reply.size(), c.isRead, c.bits, c.expected);
+        const ReplyOutcome outcome = detail.outcome;
         EXPECT_EQ(ReplyOutcomeName(outcome), std::string(ReplyOutcomeName(c.outcome)));
         EXPECT_EQ(beeps_, c.beeps);
         EXPECT_EQ(detail.crcOk, c.crcOk);
@@ -226,11 +226,11 @@ TEST_F(CheckReplyTest, LengthLimitIsTheReceiveBuffer) {
     ASSERT_EQ(full.size(), kReplyBufferSize);
     ReplyBuffer buffer{};
     std::copy(full.begin(), full.end(), buffer.begin());
-    EXPECT_EQ(CheckReply(context_, request.data(), buffer.data(), 296, true, 16), ReplyOutcome::ReplyMismatch);
+    EXPECT_EQ(CheckReply(context_, request.data(), buffer.data(), 296, true, 16).outcome, ReplyOutcome::ReplyMismatch);
     EXPECT_TRUE(sink_.Contains("packet received (len=296)"));
 
     sink_.Clear();
-    EXPECT_EQ(CheckReply(context_, request.data(), buffer.data(), 297, true, 16), ReplyOutcome::ReplyTooLong);
+    EXPECT_EQ(CheckReply(context_, request.data(), buffer.data(), 297, true, 16).outcome, ReplyOutcome::ReplyTooLong);
     ASSERT_EQ(sink_.Lines().size(), 1u);
     EXPECT_EQ(sink_.Lines()[0], "WriteData: port COM4, packet received too long");
 }
@@ -239,7 +239,7 @@ TEST_F(CheckReplyTest, QuietBelowTheirLevels) {
     SetDebugLevel(LogError);
     const Bytes request = ToBytes(BuildReadRequest(0x01, 0x03, 0, 1));
     Bytes reply = WithCrc({0x01, 0x03, 0x02, 0x00, 0x2A});
-    EXPECT_EQ(CheckReply(context_, request.data(), reply.data(), reply.size(), true, 16), ReplyOutcome::ReplyGood);
+    EXPECT_EQ(CheckReply(context_, request.data(), reply.data(), reply.size(), true, 16).outcome, ReplyOutcome::ReplyGood);
     EXPECT_TRUE(sink_.Lines().empty());
 }
 
@@ -282,6 +282,37 @@ TEST(Frames, ExpectedReplyLength) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExpectedReplyLength(c.request->data(), c.reply.data(), c.reply.size()), c.expected);
+}
+
+TEST_F(CheckReplyTest, ParsedReplyCarriesFunctionCodeAndData) {
+    struct Case {
+        const char* name;
+        Bytes request;
+        Bytes reply;
+        bool isRead;
+        int bits;
+        uint8_t function;
+        uint8_t code;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"registers", ToBytes(BuildReadRequest(1, 3, 0, 2)), WithCrc({1, 3, 4, 0x12, 0x34, 0xAB, 0xCD}), true, 16, 3, 0,
+         {0x12, 0x34, 0xAB, 0xCD}},
+        {"coils", ToBytes(BuildReadRequest(1, 1, 0, 9)), WithCrc({1, 1, 2, 0x05, 0x01}), true, 1, 1, 0, {0x05, 0x01}},
+        {"write echo", ToBytes(BuildWriteRequest(1, 6, 7, 0x1234)), WithCrc({1, 6, 0, 7, 0x12, 0x34}), false, 16, 6, 0,
+         {0, 7, 0x12, 0x34}},
+        {"exception", ToBytes(BuildReadRequest(1, 4, 0, 1)), WithCrc({1, 0x84, 2}), true, 16, 4, 2, {}},
+        {"bad crc", ToBytes(BuildReadRequest(1, 3, 0, 1)), Bytes{1, 3, 2, 0, 1, 0, 0}, true, 16, 3, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyBuffer buffer{};
+        std::copy(c.reply.begin(), c.reply.end(), buffer.begin());
+        const ParsedReply parsed = CheckReply(context_, c.request.data(), buffer.data(), c.reply.size(), c.isRead, c.bits);
+        EXPECT_EQ(parsed.function, c.function);
+        EXPECT_EQ(parsed.exceptionCode, c.code);
+        EXPECT_EQ(Bytes(parsed.data.begin(), parsed.data.end()), c.data);
+    }
 }
 
 }  // namespace

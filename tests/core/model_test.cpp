@@ -33,7 +33,7 @@ TEST(Model, NewRecordsCarryTheirDefaults) {
     EXPECT_EQ(d.maxRequestSize, 248);
     EXPECT_EQ(d.connectionType, 100);
     EXPECT_EQ(d.owner, &doc);
-    EXPECT_EQ(doc.pollingActive.load(), 0);
+    EXPECT_EQ(doc.Session().pollingActive(), 0);
 
     opcDeviceInfo plain;
     EXPECT_EQ(plain.name, "Device");

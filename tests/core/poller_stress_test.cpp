@@ -93,10 +93,9 @@ TEST(PollerStress, QuickStartStopToggles) {
             std::this_thread::sleep_for(std::chrono::milliseconds(random() % 8));
         }
         // The toggle: stop request without waiting.
-        rig.doc.pollingActive = 0;
-        rig.doc.ClearWorkerThread();
+        rig.doc.Session().RequestStop();
     }
-    rig.doc.StopWorkers();
-    EXPECT_EQ(rig.doc.pollingActive.load(), 0);
-    EXPECT_EQ(rig.doc.WorkerThread(), nullptr);
+    rig.doc.Session().StopAndWait();
+    EXPECT_EQ(rig.doc.Session().pollingActive(), 0);
+    EXPECT_EQ(rig.doc.Session().workerThread(), nullptr);
 }

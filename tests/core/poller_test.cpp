@@ -53,7 +53,7 @@ TEST_P(PriorityGate, SendsOnEveryPPlusOnethPass) {
     rig.Serve();
     rig.Poll();
     ASSERT_TRUE(WaitUntil([&] { return rig.log.StepCount() >= 14; }));
-    rig.doc.StopWorkers();
+    rig.doc.Session().StopAndWait();
 
     std::vector<std::string> expected;
     for (int pass = 1; expected.size() < 12; ++pass) {
@@ -83,7 +83,7 @@ TEST_P(QueuedWrite, TakesThePlaceOfTheNextOpenStep) {
     rig.QueueWrite(2, 77);
     rig.Poll();
     ASSERT_TRUE(WaitUntil([&] { return rig.log.StepCount() >= c.steps.size(); }));
-    rig.doc.StopWorkers();
+    rig.doc.Session().StopAndWait();
     EXPECT_EQ(StepNames(rig.log.Steps(), c.steps.size()), c.steps);
     EXPECT_EQ(rig.sim->HoldingRegister(20), 77);
 }
@@ -106,7 +106,7 @@ TEST(Poller, WriteQueuedWhilePollingIsSentInPlaceOfTheNextRequest) {
     rig.QueueWrite(1, 4321);
     ASSERT_TRUE(WaitUntil([&] { return rig.Tag(1).writeState != kWritePending; }));
     ASSERT_TRUE(WaitUntil([&] { return rig.log.StepCount() >= 12; }));
-    rig.doc.StopWorkers();
+    rig.doc.Session().StopAndWait();
 
     const auto steps = rig.log.Steps();
     size_t w = 0;
@@ -143,7 +143,7 @@ TEST(Poller, UnansweredWriteIsSentSixTimesThenFourAfterAnAbandonedOne) {
 
     rig.QueueWrite(2, 6);
     ASSERT_TRUE(WaitUntil([&] { return rig.PollerMode() == kPollerPolling; }));
-    rig.doc.StopWorkers();
+    rig.doc.Session().StopAndWait();
     size_t second = 0;
     for (const auto& s : rig.log.Steps()) second += (s.write && s.start == 20) ? 1 : 0;
     EXPECT_EQ(second, 4u);
@@ -175,7 +175,7 @@ TEST_P(WriteException, CodesOneToFourAbandonTheWriteOthersRepeatIt) {
         EXPECT_EQ(rig.log.WriteCount(), rig.log.StepCount());  // no read in between
         EXPECT_EQ(rig.PollerMode(), kPollerSingleWrite);
     }
-    rig.doc.StopWorkers();
+    rig.doc.Session().StopAndWait();
     EXPECT_EQ(rig.Counter(CounterWriteStatus), c.writeStatus);
     EXPECT_EQ(rig.Tag(1).writeState, kWriteFailed);
     EXPECT_GE(rig.Counter(CounterExceptions), 1u);
@@ -198,7 +198,7 @@ TEST(Poller, LinkGoesDownAfterThreeFailuresAndUpAfterOneGoodReply) {
     rig.sim->SetFaults({});
     // Two more good replies: the step after the first one records the link back up.
     ASSERT_TRUE(WaitUntil([&] { return rig.Counter(CounterGoodReplies) > good + 1; }));
-    rig.doc.StopWorkers();
+    rig.doc.Session().StopAndWait();
 
     bool sawDown = false, sawBackUp = false, upAtTwo = false;
     bool linked = false;
@@ -225,7 +225,7 @@ TEST(Poller, Device255IsNeverSentToAndCountsAsUnanswered) {
     rig.Serve();
     rig.Poll();
     ASSERT_TRUE(WaitUntil([&] { return rig.Counter(CounterFramesSent) >= 3; }));
-    rig.doc.StopWorkers();
+    rig.doc.Session().StopAndWait();
     const uint32_t tx = rig.Counter(CounterFramesSent);
     EXPECT_EQ(rig.Counter(CounterFailures), tx);
     EXPECT_EQ(rig.Counter(CounterGoodReplies), 0u);
@@ -251,7 +251,7 @@ TEST(Poller, StoresReplyDataByAddressAndSize) {
     }
     rig.Poll();
     ASSERT_TRUE(WaitUntil([&] { return rig.Counter(CounterGoodReplies) >= 2; }));
-    rig.doc.StopWorkers();
+    rig.doc.Session().StopAndWait();
 
     const struct {
         int32_t id;
@@ -283,12 +283,12 @@ TEST(Poller, StopWhileAReplyIsAwaitedEndsAfterThatExchange) {
     auto job = rig.Poll();
     ASSERT_TRUE(WaitUntil([&] { return rig.log.StepCount() >= 1; }));
     const size_t before = rig.log.StepCount();
-    rig.doc.StopWorkers();
+    rig.doc.Session().StopAndWait();
     EXPECT_TRUE(job->Finished());
     EXPECT_EQ(job->ExitCode(), 0);
     EXPECT_LE(rig.log.StepCount(), before + 1);
-    EXPECT_EQ(rig.doc.pollingActive.load(), 0);
-    EXPECT_EQ(rig.doc.WorkerThread(), nullptr);
+    EXPECT_EQ(rig.doc.Session().pollingActive(), 0);
+    EXPECT_EQ(rig.doc.Session().workerThread(), nullptr);
     EXPECT_EQ(rig.log.Count("INFO: COM polling finished normally"), 1u);
     SerialPort again;
     EXPECT_TRUE(again.OpenPath(rig.path, 9600, 0, 0)) << "the port was not released";
@@ -298,7 +298,9 @@ TEST(Poller, StopWhileAReplyIsAwaitedEndsAfterThatExchange) {
 // stops the poller too.
 class HeldPort : public ::testing::TestWithParam<bool> {};
 
-TEST_P(HeldPort, SecondJobFailsAndStopsThePoller) {
+// A second job on the same document is refused with a reason; the running
+// poller goes on and the device is not written to.
+TEST_P(HeldPort, SecondJobIsRefusedWhileOneRuns) {
     const bool upload = GetParam();
     Rig rig;
     rig.doc.tags = {Param(1, 10, 16, 1234)};
@@ -307,25 +309,53 @@ TEST_P(HeldPort, SecondJobFailsAndStopsThePoller) {
     ASSERT_TRUE(WaitUntil([&] { return rig.Counter(CounterGoodReplies) >= 1; }));
     rig.doc.tags[0].rawValue = 999;  // what an upload would write
 
+    std::string refusal;
+    const bool started = upload ? UploadJob::Start(rig.doc, {}, &refusal) != nullptr
+                                : PollerJob::Start(rig.doc, {}, &refusal) != nullptr;
+    EXPECT_FALSE(started);
+    EXPECT_EQ(refusal, kSessionPollingRunsText);
+    const uint32_t good = rig.Counter(CounterGoodReplies);
+    ASSERT_TRUE(WaitUntil([&] { return rig.Counter(CounterGoodReplies) > good; }));
+    EXPECT_FALSE(first->Finished());
+    EXPECT_EQ(rig.doc.Session().pollingActive(), 1);
+    EXPECT_EQ(rig.doc.Session().workerThread(), first);
+    EXPECT_EQ(rig.log.Count("FATAL"), 0u);
+    EXPECT_EQ(rig.log.WriteCount(), 0u);
+    EXPECT_EQ(rig.sim->HoldingRegister(10), 1234);
+}
+
+// Another program holds the port: the job ends at once with "port busy", and
+// the session is free again.
+TEST_P(HeldPort, PortHeldElsewhereEndsTheJobAsBusy) {
+    const bool upload = GetParam();
+    Rig rig;
+    rig.doc.tags = {Param(1, 10, 16, 1234)};
+    rig.Serve();
+    SerialPort other;
+    ASSERT_TRUE(other.OpenPath(rig.path, 9600, 0, 0));
+
     RecordingProgress progress;
-    std::shared_ptr<WorkerJob> second;
+    int exitCode = 0;
+    LinkError error = LinkError::None;
     if (upload) {
         auto job = rig.Upload(nullptr, &progress);
         ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
-        EXPECT_EQ(job->ExitCode(), -1);
+        exitCode = job->ExitCode();
+        error = job->Error();
         EXPECT_EQ(progress.Events(), std::vector<std::string>{"ended -1 "});
     } else {
         auto job = rig.Poll();
         ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
-        EXPECT_EQ(job->ExitCode(), -1);
+        exitCode = job->ExitCode();
+        error = job->Error();
     }
-    ASSERT_TRUE(WaitUntil([&] { return first->Finished(); }));
-    EXPECT_EQ(first->ExitCode(), 0);
+    EXPECT_EQ(exitCode, -1);
+    EXPECT_EQ(error, LinkError::PortBusy);
     EXPECT_EQ(rig.log.Count("FATAL: Cannot open serial port COM1"), 1u);
-    EXPECT_EQ(rig.doc.pollingActive.load(), 0);
-    EXPECT_EQ(rig.doc.WorkerThread(), nullptr);
+    EXPECT_EQ(rig.log.Count(std::string("Can't open ") + rig.path + ": " + LinkErrorText(LinkError::PortBusy)), 1u);
+    EXPECT_EQ(rig.doc.Session().pollingActive(), 0);
+    EXPECT_EQ(rig.doc.Session().workerThread(), nullptr);
     EXPECT_EQ(rig.log.WriteCount(), 0u);
-    EXPECT_EQ(rig.sim->HoldingRegister(10), 1234);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, HeldPort, ::testing::Values(false, true));
@@ -364,7 +394,7 @@ TEST(Poller, ResumesWhenAVanishedPortComesBack) {
     ASSERT_TRUE(WaitUntil([&] { return rig.Counter(CounterGoodReplies) > good + 1; }));
     EXPECT_EQ(rig.Counter(CounterLinkState), 1u);
     EXPECT_TRUE(job->PortUp());
-    rig.doc.StopWorkers();
+    rig.doc.Session().StopAndWait();
     EXPECT_EQ(rig.log.Count("was lost"), 1u);
     EXPECT_GE(rig.log.Count(" reopened"), 1u);
     EXPECT_EQ(rig.Tag(1).rawValue, 42);
@@ -385,7 +415,7 @@ TEST(Poller, TagThatVanishedFromTheDocumentRaisesTheMessage) {
     }
     const uint32_t good = rig.Counter(CounterGoodReplies);
     ASSERT_TRUE(WaitUntil([&] { return rig.Counter(CounterGoodReplies) >= good + 2; }));
-    rig.doc.StopWorkers();
+    rig.doc.Session().StopAndWait();
     const auto asked = prompt.Asked();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.front(), JobQuestion::Kind::PollerTagMissing);

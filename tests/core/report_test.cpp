@@ -149,6 +149,11 @@ TEST(Export, KindByName) {
         {"doc.nlt", true, ExportKind::DocumentFile},
         {"doc.nlt.scf", true, ExportKind::OpcConfiguration},
         {"", true, ExportKind::Unknown},
+        // Only the file's own name counts, never its folders'.
+        {"/tmp/x.txt.d/copy.nlt", true, ExportKind::DocumentFile},
+        {"/tmp/x.txt.d/opc.scf", false, ExportKind::OpcConfiguration},
+        {"a.scf.d/report.txt", false, ExportKind::TextReport},
+        {"r.txt/notes", true, ExportKind::Unknown},
     };
     for (const auto& c : cases) EXPECT_EQ(ExportKindForPath(c.path, c.allowDocument), c.expected) << c.path;
 }

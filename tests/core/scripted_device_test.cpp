@@ -78,7 +78,7 @@ TEST_P(WriteReply, DecidesTheSingleWrite) {
     rig.QueueWrite(1, 77);
     rig.Poll();
     ASSERT_TRUE(WaitUntil([&] { return rig.PollerMode() == kPollerPolling; }));
-    rig.doc.StopWorkers();
+    rig.doc.Session().StopAndWait();
 
     EXPECT_EQ(slave.Count(6), c.sends);
     EXPECT_EQ(rig.Tag(1).writeState, c.writeState);
@@ -159,7 +159,7 @@ TEST(PollerReads, OtherReadFunctionsAreNeverSent) {
     rig.path = slave.Path();
     rig.Poll();
     ASSERT_TRUE(WaitUntil([&] { return slave.Requests().size() >= 3; }));
-    rig.doc.StopWorkers();
+    rig.doc.Session().StopAndWait();
     for (const auto& r : slave.Requests()) EXPECT_EQ(r.bytes[1], 3) << "register " << r.bytes[2] * 256 + r.bytes[3];
     EXPECT_EQ(rig.log.Count("is not a read function, the tag is not polled"), 3u);
     EXPECT_EQ(rig.log.Count("WARNING: COM tag P2, register addr 20: read function 6 is not a read function"), 1u);
@@ -184,7 +184,7 @@ TEST(PollerReads, ReplyTimeOutHasAFloor) {
         rig.path = slave.Path();
         rig.Poll();
         ASSERT_TRUE(WaitUntil([&] { return slave.Requests().size() >= 11; }));
-        rig.doc.StopWorkers();
+        rig.doc.Session().StopAndWait();
         // Ten exchanges, less one wait for how late the test's side saw a request.
         const auto requests = slave.Requests();
         const auto spent = requests[10].arrived - requests[0].arrived;

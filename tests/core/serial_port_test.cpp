@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <set>
 #include <thread>
 
 #include "common/with_crc.h"
@@ -115,9 +117,14 @@ TEST_F(SerialPortTest, NoReplyWaitsTheWholeWindow) {
 
 TEST_F(SerialPortTest, SecondOpenOfThePortFails) {
     SerialPort second;
+    MemoryLogSink sink;
+    ScopedLogSink scoped(&sink);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(second.OpenPath(pty_.SlavePath(), 9600, 0, 0));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open " + pty_.SlavePath() + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(second.OpenError(), LinkError::PortBusy);
+    EXPECT_EQ(sink.Lines(), std::vector<std::string>{"Can't open " + pty_.SlavePath() + ": " +
+                                                     LinkErrorText(LinkError::PortBusy)});
     EXPECT_FALSE(second.IsOpen());
     port_.Close();
     port_.Close();  // harmless twice
@@ -126,14 +133,39 @@ TEST_F(SerialPortTest, SecondOpenOfThePortFails) {
 
 TEST_F(SerialPortTest, MissingPathsFailWithTheirName) {
     SerialPort other;
+    MemoryLogSink sink;
+    ScopedLogSink scoped(&sink);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(other.OpenPath("/dev/nlt-no-such-port", 9600, 0, 0));
+    EXPECT_EQ(other.OpenError(), LinkError::NoSuchDevice);
     EXPECT_FALSE(other.Open(0, 9600, 0, 0));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open /dev/nlt-no-such-port\nCan't open COM0\n");
+    EXPECT_EQ(other.OpenError(), LinkError::NoSuchDevice);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string cause = LinkErrorText(LinkError::NoSuchDevice);
+    EXPECT_EQ(sink.Lines(), (std::vector<std::string>{"Can't open /dev/nlt-no-such-port: " + cause,
+                                                      "Can't open COM0: " + cause}));
     EXPECT_TRUE(other.Lost());
     auto t0 = Clock::now();
     EXPECT_EQ(other.WriteData(request_.data(), request_.size(), true, 100, reply_), 0u);
     EXPECT_GE(Ms(Clock::now() - t0), 100);
+}
+
+TEST(LinkErrors, CausesFromErrnoAndTheirTexts) {
+    const std::pair<int, LinkError> cases[] = {
+        {EBUSY, LinkError::PortBusy},         {EWOULDBLOCK, LinkError::PortBusy},
+        {ENOENT, LinkError::NoSuchDevice},    {ENODEV, LinkError::NoSuchDevice},
+        {ENXIO, LinkError::NoSuchDevice},     {EACCES, LinkError::PermissionDenied},
+        {EPERM, LinkError::PermissionDenied}, {EIO, LinkError::OpenFailed},
+    };
+    for (const auto& [err, cause] : cases) EXPECT_EQ(LinkErrorFromErrno(err), cause) << err;
+    // The permission text tells the user what to do about it.
+    EXPECT_NE(std::string(LinkErrorText(LinkError::PermissionDenied)).find("usermod -aG dialout"), std::string::npos);
+    // Every cause reads differently.
+    const LinkError all[] = {LinkError::PortBusy, LinkError::NoSuchDevice, LinkError::PermissionDenied,
+                             LinkError::Lost, LinkError::SetupFailed, LinkError::OpenFailed};
+    std::set<std::string> texts;
+    for (LinkError e : all) texts.insert(LinkErrorText(e));
+    EXPECT_EQ(texts.size(), std::size(all));
 }
 
 TEST(SerialPortLine, SettingsReadBackFromTheLine) {

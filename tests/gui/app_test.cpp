@@ -230,6 +230,35 @@ TEST_F(AppTest, SaveAndSaveCopyFollowTheirRules) {
     EXPECT_FALSE(frame.Action(cmd::FileSave)->isEnabled());
 }
 
+TEST_F(AppTest, OnlyTheFileNameDecidesTheDocumentType) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("cfg.scf.d"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("x.nlt.d"));
+    ASSERT_TRUE(QFile::copy(Path("sample.nlt"), Path("cfg.scf.d/plant.nlt")));
+    CMainFrame frame;
+    ASSERT_NE(frame.OpenDocumentFile(Path("cfg.scf.d/plant.nlt")), nullptr);
+    nltDocument* doc = frame.ActiveDocument();
+    EXPECT_FALSE(doc->OpenedFromScf());
+    EditFirstWritableCell(frame);
+
+    // A document file in a folder named like an OPC-server file saves in place.
+    frame.UpdateCommands();
+    ASSERT_TRUE(frame.Action(cmd::FileSave)->isEnabled());
+    const QByteArray original = ReadAll(Path("cfg.scf.d/plant.nlt"));
+    ASSERT_TRUE(frame.RunCommand(cmd::FileSave));
+    EXPECT_TRUE(prompts.fileDialogs.isEmpty());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_NE(ReadAll(Path("cfg.scf.d/plant.nlt")), original);
+
+    // "Сохранить как..." takes a name with ".nlt" in it, not a folder with it.
+    prompts.files = {Path("x.nlt.d/copy.txt"), Path("cfg.scf.d/copy.nlt")};
+    ASSERT_TRUE(frame.RunCommand(cmd::FileSaveAs));
+    EXPECT_EQ(prompts.messages, QStringList{"Error"});
+    EXPECT_FALSE(QFile::exists(Path("x.nlt.d/copy.txt")));
+    ASSERT_TRUE(frame.RunCommand(cmd::FileSaveAs));
+    EXPECT_EQ(prompts.messages, QStringList{"Error"});
+    EXPECT_EQ(ReadAll(Path("cfg.scf.d/copy.nlt")), ReadAll(Path("cfg.scf.d/plant.nlt")));
+}
+
 TEST_F(AppTest, CloseAsksAboutChangesAndCancelKeepsTheDocument) {
     CMainFrame frame;
     ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);

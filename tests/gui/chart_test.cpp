@@ -77,7 +77,7 @@ TEST_F(ChartTest, ChartingAParameterRecordsItsValuesWhilePollingAndWindowsFollow
         std::lock_guard lock(doc.Mutex());
         return doc.chartSeries[0].points.size() >= 3;
     }));
-    doc.StopWorkers();
+    doc.Session().StopAndWait();
     QCoreApplication::processEvents();
 
     std::vector<opcPointData> points;

@@ -53,17 +53,17 @@ TEST_F(DeviceCommandsTest, PollingCommandOpensTheSheetStartsAndStops) {
         sheet->accept();
     });
     EXPECT_TRUE(frame.RunCommand(cmd::StartPolling));
-    ASSERT_TRUE(WaitUntil([&] { return doc.pollingActive.load() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return doc.Session().pollingActive() == 1; }));
     frame.UpdateCommands();
     EXPECT_TRUE(button->isChecked());
 
     EXPECT_TRUE(frame.RunCommand(cmd::StartPolling));  // stop request: no sheet
-    EXPECT_EQ(doc.WorkerThread(), nullptr);
+    EXPECT_EQ(doc.Session().workerThread(), nullptr);
     ASSERT_TRUE(WaitUntil([&] {
         frame.UpdateCommands();
         return !button->isChecked();
     }));
-    doc.StopWorkers();
+    doc.Session().StopAndWait();
 }
 
 TEST_F(DeviceCommandsTest, ChartCommandChartsTheSelectedParameterInAWindowOfItsOwn) {

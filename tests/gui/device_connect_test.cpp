@@ -112,7 +112,7 @@ TEST_F(ConnectTest, ValidationRefusesWithTheFrameworkTextsAndStoresNothing) {
         EXPECT_EQ(messages.shown, QStringList{c.message});
         EXPECT_TRUE(sheet.isVisible());
         EXPECT_EQ(sheet.result(), QDialog::Rejected);
-        EXPECT_EQ(doc.WorkerThread(), nullptr);
+        EXPECT_EQ(doc.Session().workerThread(), nullptr);
         EXPECT_EQ(doc.GetDevice().comPort, before.comPort);
         EXPECT_EQ(doc.GetDevice().responseTimeout, before.responseTimeout);
     }
@@ -142,7 +142,7 @@ TEST_F(ConnectTest, NoPortOrAPortBeyondOneByteIsRefusedAndNothingStored) {
         EXPECT_TRUE(messages.shown[0].contains(QString::fromUtf8(c.message))) << messages.shown[0].toStdString();
         EXPECT_EQ(doc.GetDevice().comPort, 1);
         EXPECT_EQ(doc.GetDevice().baudRate, 9600u);
-        EXPECT_EQ(doc.WorkerThread(), nullptr);
+        EXPECT_EQ(doc.Session().workerThread(), nullptr);
     }
 }
 
@@ -201,7 +201,7 @@ TEST_F(ConnectTest, OkStoresTheLineAndDeviceNumberAndStartsPolling) {
         EXPECT_EQ(settings->value("Connection/early end of reply").toBool(), c.parityItem == 1);
 
         // The poller runs against the simulator and the button shows pressed.
-        ASSERT_NE(doc.WorkerThread(), nullptr);
+        ASSERT_NE(doc.Session().workerThread(), nullptr);
         opcTagInfo tag;
         ASSERT_TRUE(WaitUntil([&] { return doc.FindTagById(101, tag) && tag.status == kStatusGood; }));
         EXPECT_EQ(tag.rawValue, 650);
@@ -209,9 +209,9 @@ TEST_F(ConnectTest, OkStoresTheLineAndDeviceNumberAndStartsPolling) {
 
         // The same command now only asks the poller to stop.
         EXPECT_EQ(RunPollingCommand(doc, *settings, nullptr), PollingCommandResult::StopRequested);
-        EXPECT_EQ(doc.WorkerThread(), nullptr);
+        EXPECT_EQ(doc.Session().workerThread(), nullptr);
         EXPECT_FALSE(PollingButtonChecked(doc));
-        doc.StopWorkers();
+        doc.Session().StopAndWait();
     }
 }
 
@@ -231,11 +231,17 @@ TEST_F(ConnectTest, MappingADevicePathKeepsItInSettingsAndThePortMap) {
 }
 
 TEST_F(ConnectTest, ToggleStates) {
+    struct IdleJob final : WorkerJob {
+        void RequestStop() override {}
+        void Join() override {}
+    };
     nltConfigDoc doc;
-    // Idle, and an upload running (no recorded worker, flag set): the command
-    // opens the sheet; the button follows pollingActive alone.
+    // Idle, and an upload running: the command opens the sheet; the button
+    // follows the polling state alone.
     for (int active : {0, 1}) {
-        doc.pollingActive = active;
+        if (active == 1) {
+            ASSERT_NE(doc.Session().Start(SessionJob::Upload, [] { return std::make_shared<IdleJob>(); }), nullptr);
+        }
         EXPECT_EQ(PollingButtonChecked(doc), active == 1);
         bool sheetShown = false;
         QTimer::singleShot(0, [&] {
@@ -247,7 +253,7 @@ TEST_F(ConnectTest, ToggleStates) {
         EXPECT_EQ(RunPollingCommand(doc, *settings, nullptr), PollingCommandResult::Cancelled);
         EXPECT_TRUE(sheetShown);
     }
-    doc.pollingActive = 0;
+    doc.Session().RequestStop();
 }
 
 }  // namespace

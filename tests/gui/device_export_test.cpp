@@ -48,10 +48,12 @@ TEST_F(ExportTest, TheChosenNameSelectsTheFormat) {
         {"config.scf", ExportOutcome::Written, false},
         {"a.txt.scf", ExportOutcome::Written, true},  // ".txt" is tested first
         {"b.scf.txt", ExportOutcome::Written, true},
+        {"r.txt.d/config.scf", ExportOutcome::Written, false},  // a folder's name never counts
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(c.name);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         FixedChooser chooser(path);
         EXPECT_EQ(RunExportCommand(doc, QStringLiteral("/home/u/docs/pump.nlt"), "pump.nlt", nullptr, &chooser),
                   c.outcome);

@@ -13,6 +13,7 @@
 #include <chrono>
 
 #include "app/device/scan_dialog.h"
+#include "modbus/poller.h"
 #include "device_support.h"
 
 namespace nlt {
@@ -82,8 +83,7 @@ TEST_F(ScanDialogTest, FindsTheDeviceAndApplyWritesItIntoTheDocument) {
     EXPECT_EQ(d.parity, 2);
     EXPECT_EQ(d.connectionType, kConnectionSerial);
     for (const opcTagInfo& t : doc.GetTags()) EXPECT_EQ(t.deviceAddress, 3);
-    EXPECT_EQ(doc.WorkerThread(), nullptr);
-    EXPECT_EQ(doc.pollingActive.load(), 0);
+    EXPECT_EQ(doc.Session().Job(), SessionJob::None);
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("|").toStdString();
 }
 
@@ -111,12 +111,14 @@ TEST_F(ScanDialogTest, RefusedWhileThePollRuns) {
     LoadSample(doc);
     dlgScanDevice dialog(doc, *settings);
     Choose(dialog, {9600}, 1, 2);
-    doc.pollingActive = 1;  // as while a poller or an upload runs
+    PollerOptions poll;
+    poll.line.portPath = device.path;
+    ASSERT_NE(PollerJob::Start(doc, poll), nullptr);
     EXPECT_FALSE(dlgScanDevice::DocumentIdle(doc));
     EXPECT_FALSE(dialog.Start());
     EXPECT_FALSE(dialog.Running());
     EXPECT_EQ(messages.shown, QStringList{dlgScanDevice::RefusedText()});
-    doc.pollingActive = 0;
+    doc.Session().StopAndWait();
     EXPECT_TRUE(dialog.Start());
     EXPECT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
     EXPECT_EQ(dialog.m_finds->topLevelItemCount(), 1);

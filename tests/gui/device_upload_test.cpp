@@ -27,7 +27,7 @@ protected:
         doc.device.responseTimeout = 100;
     }
     void TearDown() override {
-        doc.StopWorkers();
+        doc.Session().StopAndWait();
         DeviceTest::TearDown();
     }
 
@@ -62,7 +62,7 @@ TEST_F(UploadTest, ShowsTheCountThenUploadsEveryWritableParameterOnce) {
         EXPECT_EQ(dialog.ProgressBar()->value(), kWritable);
         EXPECT_EQ(dialog.StatusLabel()->text(), "Запись параметров завершена успешно");
         EXPECT_EQ(device.sim->Counters().requests - before, static_cast<uint64_t>(kWritable));
-        EXPECT_EQ(doc.pollingActive.load(), 0);
+        EXPECT_EQ(doc.Session().pollingActive(), 0);
     }
     for (const opcTagInfo& t : doc.GetTags()) {
         if (t.writable != 1) continue;
@@ -98,14 +98,14 @@ TEST_F(UploadTest, ClosingDuringARunStopsTheJobWaitsAndCloses) {
     dialog.OnUpload();
     const auto job = dialog.Job();
     ASSERT_NE(job, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return doc.pollingActive.load() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return doc.Session().pollingActive() == 1; }));
     dialog.CloseButton()->click();
     EXPECT_TRUE(job->Finished());
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.Running());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(dialog.StatusLabel()->text(), "Запись параметров прекращена");
-    EXPECT_EQ(doc.pollingActive.load(), 0);
+    EXPECT_EQ(doc.Session().pollingActive(), 0);
 }
 
 TEST_F(UploadTest, APortThatCannotBeOpenedKeepsTheShownTextsAndAllowsAnotherRun) {

@@ -126,8 +126,8 @@ struct Rig {
     LibmodbusDevice device{bridge.ServerPath()};
     nltConfigDoc doc;
     Rig() { doc.device.responseTimeout = 50; }
-    JobLineOptions Line() const {
-        JobLineOptions line;
+    LinkOptions Line() const {
+        LinkOptions line;
         line.portPath = bridge.ClientPath();
         return line;
     }
@@ -177,7 +177,7 @@ TEST(LibmodbusJobs, SingleWriteReachesTheServer) {
         s.doc.FindTagById(2, t);
         return t.rawValue == 4242 && t.status == kStatusGood;  // read back from the server
     }));
-    s.doc.StopWorkers();
+    s.doc.Session().StopAndWait();
     s.device.Stop();
     ASSERT_TRUE(s.doc.FindTagById(2, tag));
     EXPECT_EQ(tag.writeState, kWriteDone);

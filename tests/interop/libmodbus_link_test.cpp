@@ -139,13 +139,14 @@ protected:
     ReplyOutcome Exchange(const RequestFrame& request, bool isRead, int bits, size_t& length, unsigned timeoutMs = 300) {
         reply_.fill(0);
         length = port_.WriteData(request.data(), request.size(), true, timeoutMs, reply_);
-        return CheckReply(context_, request.data(), reply_.data(), length, isRead, bits, true, &detail_);
+        detail_ = CheckReply(context_, request.data(), reply_.data(), length, isRead, bits, true);
+        return detail_.outcome;
     }
 
     std::unique_ptr<SocatPair> pair_;
     SerialPort port_;
     ReplyBuffer reply_{};
-    ReplyDetail detail_;
+    ParsedReply detail_;
     FrameLogContext context_{"libmodbus", 1};
 };
 

@@ -82,7 +82,7 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
 
 void dlgConnect::accept() {
     // A poller started meanwhile: nothing more to do.
-    if (m_pDoc.WorkerThread()) {
+    if (m_pDoc.Session().Job() == SessionJob::Polling) {
         QDialog::accept();
         return;
     }
@@ -123,7 +123,11 @@ void dlgConnect::accept() {
     options.line.earlyEnd = m_pSerialPage->EarlyEnd();
     options.prompt = &UiJobPrompt::Shared();
     try {
-        PollerJob::Start(m_pDoc, options);
+        std::string refusal;
+        if (!PollerJob::Start(m_pDoc, options, &refusal)) {
+            Messages().Inform(this, QStringLiteral("Не удалось запустить опрос устройства: %1").arg(QString::fromStdString(refusal)));
+            return;
+        }
     } catch (const std::exception& e) {
         // No thread: nothing runs and nothing is recorded.
         Messages().Inform(this, QStringLiteral("Не удалось запустить опрос устройства: %1").arg(QString::fromUtf8(e.what())));

@@ -11,12 +11,12 @@ class nltConfigDoc;
 
 enum class PollingCommandResult { StopRequested, Started, Cancelled };
 
-// With a recorded poller: clears pollingActive and workerThread (the poller
-// ends on its own at its next check; nothing waits for it). Otherwise shows the
-// connection sheet, whose OK starts the poller.
+// While the session polls: tells it to stop (the poller ends on its own at its
+// next check; nothing waits for it). Otherwise shows the connection sheet,
+// whose OK starts the poller.
 PollingCommandResult RunPollingCommand(nltConfigDoc& doc, QSettings& settings, QWidget* parent);
 
-// The command's button is shown pressed exactly while pollingActive is 1.
+// The command's button is shown pressed exactly while the session's pollingActive is 1.
 bool PollingButtonChecked(const nltConfigDoc& doc);
 
 // Limits every read request of the next poll to one register and logs

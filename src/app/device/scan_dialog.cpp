@@ -21,7 +21,7 @@
 #include "device_messages.h"
 #include "model/document.h"
 #include "modbus/planner.h"
-#include "modbus/serial_scan_line.h"
+#include "modbus/link_scan_line.h"
 #include "port_enumeration.h"
 
 namespace nlt {
@@ -41,7 +41,7 @@ QString dlgScanDevice::RefusedText() {
 }
 
 bool dlgScanDevice::DocumentIdle(const nltConfigDoc& doc) {
-    return doc.pollingActive.load() == 0 && doc.WorkerThread() == nullptr;
+    return doc.Session().Job() == SessionJob::None;
 }
 
 dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
@@ -196,7 +196,10 @@ bool dlgScanDevice::Start() {
     options.all = m_chkAll->isChecked();
 
     m_worker = std::thread([this, options, port = m_port] {
-        SerialScanLine line(std::string(), port);
+        opcDeviceInfo device;
+        device.connectionType = kConnectionSerial;
+        device.comPort = static_cast<uint8_t>(port);
+        LinkScanLine line(device, LinkOptions{});
         ScanCallbacks callbacks;
         callbacks.keepGoing = [this] { return !m_stop.load(); };
         callbacks.progress = [this](const ScanProgress& p) {

@@ -138,7 +138,10 @@ void dlgUploadParameters::OnUpload() {
     options.prompt = m_prompt;
     options.progress = m_relay.get();
     try {
-        m_pThread = UploadJob::Start(m_pDoc, options);
+        std::string refusal;
+        m_pThread = UploadJob::Start(m_pDoc, options, &refusal);
+        if (!m_pThread)
+            Messages().Inform(this, QStringLiteral("Не удалось запустить запись параметров: %1").arg(QString::fromStdString(refusal)));
     } catch (const std::exception& e) {
         // No thread: "Загрузить" can be pressed again.
         m_pThread.reset();
@@ -170,7 +173,7 @@ void dlgUploadParameters::StopAndWait() {
     setEnabled(false);
     m_prompt->SetDeclining(true);
     job->RequestStop();
-    m_pDoc.pollingActive = 0;
+    m_pDoc.Session().RequestStop();
     QEventLoop loop;
     QTimer tick;
     connect(&tick, &QTimer::timeout, &loop, [&] {

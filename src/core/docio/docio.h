@@ -10,8 +10,12 @@ namespace nlt {
 
 enum class DocumentFileKind { OpcConfiguration, Document, Unknown };
 
-// ".scf" anywhere in the path selects the OPC-server reader, else ".nlt" the
-// document reader, else nothing is read.
+// The last component of a path: what follows its last '/'. The type rules
+// below look only at it, so a folder's name never decides a file's format.
+std::string FileNameOf(const std::string& path);
+
+// ".scf" anywhere in the file name selects the OPC-server reader, else ".nlt"
+// the document reader, else nothing is read.
 DocumentFileKind DocumentKindForPath(const std::string& path);
 
 // Reads the file into doc (after doc.Reset()) by the rule above, then numbers
@@ -26,8 +30,8 @@ void SaveDocument(const std::string& path, const nltConfigDoc& doc);
 enum class ExportKind { TextReport, OpcConfiguration, DocumentFile, Unknown };
 inline constexpr const char* kUnknownExportTypeText = "Неизвестный тип файла выбрал ты.";
 
-// ".txt" selects the text report, else ".scf" the OPC-server configuration;
-// allowDocument adds ".nlt" as a third choice (the CLI's convert).
+// ".txt" in the file name selects the text report, else ".scf" the OPC-server
+// configuration; allowDocument adds ".nlt" as a third choice (the CLI's convert).
 ExportKind ExportKindForPath(const std::string& path, bool allowDocument = false);
 
 // Writes by ExportKindForPath atomically; returns the kind written, Unknown when

@@ -9,9 +9,10 @@ namespace nlt {
 
 ExportKind ExportKindForPath(const std::string& path, bool allowDocument) {
     // Plain case-sensitive substring tests, ".txt" first: "a.txt.scf" is a report.
-    if (path.find(".txt") != std::string::npos) return ExportKind::TextReport;
-    if (path.find(".scf") != std::string::npos) return ExportKind::OpcConfiguration;
-    if (allowDocument && path.find(".nlt") != std::string::npos) return ExportKind::DocumentFile;
+    const std::string name = FileNameOf(path);
+    if (name.find(".txt") != std::string::npos) return ExportKind::TextReport;
+    if (name.find(".scf") != std::string::npos) return ExportKind::OpcConfiguration;
+    if (allowDocument && name.find(".nlt") != std::string::npos) return ExportKind::DocumentFile;
     return ExportKind::Unknown;
 }
 

@@ -37,9 +37,15 @@ std::string FullPath(const std::string& path) {
 
 }  // namespace
 
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 DocumentFileKind DocumentKindForPath(const std::string& path) {
-    if (path.find(".scf") != std::string::npos) return DocumentFileKind::OpcConfiguration;
-    if (path.find(".nlt") != std::string::npos) return DocumentFileKind::Document;
+    const std::string name = FileNameOf(path);
+    if (name.find(".scf") != std::string::npos) return DocumentFileKind::OpcConfiguration;
+    if (name.find(".nlt") != std::string::npos) return DocumentFileKind::Document;
     return DocumentFileKind::Unknown;
 }
 

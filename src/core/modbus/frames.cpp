@@ -115,19 +115,19 @@ void LogPacketSent(const FrameLogContext& context, const uint8_t* frame, size_t 
                                          frame, length));
 }
 
-ReplyOutcome CheckReply(const FrameLogContext& context, const uint8_t* request, const uint8_t* reply,
-                        size_t length, bool isRead, int bitsPerItem, bool replyExpected, ReplyDetail* detail) {
-    ReplyDetail local;
-    ReplyDetail& out = detail ? *detail : local;
-    out = ReplyDetail{};
+ParsedReply CheckReply(const FrameLogContext& context, const uint8_t* request, const uint8_t* reply,
+                       size_t length, bool isRead, int bitsPerItem, bool replyExpected) {
+    ParsedReply out;
     const char* name = context.deviceName.c_str();
 
-    if (!replyExpected || length == 0) return ReplyOutcome::ReplyNone;
+    if (!replyExpected || length == 0) return out;
 
     if (length > kReplyBufferSize) {
         LogMessage(LogDebug, Format("WriteData: port COM%u, packet received too long", context.comPort));
-        return ReplyOutcome::ReplyTooLong;
+        out.outcome = ReplyOutcome::ReplyTooLong;
+        return out;
     }
+    out.function = length >= 2 ? static_cast<uint8_t>(reply[1] & 0x7F) : 0;
 
     if (LogEnabled(LogDebug)) {
         LogMessage(LogDebug,
@@ -158,11 +158,18 @@ ReplyOutcome CheckReply(const FrameLogContext& context, const uint8_t* request, 
                           name, static_cast<unsigned>(reply[0]), static_cast<unsigned>(reply[1] & 0x7F),
                           static_cast<unsigned>(Word(request + 2)), number,
                           ModbusExceptionText(out.exceptionCode).c_str(), static_cast<unsigned>(out.exceptionCode)));
-        return ReplyOutcome::ReplyException;
+        out.outcome = ReplyOutcome::ReplyException;
+        return out;
     }
 
-    if (!out.crcOk) return ReplyOutcome::ReplyCrcError;
-    if (exceptionShape) return ReplyOutcome::ReplyMismatch;
+    if (!out.crcOk) {
+        out.outcome = ReplyOutcome::ReplyCrcError;
+        return out;
+    }
+    if (exceptionShape) {
+        out.outcome = ReplyOutcome::ReplyMismatch;
+        return out;
+    }
 
     bool differs = reply[0] != request[0] || reply[1] != request[1];
 
@@ -176,7 +183,8 @@ ReplyOutcome CheckReply(const FrameLogContext& context, const uint8_t* request, 
                                         "(reply length %u)",
                                         name, static_cast<unsigned>(Word(request + 2)),
                                         static_cast<unsigned>(Word(request + 4)), static_cast<unsigned>(length)));
-            return ReplyOutcome::ReplyMismatch;
+            out.outcome = ReplyOutcome::ReplyMismatch;
+            return out;
         }
     }
 
@@ -188,18 +196,31 @@ ReplyOutcome CheckReply(const FrameLogContext& context, const uint8_t* request, 
             LogMessage(LogError, Format("ERROR: %s packets mismatch: requested registers count %u, data bytes count "
                                         "expected %u, data bytes count in answer %u",
                                         name, count, expected, received));
-            return ReplyOutcome::ReplyMismatch;
+            out.outcome = ReplyOutcome::ReplyMismatch;
+            return out;
         }
         // The data must really be there: a reply whose length disagrees with its
         // own byte count would make the caller read bytes that never came.
         if (length != 5 + static_cast<size_t>(received)) {
             LogMessage(LogError, Format("ERROR: %s packets mismatch: data bytes count in answer %u, reply length %u",
                                         name, received, static_cast<unsigned>(length)));
-            return ReplyOutcome::ReplyMismatch;
+            out.outcome = ReplyOutcome::ReplyMismatch;
+            return out;
         }
     }
 
-    return differs ? ReplyOutcome::ReplyMismatch : ReplyOutcome::ReplyGood;
+    if (differs) {
+        out.outcome = ReplyOutcome::ReplyMismatch;
+        return out;
+    }
+    out.outcome = ReplyOutcome::ReplyGood;
+    // A read: the data after the byte count (its length checked above). A
+    // write: whatever sits between the function byte and the CRC.
+    if (isRead)
+        out.data = std::span<const uint8_t>(reply + 3, reply[2]);
+    else
+        out.data = std::span<const uint8_t>(reply + 2, length >= 4 ? length - 4 : 0);
+    return out;
 }
 
 size_t ExpectedReplyLength(const uint8_t* request, const uint8_t* reply, size_t received) {

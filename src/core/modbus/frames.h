@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "model/records.h"
@@ -42,10 +43,16 @@ enum class ReplyOutcome {
 // "ReplyGood", "ReplyNone", ... for logs and JSON.
 const char* ReplyOutcomeName(ReplyOutcome outcome);
 
-// Extra facts CheckReply learnt about the reply.
-struct ReplyDetail {
-    uint8_t exceptionCode = 0;  // reply byte 2 of an exception reply, else 0
+// What CheckReply made of a reply. `data` points into the reply buffer that
+// was checked and is valid as long as that buffer is left alone.
+struct ParsedReply {
+    ReplyOutcome outcome = ReplyOutcome::ReplyNone;
+    uint8_t function = 0;       // the reply's function byte without bit 7; 0 when nothing came
+    uint8_t exceptionCode = 0;  // byte 2 of an exception reply, else 0
     bool crcOk = false;         // the reply's own CRC agreed
+    // A good read reply: the data bytes after the byte count. A good write
+    // reply: the echoed address and value. Otherwise empty.
+    std::span<const uint8_t> data;
 };
 
 // Names used by the log lines about frames: the device record's name (already
@@ -67,9 +74,8 @@ FrameLogContext MakeFrameLogContext(const opcDeviceInfo& device);
 // only when its CRC agrees, it is five bytes long, from the addressed device
 // and for the request's function; otherwise it is a CrcError or a Mismatch.
 // bitsPerItem is 1 for a request of 1-bit items, else 16.
-ReplyOutcome CheckReply(const FrameLogContext& context, const uint8_t* request, const uint8_t* reply,
-                        size_t length, bool isRead, int bitsPerItem, bool replyExpected = true,
-                        ReplyDetail* detail = nullptr);
+ParsedReply CheckReply(const FrameLogContext& context, const uint8_t* request, const uint8_t* reply,
+                       size_t length, bool isRead, int bitsPerItem, bool replyExpected = true);
 
 // True when length >= 3 and the last two bytes are the CRC of the others.
 bool ReplyCrcMatches(const uint8_t* reply, size_t length);

@@ -2,10 +2,9 @@
 // started it, and what it tells them. A job runs on its own thread; the GUI
 // answers these calls on its UI thread, the CLI from flags or the terminal.
 //
-// Stopping is cooperative: a job tests the document's pollingActive before
-// every step and ends when it is no longer 1. Join() on a job also tells that
-// one job to stop, so waiting for a job can never hang on a flag that another
-// run has set again.
+// Stopping is cooperative: a job asks the document's session before every
+// step whether to keep going (session/device_session.h), and also ends when
+// it is told to stop itself.
 #pragma once
 
 #include <condition_variable>

@@ -30,12 +30,14 @@ std::vector<opcTagInfo> PolledTags(const std::vector<opcTagInfo>& tags) {
     }
     // Stable, so that of two tags on one address the earlier in the document
     // is the one that lands in a request's own tag list.
-    std::stable_sort(polled.begin(), polled.end(), [](const opcTagInfo& a, const opcTagInfo& b) {
-        if (a.deviceAddress != b.deviceAddress) return a.deviceAddress < b.deviceAddress;
-        if (a.readFunction != b.readFunction) return a.readFunction < b.readFunction;
-        return a.address < b.address;
-    });
+    std::stable_sort(polled.begin(), polled.end(), DeviceOrderLess);
     return polled;
+}
+
+bool DeviceOrderLess(const opcTagInfo& a, const opcTagInfo& b) {
+    if (a.deviceAddress != b.deviceAddress) return a.deviceAddress < b.deviceAddress;
+    if (a.readFunction != b.readFunction) return a.readFunction < b.readFunction;
+    return a.address < b.address;
 }
 
 void PlanTag(std::vector<modbusRequest>& requests, uint16_t maxRequestSize, const opcTagInfo& tag) {

@@ -39,6 +39,10 @@ struct modbusRequest {
     int BitsPerItem() const { return sizeBits == 1 ? 1 : 16; }
 };
 
+// The order in which the poller and the upload go through parameters: by
+// device address, then read function, then register address.
+bool DeviceOrderLess(const opcTagInfo& a, const opcTagInfo& b);
+
 // Copies of the tags whose kind is 3, each with index set to its position in
 // `tags`, sorted by deviceAddress, readFunction, address.
 std::vector<opcTagInfo> PolledTags(const std::vector<opcTagInfo>& tags);

@@ -1,6 +1,7 @@
 #include "modbus/poller.h"
 
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "log/format.h"
@@ -8,6 +9,7 @@
 #include "modbus/frames.h"
 #include "modbus/job_line.h"
 #include "modbus/planner.h"
+#include "modbus/serial_port.h"
 #include "modbus/value_codec.h"
 #include "text/encoding.h"
 
@@ -47,14 +49,13 @@ public:
     int Run();
 
 private:
-    bool Active() const { return doc_.pollingActive.load() == 1 && !job_.stop_.load(); }
+    bool Active() const { return doc_.Session().KeepGoing() && !job_.stop_.load(); }
     void Finish();
     // One step at request k; returns true when the same request is to be taken again.
     bool Step(size_t k);
-    void ReadOutcome(const modbusRequest& q, ReplyOutcome outcome, const RequestFrame& frame);
-    void WriteOutcome(ReplyOutcome outcome, uint8_t exceptionCode, const opcTagInfo& pending,
-                      uint16_t singleWriteValue);
-    void StoreData(const modbusRequest& q, const RequestFrame& frame);
+    void ReadOutcome(const modbusRequest& q, const ParsedReply& reply, const RequestFrame& frame);
+    void WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint16_t singleWriteValue);
+    void StoreData(const RequestFrame& frame, const modbusRequest& q, std::span<const uint8_t> data);
     void MarkFailed(const modbusRequest& q);
     // A request joined across unused registers that the device refused with
     // exception 2: it is replaced by the requests it was joined from, for the
@@ -67,7 +68,8 @@ private:
 
     PollerJob& job_;
     nltConfigDoc& doc_;
-    std::unique_ptr<JobLine> line_;
+    std::unique_ptr<Link> line_;
+    FrameLogContext context_;
     std::string deviceName_;  // UTF-8
     uint8_t failureLimit_ = 3;
     std::vector<opcTagInfo> polled_;  // L: sorted polled tags with their positions
@@ -80,19 +82,19 @@ private:
 int PollerRun::Run() {
     retries_ = kFirstRetries;
     errorPause_ = false;
-    doc_.pollingActive = 1;
 
     // The line settings are read once, when the run starts.
     const opcDeviceInfo device = doc_.GetDevice();
     deviceName_ = Cp1251ToUtf8(device.name);
     failureLimit_ = device.failureLimit;
-    line_ = std::make_unique<JobLine>(device, job_.options_.line);
+    context_ = MakeFrameLogContext(device);
+    line_ = MakeLink(device, job_.options_.line);
 
-    if (!line_->Open()) {
+    if (const LinkError error = line_->Open(); error != LinkError::None) {
+        job_.error_ = error;
         LogPortOpenFailed(device);
         line_->Close();
-        doc_.ClearWorkerThreadIf(&job_);
-        doc_.pollingActive = 0;
+        doc_.Session().Ended(&job_);
         return -1;
     }
     LogPortOpened(device);
@@ -115,6 +117,7 @@ int PollerRun::Run() {
             if (!Active()) break;
             if (Step(k)) --k;  // wraps for k == 0 and comes back to 0 with ++k
             job_.portUp_ = line_->Up();
+            doc_.Session().Touch();
         }
     }
     Finish();
@@ -122,12 +125,9 @@ int PollerRun::Run() {
 }
 
 void PollerRun::Finish() {
-    // The flags are cleared before the port is released, so that a run started
-    // after this one can open the port only once this one no longer touches them.
-    // A newer poller recorded on the document owns pollingActive: leave it alone.
-    const auto recorded = doc_.WorkerThread();
-    if (!recorded || recorded.get() == &job_) doc_.pollingActive = 0;
-    doc_.ClearWorkerThreadIf(&job_);
+    // The session hears of the end before the port is released; a run started
+    // after this one waits for this thread to end before it opens the port.
+    doc_.Session().Ended(&job_);
     line_->Close();
     job_.portUp_ = false;
     LogMessage(LogInfo, "INFO: " + deviceName_ + " polling finished normally");
@@ -158,7 +158,7 @@ bool PollerRun::Step(size_t k) {
         }
     }
 
-    const FrameLogContext& context = line_->LogContext();
+    const FrameLogContext& context = context_;
     const bool write = mode == kPollerSingleWrite;
     RequestFrame frame;
     bool send = true;
@@ -174,46 +174,39 @@ bool PollerRun::Step(size_t k) {
         send = r.device != 255;
     }
 
+    const size_t length = line_->Exchange(frame.data(), frame.size(), send, reply_);
     {
         std::lock_guard lock(doc_.Mutex());
-        std::copy(frame.begin(), frame.end(), doc_.device.lastFrame.begin());
-        doc_.device.lastFrameLength = static_cast<uint8_t>(frame.size());
-    }
-    const size_t length = line_->Exchange(frame, send, reply_);
-    {
-        std::lock_guard lock(doc_.Mutex());
-        if (send) doc_.device.lastFrameLength = 0;
         ++doc_.device.counters[CounterFramesSent];
     }
 
-    ReplyDetail detail;
-    const ReplyOutcome outcome =
-        CheckReply(context, frame.data(), reply_.data(), length, !write, r.BitsPerItem(), send, &detail);
+    const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length, !write, r.BitsPerItem(), send);
 
-    if (!write && outcome == ReplyOutcome::ReplyException && detail.crcOk &&
-        detail.exceptionCode == kExceptionIllegalDataAddress && !r.parts.empty()) {
+    if (!write && reply.outcome == ReplyOutcome::ReplyException && reply.crcOk &&
+        reply.exceptionCode == kExceptionIllegalDataAddress && !r.parts.empty()) {
         reply_.fill(0);
         SplitBack(k);
         return true;
     }
 
     if (write)
-        WriteOutcome(outcome, detail.exceptionCode, pending, singleWriteValue);
+        WriteOutcome(reply, pending, singleWriteValue);
     else
-        ReadOutcome(r, outcome, frame);
-    if (outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
+        ReadOutcome(r, reply, frame);
+    if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
 
     if (errorPause_) SleepWhile(kErrorPauseMs, [] { return true; });
     return write;
 }
 
-void PollerRun::ReadOutcome(const modbusRequest& q, ReplyOutcome outcome, const RequestFrame& frame) {
+void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply, const RequestFrame& frame) {
+    const ReplyOutcome outcome = reply.outcome;
     switch (outcome) {
         case ReplyOutcome::ReplyGood: {
             if (LogEnabled(LogDebug))
                 LogMessage(LogDebug, Format("DEBUG: %s starting saving data to tags, number=%u", deviceName_.c_str(),
                                             static_cast<unsigned>(polled_.size())));
-            StoreData(q, frame);
+            StoreData(frame, q, reply.data);
             std::lock_guard lock(doc_.Mutex());
             auto& c = doc_.device.counters;
             ++c[CounterGoodReplies];
@@ -258,8 +251,8 @@ void PollerRun::ReadOutcome(const modbusRequest& q, ReplyOutcome outcome, const 
     }
 }
 
-void PollerRun::WriteOutcome(ReplyOutcome outcome, uint8_t exceptionCode, const opcTagInfo& pending,
-                             uint16_t singleWriteValue) {
+void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint16_t singleWriteValue) {
+    const ReplyOutcome outcome = reply.outcome;
     std::lock_guard lock(doc_.Mutex());
     auto& c = doc_.device.counters;
     // A new hand-over made while this write was on the line replaces it: it stays
@@ -298,6 +291,7 @@ void PollerRun::WriteOutcome(ReplyOutcome outcome, uint8_t exceptionCode, const 
             if (ownTag) {
                 if (opcTagInfo* tag = DocumentTag(doc_, 0, pending.id)) tag->writeState = kWriteFailed;
             }
+            const uint8_t exceptionCode = reply.exceptionCode;
             if (exceptionCode >= 1 && exceptionCode <= 4) {
                 endWrite();
                 retries_ = kLaterRetries;
@@ -335,11 +329,11 @@ void PollerRun::WriteOutcome(ReplyOutcome outcome, uint8_t exceptionCode, const 
     }
 }
 
-void PollerRun::StoreData(const modbusRequest& q, const RequestFrame& frame) {
+void PollerRun::StoreData(const RequestFrame& frame, const modbusRequest& q, std::span<const uint8_t> reply) {
     const uint16_t first = q.start;
     const auto last = static_cast<uint16_t>(first + q.count - 1);
-    const uint8_t* data = reply_.data() + 3;
-    const size_t dataBytes = reply_[2];  // CheckReply has matched it with the request
+    const uint8_t* data = reply.data();
+    const size_t dataBytes = reply.size();  // CheckReply has matched it with the request
     const bool trace = LogEnabled(LogDebug);
     std::vector<std::string> lines;
     size_t missing = 0;
@@ -439,10 +433,16 @@ PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : doc_(doc), opti
 
 PollerJob::~PollerJob() { Join(); }
 
-std::shared_ptr<PollerJob> PollerJob::Start(nltConfigDoc& doc, PollerOptions options) {
-    auto job = std::make_shared<PollerJob>(doc, std::move(options));
-    doc.AdoptWorker(job, true);
-    job->Launch();
+std::shared_ptr<PollerJob> PollerJob::Start(nltConfigDoc& doc, PollerOptions options, std::string* refusal) {
+    std::shared_ptr<PollerJob> job;
+    doc.Session().Start(
+        SessionJob::Polling,
+        [&]() -> std::shared_ptr<WorkerJob> {
+            job = std::make_shared<PollerJob>(doc, std::move(options));
+            job->Launch();
+            return job;
+        },
+        refusal);
     return job;
 }
 

@@ -1,6 +1,6 @@
 // The device poller: one worker thread per document that opens the document's
 // port, plans the read requests once and cycles through them while the
-// document's pollingActive is 1, storing register contents into the tags and
+// document's session keeps going, storing register contents into the tags and
 // keeping the device record's counters. A single write queued by the grid
 // (write_handover.h) is sent in place of the next step.
 #pragma once
@@ -12,23 +12,14 @@
 #include <string>
 #include <thread>
 
+#include "link/link.h"
 #include "model/document.h"
 #include "modbus/jobs.h"
 
 namespace nlt {
 
-// How a job reaches its line, beside the device record's settings.
-struct JobLineOptions {
-    // A device path opened instead of COM<comPort> through the port map.
-    std::string portPath;
-    // End a reply as soon as a complete frame has come (serial_port.h).
-    bool earlyEnd = false;
-    // Shortest time between two attempts to reopen a port that vanished.
-    unsigned reopenIntervalMs = 1000;
-};
-
 struct PollerOptions {
-    JobLineOptions line;
+    LinkOptions line;
     // Shows the "Some error occured" box; none: the box is skipped. Must outlive the job.
     JobPrompt* prompt = nullptr;
     // When not 0, the run ends by itself after this many passes (the CLI's --passes);
@@ -38,10 +29,11 @@ struct PollerOptions {
 
 class PollerJob final : public WorkerJob {
 public:
-    // Starts polling `doc` on a new thread and records the job as the document's
-    // workerThread. The thread sets pollingActive to 1 and polls until it finds it
-    // cleared. The document must outlive the job (its destructor joins it).
-    static std::shared_ptr<PollerJob> Start(nltConfigDoc& doc, PollerOptions options = {});
+    // Starts polling `doc` on a new thread as the job of the document's session,
+    // which sets its polling state; the thread polls until the session or this
+    // job is told to stop. Empty, with `refusal` set, while another job of the
+    // session runs. The document must outlive the job (its destructor joins it).
+    static std::shared_ptr<PollerJob> Start(nltConfigDoc& doc, PollerOptions options = {}, std::string* refusal = nullptr);
 
     PollerJob(nltConfigDoc& doc, PollerOptions options);
     ~PollerJob() override;
@@ -51,11 +43,13 @@ public:
     // Tells this job to stop and waits until its thread has ended.
     void Join() override;
     // Tells this job to stop at its next check, without waiting.
-    void RequestStop() { stop_ = true; }
+    void RequestStop() override { stop_ = true; }
 
     bool Finished() const { return finished_; }
     // 0 after a normal end, -1 when the port could not be opened; valid once Finished().
     int ExitCode() const { return exitCode_; }
+    // Why the port could not be opened (None otherwise); valid once Finished().
+    LinkError Error() const { return error_; }
     // Passes through the request list begun so far.
     uint64_t Passes() const { return passes_; }
     // Whether the job holds a working port (false before opening, while a
@@ -73,6 +67,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::atomic<int> exitCode_{0};
+    std::atomic<LinkError> error_{LinkError::None};
     std::atomic<uint64_t> passes_{0};
     std::atomic<bool> portUp_{false};
 };

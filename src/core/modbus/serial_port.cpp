@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,13 +65,8 @@ bool HoldsApartFromParityBit(int fd, const termios& wanted) {
            now.c_cc[VMIN] == wanted.c_cc[VMIN] && now.c_cc[VTIME] == wanted.c_cc[VTIME];
 }
 
-std::atomic<FILE*> g_diagnosticStream{nullptr};
-
-void ReportCannotOpen(const std::string& path) {
-    FILE* out = g_diagnosticStream.load();
-    if (out == nullptr) out = stdout;
-    std::fprintf(out, "Can't open %s\n", path.c_str());
-    std::fflush(out);
+void ReportCannotOpen(const std::string& path, LinkError cause) {
+    LogMessage(LogFatal, "Can't open " + path + ": " + LinkErrorText(cause));
 }
 
 // A port that is gone is still given its whole reply window, so that a job
@@ -124,7 +118,8 @@ bool SerialPort::Open(unsigned portNumber, uint32_t baudRate, uint8_t parity, ui
     if (path.empty()) {
         path_ = "COM" + std::to_string(portNumber);
         portNumber_ = portNumber;
-        ReportCannotOpen(path_);
+        openError_ = LinkError::NoSuchDevice;
+        ReportCannotOpen(path_, openError_);
         return false;
     }
     bool ok = OpenResolved(path, baudRate, parity, stopBits);
@@ -146,22 +141,26 @@ bool SerialPort::OpenResolved(const std::string& path, uint32_t baudRate, uint8_
     stopBits_ = stopBits;
     lost_ = false;
     received_ = false;
+    openError_ = LinkError::None;
 
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        ReportCannotOpen(path);
+        openError_ = LinkErrorFromErrno(errno);
+        ReportCannotOpen(path, openError_);
         return false;
     }
     // Exclusive use: TIOCEXCL keeps other processes out (not the super-user),
     // the lock keeps out every other open of the same device that asks for it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        openError_ = errno == EWOULDBLOCK ? LinkError::PortBusy : LinkErrorFromErrno(errno);
         ::close(fd);
-        ReportCannotOpen(path);
+        ReportCannotOpen(path, openError_);
         return false;
     }
     ::ioctl(fd, TIOCEXCL);
     fd_ = fd;
     if (!Configure(baudRate, parity, stopBits)) {
+        openError_ = LinkError::SetupFailed;
         Close();
         return false;
     }
@@ -326,8 +325,6 @@ size_t SerialPort::WriteData(const uint8_t* frame, size_t length, bool send, uns
     }
     return total;
 }
-
-void SetPortDiagnosticStream(FILE* stream) { g_diagnosticStream.store(stream); }
 
 void LogPortOpenFailed(const opcDeviceInfo& device) {
     LogMessage(LogFatal, "FATAL: Cannot open serial port COM" + std::to_string(device.comPort));

@@ -13,13 +13,13 @@
 // true; the job may Reopen() it.
 #pragma once
 
-#include <cstdio>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 
+#include "link/link_error.h"
 #include "model/records.h"
 #include "modbus/frames.h"
 
@@ -53,8 +53,9 @@ public:
 
     // Opens COM<portNumber> through the port map (port_map.h).
     // parity: 0 none, 1 odd, 2 even, other none. stopBits: 0 one, 1 (one and a
-    // half) two, 2 two, other one. On failure writes "Can't open <path>\n" to
-    // standard output (when the path could not be opened) and leaves the port closed.
+    // half) two, 2 two, other one. On failure leaves the port closed, keeps the
+    // cause for OpenError() and, when the path could not be opened, logs
+    // "Can't open <path>: <cause>" (level 0).
     bool Open(unsigned portNumber, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
     // Opens a device path directly (the CLI's --port PATH).
     bool OpenPath(const std::string& path, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
@@ -64,6 +65,8 @@ public:
 
     // The device path of the last Open (also after a failed one).
     const std::string& DevicePath() const { return path_; }
+    // Why the last Open failed; None after a successful one.
+    LinkError OpenError() const { return openError_; }
 
     size_t WriteData(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs,
                      ReplyBuffer& reply) override;
@@ -76,6 +79,7 @@ public:
 
     // Names used by the "packet sent" dump that WriteData logs (level 7).
     void SetLogContext(FrameLogContext context) { logContext_ = std::move(context); }
+    const FrameLogContext& LogContext() const { return logContext_; }
 
     // The open descriptor, -1 when closed (tests read the line settings back).
     int NativeHandle() const { return fd_; }
@@ -101,6 +105,7 @@ private:
     uint8_t parity_ = 0;
     uint8_t stopBits_ = 0;
     bool lost_ = false;
+    LinkError openError_ = LinkError::None;
     bool earlyEnd_ = false;
     bool received_ = false;  // lastReceive_ is set: the next send keeps the inter-frame gap
     std::chrono::steady_clock::time_point lastReceive_{};
@@ -109,10 +114,6 @@ private:
 
 // The job's log lines about opening: level 0 "FATAL: Cannot open serial port COM%u";
 // level 4 "INFO: %s open serial port COM%u, baud %u, stopbits %u, parity %u, delays %u".
-// The port's own diagnostic line ("Can't open <path>") goes to standard output
-// unless another stream is set; the CLI sends it to standard error so that its
-// JSON output stays clean.
-void SetPortDiagnosticStream(FILE* stream);
 void LogPortOpenFailed(const opcDeviceInfo& device);
 void LogPortOpened(const opcDeviceInfo& device);
 

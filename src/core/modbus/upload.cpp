@@ -8,6 +8,8 @@
 #include "log/log.h"
 #include "modbus/frames.h"
 #include "modbus/job_line.h"
+#include "modbus/planner.h"
+#include "modbus/serial_port.h"
 #include "modbus/value_codec.h"
 #include "modbus/write_handover.h"
 #include "text/encoding.h"
@@ -36,7 +38,7 @@ public:
     int Run();
 
 private:
-    bool Active() const { return doc_.pollingActive.load() == 1 && !job_.stop_.load(); }
+    bool Active() const { return doc_.Session().KeepGoing() && !job_.stop_.load(); }
     void MarkTag(int32_t id, uint8_t writeState, bool clearValue);
 
     UploadJob& job_;
@@ -48,33 +50,28 @@ private:
 
 int UploadRun::Run() {
     device_ = doc_.GetDevice();
-    JobLine line(device_, job_.options_.line);
-    if (!line.Open()) {
+    const std::unique_ptr<Link> link = MakeLink(device_, job_.options_.line);
+    Link& line = *link;
+    if (const LinkError error = line.Open(); error != LinkError::None) {
+        job_.error_ = error;
         LogPortOpenFailed(device_);
         line.Close();
-        // Whoever holds the port (a poller) is told to stop as well.
-        doc_.ClearWorkerThread();
-        doc_.pollingActive = 0;
+        doc_.Session().Ended(&job_);
         if (progress_) progress_->Ended(-1, std::string());
         return -1;
     }
     LogPortOpened(device_);
-    doc_.pollingActive = 1;
 
     // The upload list: every writable tag, by device, read function and address.
     std::vector<opcTagInfo> list;
     for (const auto& t : doc_.GetTags())
         if (t.writable == 1) list.push_back(t);
-    std::stable_sort(list.begin(), list.end(), [](const opcTagInfo& a, const opcTagInfo& b) {
-        if (a.deviceAddress != b.deviceAddress) return a.deviceAddress < b.deviceAddress;
-        if (a.readFunction != b.readFunction) return a.readFunction < b.readFunction;
-        return a.address < b.address;
-    });
+    std::stable_sort(list.begin(), list.end(), DeviceOrderLess);
     const int total = static_cast<int>(list.size());
     job_.total_ = total;
     if (progress_) progress_->Started(total, kUploadStartedText);
 
-    const FrameLogContext& context = line.LogContext();
+    const FrameLogContext context = MakeFrameLogContext(device_);
     size_t p = 0;
     int uploaded = 0;
     int failureRun = 0;
@@ -110,8 +107,8 @@ int UploadRun::Run() {
         const RequestFrame frame = BuildWriteRequest(t.deviceAddress, t.writeFunction, address, reg);
         LogWriteRequest(context, t.deviceAddress, t.writeFunction, address, reg);
 
-        const size_t length = line.Exchange(frame, true, reply_);
-        const ReplyOutcome outcome = CheckReply(context, frame.data(), reply_.data(), length, false, 16);
+        const size_t length = line.Exchange(frame.data(), frame.size(), true, reply_);
+        const ReplyOutcome outcome = CheckReply(context, frame.data(), reply_.data(), length, false, 16).outcome;
 
         bool stay = false;  // the parameter is not finished even without a failure
         switch (outcome) {
@@ -170,9 +167,9 @@ int UploadRun::Run() {
 
     const char* closing = uploaded == total ? kUploadDoneText : kUploadStoppedText;
     line.Close();
-    // Cleared before the dialog learns that the job has ended (and shows the
+    // The session hears of the end before the dialog does (and shows the
     // closing text): a job it starts after that must not be stopped by this one.
-    doc_.pollingActive = 0;
+    doc_.Session().Ended(&job_);
     if (progress_) progress_->Ended(0, closing);
     return 0;
 }
@@ -194,10 +191,16 @@ UploadJob::UploadJob(nltConfigDoc& doc, UploadOptions options) : doc_(doc), opti
 
 UploadJob::~UploadJob() { Join(); }
 
-std::shared_ptr<UploadJob> UploadJob::Start(nltConfigDoc& doc, UploadOptions options) {
-    auto job = std::make_shared<UploadJob>(doc, std::move(options));
-    doc.AdoptWorker(job, false);
-    job->Launch();
+std::shared_ptr<UploadJob> UploadJob::Start(nltConfigDoc& doc, UploadOptions options, std::string* refusal) {
+    std::shared_ptr<UploadJob> job;
+    doc.Session().Start(
+        SessionJob::Upload,
+        [&]() -> std::shared_ptr<WorkerJob> {
+            job = std::make_shared<UploadJob>(doc, std::move(options));
+            job->Launch();
+            return job;
+        },
+        refusal);
     return job;
 }
 

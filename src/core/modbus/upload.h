@@ -16,7 +16,7 @@
 namespace nlt {
 
 struct UploadOptions {
-    JobLineOptions line;
+    LinkOptions line;
     // Both must outlive the job; none: questions are answered No, progress is not shown.
     JobPrompt* prompt = nullptr;
     UploadProgress* progress = nullptr;
@@ -30,10 +30,10 @@ struct UploadResult {
 
 class UploadJob final : public WorkerJob {
 public:
-    // Starts the upload of `doc` on a new thread. The job is adopted by the
-    // document but not recorded as its workerThread (the polling command does
-    // not stop an upload). The document must outlive the job.
-    static std::shared_ptr<UploadJob> Start(nltConfigDoc& doc, UploadOptions options = {});
+    // Starts the upload of `doc` on a new thread as the job of the document's
+    // session. Empty, with `refusal` set, while another job of the session runs.
+    // The document must outlive the job.
+    static std::shared_ptr<UploadJob> Start(nltConfigDoc& doc, UploadOptions options = {}, std::string* refusal = nullptr);
 
     UploadJob(nltConfigDoc& doc, UploadOptions options);
     ~UploadJob() override;
@@ -42,11 +42,13 @@ public:
 
     // Tells this job to stop and waits until its thread has ended.
     void Join() override;
-    void RequestStop() { stop_ = true; }
+    void RequestStop() override { stop_ = true; }
 
     bool Finished() const { return finished_; }
     // 0 after a run (complete or stopped), -1 when the port could not be opened.
     int ExitCode() const { return exitCode_; }
+    // Why the port could not be opened (None otherwise); valid once Finished().
+    LinkError Error() const { return error_; }
     // Counts so far (final once Finished()).
     UploadResult Result() const { return UploadResult{total_.load(), uploaded_.load()}; }
 
@@ -61,6 +63,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::atomic<int> exitCode_{0};
+    std::atomic<LinkError> error_{LinkError::None};
     std::atomic<int> total_{0};
     std::atomic<int> uploaded_{0};
 };

@@ -6,12 +6,7 @@
 
 namespace nlt {
 
-namespace {
-
-// Truncates toward zero to a 64-bit integer. Every input has a defined result:
-// NaN gives 0 and values outside the 64-bit range saturate, so a zero divisor or
-// an overflowing step never reaches an undefined conversion.
-int64_t TruncToInt64(double d) {
+int64_t TruncateToInt64(double d) {
     if (std::isnan(d)) return 0;
     // 2^63 is exactly representable; anything at or above it saturates.
     constexpr double kTwo63 = 9223372036854775808.0;
@@ -20,8 +15,10 @@ int64_t TruncToInt64(double d) {
     return static_cast<int64_t>(d);
 }
 
+namespace {
+
 // Low 32 bits of the truncated value.
-uint32_t TruncLow32(double d) { return static_cast<uint32_t>(static_cast<uint64_t>(TruncToInt64(d))); }
+uint32_t TruncLow32(double d) { return static_cast<uint32_t>(static_cast<uint64_t>(TruncateToInt64(d))); }
 
 // Rounds a double to single precision the way the FPU does (nearest, ties to
 // even, overflow to infinity), without an out-of-range conversion.
@@ -48,7 +45,7 @@ double Divide(double a, double b) {
 }
 
 // Shift count: the operand truncated toward zero, modulo 32.
-unsigned ShiftCount(double operand) { return static_cast<unsigned>(static_cast<uint64_t>(TruncToInt64(operand)) & 31u); }
+unsigned ShiftCount(double operand) { return static_cast<unsigned>(static_cast<uint64_t>(TruncateToInt64(operand)) & 31u); }
 
 // Mask: the operand truncated toward zero, low 32 bits.
 uint32_t MaskOperand(double operand) { return TruncLow32(operand); }
@@ -126,7 +123,7 @@ int32_t IntegerToDevice(opcTagInfo tag) {
 }
 
 uint16_t ValueToRegister(opcTagInfo tag) {
-    if (tag.IsReal()) return static_cast<uint16_t>(static_cast<uint64_t>(TruncToInt64(RealToDevice(std::move(tag)))));
+    if (tag.IsReal()) return static_cast<uint16_t>(static_cast<uint64_t>(TruncateToInt64(RealToDevice(std::move(tag)))));
     return static_cast<uint16_t>(static_cast<uint32_t>(IntegerToDevice(std::move(tag))));
 }
 

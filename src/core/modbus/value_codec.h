@@ -8,6 +8,11 @@
 
 namespace nlt {
 
+// Truncates toward zero to a 64-bit integer. Every input has a defined result:
+// NaN gives 0 and values outside the 64-bit range saturate, so a zero divisor or
+// an overflowing step never reaches an undefined conversion.
+int64_t TruncateToInt64(double d);
+
 int32_t DeviceToInteger(opcTagInfo tag);   // device -> engineering, integer types
 float DeviceToReal(opcTagInfo tag);        // device -> engineering, real types (4, 5)
 float RealToDevice(opcTagInfo tag);        // engineering -> device, real types

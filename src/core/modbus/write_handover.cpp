@@ -16,14 +16,9 @@ namespace {
 constexpr double kLowestRegisterValue = -32768.0;
 constexpr double kHighestRegisterValue = 65535.0;
 
-// The entered value truncated toward zero, low 16 bits. Only called with
-// finite values; huge ones saturate before the bits are taken.
+// The entered value truncated toward zero, low 16 bits.
 int16_t Truncated16(double v) {
-    int64_t t;
-    if (v >= 9223372036854775808.0) t = INT64_MAX;
-    else if (v < -9223372036854775808.0) t = INT64_MIN;
-    else t = static_cast<int64_t>(v);
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(t)));
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(TruncateToInt64(v))));
 }
 
 // Step 1 and 2 of the write-back on the cell's copy; false when the entered

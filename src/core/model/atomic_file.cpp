@@ -1,8 +1,12 @@
 #include "model/atomic_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <ctime>
 
 #include <atomic>
 #include <cerrno>
@@ -63,9 +67,91 @@ void SyncFolder(const std::string& folder) {
     ::close(dfd);
 }
 
+// While alive, a reader that leaves a pipe makes this thread's writes fail with
+// EPIPE instead of killing the process with SIGPIPE; a SIGPIPE raised meanwhile
+// is taken back before the thread's signal mask is restored.
+class PipeSignalBlock {
+public:
+    PipeSignalBlock() {
+        sigemptyset(&pipeOnly_);
+        sigaddset(&pipeOnly_, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        alreadyPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipeOnly_, &saved_);
+    }
+    ~PipeSignalBlock() {
+        sigset_t pending;
+        sigemptyset(&pending);
+        if (!alreadyPending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec none{};
+            (void)sigtimedwait(&pipeOnly_, nullptr, &none);
+        }
+        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    PipeSignalBlock(const PipeSignalBlock&) = delete;
+    PipeSignalBlock& operator=(const PipeSignalBlock&) = delete;
+
+private:
+    sigset_t pipeOnly_{};
+    sigset_t saved_{};
+    bool alreadyPending_ = false;
+};
+
+// A pipe or a character device takes the output as it is: it cannot be
+// replaced by a file without destroying the node itself.
+void WriteInPlace(const std::string& path, const struct stat& expected, const std::function<void(int fd)>& writeBody) {
+    // Opened without waiting: a pipe that nobody reads or a line without carrier
+    // must not hang the caller.
+    int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENXIO && S_ISFIFO(expected.st_mode)) throw FileError(path, "the pipe has no reader");
+        throw FileError(path, "cannot open for writing: " + SystemText(errno));
+    }
+    std::string problem;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino)
+        problem = "was replaced while it was being opened";
+    else if (const int flags = fcntl(fd, F_GETFL); flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        problem = "cannot write: " + SystemText(errno);
+    if (!problem.empty()) {
+        ::close(fd);
+        throw FileError(path, problem);
+    }
+    try {
+        PipeSignalBlock noSignal;
+        writeBody(fd);
+    } catch (const FileError& e) {
+        problem = e.problem();
+    } catch (const std::exception& e) {
+        problem = e.what();
+    } catch (...) {
+        problem = "unknown error while writing";
+    }
+    if (::close(fd) != 0 && problem.empty()) problem = "cannot write: " + SystemText(errno);
+    if (!problem.empty()) throw FileError(path, problem);
+}
+
+// Why an existing node other than a file, a pipe or a character device cannot
+// take the output.
+std::string RefusalFor(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a folder, not a file";
+    const char* what = S_ISSOCK(mode) ? "a socket" : S_ISBLK(mode) ? "a block device" : "not a regular file";
+    return std::string("is ") + what + ": only a file, a pipe or a character device can be written";
+}
+
 }  // namespace
 
 void WriteFileAtomically(const std::string& path, const std::function<void(int fd)>& writeBody) {
+    // What the path names once symbolic links are followed decides how it is
+    // written; a name that does not exist yet becomes a new file.
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        if (!S_ISFIFO(existing.st_mode) && !S_ISCHR(existing.st_mode))
+            throw FileError(path, RefusalFor(existing.st_mode));
+        WriteInPlace(path, existing, writeBody);
+        return;
+    }
     const std::string target = ResolveTarget(path);
     std::string tempPath;
     int fd = CreateTemporary(target, tempPath);

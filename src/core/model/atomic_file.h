@@ -12,6 +12,12 @@ namespace nlt {
 // exception thrown by the body) the temporary file is removed, the old file is
 // left untouched and FileError(path, problem) is thrown. A FileError thrown by
 // the body keeps its problem text but names `path`.
+//
+// Only a regular file is ever replaced, itself or behind symbolic links (the
+// links stay). A pipe or a character device, directly or behind links, is
+// written into as it is: no temporary file, no rename, no sync; a pipe nobody
+// reads is refused at once. Any other node (folder, socket, block device) is
+// refused with a FileError and left as it was.
 void WriteFileAtomically(const std::string& path, const std::function<void(int fd)>& writeBody);
 
 }  // namespace nlt

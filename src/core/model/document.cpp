@@ -4,11 +4,10 @@ namespace nlt {
 
 nltConfigDoc::nltConfigDoc() { Reset(); }
 
-nltConfigDoc::~nltConfigDoc() { StopWorkers(); }
+nltConfigDoc::~nltConfigDoc() { session_.StopAndWait(); }
 
 void nltConfigDoc::Reset() {
     std::lock_guard lock(mutex_);
-    pollingActive = 0;
     tags.clear();
     chartSeries.clear();
     parameters.clear();
@@ -65,38 +64,6 @@ std::vector<opcTagInfo> nltConfigDoc::GetTags() const {
 opcTagInfo nltConfigDoc::GetPendingWrite() const {
     std::lock_guard lock(mutex_);
     return pendingWrite;
-}
-
-void nltConfigDoc::AdoptWorker(std::shared_ptr<WorkerJob> job, bool recordAsWorkerThread) {
-    std::lock_guard lock(jobsMutex_);
-    if (recordAsWorkerThread) workerThread_ = job;
-    jobs_.push_back(std::move(job));
-}
-
-std::shared_ptr<WorkerJob> nltConfigDoc::WorkerThread() const {
-    std::lock_guard lock(jobsMutex_);
-    return workerThread_;
-}
-
-void nltConfigDoc::ClearWorkerThread() {
-    std::lock_guard lock(jobsMutex_);
-    workerThread_.reset();
-}
-
-void nltConfigDoc::ClearWorkerThreadIf(const WorkerJob* job) {
-    std::lock_guard lock(jobsMutex_);
-    if (workerThread_.get() == job) workerThread_.reset();
-}
-
-void nltConfigDoc::StopWorkers() {
-    pollingActive = 0;
-    std::vector<std::shared_ptr<WorkerJob>> jobs;
-    {
-        std::lock_guard lock(jobsMutex_);
-        jobs.swap(jobs_);
-        workerThread_.reset();
-    }
-    for (auto& job : jobs) job->Join();
 }
 
 }  // namespace nlt

@@ -1,30 +1,22 @@
-// The configuration document: the device record, its parameters and settings.
-// One mutex per document guards every copy of a record into or out of it;
-// pollingActive is atomic so a worker can test it on every step without the lock.
+// The configuration document: the device record, its parameters and settings,
+// with the live connection to its device beside it (session/device_session.h).
+// One mutex per document guards every copy of a record into or out of it.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "model/records.h"
+#include "session/device_session.h"
 
 namespace nlt {
-
-// A poller or upload job running on its own thread for one document.
-class WorkerJob {
-public:
-    virtual ~WorkerJob() = default;
-    // Blocks until the job's thread has ended. Safe to call more than once.
-    virtual void Join() = 0;
-};
 
 class nltConfigDoc {
 public:
     nltConfigDoc();
-    ~nltConfigDoc();  // stops and joins every job started on this document
+    ~nltConfigDoc();  // stops and joins the session's job
     nltConfigDoc(const nltConfigDoc&) = delete;
     nltConfigDoc& operator=(const nltConfigDoc&) = delete;
 
@@ -46,18 +38,9 @@ public:
     // Callers that touch those members directly hold it for the duration of the copy.
     std::mutex& Mutex() const { return mutex_; }
 
-    // Worker bookkeeping. workerThread is the recorded poller (the polling toggle
-    // clears it without waiting); every job ever adopted is joined on StopWorkers().
-    void AdoptWorker(std::shared_ptr<WorkerJob> job, bool recordAsWorkerThread);
-    std::shared_ptr<WorkerJob> WorkerThread() const;
-    void ClearWorkerThread();
-    // Only clears the record if it still names this job (a finishing poller must not
-    // clear a newer run's record).
-    void ClearWorkerThreadIf(const WorkerJob* job);
-    // Clears pollingActive and waits for every job of this document to end.
-    void StopWorkers();
+    // The live connection: its job, polling state and generation.
+    DeviceSession& Session() const { return session_; }
 
-    std::atomic<int32_t> pollingActive{0};
     std::vector<opcTagInfo> tags;
     std::vector<opcTagData> chartSeries;
     std::vector<opcParameter> parameters;
@@ -68,9 +51,8 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    mutable std::mutex jobsMutex_;
-    std::shared_ptr<WorkerJob> workerThread_;
-    std::vector<std::shared_ptr<WorkerJob>> jobs_;
+    // Last, so that it is destroyed (and its job joined) before the records.
+    mutable DeviceSession session_;
 };
 
 }  // namespace nlt

@@ -121,8 +121,6 @@ struct opcDeviceInfo {
     uint8_t parity = 0;
     uint32_t baudRate = 9600;
     uint8_t comPort = 1;
-    std::array<uint8_t, 256> lastFrame{};
-    uint8_t lastFrameLength = 0;
     nltConfigDoc* owner = nullptr;  // set by the document, never copied
     uint16_t maxRequestSize = 248;
     uint16_t auxWord1 = 0;
@@ -158,8 +156,6 @@ private:
         parity = o.parity;
         baudRate = o.baudRate;
         comPort = o.comPort;
-        lastFrame = o.lastFrame;
-        lastFrameLength = o.lastFrameLength;
         maxRequestSize = o.maxRequestSize;
         auxWord1 = o.auxWord1;
         auxWord2 = o.auxWord2;

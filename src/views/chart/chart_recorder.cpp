@@ -59,7 +59,7 @@ int ChartRecorder::Track(const opcTagInfo& tag) {
 void ChartRecorder::Sample() {
     if (tracked_.empty()) return;
     // Only a running poller stores values; an upload job writes, it does not read.
-    const bool polling = doc_.pollingActive.load() == 1 && doc_.WorkerThread() != nullptr;
+    const bool polling = doc_.Session().Job() == SessionJob::Polling;
 
     struct NewPoint {
         int series;

@@ -176,7 +176,7 @@ struct Rig {
         doc.device.responseTimeout = 30;
     }
     ~Rig() {
-        doc.StopWorkers();
+        doc.Session().StopAndWait();
         sim.reset();
         SetDebugLevel(savedLevel);
     }

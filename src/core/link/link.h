@@ -1,0 +1,71 @@
+// The line a device job talks over. A job never builds its medium itself: it
+// asks the factory in its options (LinkOptions::factory) for a Link, so the
+// same poller and upload run over a serial port, a network gateway or, in
+// tests, a scripted exchange list (scripted_link.h).
+//
+// Frames cross this interface as Modbus RTU frames in both directions
+// (address, PDU, CRC). A medium with another framing (Modbus TCP's MBAP
+// header) translates on its own side, so framing checks (CheckReply) stay the
+// same for every medium.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "link/link_error.h"
+#include "model/records.h"
+#include "modbus/frames.h"
+
+namespace nlt {
+
+class Link {
+public:
+    virtual ~Link() = default;
+
+    // Opens the medium with the settings the factory was given.
+    // LinkError::None on success.
+    virtual LinkError Open() = 0;
+    // Releases the medium; does nothing when it is not open.
+    virtual void Close() = 0;
+
+    // One exchange: sends `length` bytes of `frame` when `send` is true (else
+    // only waits out the reply window), then collects the reply into `reply`
+    // within the device's reply time-out. Returns the true number of bytes
+    // received (at most kReplyBufferSize of them stored); 0 = nothing came. A
+    // medium that vanished never makes the caller spin: the exchange still
+    // waits out its window and returns 0, and may try to reopen the medium.
+    virtual size_t Exchange(const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) = 0;
+
+    // Open and not vanished.
+    virtual bool Up() const = 0;
+    // The last failure: the cause of a failed Open, or Lost once the medium vanished.
+    virtual LinkError Error() const = 0;
+    // What the link talks to, for messages: a device path, "host:port", ...
+    virtual std::string Name() const = 0;
+};
+
+struct LinkOptions;
+
+// Makes the link for one run of a job. Called once on the job's thread before
+// the job opens it; the device record is the job's own copy.
+using LinkFactory = std::function<std::unique_ptr<Link>(const opcDeviceInfo& device, const LinkOptions& options)>;
+
+// How a job reaches its device, beside the device record's settings.
+struct LinkOptions {
+    // A device path opened instead of COM<comPort> through the port map.
+    std::string portPath;
+    // End a reply as soon as a complete frame has come (serial_port.h).
+    bool earlyEnd = false;
+    // Shortest time between two attempts to reopen a medium that vanished.
+    unsigned reopenIntervalMs = 1000;
+    // Empty: the serial line of the device record.
+    LinkFactory factory;
+};
+
+// The link `options` ask for: options.factory's when set, else a SerialLink.
+std::unique_ptr<Link> MakeLink(const opcDeviceInfo& device, const LinkOptions& options);
+
+}  // namespace nlt

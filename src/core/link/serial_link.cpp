@@ -1,0 +1,65 @@
+#include "link/serial_link.h"
+
+#include <sys/stat.h>
+
+#include "log/format.h"
+#include "log/log.h"
+#include "text/encoding.h"
+
+namespace nlt {
+
+SerialLink::SerialLink(const opcDeviceInfo& device, const LinkOptions& options)
+    : path_(options.portPath),
+      comPort_(device.comPort),
+      baudRate_(device.baudRate),
+      parity_(device.parity),
+      stopBits_(device.stopBits),
+      timeoutMs_(device.responseTimeout),
+      reopenInterval_(options.reopenIntervalMs) {
+    port_.SetEarlyEnd(options.earlyEnd);
+    port_.SetLogContext(MakeFrameLogContext(device));
+}
+
+LinkError SerialLink::Open() {
+    const bool ok = path_.empty() ? port_.Open(comPort_, baudRate_, parity_, stopBits_)
+                                  : port_.OpenPath(path_, baudRate_, parity_, stopBits_);
+    if (!ok) return port_.OpenError();
+    const unsigned floorMs = SerialPort::ReplyTimeoutFloorMs(baudRate_);
+    if (timeoutMs_ < floorMs) {
+        LogMessage(LogWarning, Format("WARNING: %s reply time-out %u ms is shorter than the line allows at %u baud, "
+                                      "%u ms used",
+                                      port_.LogContext().deviceName.c_str(), timeoutMs_,
+                                      static_cast<unsigned>(baudRate_), floorMs));
+        timeoutMs_ = floorMs;
+    }
+    return LinkError::None;
+}
+
+LinkError SerialLink::Error() const {
+    if (port_.IsOpen() && port_.Lost()) return LinkError::Lost;
+    return port_.OpenError();
+}
+
+void SerialLink::TryReopen() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextReopen_) return;
+    nextReopen_ = now + reopenInterval_;
+    // An unplugged adapter takes its device node with it; trying to open a
+    // missing path would only repeat "Can't open" every second.
+    const std::string& path = port_.DevicePath();
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
+    if (port_.Reopen()) LogMessage(LogInfo, "INFO: " + port_.LogContext().deviceName + " serial port " + path + " reopened");
+}
+
+size_t SerialLink::Exchange(const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) {
+    if (!Up()) TryReopen();
+    return port_.WriteData(frame, length, send, timeoutMs_, reply);
+}
+
+std::unique_ptr<Link> MakeLink(const opcDeviceInfo& device, const LinkOptions& options) {
+    if (options.factory) return options.factory(device, options);
+    return std::make_unique<SerialLink>(device, options);
+}
+
+}  // namespace nlt

@@ -1,0 +1,89 @@
+#include "session/device_session.h"
+
+#include <utility>
+
+namespace nlt {
+
+std::shared_ptr<WorkerJob> DeviceSession::Start(SessionJob kind,
+                                                const std::function<std::shared_ptr<WorkerJob>()>& launch,
+                                                std::string* refusal) {
+    std::unique_lock lock(mutex_);
+    if (job_ && pollingActive_.load() == 1) {
+        if (refusal) *refusal = kind_ == SessionJob::Upload ? kSessionUploadRunsText : kSessionPollingRunsText;
+        return nullptr;
+    }
+    // A job told to stop ends within one exchange; it must have let go of the
+    // port before the next one opens it.
+    std::shared_ptr<WorkerJob> previous = std::move(job_);
+    std::shared_ptr<WorkerJob> ending = std::move(ending_);
+    lock.unlock();
+    if (previous) previous->Join();
+    if (ending) ending->Join();
+    lock.lock();
+
+    pollingActive_ = 1;
+    std::shared_ptr<WorkerJob> job;
+    try {
+        job = launch();
+    } catch (...) {
+        pollingActive_ = 0;
+        throw;
+    }
+    job_ = job;
+    kind_ = kind;
+    Touch();
+    return job;
+}
+
+void DeviceSession::RequestStop() {
+    std::lock_guard lock(mutex_);
+    pollingActive_ = 0;
+    if (job_) {
+        job_->RequestStop();
+        ending_ = std::move(job_);
+        kind_ = SessionJob::None;
+    }
+    Touch();
+}
+
+void DeviceSession::StopAndWait() {
+    std::shared_ptr<WorkerJob> job;
+    std::shared_ptr<WorkerJob> ending;
+    {
+        std::lock_guard lock(mutex_);
+        pollingActive_ = 0;
+        job = std::move(job_);
+        ending = std::move(ending_);
+        kind_ = SessionJob::None;
+    }
+    if (job) job->Join();
+    if (ending) ending->Join();
+    Touch();
+}
+
+void DeviceSession::Ended(const WorkerJob* job) {
+    std::lock_guard lock(mutex_);
+    if (job_.get() != job) return;
+    pollingActive_ = 0;
+    // Kept for a later Start or StopAndWait to join; no longer the running job.
+    ending_ = std::move(job_);
+    kind_ = SessionJob::None;
+    Touch();
+}
+
+SessionJob DeviceSession::Job() const {
+    std::lock_guard lock(mutex_);
+    return kind_;
+}
+
+std::shared_ptr<WorkerJob> DeviceSession::workerThread() const {
+    std::lock_guard lock(mutex_);
+    return job_;
+}
+
+SessionSnapshot DeviceSession::Snapshot() const {
+    std::lock_guard lock(mutex_);
+    return SessionSnapshot{Generation(), pollingActive_.load() == 1, kind_};
+}
+
+}  // namespace nlt

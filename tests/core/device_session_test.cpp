@@ -1,0 +1,98 @@
+#include "session/device_session.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace nlt {
+namespace {
+
+// A job that counts what the session asked of it.
+struct CountingJob final : WorkerJob {
+    void RequestStop() override { ++stops; }
+    void Join() override { ++joins; }
+    std::atomic<int> stops{0};
+    std::atomic<int> joins{0};
+};
+
+std::shared_ptr<CountingJob> StartJob(DeviceSession& session, SessionJob kind, std::string* refusal = nullptr) {
+    auto job = std::make_shared<CountingJob>();
+    auto started = session.Start(kind, [&] { return job; }, refusal);
+    return started ? job : nullptr;
+}
+
+TEST(DeviceSession, ASecondStartIsRefusedWithTheRunningJobNamed) {
+    for (SessionJob running : {SessionJob::Polling, SessionJob::Upload}) {
+        DeviceSession session;
+        auto first = StartJob(session, running);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(session.pollingActive(), 1);
+        EXPECT_EQ(session.Job(), running);
+        for (SessionJob next : {SessionJob::Polling, SessionJob::Upload}) {
+            std::string refusal;
+            EXPECT_EQ(StartJob(session, next, &refusal), nullptr);
+            EXPECT_EQ(refusal, running == SessionJob::Upload ? kSessionUploadRunsText : kSessionPollingRunsText);
+        }
+        EXPECT_EQ(session.workerThread(), first);
+        EXPECT_EQ(first->stops, 0);
+    }
+}
+
+TEST(DeviceSession, StopClearsTheStateAndTheNextStartWaitsForTheOldJob) {
+    DeviceSession session;
+    auto first = StartJob(session, SessionJob::Polling);
+    session.RequestStop();
+    EXPECT_EQ(first->stops, 1);
+    EXPECT_EQ(first->joins, 0);  // the toggle never waits
+    EXPECT_EQ(session.pollingActive(), 0);
+    EXPECT_EQ(session.Job(), SessionJob::None);
+    auto second = StartJob(session, SessionJob::Polling);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->joins, 1);
+    session.StopAndWait();
+    EXPECT_EQ(second->joins, 1);
+    EXPECT_EQ(session.workerThread(), nullptr);
+}
+
+TEST(DeviceSession, OnlyTheCurrentJobsEndClearsTheState) {
+    DeviceSession session;
+    auto first = StartJob(session, SessionJob::Polling);
+    session.RequestStop();
+    auto second = StartJob(session, SessionJob::Upload);
+    session.Ended(first.get());  // late news of the old run
+    EXPECT_EQ(session.pollingActive(), 1);
+    EXPECT_EQ(session.Job(), SessionJob::Upload);
+    session.Ended(second.get());
+    EXPECT_EQ(session.pollingActive(), 0);
+    EXPECT_EQ(session.Job(), SessionJob::None);
+}
+
+TEST(DeviceSession, GenerationMovesWithEveryChange) {
+    DeviceSession session;
+    uint64_t seen = session.Snapshot().generation;
+    auto expectMoved = [&] {
+        const uint64_t now = session.Snapshot().generation;
+        EXPECT_GT(now, seen);
+        seen = now;
+    };
+    auto job = StartJob(session, SessionJob::Polling);
+    expectMoved();
+    EXPECT_TRUE(session.Snapshot().pollingActive);
+    session.Touch();
+    expectMoved();
+    EXPECT_EQ(session.Snapshot().generation, seen);  // nothing new: unchanged
+    session.Ended(job.get());
+    expectMoved();
+    EXPECT_FALSE(session.Snapshot().pollingActive);
+}
+
+TEST(DeviceSession, AFailedLaunchLeavesTheSessionFree) {
+    DeviceSession session;
+    EXPECT_THROW(session.Start(SessionJob::Polling, []() -> std::shared_ptr<WorkerJob> { throw std::runtime_error("no thread"); }),
+                 std::runtime_error);
+    EXPECT_EQ(session.pollingActive(), 0);
+    EXPECT_NE(StartJob(session, SessionJob::Polling), nullptr);
+}
+
+}  // namespace
+}  // namespace nlt

@@ -1,0 +1,168 @@
+// The poller and the upload over a scripted link: each test states the
+// exchanges the job must make and the replies it gets, and checks what the
+// job made of them. (The same jobs over a real pty are in poller_test and
+// upload_test.)
+#include <gtest/gtest.h>
+
+#include "common/records.h"
+#include "common/wait.h"
+#include "common/with_crc.h"
+#include "link/scripted_link.h"
+#include "modbus/poller.h"
+#include "modbus/upload.h"
+#include "modbus/write_handover.h"
+
+namespace nlt {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using test::Param;
+using test::WaitUntil;
+using test::WithCrc;
+
+Bytes Read(uint8_t function, uint16_t start, uint16_t count) {
+    const RequestFrame f = BuildReadRequest(1, function, start, count);
+    return Bytes(f.begin(), f.end());
+}
+Bytes Write(uint16_t address, uint16_t value) {
+    const RequestFrame f = BuildWriteRequest(1, 6, address, value);
+    return Bytes(f.begin(), f.end());
+}
+
+uint32_t Counter(const nltConfigDoc& doc, DeviceCounter c) { return doc.GetDevice().counters[static_cast<size_t>(c)]; }
+
+std::shared_ptr<PollerJob> PollOnce(nltConfigDoc& doc, LinkScript& script) {
+    PollerOptions o;
+    o.line.factory = script.Factory();
+    o.maxPasses = 1;
+    return PollerJob::Start(doc, o);
+}
+
+TEST(ScriptedPoller, StoresTheDataOfOneRequestAndCountsTheReplies) {
+    nltConfigDoc doc;
+    doc.tags = {Param(1, 10, 16), Param(2, 11, 16), Param(3, 20, 1, 0, 1)};
+    LinkScript script;
+    script.Expect(Read(1, 20, 1), WithCrc({1, 1, 1, 0x01}));
+    script.Expect(Read(3, 10, 2), WithCrc({1, 3, 4, 0x04, 0xD2, 0xFF, 0xFE}));
+    auto job = PollOnce(doc, script);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
+    EXPECT_EQ(job->ExitCode(), 0);
+    const auto tags = doc.GetTags();
+    EXPECT_EQ(tags[0].rawValue, 1234);
+    EXPECT_EQ(tags[1].rawValue, 0xFFFE);
+    EXPECT_EQ(tags[2].rawValue, 1);
+    EXPECT_EQ(Counter(doc, CounterFramesSent), 2u);
+    EXPECT_EQ(Counter(doc, CounterGoodReplies), 2u);
+    EXPECT_EQ(Counter(doc, CounterLinkState), 1u);
+    EXPECT_EQ(doc.Session().pollingActive(), 0);
+}
+
+// Replies that are not good leave the data alone and mark the tags; the
+// counter each one moves is its own.
+TEST(ScriptedPoller, EachBadReplyMovesItsCounter) {
+    struct Case {
+        const char* name;
+        Bytes reply;
+        DeviceCounter counter;
+        uint8_t status;
+    };
+    const Case cases[] = {
+        {"silence", {}, CounterFailures, kStatusError},
+        {"bad crc", Bytes{1, 3, 2, 0, 7, 0, 0}, CounterCrcErrors, kStatusError},
+        {"exception", WithCrc({1, 0x83, 2}), CounterExceptions, kStatusError},
+        {"other device", WithCrc({2, 3, 2, 0, 7}), CounterFailures, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nltConfigDoc doc;
+        doc.tags = {Param(1, 10, 16, 5)};
+        LinkScript script;
+        script.Expect(Read(3, 10, 1), c.reply);
+        auto job = PollOnce(doc, script);
+        ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+        EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
+        EXPECT_EQ(Counter(doc, c.counter), 1u);
+        EXPECT_EQ(Counter(doc, CounterGoodReplies), 0u);
+        EXPECT_EQ(doc.GetTags()[0].rawValue, 5);
+        EXPECT_EQ(doc.GetTags()[0].status, c.status);
+    }
+}
+
+// A queued write takes the place of the next step, which then comes again.
+TEST(ScriptedPoller, QueuedWriteGoesOutBeforeTheRead) {
+    nltConfigDoc doc;
+    doc.tags = {Param(1, 10, 16)};
+    opcTagInfo row;
+    ASSERT_TRUE(doc.FindTagById(1, row));
+    ASSERT_EQ(HandOverWrite(doc, row, 70), WriteHandOverResult::Ok);
+    LinkScript script;
+    script.Expect(Write(10, 70), WithCrc({1, 6, 0, 10, 0, 70}));
+    script.Expect(Read(3, 10, 1), WithCrc({1, 3, 2, 0, 70}));
+    auto job = PollOnce(doc, script);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
+    EXPECT_EQ(doc.GetTags()[0].writeState, kWriteDone);
+    EXPECT_EQ(doc.GetTags()[0].rawValue, 70);
+    EXPECT_EQ(doc.GetDevice().pollerMode, kPollerPolling);
+}
+
+// A link that cannot be opened ends either job at once with its cause, and
+// leaves the session free for the next start.
+TEST(ScriptedJobs, OpenFailureEndsTheJobWithItsCause) {
+    for (LinkError cause : {LinkError::PermissionDenied, LinkError::PortBusy, LinkError::NoSuchDevice}) {
+        for (bool upload : {false, true}) {
+            SCOPED_TRACE(std::string(LinkErrorText(cause)) + (upload ? " upload" : " poll"));
+            nltConfigDoc doc;
+            doc.tags = {Param(1, 10, 16)};
+            LinkScript script;
+            script.FailOpen(cause);
+            std::shared_ptr<WorkerJob> job;
+            LinkError error = LinkError::None;
+            int exitCode = 0;
+            if (upload) {
+                UploadOptions o;
+                o.line.factory = script.Factory();
+                auto u = UploadJob::Start(doc, o);
+                ASSERT_TRUE(WaitUntil([&] { return u->Finished(); }));
+                error = u->Error();
+                exitCode = u->ExitCode();
+            } else {
+                auto p = PollOnce(doc, script);
+                ASSERT_TRUE(WaitUntil([&] { return p->Finished(); }));
+                error = p->Error();
+                exitCode = p->ExitCode();
+            }
+            EXPECT_EQ(exitCode, -1);
+            EXPECT_EQ(error, cause);
+            EXPECT_EQ(script.Exchanges(), 0u);
+            EXPECT_EQ(doc.Session().Job(), SessionJob::None);
+            EXPECT_EQ(doc.Session().pollingActive(), 0);
+        }
+    }
+}
+
+// Every writable parameter is written in address order; a 32-bit one as its
+// high word, then its low word at the next register.
+TEST(ScriptedUpload, WritesEveryWritableParameterInOrder) {
+    nltConfigDoc doc;
+    doc.tags = {Param(1, 30, 16, 7), Param(2, 10, 32, 0x00012345), Param(3, 20, 16, 9)};
+    doc.tags[2].writable = 0;
+    LinkScript script;
+    script.Expect(Write(10, 0x0001), WithCrc({1, 6, 0, 10, 0x00, 0x01}));
+    script.Expect(Write(11, 0x2345), WithCrc({1, 6, 0, 11, 0x23, 0x45}));
+    script.Expect(Write(30, 7), WithCrc({1, 6, 0, 30, 0, 7}));
+    UploadOptions o;
+    o.line.factory = script.Factory();
+    auto job = UploadJob::Start(doc, o);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
+    EXPECT_EQ(job->Result().total, 2);
+    EXPECT_EQ(job->Result().uploaded, 2);
+    EXPECT_EQ(doc.GetTags()[0].writeState, kWriteDone);
+    EXPECT_EQ(doc.GetTags()[1].writeState, kWriteDone);
+    EXPECT_EQ(doc.GetTags()[2].writeState, kWritePending);
+}
+
+}  // namespace
+}  // namespace nlt
