@@ -196,10 +196,10 @@ bool dlgScanDevice::Start() {
     options.all = m_chkAll->isChecked();
 
     m_worker = std::thread([this, options, port = m_port] {
-        opcDeviceInfo device;
-        device.connectionType = kConnectionSerial;
-        device.comPort = static_cast<uint8_t>(port);
-        LinkScanLine line(device, LinkOptions{});
+        opcDeviceInfo serial;
+        serial.connectionType = kConnectionSerial;
+        serial.comPort = static_cast<uint8_t>(port);
+        LinkScanLine line(serial, LinkOptions{});
         ScanCallbacks callbacks;
         callbacks.keepGoing = [this] { return !m_stop.load(); };
         callbacks.progress = [this](const ScanProgress& p) {
