@@ -294,7 +294,7 @@ TEST(ConnectReadGap, SheetShowsAndStoresTheReadGap) {
         sheet.ReadGapBox()->setValue(entered);
         sheet.accept();
         ASSERT_EQ(sheet.result(), QDialog::Accepted) << messages.shown.join("|").toStdString();
-        doc.StopWorkers();
+        doc.Session().StopAndWait();
         std::lock_guard lock(doc.Mutex());
         EXPECT_EQ(doc.parameters, after);
     }
