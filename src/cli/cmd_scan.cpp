@@ -197,8 +197,8 @@ int RunScan(const std::vector<std::string>& argv) {
 
 const CommandRegistration kScan{Command{
     "scan",
-    "scan --port COMn|PATH [--port ...] [FILE] [--baud LIST] [--parity LIST] [--stop-bits LIST]\n"
-    "     [--addresses A-B] [--timeout MS] [--all] [--json]",
+    "scan --port COMn|PATH [--port ...] [FILE] [--baud LIST] [--parity LIST] [--stop-bits LIST] [--addresses A-B] "
+    "[--timeout MS] [--all] [--json]",
     "Finds at which address and line settings a device answers. Each address is sent one\n"
     "read (function 03 at register 0; with FILE the first register the document polls, with\n"
     "its function). Any well-formed reply, normal or exception, is a find; a reply with a\n"

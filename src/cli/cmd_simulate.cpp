@@ -155,8 +155,8 @@ const std::string kHelp = std::string(
 
 CommandRegistration registration{Command{
     "simulate",
-    "simulate FILE (--pty | --port PATH) [--address A] [--baud B] [--parity P] [--stop-bits S] [--live [--seed N]]\n"
-    "         [--pace] [--turnaround MS] [--fault FAULT]...",
+    "simulate FILE (--pty | --port PATH) [--address A] [--baud B] [--parity P] [--stop-bits S] [--live [--seed N]] "
+    "[--pace] [--turnaround MS] [--fault FAULT]...",
     kHelp,
     RunSimulate,
 }};
