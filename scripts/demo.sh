@@ -5,7 +5,8 @@
 # pseudo-terminal. The user's own settings are not touched.
 #
 # In the program: press "Начать опрос устройства" (toolbar), confirm the sheet
-# (COM200 is proposed) and watch the values; edit a value in the column
+# (COM200 is proposed) and watch the values move (a chart of a measurement
+# from the grid's context menu moves too); edit a value in the column
 # "Значение параметра" of a set point and the cell turns green once the device
 # has taken it; "Загрузить параметры в устроство" writes all set points.
 # Without a display the document and a short poll are shown in the terminal.
@@ -28,8 +29,9 @@ mkdir -p "$CONFIG"
 SIMOUT="$CONFIG/simulator.out"
 : >"$SIMOUT"
 
-# The simulated device, answering at the pace of a 9600 baud line.
-"$CLI" simulate "$DOC" --pty --pace >"$SIMOUT" 2>"$CONFIG/simulator.log" &
+# The simulated device, answering at the pace of a 9600 baud line, with
+# measurements that drift and signals that change, so the grid and a chart move.
+"$CLI" simulate "$DOC" --pty --pace --live >"$SIMOUT" 2>"$CONFIG/simulator.log" &
 SIM=$!
 stop_simulator() {
   kill "$SIM" 2>/dev/null || true

@@ -60,6 +60,7 @@ enum : int {
     DeviceCommand = 32870,
     RegisterValues = 32871,
     RequestSize = 32874,
+    ScanDevice = 32880,
 };
 }  // namespace cmd
 

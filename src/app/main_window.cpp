@@ -139,6 +139,8 @@ std::vector<Command> CMainFrame::MakeCommandTable() {
              {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}));
 
     // Operations
+    add(Make(cmd::ScanDevice, "Поиск устройства...",
+             "Найти адрес и настройки линии, на которых отвечает устройство\nПоиск устройства"));
     add(Make(cmd::RequestSize, "Установка размера запроса"));
     add(Make(cmd::RegisterValues, "Установка значений регистров"));
 

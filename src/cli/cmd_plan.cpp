@@ -1,4 +1,4 @@
-// nltconfig-cli plan FILE [--max-request-size N] [--json]: the read requests the
+// nltconfig-cli plan FILE [--max-request-size N] [--read-gap N] [--json]: the read requests the
 // poller would send for a document, in the order it sends them.
 #include <cstdio>
 #include <mutex>
@@ -9,6 +9,7 @@
 #include "docio/docio.h"
 #include "json.h"
 #include "modbus/planner.h"
+#include "model/read_gap.h"
 #include "text/encoding.h"
 
 namespace nlt::cli {
@@ -30,6 +31,11 @@ std::string PlanJson(const std::vector<modbusRequest>& requests) {
         w.Key("tags").BeginArray();
         for (const opcTagInfo& t : r.tags) w.Int(t.id);
         w.EndArray();
+        if (!r.parts.empty()) {
+            w.Key("joinedFrom").BeginArray();
+            for (const modbusRequest& part : r.parts) w.BeginObject().Field("start", part.start).Field("count", part.count).EndObject();
+            w.EndArray();
+        }
         w.EndObject();
     }
     w.EndArray();
@@ -37,14 +43,21 @@ std::string PlanJson(const std::vector<modbusRequest>& requests) {
 }
 
 std::string PlanText(const std::string& deviceName, const std::vector<modbusRequest>& requests, uint16_t maxRequestSize,
-                     size_t polledCount) {
+                     unsigned readGap, size_t polledCount) {
     std::string out = std::to_string(requests.size()) + " request(s) for " + std::to_string(polledCount) +
-                      " polled tag(s), max request size " + std::to_string(maxRequestSize) + "\n";
+                      " polled tag(s), max request size " + std::to_string(maxRequestSize) + ", read gap " +
+                      std::to_string(readGap) + "\n";
     for (size_t i = 0; i < requests.size(); ++i) {
         out += FormatRequestLine(deviceName, i, requests[i]) + "\n";
         out += "    tags";
         for (const opcTagInfo& t : requests[i].tags) out += " " + std::to_string(t.id);
         out += "\n";
+        if (!requests[i].parts.empty()) {
+            out += "    joined from";
+            for (const modbusRequest& part : requests[i].parts)
+                out += " " + std::to_string(part.start) + "-" + std::to_string(part.last);
+            out += "\n";
+        }
     }
     return out;
 }
@@ -55,6 +68,9 @@ int RunPlan(const std::vector<std::string>& argv) {
     std::string sizeText;
     const bool sizeGiven = args.Option("--max-request-size", sizeText);
     const long long sizeOption = sizeGiven ? ParseInteger("--max-request-size", sizeText, 0, 65535) : 0;
+    std::string gapText;
+    const bool gapGiven = args.Option("--read-gap", gapText);
+    const long long gapOption = gapGiven ? ParseInteger("--read-gap", gapText, 0, kMaxReadGap) : 0;
     const auto files = args.Positional();
     if (files.size() != 1) throw UsageError{"expects exactly one FILE"};
     const std::string& path = files[0];
@@ -66,24 +82,28 @@ int RunPlan(const std::vector<std::string>& argv) {
     std::vector<opcTagInfo> tags = doc.GetTags();
     const opcDeviceInfo device = doc.GetDevice();
     const uint16_t maxRequestSize = sizeGiven ? static_cast<uint16_t>(sizeOption) : device.maxRequestSize;
+    const unsigned readGap = gapGiven ? static_cast<unsigned>(gapOption) : ReadGapSetting(doc.parameters);
     std::vector<opcTagInfo> polled;
-    const std::vector<modbusRequest> requests = PlanRequests(tags, maxRequestSize, &polled);
+    const std::vector<modbusRequest> requests = PlanRequests(tags, maxRequestSize, &polled, readGap);
     LogUnpolledTags(Cp1251ToUtf8(device.name), polled);
 
-    const std::string text =
-        json ? PlanJson(requests) : PlanText(Cp1251ToUtf8(device.name), requests, maxRequestSize, polled.size());
+    const std::string text = json ? PlanJson(requests)
+                                  : PlanText(Cp1251ToUtf8(device.name), requests, maxRequestSize, readGap, polled.size());
     std::fwrite(text.data(), 1, text.size(), stdout);
     return kExitOk;  // output that does not arrive fails the run when standard output closes
 }
 
 const CommandRegistration kPlan{{
     "plan",
-    "plan FILE [--max-request-size N] [--json]",
+    "plan FILE [--max-request-size N] [--read-gap N] [--json]",
     "Prints the read requests that polling plans for the document: device, function, first\n"
     "register, register count, priority and the ids of the tags each request carries.\n"
     "  --max-request-size N   size limit instead of the document's DEVICE_MAX_REQUESTS_SIZE\n"
+    "  --read-gap N           read across at most N unused registers (0-125) instead of the\n"
+    "                         document's DEVICE_MAX_READ_GAP (default 0: stop at every gap);\n"
+    "                         a joined request lists the requests it was joined from\n"
     "  --json                 a JSON list of {device, function, start, last, count, priority,\n"
-    "                         sizeBits, tags}",
+    "                         sizeBits, tags[, joinedFrom]}",
     RunPlan,
 }};
 

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "command.h"
+#include "line_options.h"
 #include "docio/docio.h"
 #include "log/log.h"
 #include "link/tcp_socket.h"
@@ -49,9 +51,13 @@ int RunSimulate(const std::vector<std::string>& argv) {
     const bool rtuOverTcp = args.Flag("--rtu-over-tcp");
     sim::SimulatorOptions options;
     options.pace = args.Flag("--pace");
-    std::string addressText, baudText, turnaroundText;
+    std::string addressText, baudText, turnaroundText, parityText, stopText, seedText;
     const bool haveAddress = args.Option("--address", addressText);
     const bool haveBaud = args.Option("--baud", baudText);
+    const bool haveParity = args.Option("--parity", parityText);
+    const bool haveStop = args.Option("--stop-bits", stopText);
+    options.live = args.Flag("--live");
+    const bool haveSeed = args.Option("--seed", seedText);
     if (args.Option("--turnaround", turnaroundText))
         options.turnaroundMs = static_cast<unsigned>(ParseInteger("--turnaround", turnaroundText, 0, 60000));
     for (const auto& fault : args.Options("--fault")) {
@@ -68,6 +74,12 @@ int RunSimulate(const std::vector<std::string>& argv) {
     const HostAndPort listen = useTcp ? ListenAddress(tcpText) : HostAndPort{};
     if (haveAddress) options.address = static_cast<uint8_t>(ParseInteger("--address", addressText, 1, 255));
     if (haveBaud) options.baud = static_cast<uint32_t>(ParseInteger("--baud", baudText, 50, 4000000));
+    if (haveParity) options.parity = ParseParity(parityText);
+    if (haveStop) options.stopBits = ParseStopBits(stopText);
+    if (haveSeed && !options.live) throw UsageError{"--seed goes with --live"};
+    options.seed = haveSeed ? static_cast<uint64_t>(ParseInteger("--seed", seedText, 0, INT64_MAX))
+                            : static_cast<uint64_t>(std::time(nullptr));
+    options.checkLine = usePty;
 
     nltConfigDoc doc;
     if (!LoadDocument(files[0], doc)) {
@@ -76,7 +88,10 @@ int RunSimulate(const std::vector<std::string>& argv) {
         return kExitFailure;
     }
     if (!haveAddress) options.address = DocumentAddress(doc);
-    if (!haveBaud) options.baud = doc.GetDevice().baudRate != 0 ? doc.GetDevice().baudRate : 9600;
+    const opcDeviceInfo device = doc.GetDevice();
+    if (!haveBaud) options.baud = device.baudRate != 0 ? device.baudRate : 9600;
+    if (!haveParity) options.parity = device.parity;
+    if (!haveStop) options.stopBits = device.stopBits;
 
     // The line thread inherits this mask, so only sigtimedwait below sees the signals.
     sigset_t stopSignals;
@@ -145,8 +160,23 @@ const std::string kHelp = std::string(
     "  --rtu-over-tcp    with --tcp: RTU frames with their CRC over the stream, as a\n"
     "                    serial device server passes them\n"
     "  --address A       own device address, 1-255 (default: the first parameter's)\n"
-    "  --baud B          line speed for the 3.5-character silence and pacing\n"
-    "                    (default: the document's baud rate)\n"
+    "  --baud B          line speed, also for the 3.5-character silence and pacing\n"
+    "  --parity P        none, odd or even\n"
+    "  --stop-bits S     1, 1.5 or 2 (line settings default to the document's)\n"
+    "                    A serial device is set up with them. On its own pty the device\n"
+    "                    reads the settings the master set there and, when they differ\n"
+    "                    from its own, hears each request as noise and does not answer,\n"
+    "                    as on a real line. A pty shows the speed and the stop bits; Linux\n"
+    "                    clears the parity bit itself, so the parity is taken from the\n"
+    "                    master's input parity check and odd flag, which masters that use\n"
+    "                    parity set (this program, libmodbus, mbpoll); the data bits\n"
+    "                    cannot be seen, and a speed that is not a standard rate is not\n"
+    "                    compared.\n"
+    "  --live            measurements (parameters not writable, 16 or 32 bits) drift\n"
+    "                    within the two limits of their range text, taken through their\n"
+    "                    scaling steps (else within 5% of the stored value); bits that are\n"
+    "                    not writable change now and then; set points keep what is written\n"
+    "  --seed N          the same N gives the same values (with --live; default: the time)\n"
     "  --pace            send replies at the line rate (11 bits a character), after the\n"
     "                    request's own line time and the inter-frame gap\n"
     "  --turnaround MS   wait MS milliseconds before each reply (default 0)\n"
@@ -155,8 +185,8 @@ const std::string kHelp = std::string(
 
 CommandRegistration registration{Command{
     "simulate",
-    "simulate FILE (--pty | --port PATH | --tcp [ADDR:]PORT [--rtu-over-tcp]) [--address A] [--baud B] [--pace] "
-    "[--turnaround MS] [--fault FAULT]...",
+    "simulate FILE (--pty | --port PATH | --tcp [ADDR:]PORT [--rtu-over-tcp]) [--address A] [--baud B] "
+    "[--parity P] [--stop-bits S] [--live [--seed N]] [--pace] [--turnaround MS] [--fault FAULT]...",
     kHelp,
     RunSimulate,
 }};

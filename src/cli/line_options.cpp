@@ -10,6 +10,7 @@
 #include "link/tcp_socket.h"
 #include "text/encoding.h"
 #include "modbus/port_map.h"
+#include "model/read_gap.h"
 
 namespace nlt::cli {
 
@@ -30,6 +31,25 @@ unsigned ComNumber(const std::string& port) {
 
 }  // namespace
 
+uint8_t ParseParity(const std::string& v) {
+    if (v == "none") return 0;
+    if (v == "odd") return 1;
+    if (v == "even") return 2;
+    throw UsageError{"--parity expects none, odd or even, got '" + v + "'"};
+}
+
+uint8_t ParseStopBits(const std::string& v) {
+    if (v == "1") return 0;
+    if (v == "1.5") return 1;
+    if (v == "2") return 2;
+    throw UsageError{"--stop-bits expects 1, 1.5 or 2, got '" + v + "'"};
+}
+
+std::string DevicePathFor(const std::string& port, unsigned& comPort) {
+    comPort = ComNumber(port);
+    return comPort != 0 ? std::string() : port;
+}
+
 LineFlags TakeLineFlags(Args& args) {
     LineFlags f;
     std::string v;
@@ -46,20 +66,11 @@ LineFlags TakeLineFlags(Args& args) {
     }
     if (f.rtuOverTcp && port) throw UsageError{"--rtu-over-tcp goes with a device on the network, not --port"};
     if (args.Option("--baud", v)) f.baud = static_cast<uint32_t>(ParseInteger("--baud", v, 50, 4000000));
-    if (args.Option("--parity", v)) {
-        if (v == "none") f.parity = 0;
-        else if (v == "odd") f.parity = 1;
-        else if (v == "even") f.parity = 2;
-        else throw UsageError{"--parity expects none, odd or even, got '" + v + "'"};
-    }
-    if (args.Option("--stop-bits", v)) {
-        if (v == "1") f.stopBits = 0;
-        else if (v == "1.5") f.stopBits = 1;
-        else if (v == "2") f.stopBits = 2;
-        else throw UsageError{"--stop-bits expects 1, 1.5 or 2, got '" + v + "'"};
-    }
+    if (args.Option("--parity", v)) f.parity = ParseParity(v);
+    if (args.Option("--stop-bits", v)) f.stopBits = ParseStopBits(v);
     if (args.Option("--timeout", v)) f.timeout = static_cast<uint16_t>(ParseInteger("--timeout", v, 0, 65535));
     if (args.Option("--address", v)) f.address = static_cast<uint8_t>(ParseInteger("--address", v, 1, 255));
+    if (args.Option("--read-gap", v)) f.readGap = static_cast<unsigned>(ParseInteger("--read-gap", v, 0, kMaxReadGap));
     f.fast = args.Flag("--fast");
     return f;
 }
@@ -86,6 +97,7 @@ LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
         if (flags.address) {
             for (auto& t : doc.tags) t.deviceAddress = *flags.address;
         }
+        if (flags.readGap) SetReadGapSetting(doc.parameters, *flags.readGap);
         return line;
     }
     if (unsigned n = ComNumber(flags.port); n != 0) {
@@ -104,6 +116,7 @@ LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
     if (flags.address) {
         for (auto& t : doc.tags) t.deviceAddress = *flags.address;
     }
+    if (flags.readGap) SetReadGapSetting(doc.parameters, *flags.readGap);
     return line;
 }
 

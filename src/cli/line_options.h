@@ -25,7 +25,9 @@ inline constexpr const char* kLineFlagsHelp =
     "  --stop-bits S        1, 1.5 or 2 (default: the document's)\n"
     "  --timeout MS         reply time-out in milliseconds (default: the document's)\n"
     "  --address A          Modbus address for every parameter (1-255)\n"
-    "  --fast               end a reply as soon as a complete frame has come\n";
+    "  --fast               end a reply as soon as a complete frame has come\n"
+    "  --read-gap N         read across at most N unused registers, 0-125 (default: the\n"
+    "                       document's DEVICE_MAX_READ_GAP, else 0)\n";
 
 // Flags given on the command line; unset ones keep the document's values.
 struct LineFlags {
@@ -37,17 +39,27 @@ struct LineFlags {
     std::optional<uint8_t> stopBits;
     std::optional<uint16_t> timeout;
     std::optional<uint8_t> address;
+    std::optional<unsigned> readGap;
     bool fast = false;
 };
+
+// "none", "odd", "even" as the parity codes 0, 1, 2; "1", "1.5", "2" as the
+// stop-bit codes 0, 1, 2. Throw UsageError naming the flag.
+uint8_t ParseParity(const std::string& text);
+uint8_t ParseStopBits(const std::string& text);
+
+// --port COMn gives n (and an empty path); anything else is a device path.
+std::string DevicePathFor(const std::string& port, unsigned& comPort);
 
 // Removes the line flags from args. Throws UsageError.
 LineFlags TakeLineFlags(Args& args);
 
 // Writes the flags into the document as the connection dialog does (line
 // settings, or address, port and framing, into the device record with the
-// connection type they stand for, --address into every parameter) and returns
-// how the job reaches the device. Throws UsageError when neither --port nor
-// --host is given and the document's device is not on the network.
+// connection type they stand for, --address into every parameter, --read-gap
+// into the named settings) and returns how the job reaches the device. Throws
+// UsageError when neither --port nor --host is given and the document's device
+// is not on the network.
 LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc);
 
 // What the job talks to, for messages: "port COM3", "host 10.0.0.7:502".

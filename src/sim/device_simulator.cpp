@@ -74,14 +74,18 @@ DeviceSimulator::DeviceSimulator(RegisterMap map, SimulatorOptions options)
     : map_(std::move(map)), options_(std::move(options)) {}
 
 DeviceSimulator::DeviceSimulator(const nltConfigDoc& doc, SimulatorOptions options)
-    : DeviceSimulator(RegisterMap::FromDocument(doc), std::move(options)) {}
+    : DeviceSimulator(RegisterMap::FromDocument(doc), std::move(options)) {
+    if (options_.live) live_.emplace(doc.GetTags(), options_.seed);
+}
 
 DeviceSimulator::~DeviceSimulator() { Stop(); }
 
 std::string DeviceSimulator::StartPty() {
     if (thread_.joinable()) throw std::logic_error("simulator already running");
     auto pty = std::make_unique<Pty>();
-    ConfigureRawLine(pty->MasterFd(), options_.baud);
+    // Through the master side this sets the slave's settings, which a master that
+    // never sets its own then shares.
+    ConfigureRawLine(pty->MasterFd(), options_.baud, options_.parity, options_.stopBits);
     const int fd = pty->MasterFd();
     std::string path = pty->SlavePath();
     pty_ = std::move(pty);
@@ -93,7 +97,7 @@ void DeviceSimulator::Start(const std::string& path) {
     if (thread_.joinable()) throw std::logic_error("simulator already running");
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path);
-    if (isatty(fd) && !ConfigureRawLine(fd, options_.baud)) {
+    if (isatty(fd) && !ConfigureRawLine(fd, options_.baud, options_.parity, options_.stopBits)) {
         int err = errno;
         ::close(fd);
         throw std::system_error(err, std::generic_category(), "cannot set up the line " + path);
@@ -116,9 +120,11 @@ void DeviceSimulator::StartOnFd(int fd, std::string path) {
         std::lock_guard lock(mutex_);
         path_ = std::move(path);
         Log(LogInfo,
-            "INFO: simulator device %u on %s, baud %u%s, %zu holding registers, %zu input registers, %zu coils, "
+            "INFO: simulator device %u on %s, %s%s%s, %zu holding registers, %zu input registers, %zu coils, "
             "%zu discrete inputs",
-            options_.address, path_.c_str(), options_.baud, options_.pace ? " (paced)" : "",
+            options_.address, path_.c_str(),
+            DescribeLine(options_.baud, options_.parity, options_.stopBits == 1 || options_.stopBits == 2).c_str(),
+            options_.pace ? " (paced)" : "", live_ ? " (live)" : "",
             map_.Size(Table::HoldingRegisters), map_.Size(Table::InputRegisters), map_.Size(Table::Coils),
             map_.Size(Table::DiscreteInputs));
     }
@@ -275,11 +281,30 @@ void DeviceSimulator::Loop() {
     running_ = false;
 }
 
+bool DeviceSimulator::LineAgrees() {
+    if (!options_.checkLine || !pty_) return true;
+    SeenLine seen;
+    if (!ReadMasterLine(fd_, seen)) return true;
+    const LineSettings own{options_.baud, options_.parity, options_.stopBits};
+    if (LineMatches(seen, own)) return true;
+    {
+        std::lock_guard lock(mutex_);
+        ++counters_.lineMismatches;
+    }
+    Log(LogTrace, "TRACE: simulator heard noise: the master sends at %s, the device listens at %s",
+        DescribeLine(seen.baud, seen.parity, seen.twoStopBits).c_str(),
+        DescribeLine(own.baud, own.parity, own.stopBits == 1 || own.stopBits == 2).c_str());
+    return false;
+}
+
 void DeviceSimulator::HandleFrame(int out, const std::vector<uint8_t>& frame, Clock::time_point firstByte,
                                   Clock::time_point lastByte, const MbapHeader* mbap) {
     if (LogEnabled(LogDebug))
         LogMessage(LogDebug, "DEBUG: simulator received (len=" + std::to_string(frame.size()) +
                                  "): " + Hex(frame.data(), frame.size()));
+    // At other settings a real device hears the request's bits as garbage and
+    // stays silent; it never answers with a valid frame.
+    if (!LineAgrees()) return;
     const uint8_t address = frame[0];
     const uint8_t function = frame[1];
     const uint16_t start = frame.size() >= 6 ? static_cast<uint16_t>((frame[2] << 8) | frame[3]) : 0;
@@ -292,6 +317,10 @@ void DeviceSimulator::HandleFrame(int out, const std::vector<uint8_t>& frame, Cl
     std::string faultNames;
     SlaveResult result;
     uint64_t requestNumber = 0;
+    if (live_) {
+        std::lock_guard lock(mutex_);
+        live_->AdvanceTo(map_, Clock::now());
+    }
     if (address == kBroadcastAddress) {
         {
             std::lock_guard lock(mutex_);

@@ -17,6 +17,7 @@
 #include "model/document.h"
 #include "modbus/mbap.h"
 #include "sim/fault.h"
+#include "sim/live_values.h"
 #include "sim/pty.h"
 #include "sim/register_map.h"
 
@@ -25,6 +26,15 @@ namespace nlt::sim {
 struct SimulatorOptions {
     uint8_t address = 1;       // own Modbus address (1..255)
     uint32_t baud = 9600;      // line speed: sets the 3.5-character silence and the pacing
+    uint8_t parity = 0;        // 0 none, 1 odd, 2 even (the device record's codes)
+    uint8_t stopBits = 0;      // 0 one, 1 one and a half, 2 two
+    // On a pseudo-terminal it made: a request sent at other line settings than
+    // its own (as far as the master side shows them, see pty.h) reaches the
+    // device as noise and gets no answer, as on a real line. Off: any settings do.
+    bool checkLine = false;
+    // Measurements drift and bits change (live_values.h), from this seed.
+    bool live = false;
+    uint64_t seed = 1;
     bool pace = false;         // emulate the line: reply bytes at 11 bits a character
     unsigned turnaroundMs = 0;  // delay between the end of a request and the reply
     std::vector<FaultSpec> faults;
@@ -41,6 +51,7 @@ struct SimulatorCounters {
     uint64_t broadcasts = 0;    // good frames to address 0
     uint64_t badFrames = 0;     // frames dropped for a wrong CRC or too short
     uint64_t otherAddress = 0;  // good frames for other devices, ignored
+    uint64_t lineMismatches = 0;  // frames sent at other line settings (checkLine), ignored
     uint64_t faults = 0;        // requests a fault acted on
     uint64_t bytesReceived = 0;
     uint64_t bytesSent = 0;
@@ -113,10 +124,13 @@ private:
     bool SendReply(int out, const std::vector<uint8_t>& reply, std::chrono::steady_clock::time_point start,
                    size_t splitAt, std::chrono::milliseconds splitGap);
     void CountHandled();
+    // False (counted and logged) when checkLine is on and the master's settings differ.
+    bool LineAgrees();
 
     mutable std::mutex mutex_;  // guards map_, options_.faults, path_ and counters_
     RegisterMap map_;
     SimulatorOptions options_;
+    std::optional<LiveValues> live_;
     SimulatorCounters counters_;
     uint64_t handled_ = 0;
     mutable std::condition_variable handledChanged_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -30,15 +31,30 @@ speed_t SpeedFor(uint32_t baud) {
     }
 }
 
+uint32_t BaudOf(speed_t speed) {
+    for (uint32_t baud : {1200u, 2400u, 4800u, 9600u, 19200u, 38400u, 57600u, 115200u, 230400u, 460800u, 921600u})
+        if (SpeedFor(baud) == speed) return baud;
+    return 0;
+}
+
+bool TwoStopBits(uint8_t code) { return code == 1 || code == 2; }
+uint8_t ParityCode(uint8_t code) { return code == 1 || code == 2 ? code : 0; }
+
 }  // namespace
 
-bool ConfigureRawLine(int fd, uint32_t baud) {
+bool ConfigureRawLine(int fd, uint32_t baud, uint8_t parity, uint8_t stopBits) {
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) return false;
     cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
-    tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS);
-    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | PARODD | CRTSCTS);
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+    if (ParityCode(parity) != 0) {
+        tio.c_cflag |= PARENB;
+        if (parity == 1) tio.c_cflag |= PARODD;
+        tio.c_iflag |= INPCK;
+    }
+    if (TwoStopBits(stopBits)) tio.c_cflag |= CSTOPB;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     const speed_t speed = SpeedFor(baud);
@@ -47,6 +63,26 @@ bool ConfigureRawLine(int fd, uint32_t baud) {
         cfsetospeed(&tio, speed);
     }
     return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+bool ReadMasterLine(int masterFd, SeenLine& seen) {
+    termios tio{};
+    if (tcgetattr(masterFd, &tio) != 0) return false;
+    seen.baud = BaudOf(cfgetospeed(&tio));
+    seen.parity = (tio.c_iflag & INPCK) == 0 ? 0 : ((tio.c_cflag & PARODD) != 0 ? 1 : 2);
+    seen.twoStopBits = (tio.c_cflag & CSTOPB) != 0;
+    return true;
+}
+
+bool LineMatches(const SeenLine& seen, const LineSettings& own) {
+    if (seen.baud != 0 && seen.baud != own.baud) return false;
+    return seen.parity == ParityCode(own.parity) && seen.twoStopBits == TwoStopBits(own.stopBits);
+}
+
+std::string DescribeLine(uint32_t baud, uint8_t parity, bool twoStopBits) {
+    static const char* const kParity[] = {"none", "odd", "even"};
+    return (baud != 0 ? std::to_string(baud) : std::string("unknown")) + " baud, parity " +
+           kParity[ParityCode(parity)] + (twoStopBits ? ", 2 stop bits" : ", 1 stop bit");
 }
 
 Pty::Pty() {

@@ -17,6 +17,7 @@
 
 #include "cli/json.h"
 #include "common/files.h"
+#include "common/shell.h"
 #include "docio/docio.h"
 #include "model/nlt_file.h"
 #include "report/text_report.h"
@@ -401,4 +402,33 @@ TEST(Json, EscapesAndNestsValidly) {
     cli::JsonWriter pretty(2);
     pretty.BeginObject().Field("k", "Ж").Key("l").BeginArray().Int(1).Int(2).EndArray().EndObject();
     EXPECT_EQ(pretty.Text(), "{\n  \"k\": \"Ж\",\n  \"l\": [\n    1,\n    2\n  ]\n}");
+}
+
+TEST(CliPlan, ReadGapFromFlagOrDocumentIsShownAndJoins) {
+    const std::string sample = Quote(std::string(NLT_SAMPLES_DIR) + "/sample.nlt");
+    const std::string cli = Quote(std::string(NLT_BIN_DIR) + "/nltconfig-cli");
+    auto run = [&](const std::string& args) { return nlt::test::RunShell(cli + " plan " + args + " 2>/dev/null"); };
+
+    const auto plain = run(sample);
+    ASSERT_EQ(plain.code, 0);
+    EXPECT_NE(plain.out.find("5 request(s) for 14 polled tag(s), max request size 120, read gap 0\n"),
+              std::string::npos)
+        << plain.out;
+    EXPECT_EQ(plain.out.find("joined from"), std::string::npos);
+
+    // The three runs of function 3 (0-5, 16-19, 32-34) lie 10 and 12 registers apart.
+    const auto wide = run(sample + " --read-gap 12");
+    ASSERT_EQ(wide.code, 0);
+    EXPECT_NE(wide.out.find("3 request(s) for 14 polled tag(s), max request size 120, read gap 12\n"),
+              std::string::npos)
+        << wide.out;
+    EXPECT_NE(wide.out.find("function 03, start 0000, number 0023, priority 0\n    tags 101 102 103 104 201 202 203 "
+                            "204 401 402 403\n    joined from 0-5 16-19 32-34\n"),
+              std::string::npos)
+        << wide.out;
+    EXPECT_NE(run(sample + " --read-gap 11").out.find("4 request(s)"), std::string::npos);
+
+    const auto json = run(sample + " --read-gap 12 --json");
+    EXPECT_NE(json.out.find("\"joinedFrom\": [\n"), std::string::npos) << json.out;
+    EXPECT_EQ(run(sample + " --read-gap 126").code, 2);
 }

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/files.h"
@@ -53,6 +57,11 @@ std::vector<CommandCase> Cases() {
           "\"status\": 100"}},
         {"PollTableSilentDevice", "poll " + kSample + line + " --passes 1", 9, 0,
          {"Температура масла", "error (1)", "frames sent 5, good replies 0", "failures 5", "link down"}},
+        // The simulator holds no register between the sample's runs: the joined
+        // request is refused with exception 2 and read as its three parts.
+        {"PollReadGapRefused", "poll " + kSample + line + " --passes 2 --read-gap 16 --json", 1, 0,
+         {"\"txCount\": 11", "\"goodCount\": 10", "\"exceptionCount\": 1", "\"consecutiveFailures\": 0",
+          "\"engineeringValue\": 25"}},
         {"PollAddressFlag", "poll " + kSample + line + " --passes 1 --address 9 --json", 9, 0,
          {"\"goodCount\": 5", "\"failCount\": 0"}},
         {"WriteWritten", "write " + kSample + line + " --id 202 --value 7", 1, 0, {"202 (Задержка пуска): written"},
@@ -139,6 +148,15 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
     return text;
 }
 
+// id -> engineering value, from the JSON that poll prints.
+std::map<int, double> PolledValues(const std::string& json) {
+    std::map<int, double> values;
+    const std::regex entry("\"id\": (\\d+),[^}]*\"engineeringValue\": (-?[0-9.e+-]+),[^}]*\"status\": 100");
+    for (std::sregex_iterator it(json.begin(), json.end(), entry), end; it != end; ++it)
+        values[std::stoi((*it)[1])] = std::stod((*it)[2]);
+    return values;
+}
+
 }  // namespace
 
 TEST_P(NetworkCommands, Run) {
@@ -168,6 +186,41 @@ TEST_P(NetworkCommands, Run) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NetworkCommands, ::testing::ValuesIn(NetworkCases()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The sample's measurements on a living device: they move between two polls,
+// stay inside the limits of their range texts, and a written set point stays.
+TEST(LiveDevice, MeasurementsMoveWithinTheirRangesAndSetPointsKeepWhatIsWritten) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    sim::SimulatorOptions o;
+    o.live = true;
+    o.seed = 7;
+    sim::DeviceSimulator device(doc, o);
+    const std::string path = device.StartPty();
+    const std::string poll = "poll " + kSample + " --port PORT --timeout 50 --fast --passes 1 --json";
+
+    ASSERT_EQ(RunCli("write " + kSample + " --port PORT --timeout 50 --id 201 --value 70", path).code, 0);
+    const auto first = PolledValues(RunCli(poll, path).out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto second = PolledValues(RunCli(poll, path).out);
+    ASSERT_EQ(first.size(), 14u);
+    ASSERT_EQ(second.size(), 14u);
+
+    // Temperature -40...150, pressure 0...16, current 0...100 (the sample's range texts).
+    const std::map<int, std::pair<double, double>> limits{{101, {-40, 150}}, {102, {0, 16}}, {103, {0, 100}}};
+    int moved = 0;
+    for (const auto& [id, range] : limits) {
+        for (const auto* values : {&first, &second}) {
+            EXPECT_GE(values->at(id), range.first) << id;
+            EXPECT_LE(values->at(id), range.second) << id;
+        }
+        moved += first.at(id) != second.at(id);
+    }
+    EXPECT_GE(moved, 2);
+    EXPECT_EQ(first.at(201), 70);
+    EXPECT_EQ(second.at(201), 70);
+    EXPECT_EQ(second.at(202), 5);  // a set point nobody wrote keeps the document's value
+}
 
 // A device that answers, but never with the write's echo, makes `write` give up
 // after the retries with a failure, never take noise for a refusal, and never

@@ -40,6 +40,14 @@ public:
         stop_ = true;
         if (thread_.joinable()) thread_.join();
     }
+    // Holding registers first..last do not exist: a read that touches one is
+    // answered with exception 2 (illegal data address), as many devices do.
+    void Without(int first, int last) {
+        holeFirst_ = first;
+        holeLast_ = last;
+    }
+    // Reads answered with exception 2 so far.
+    int Refused() const { return refused_; }
 
 protected:
     virtual void Loop() = 0;
@@ -49,7 +57,12 @@ protected:
         modbus_set_indication_timeout(ctx, 0, 50000);
         while (!stop_) {
             const int rc = modbus_receive(ctx, query);
-            if (rc > 0) modbus_reply(ctx, query, rc, mapping_);
+            if (rc > 0 && TouchesHole(ctx, query)) {
+                ++refused_;
+                modbus_reply_exception(ctx, query, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
+            } else if (rc > 0) {
+                modbus_reply(ctx, query, rc, mapping_);
+            }
             if (rc < 0 && errno != ETIMEDOUT) return;
         }
     }
@@ -58,7 +71,15 @@ protected:
     std::atomic<bool> stop_{false};
 
 private:
+    bool TouchesHole(modbus_t* ctx, const uint8_t* query) const {
+        const int h = modbus_get_header_length(ctx);
+        const int start = query[h + 1] << 8 | query[h + 2], count = query[h + 3] << 8 | query[h + 4];
+        return query[h] == MODBUS_FC_READ_HOLDING_REGISTERS && start <= holeLast_ && start + count - 1 >= holeFirst_;
+    }
+
     std::thread thread_;
+    int holeFirst_ = 1, holeLast_ = 0;
+    std::atomic<int> refused_{0};
 };
 
 // libmodbus as RTU device 1 on a serial path (one end of a pty pair).

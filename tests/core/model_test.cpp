@@ -2,6 +2,7 @@
 
 #include "log/log.h"
 #include "model/document.h"
+#include "model/read_gap.h"
 #include "text/encoding.h"
 
 using namespace nlt;
@@ -111,4 +112,49 @@ TEST(Encoding, Cp1251RoundTripAndReplacement) {
     EXPECT_EQ(Utf16ToCp1251(u"AB"), "AB");
     EXPECT_EQ(Utf16ToCp1251(u"Я\u4E2Dz"), "\xDF?z");
     EXPECT_EQ(Utf8ToCp1251("x\xFFy"), "x?y");
+}
+
+TEST(Model, ReadGapSetting) {
+    struct Case {
+        std::vector<opcParameter> settings;
+        unsigned gap;
+        size_t warnings;
+    } cases[] = {
+        {{}, 0, 0},
+        {{{"DEVICE_MAX_READ_GAP", "16"}}, 16, 0},
+        {{{"DEVICE_MAX_READ_GAP", " 8 "}}, 8, 0},
+        {{{"DEVICE_MAX_READ_GAP", "125"}}, 125, 0},
+        {{{"DEVICE_MAX_READ_GAP", "126"}}, 0, 1},
+        {{{"DEVICE_MAX_READ_GAP", "-1"}}, 0, 1},
+        {{{"DEVICE_MAX_READ_GAP", "1,6"}}, 0, 1},
+        {{{"DEVICE_MAX_READ_GAP", ""}}, 0, 1},
+        {{{"device_max_read_gap", "4"}}, 0, 0},
+        {{{"DEVICE_MAX_READ_GAP", "4"}, {"DEVICE_MAX_READ_GAP", "x"}}, 4, 1},
+        {{{"DEVICE_MAX_READ_GAP", "4"}, {"DEVICE_MAX_READ_GAP", "9"}}, 9, 0},
+    };
+    const int level = DebugLevel();
+    SetDebugLevel(LogWarning);
+    for (const Case& c : cases) {
+        MemoryLogSink sink;
+        ScopedLogSink scoped(&sink);
+        EXPECT_EQ(ReadGapSetting(c.settings), c.gap) << (c.settings.empty() ? "" : c.settings.back().value);
+        EXPECT_EQ(sink.Lines().size(), c.warnings);
+    }
+    SetDebugLevel(level);
+}
+
+TEST(Model, SetReadGapSetting) {
+    std::vector<opcParameter> settings{{"DEVICE_MAX_REQUESTS_SIZE", "1,120"}};
+    const auto original = settings;
+    EXPECT_FALSE(SetReadGapSetting(settings, 0));
+    EXPECT_EQ(settings, original);
+    EXPECT_TRUE(SetReadGapSetting(settings, 16));
+    EXPECT_FALSE(SetReadGapSetting(settings, 16));
+    EXPECT_EQ(ReadGapSetting(settings), 16u);
+    settings.push_back({"DEVICE_MAX_READ_GAP", "2"});
+    EXPECT_TRUE(SetReadGapSetting(settings, 7));
+    EXPECT_EQ(settings.size(), 3u);
+    EXPECT_EQ(settings.back().value, "7");
+    EXPECT_TRUE(SetReadGapSetting(settings, 0));
+    EXPECT_EQ(settings, original);
 }

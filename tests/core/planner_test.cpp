@@ -38,6 +38,10 @@ std::vector<Planned> Summary(const std::vector<modbusRequest>& requests) {
     for (const modbusRequest& r : requests) {
         EXPECT_EQ(r.count, static_cast<uint16_t>(r.last - r.start + 1));
         EXPECT_EQ(r.skipCounter, 0);
+        if (!r.parts.empty()) {
+            EXPECT_EQ(r.parts.front().start, r.start);
+            EXPECT_EQ(r.parts.back().last, r.last);
+        }
         std::vector<int32_t> ids;
         for (const opcTagInfo& t : r.tags) ids.push_back(t.id);
         out.push_back({r.device, r.function, r.start, r.count, r.priority, ids});
@@ -90,6 +94,59 @@ TEST(Planner, Cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Summary(PlanRequests(c.tags, c.maxRequestSize)), c.expected);
     }
+}
+
+TEST(Planner, ReadGapJoinsRunsAcrossUnusedRegisters) {
+    struct Case {
+        const char* name;
+        std::vector<opcTagInfo> tags;
+        uint16_t maxRequestSize;
+        unsigned gap;
+        std::vector<Planned> expected;
+    } cases[] = {
+        {"gap of N joins", {Tag(1, 10), Tag(2, 13)}, 248, 2, {{1, 3, 10, 4, 0, {1, 2}}}},
+        {"gap of N+1 does not", {Tag(1, 10), Tag(2, 14)}, 248, 2, {{1, 3, 10, 1, 0, {1}}, {1, 3, 14, 1, 0, {2}}}},
+        {"gap 0 keeps every split", {Tag(1, 10), Tag(2, 12)}, 248, 0, {{1, 3, 10, 1, 0, {1}}, {1, 3, 12, 1, 0, {2}}}},
+        {"chain of three", {Tag(1, 10), Tag(2, 13, 32), Tag(3, 17)}, 248, 2, {{1, 3, 10, 8, 0, {1, 2, 3}}}},
+        {"size limit holds", {Tag(1, 0), Tag(2, 4)}, 4, 8, {{1, 3, 0, 1, 0, {1}}, {1, 3, 4, 1, 0, {2}}}},
+        {"size limit reached exactly", {Tag(1, 0), Tag(2, 3)}, 4, 8, {{1, 3, 0, 4, 0, {1, 2}}}},
+        {"priorities never join", {Tag(1, 10, 16, 0), Tag(2, 12, 16, 1)}, 248, 8,
+         {{1, 3, 10, 1, 0, {1}}, {1, 3, 12, 1, 1, {2}}}},
+        {"a register used at another priority stops the join",
+         {Tag(1, 10, 16, 0), Tag(2, 12, 16, 1), Tag(3, 14, 16, 0)}, 248, 8,
+         {{1, 3, 10, 1, 0, {1}}, {1, 3, 12, 1, 1, {2}}, {1, 3, 14, 1, 0, {3}}}},
+        {"second word of a 32-bit value is used", {Tag(1, 10), Tag(2, 11, 32, 2), Tag(3, 14)}, 248, 8,
+         {{1, 3, 10, 1, 0, {1}}, {1, 3, 11, 2, 2, {2}}, {1, 3, 14, 1, 0, {3}}}},
+        {"functions and devices never join",
+         {Tag(1, 10, 16, 0, 1, 3), Tag(2, 12, 16, 0, 1, 4), Tag(3, 14, 16, 0, 2, 3)}, 248, 8,
+         {{1, 3, 10, 1, 0, {1}}, {1, 4, 12, 1, 0, {2}}, {2, 3, 14, 1, 0, {3}}}},
+        {"bits join bits", {Tag(1, 0, 1, 0, 1, 1), Tag(2, 9, 1, 0, 1, 1)}, 248, 8, {{1, 1, 0, 10, 0, {1, 2}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Summary(PlanRequests(c.tags, c.maxRequestSize, nullptr, c.gap)), c.expected);
+    }
+}
+
+TEST(Planner, JoinedRequestListsTheRequestsItWasJoinedFrom) {
+    const std::vector<opcTagInfo> tags{Tag(1, 10), Tag(2, 11), Tag(3, 15), Tag(4, 20, 32)};
+    const auto separate = PlanRequests(tags, 248);
+    ASSERT_EQ(separate.size(), 3u);
+    const auto joined = PlanRequests(tags, 248, nullptr, 5);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(Summary(joined[0].parts), Summary(separate));
+    for (const auto& part : joined[0].parts) EXPECT_TRUE(part.parts.empty());
+    EXPECT_TRUE(separate[0].parts.empty());
+}
+
+TEST(Planner, DocumentSettingGivesTheReadGap) {
+    nltConfigDoc doc;
+    doc.tags = {Tag(1, 0), Tag(2, 5)};
+    EXPECT_EQ(PlanRequests(doc).size(), 2u);
+    doc.parameters = {{"DEVICE_MAX_READ_GAP", "4"}};
+    EXPECT_EQ(PlanRequests(doc).size(), 1u);
+    doc.parameters = {{"DEVICE_MAX_READ_GAP", "3"}};
+    EXPECT_EQ(PlanRequests(doc).size(), 2u);
 }
 
 // Polling only reads: functions 01-04 are planned; 0 means "not read" and is

@@ -209,6 +209,13 @@ TEST(SerialPortLine, SettingsReadBackFromTheLine) {
     }
     SetDebugLevel(previous);
 
+    // Opening again with the parity the line already has: the pseudo-terminal
+    // drops PARENB, so nothing changes, and the port must still open.
+    for (int again = 0; again < 2; ++again) {
+        SerialPort port;
+        EXPECT_TRUE(port.OpenPath(pty.SlavePath(), 19200, 2, 0)) << "open " << again;
+    }
+
     // A rate without a termios constant goes through the custom-rate call.
     SerialPort custom;
     ASSERT_TRUE(custom.OpenPath(pty.SlavePath(), 250000, 0, 0));

@@ -347,7 +347,7 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
                            "Экспортировать...|-|Печать|Настройка печати|Предварительный просмотр|-|Настройки|-|&1 " +
                                Path("sample.nlt") + "|-|Выход}",
                            "Правка{&Undo\tCtrl+Z|-|Cu&t\tCtrl+X|&Copy\tCtrl+C|&Paste\tCtrl+V}",
-                           "Операции{Отладка{Установка размера запроса|Установка значений регистров}}", view,
+                           "Операции{Поиск устройства...|-|Отладка{Установка размера запроса|Установка значений регистров}}", view,
                            "Окна{&New Window|&Cascade|&Tile|&Arrange Icons|S&plit|&Windows...}", help})
                   .join("|"));
     const struct {

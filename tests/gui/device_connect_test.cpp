@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTimer>
 
 #include "app/device/connect_dialog.h"
@@ -13,6 +14,7 @@
 #include "app/device/port_enumeration.h"
 #include "app/device/serial_page.h"
 #include "device_support.h"
+#include "model/read_gap.h"
 
 namespace nlt {
 namespace {
@@ -252,6 +254,51 @@ TEST_F(ConnectTest, ToggleStates) {
         EXPECT_TRUE(sheetShown);
     }
     doc.Session().RequestStop();
+}
+
+}  // namespace
+}  // namespace nlt
+
+namespace nlt {
+namespace {
+
+using namespace devtest;
+
+// The sheet shows the document's read gap and OK stores the new one as the
+// named setting (0 removes it, so a document that never had one stays as it was).
+TEST(ConnectReadGap, SheetShowsAndStoresTheReadGap) {
+    App();
+    SetPortMapEntries({});
+    ScriptedMessages messages;
+    TempSettings settings;
+    SimulatedDevice device;
+    device.MapInto(*settings);
+    struct Case {
+        std::vector<opcParameter> before;
+        int entered;
+        std::vector<opcParameter> after;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, {}},
+        {{{"DEVICE_MAX_REQUESTS_SIZE", "1,120"}}, 16,
+         {{"DEVICE_MAX_REQUESTS_SIZE", "1,120"}, {"DEVICE_MAX_READ_GAP", "16"}}},
+        {{{"DEVICE_MAX_READ_GAP", "8"}}, 0, {}},
+    };
+    for (const auto& [before, entered, after] : cases) {
+        nltConfigDoc doc;
+        LoadSample(doc);
+        doc.parameters = before;
+        dlgConnect sheet(doc, *settings);
+        EXPECT_EQ(sheet.ReadGapBox()->value(), static_cast<int>(ReadGapSetting(before)));
+        ASSERT_TRUE(sheet.SerialPage()->SelectPort(SimulatedDevice::kPort));
+        sheet.ReadGapBox()->setValue(entered);
+        sheet.accept();
+        ASSERT_EQ(sheet.result(), QDialog::Accepted) << messages.shown.join("|").toStdString();
+        doc.Session().StopAndWait();
+        std::lock_guard lock(doc.Mutex());
+        EXPECT_EQ(doc.parameters, after);
+    }
+    SetPortMapEntries({});
 }
 
 }  // namespace

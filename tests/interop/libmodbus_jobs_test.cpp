@@ -11,6 +11,7 @@
 
 #include "common/libmodbus_peers.h"
 #include "common/records.h"
+#include "log/log.h"
 #include "common/wait.h"
 #include "model/document.h"
 #include "modbus/poller.h"
@@ -143,4 +144,55 @@ TEST(LibmodbusJobs, UploadWritesEveryWritableParameter) {
     EXPECT_EQ(s.device.Register(31), 0xF00D);
     EXPECT_EQ(s.device.Register(40), 0);
     for (const auto& t : s.doc.GetTags()) EXPECT_EQ(t.writeState, t.writable == 1 ? kWriteDone : kWritePending);
+}
+
+// Read across a gap that the device does not have: the joined request is
+// refused once, then read as its parts for the rest of the run, with one
+// level-2 line and nothing stored from the refusal.
+TEST(LibmodbusJobs, JoinedRequestRefusedWithIllegalAddressIsReadInParts) {
+    Rig s;
+    ASSERT_TRUE(s.device.ok());
+    s.device.Register(10) = 0x1010;
+    s.device.Register(11) = 0x1111;
+    s.device.Register(20) = 0x2020;
+    s.device.Without(12, 19);
+    s.device.Serve();
+    s.doc.tags = {Param(1, 10), Param(2, 11), Param(3, 20)};
+    s.doc.parameters = {{"DEVICE_MAX_READ_GAP", "8"}};
+    MemoryLogSink sink;
+    ScopedLogSink scoped(&sink);
+    const int level = DebugLevel();
+    SetDebugLevel(LogWarning);
+    PollerOptions o;
+    o.line = s.Line();
+    o.maxPasses = 4;
+    auto job = PollerJob::Start(s.doc, o);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    SetDebugLevel(level);
+    EXPECT_EQ(job->ExitCode(), 0);
+    EXPECT_EQ(s.device.Refused(), 1);
+
+    const auto tags = s.doc.GetTags();
+    EXPECT_EQ(tags[0].rawValue, 0x1010);
+    EXPECT_EQ(tags[1].rawValue, 0x1111);
+    EXPECT_EQ(tags[2].rawValue, 0x2020);
+    for (const auto& t : tags) {
+        EXPECT_EQ(t.status, kStatusGood);
+        EXPECT_EQ(t.errorCount, 0);
+    }
+    // Four passes of two requests each, the refused one besides.
+    const auto c = s.doc.GetDevice().counters;
+    EXPECT_EQ(c[CounterFramesSent], 9u);
+    EXPECT_EQ(c[CounterGoodReplies], 8u);
+    EXPECT_EQ(c[CounterExceptions], 1u);
+    EXPECT_EQ(c[CounterConsecutiveFailures], 0u);
+
+    std::vector<std::string> warnings;
+    for (const auto& line : sink.Lines())
+        if (line.rfind("WARNING:", 0) == 0) warnings.push_back(line);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("WARNING: COM request 0: device 01, function 03, start 000A, number 000B, priority 0: ",
+                                0),
+              0u)
+        << warnings[0];
 }

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "modbus/crc.h"
+#include "modbus/frames.h"
+#include "modbus/serial_port.h"
 #include "sim/device_simulator.h"
 #include "sim/rtu_slave.h"
 #include "sim/support/line.h"
@@ -217,4 +219,49 @@ TEST(DeviceSimulator, StartOnAMissingPathThrows) {
     DeviceSimulator sim(map);
     EXPECT_THROW(sim.Start("/nonexistent/tty"), std::system_error);
     EXPECT_FALSE(sim.Running());
+}
+
+// A master opens the simulator's pty with its own settings (this program's
+// serial port, as a scan would); the device answers only at its own.
+TEST(DeviceSimulator, AnswersOnlyAMasterAtItsOwnLineSettings) {
+    SimulatorOptions options;
+    options.baud = 19200;
+    options.parity = 2;
+    options.checkLine = true;
+    Running r(options);
+    struct Case {
+        uint32_t baud;
+        uint8_t parity;
+        uint8_t stopBits;
+        bool answers;
+    } cases[] = {
+        {19200, 2, 0, true}, {9600, 2, 0, false}, {19200, 0, 0, false},
+        {19200, 1, 0, false}, {19200, 2, 2, false}, {115200, 2, 0, false},
+    };
+    uint64_t mismatches = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.baud) + " parity " + std::to_string(c.parity) + " stop " +
+                     std::to_string(c.stopBits));
+        SerialPort master;
+        ASSERT_TRUE(master.OpenPath(r.sim->Path(), c.baud, c.parity, c.stopBits));
+        ReplyBuffer reply{};
+        const RequestFrame request = BuildReadRequest(1, 3, 10, 1);
+        const size_t n = master.WriteData(request.data(), request.size(), true, 150, reply);
+        if (c.answers) {
+            EXPECT_EQ(Bytes(reply.begin(), reply.begin() + static_cast<long>(n)), WithCrc({1, 3, 2, 0x01, 0x02}));
+        } else {
+            EXPECT_EQ(n, 0u);
+            ++mismatches;
+        }
+        EXPECT_EQ(r.sim->Counters().lineMismatches, mismatches);
+    }
+}
+
+TEST(DeviceSimulator, WithoutTheLineCheckAnySettingsDo) {
+    Running r;
+    SerialPort master;
+    ASSERT_TRUE(master.OpenPath(r.sim->Path(), 115200, 1, 2));
+    ReplyBuffer reply{};
+    const RequestFrame request = BuildReadRequest(1, 3, 10, 1);
+    EXPECT_EQ(master.WriteData(request.data(), request.size(), true, 150, reply), 7u);
 }

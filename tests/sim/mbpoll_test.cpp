@@ -18,10 +18,11 @@ struct Result {
     std::string output;
 };
 
-// Runs mbpoll once (RTU, 9600 8N1) against path with the given options.
-Result Mbpoll(const std::string& options, const std::string& path, const std::string& values = "") {
+// Runs mbpoll once (RTU, 9600 8N1 unless `line` says otherwise) against path with the given options.
+Result Mbpoll(const std::string& options, const std::string& path, const std::string& values = "",
+              const std::string& line = "-b 9600 -P none") {
     const std::string command =
-        "timeout 20 mbpoll -m rtu -b 9600 -P none -o 1 -1 " + options + " " + path + " " + values + " 2>&1";
+        "timeout 20 mbpoll -m rtu " + line + " -o 1 -1 " + options + " " + path + " " + values + " 2>&1";
     const test::ShellResult r = test::RunShell(command);
     return {r.code, r.out};
 }
@@ -79,4 +80,32 @@ TEST_F(MbpollTest, ReportsExceptionsAndSilence) {
     r = Mbpoll("-a 8 -t 4 -r 11 -c 1", path_);  // another device: no answer
     EXPECT_NE(r.output.find("timed out"), std::string::npos) << r.output;
     EXPECT_EQ(sim_->Counters().otherAddress, 1u);
+}
+
+// A device at 19200 baud with even parity that checks the line: mbpoll (libmodbus)
+// reaches it only at those settings.
+TEST_F(MbpollTest, ReachesADeviceThatChecksTheLineOnlyAtItsSettings) {
+    SimulatorOptions options;
+    options.address = 7;
+    options.baud = 19200;
+    options.parity = 2;
+    options.checkLine = true;
+    DeviceSimulator device(doc_, options);
+    const std::string path = device.StartPty();
+    const struct {
+        const char* line;
+        bool answers;
+    } cases[] = {{"-b 19200 -P even", true}, {"-b 9600 -P even", false}, {"-b 19200 -P none", false},
+                 {"-b 19200 -P odd", false}, {"-b 19200 -P even -s 2", false}};
+    uint64_t ignored = 0;
+    for (const auto& c : cases) {
+        const Result r = Mbpoll("-a 7 -t 4 -r 11 -c 1", path, "", c.line);
+        if (c.answers) {
+            EXPECT_NE(r.output.find("[11]: \t258"), std::string::npos) << c.line << "\n" << r.output;
+        } else {
+            EXPECT_NE(r.output.find("timed out"), std::string::npos) << c.line << "\n" << r.output;
+            ++ignored;
+        }
+    }
+    EXPECT_EQ(device.Counters().lineMismatches, ignored);
 }

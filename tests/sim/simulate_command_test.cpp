@@ -11,11 +11,14 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "common/files.h"
 #include "common/tcp_peer.h"
 #include "docio/docio.h"
 #include "link/tcp_socket.h"
+#include "modbus/frames.h"
+#include "modbus/serial_port.h"
 #include "sim/support/line.h"
 
 using namespace nlt;
@@ -144,12 +147,33 @@ TEST_F(SimulateCommand, ServesOneEndOfASocatPairWithOptions) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
+// On its own pty the device answers a master only at its own line settings.
+TEST_F(SimulateCommand, AnswersOnlyAtItsOwnLineSettings) {
+    const std::string path = Start({file_, "--pty", "--baud", "19200", "--parity", "even", "--stop-bits", "2"});
+    ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
+    const RequestFrame request = BuildReadRequest(5, 3, 10, 1);
+    for (const auto& [baud, parity, stopBits, answers] :
+         {std::tuple{19200u, 2, 2, true}, std::tuple{9600u, 2, 2, false}, std::tuple{19200u, 0, 2, false},
+          std::tuple{19200u, 2, 0, false}}) {
+        SerialPort master;
+        ASSERT_TRUE(master.OpenPath(path, baud, static_cast<uint8_t>(parity), static_cast<uint8_t>(stopBits)));
+        ReplyBuffer reply{};
+        EXPECT_EQ(master.WriteData(request.data(), request.size(), true, 150, reply), answers ? 7u : 0u)
+            << baud << " " << parity << " " << stopBits;
+    }
+    EXPECT_EQ(Terminate(SIGTERM), 0);
+}
+
 TEST_F(SimulateCommand, RejectsBadArguments) {
     EXPECT_EQ(RunSimulate(file_ + " --pty --fault noise:3"), 2);
     EXPECT_EQ(RunSimulate(file_ + " --pty --fault late:3"), 2);
     EXPECT_EQ(RunSimulate(file_), 2);  // neither --pty nor --port
     EXPECT_EQ(RunSimulate(file_ + " --pty --port /dev/null"), 2);
     EXPECT_EQ(RunSimulate(file_ + " --pty --address 0"), 2);
+    EXPECT_EQ(RunSimulate(file_ + " --pty --parity mark"), 2);
+    EXPECT_EQ(RunSimulate(file_ + " --pty --stop-bits 3"), 2);
+    EXPECT_EQ(RunSimulate(file_ + " --pty --seed 4"), 2);  // a seed without --live
+    EXPECT_EQ(RunSimulate(file_ + " --pty --live --seed x"), 2);
     EXPECT_EQ(RunSimulate((dir_ / "missing.nlt").string() + " --pty"), 1);
     EXPECT_EQ(RunSimulate(file_ + " --port " + (dir_ / "no-such-tty").string()), 1);
     EXPECT_EQ(RunSimulate(file_ + " --pty --tcp 0"), 2);

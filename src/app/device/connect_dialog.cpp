@@ -2,8 +2,11 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -14,6 +17,7 @@
 #include "modbus/poller.h"
 #include "model/document.h"
 #include "model/nlt_file.h"
+#include "model/read_gap.h"
 #include "network_page.h"
 #include "ok_cancel_buttons.h"
 #include "serial_page.h"
@@ -59,10 +63,28 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
     }
     if (const unsigned last = m_settings.value(kLastPortKey, 0).toUInt()) m_pSerialPage->SelectPort(last);
 
+    // Reading across unused registers saves an exchange per gap; a device that
+    // refuses them is read part by part again.
+    m_spReadGap = new QSpinBox(this);
+    m_spReadGap->setRange(0, static_cast<int>(kMaxReadGap));
+    {
+        std::lock_guard lock(doc.Mutex());
+        m_spReadGap->setValue(static_cast<int>(ReadGapSetting(doc.parameters)));
+    }
+    m_spReadGap->setToolTip(QStringLiteral("0: каждый неиспользуемый регистр разделяет запросы"));
+    auto* gapLabel = new QLabel(QStringLiteral("Читать через пропуски до"), this);
+    gapLabel->setBuddy(m_spReadGap);
+    auto* gapRow = new QHBoxLayout;
+    gapRow->addWidget(gapLabel);
+    gapRow->addWidget(m_spReadGap);
+    gapRow->addWidget(new QLabel(QStringLiteral("регистров"), this));
+    gapRow->addStretch(1);
+
     QDialogButtonBox* buttons = OkCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
+    layout->addLayout(gapRow);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -121,6 +143,7 @@ bool dlgConnect::StoreSerial() {
         d.responseTimeout = static_cast<uint16_t>(m_pSerialPage->Timeout());
         d.connectionType = kConnectionSerial;
         for (opcTagInfo& tag : m_pDoc.tags) tag.deviceAddress = static_cast<uint8_t>(m_pSerialPage->DeviceNumber());
+        SetReadGapSetting(m_pDoc.parameters, static_cast<unsigned>(m_spReadGap->value()));
     }
     m_settings.setValue(kEarlyEndKey, m_pSerialPage->EarlyEnd());
     m_settings.setValue(kLastPortKey, port);

@@ -1,8 +1,9 @@
-// The connection sheet ("Подключение") with its serial and network pages. It
-// opens on the page of the document's connection type with the document's
-// values. OK stores the settings of the page showing into the device record
-// (with the connection type that page stands for) and the device number into
-// every parameter, then starts the poller.
+// The connection sheet ("Подключение") with its serial and network pages and
+// the read gap. It opens on the page of the document's connection type with the
+// document's values. OK stores the settings of the page showing into the device
+// record (with the connection type that page stands for), the device number into
+// every parameter and the read gap into the document's named settings, then
+// starts the poller.
 #pragma once
 
 #include <QDialog>
@@ -11,6 +12,7 @@
 #include <memory>
 
 class QSettings;
+class QSpinBox;
 class QTabWidget;
 
 namespace nlt {
@@ -29,6 +31,8 @@ public:
     ppSerial* SerialPage() const { return m_pSerialPage; }
     ppNetwork* NetworkPage() const { return m_pNetworkPage; }
     QTabWidget* Pages() const { return m_tabs; }
+    // "Читать через пропуски до N регистров": N, 0 to stop at every unused register.
+    QSpinBox* ReadGapBox() const { return m_spReadGap; }
 
     // The OK button: see the file comment. Stays open on a validation failure or
     // when no usable port is selected.
@@ -43,6 +47,7 @@ private:
     QTabWidget* m_tabs = nullptr;
     ppSerial* m_pSerialPage = nullptr;
     ppNetwork* m_pNetworkPage = nullptr;
+    QSpinBox* m_spReadGap = nullptr;
 };
 
 }  // namespace nlt

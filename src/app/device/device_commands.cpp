@@ -8,11 +8,13 @@
 #include "child_frame.h"
 #include "commands.h"
 #include "document.h"
+#include "device_messages.h"
 #include "export_command.h"
 #include "grid_view.h"
 #include "main_window.h"
 #include "polling_command.h"
 #include "print/grid_printer.h"
+#include "scan_dialog.h"
 #include "tab_groups.h"
 #include "settings_dialog.h"
 #include "text/encoding.h"
@@ -97,6 +99,21 @@ void InstallDeviceCommands(CMainFrame& frame) {
         cmd::RequestSize,
         [f] {
             if (nltDocument* d = f->ActiveDocument()) RunRequestSizeCommand(d->Doc());
+        },
+        hasDoc);
+
+    f->SetCommandHandler(
+        cmd::ScanDevice,
+        [f] {
+            nltDocument* d = f->ActiveDocument();
+            if (d == nullptr) return;
+            if (!dlgScanDevice::DocumentIdle(d->Doc())) {
+                Messages().Inform(f, dlgScanDevice::RefusedText());
+                return;
+            }
+            QSettings settings;
+            dlgScanDevice dialog(d->Doc(), settings, f);
+            dialog.exec();
         },
         hasDoc);
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <tuple>
 
 #include "log/format.h"
 #include "log/log.h"
 #include "model/document.h"
+#include "model/read_gap.h"
 #include "modbus/frames.h"
 #include "text/encoding.h"
 
@@ -94,19 +97,111 @@ void PlanTag(std::vector<modbusRequest>& requests, const opcDeviceInfo& device, 
     PlanTag(requests, device.maxRequestSize, tag);
 }
 
+namespace {
+
+// Whether any polled tag of this device and function uses a register of
+// first..last. `polled` is sorted by device, function, address.
+bool RegistersUsed(const std::vector<opcTagInfo>& polled, uint8_t device, uint8_t function, int32_t first,
+                   int32_t last) {
+    // A 32-bit tag one register before `first` reaches into the range.
+    auto it = std::lower_bound(polled.begin(), polled.end(), first - 1, [&](const opcTagInfo& t, int32_t address) {
+        if (t.deviceAddress != device) return t.deviceAddress < device;
+        if (t.readFunction != function) return t.readFunction < function;
+        return t.address < address;
+    });
+    for (; it != polled.end() && it->deviceAddress == device && it->readFunction == function; ++it) {
+        if (it->address > last) break;
+        if (LastAddressOf(*it) >= first) return true;
+    }
+    return false;
+}
+
+// Appends `next` (higher addresses) to `joined`.
+void Join(modbusRequest& joined, modbusRequest&& next) {
+    if (joined.parts.empty()) {
+        modbusRequest first = joined;
+        joined.parts.push_back(std::move(first));
+    }
+    if (next.parts.empty())
+        joined.parts.push_back(next);
+    else
+        std::move(next.parts.begin(), next.parts.end(), std::back_inserter(joined.parts));
+    joined.last = std::max(joined.last, next.last);
+    joined.count = static_cast<uint16_t>(joined.last - joined.start + 1);
+    std::move(next.tags.begin(), next.tags.end(), std::back_inserter(joined.tags));
+}
+
+}  // namespace
+
+void JoinAcrossGaps(std::vector<modbusRequest>& requests, const std::vector<opcTagInfo>& polled,
+                    uint16_t maxRequestSize, unsigned readGap) {
+    if (readGap == 0 || requests.size() < 2) return;
+    const int64_t maxBytes = (2 * int64_t{maxRequestSize}) % 65536;
+
+    // Candidates for a join are neighbours in this order; a request of another
+    // priority between them uses the registers in between, which stops the join.
+    std::vector<size_t> order(requests.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto key = [&](size_t i) {
+        const modbusRequest& r = requests[i];
+        return std::make_tuple(r.device, r.function, r.priority, r.BitsPerItem(), r.start);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+
+    auto joinable = [&](const modbusRequest& lo, const modbusRequest& hi) {
+        if (lo.device != hi.device || lo.function != hi.function || lo.priority != hi.priority ||
+            lo.BitsPerItem() != hi.BitsPerItem())
+            return false;
+        const int32_t firstUnused = int32_t{lo.last} + 1;
+        const int32_t lastUnused = int32_t{hi.start} - 1;
+        if (lastUnused < int32_t{lo.last}) return false;  // overlapping: not two runs
+        if (lastUnused - firstUnused + 1 > static_cast<int32_t>(readGap)) return false;
+        const int64_t count = int64_t{hi.last} - lo.start + 1;
+        if ((count * lo.BitsPerItem() + 7) / 8 > maxBytes) return false;
+        return lastUnused < firstUnused || !RegistersUsed(polled, lo.device, lo.function, firstUnused, lastUnused);
+    };
+
+    std::vector<bool> absorbed(requests.size(), false);
+    size_t current = order.front();
+    for (size_t n = 1; n < order.size(); ++n) {
+        const size_t i = order[n];
+        if (joinable(requests[current], requests[i])) {
+            Join(requests[current], std::move(requests[i]));
+            absorbed[i] = true;
+        } else {
+            current = i;
+        }
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < requests.size(); ++i)
+        if (!absorbed[i]) {
+            if (kept != i) requests[kept] = std::move(requests[i]);
+            ++kept;
+        }
+    requests.resize(kept);
+}
+
 std::vector<modbusRequest> PlanRequests(const std::vector<opcTagInfo>& tags, uint16_t maxRequestSize,
-                                        std::vector<opcTagInfo>* polled) {
+                                        std::vector<opcTagInfo>* polled, unsigned readGap) {
     std::vector<opcTagInfo> sorted = PolledTags(tags);
     std::vector<modbusRequest> requests;
     for (const opcTagInfo& tag : sorted) PlanTag(requests, maxRequestSize, tag);
+    JoinAcrossGaps(requests, sorted, maxRequestSize, readGap);
     if (polled != nullptr) *polled = std::move(sorted);
     return requests;
 }
 
 std::vector<modbusRequest> PlanRequests(const nltConfigDoc& doc, std::vector<opcTagInfo>* polled) {
-    std::vector<opcTagInfo> tags = doc.GetTags();
-    uint16_t maxRequestSize = doc.GetDevice().maxRequestSize;
-    return PlanRequests(tags, maxRequestSize, polled);
+    std::vector<opcTagInfo> tags;
+    uint16_t maxRequestSize;
+    std::vector<opcParameter> settings;
+    {
+        std::lock_guard lock(doc.Mutex());
+        tags = doc.tags;
+        maxRequestSize = doc.device.maxRequestSize;
+        settings = doc.parameters;
+    }
+    return PlanRequests(tags, maxRequestSize, polled, ReadGapSetting(settings));
 }
 
 std::string FormatRequestLine(const std::string& deviceNameUtf8, size_t position, const modbusRequest& request) {

@@ -1,5 +1,6 @@
 #include "modbus/poller.h"
 
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -20,6 +21,7 @@ constexpr unsigned kErrorPauseMs = 50;
 constexpr unsigned kIdleSliceMs = 50;
 constexpr int kFirstRetries = 5;
 constexpr int kLaterRetries = 3;
+constexpr uint8_t kExceptionIllegalDataAddress = 2;
 
 enum WriteStatus : uint32_t {
     WriteStatusDone = 0,
@@ -55,6 +57,10 @@ private:
     void WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint16_t singleWriteValue);
     void StoreData(const RequestFrame& frame, const modbusRequest& q, std::span<const uint8_t> data);
     void MarkFailed(const modbusRequest& q);
+    // A request joined across unused registers that the device refused with
+    // exception 2: it is replaced by the requests it was joined from, for the
+    // rest of the run, and they are all taken in this pass.
+    void SplitBack(size_t k);
     // After a wrong CRC, an exception or no reply. Caller holds the document lock.
     void TestLink(std::array<uint32_t, 512>& c) const {
         if (c[CounterConsecutiveFailures] >= failureLimit_) c[CounterLinkState] = 0;
@@ -175,6 +181,13 @@ bool PollerRun::Step(size_t k) {
     }
 
     const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length, !write, r.BitsPerItem(), send);
+
+    if (!write && reply.outcome == ReplyOutcome::ReplyException && reply.crcOk &&
+        reply.exceptionCode == kExceptionIllegalDataAddress && !r.parts.empty()) {
+        reply_.fill(0);
+        SplitBack(k);
+        return true;
+    }
 
     if (write)
         WriteOutcome(reply, pending, singleWriteValue);
@@ -382,6 +395,24 @@ void PollerRun::StoreData(const RequestFrame& frame, const modbusRequest& q, std
     for (size_t n = 0; n < missing && Active(); ++n)
         AskAndWait(job_.options_.prompt, JobQuestion::Kind::PollerTagMissing, kPollerTagMissingMessage, false,
                    [this] { return Active(); });
+}
+
+void PollerRun::SplitBack(size_t k) {
+    std::vector<modbusRequest> parts = std::move(requests_[k].parts);
+    LogMessage(LogWarning, "WARNING: " + FormatRequestLine(deviceName_, k, requests_[k]) +
+                               ": the device refused the unused registers (illegal data address); read as " +
+                               std::to_string(parts.size()) + " requests from now on");
+    {
+        // The device did answer; the refusal is the join's, not a failure of the
+        // device or of its parameters, which are left as they were.
+        std::lock_guard lock(doc_.Mutex());
+        ++doc_.device.counters[CounterExceptions];
+    }
+    // The joined request has passed the priority gate in this pass: so do its parts.
+    for (modbusRequest& part : parts) part.skipCounter = part.priority;
+    requests_.erase(requests_.begin() + static_cast<long>(k));
+    requests_.insert(requests_.begin() + static_cast<long>(k), std::make_move_iterator(parts.begin()),
+                     std::make_move_iterator(parts.end()));
 }
 
 void PollerRun::MarkFailed(const modbusRequest& q) {

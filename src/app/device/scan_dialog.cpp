@@ -1,0 +1,293 @@
+#include "scan_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+#include "device_messages.h"
+#include "model/document.h"
+#include "modbus/planner.h"
+#include "modbus/link_scan_line.h"
+#include "port_enumeration.h"
+
+namespace nlt {
+
+namespace {
+
+const char* const kParityLabels[] = {"Нет", "EVEN", "ODD"};
+const uint8_t kParityCodes[] = {0, 2, 1};  // the list follows its labels, as on the connection sheet
+
+QString ParityLabel(uint8_t code) { return QString::fromUtf8(code == 2 ? "EVEN" : code == 1 ? "ODD" : "Нет"); }
+QString StopBitsLabel(uint8_t code) { return code == 1 ? QStringLiteral("1.5") : code == 2 ? QStringLiteral("2") : QStringLiteral("1"); }
+
+}  // namespace
+
+QString dlgScanDevice::RefusedText() {
+    return QStringLiteral("Поиск устройства невозможен, пока идёт опрос устройства или загрузка параметров.");
+}
+
+bool dlgScanDevice::DocumentIdle(const nltConfigDoc& doc) {
+    return doc.Session().Job() == SessionJob::None;
+}
+
+dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
+    : QDialog(parent), m_pDoc(doc), m_settings(settings) {
+    setWindowTitle(QStringLiteral("Поиск устройства"));
+    const opcDeviceInfo device = doc.GetDevice();
+
+    m_cbPort = new QComboBox(this);
+    LoadPortMap(m_settings);
+    for (const SerialPortEntry& p : ListSerialPorts())
+        m_cbPort->addItem(QStringLiteral("COM%1 <%2>").arg(p.number).arg(p.description), p.number);
+    if (int i = m_cbPort->findData(static_cast<unsigned>(device.comPort)); i >= 0) m_cbPort->setCurrentIndex(i);
+
+    m_lstSpeeds = new QListWidget(this);
+    for (uint32_t baud : kScanBauds) {
+        auto* item = new QListWidgetItem(QString::number(baud), m_lstSpeeds);
+        item->setData(Qt::UserRole, baud);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    m_lstSpeeds->setMaximumHeight(m_lstSpeeds->sizeHintForRow(0) * 4 + 6);
+
+    auto* parities = new QHBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        m_chkParity[i] = new QCheckBox(QString::fromUtf8(kParityLabels[i]), this);
+        m_chkParity[i]->setChecked(true);
+        parities->addWidget(m_chkParity[i]);
+    }
+    parities->addStretch(1);
+
+    m_spFirst = new QSpinBox(this);
+    m_spFirst->setRange(1, 247);
+    m_spFirst->setValue(1);
+    m_spLast = new QSpinBox(this);
+    m_spLast->setRange(1, 247);
+    m_spLast->setValue(247);
+    auto* addresses = new QHBoxLayout;
+    addresses->addWidget(m_spFirst);
+    addresses->addWidget(new QLabel(QStringLiteral("—"), this));
+    addresses->addWidget(m_spLast);
+    addresses->addStretch(1);
+    m_spTimeout = new QSpinBox(this);
+    m_spTimeout->setRange(10, 9999);
+    m_spTimeout->setSuffix(QStringLiteral(" мс"));
+    m_spTimeout->setValue(100);
+
+    m_chkAll = new QCheckBox(QStringLiteral("Искать дальше после первого найденного устройства"), this);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Порт:"), m_cbPort);
+    form->addRow(QStringLiteral("Скорости:"), m_lstSpeeds);
+    form->addRow(QStringLiteral("Четность:"), parities);
+    form->addRow(QStringLiteral("Адреса:"), addresses);
+    form->addRow(QStringLiteral("Тайм-аут ответа:"), m_spTimeout);
+    form->addRow(m_chkAll);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    m_lblStatus = new QLabel(this);
+    m_finds = new QTreeWidget(this);
+    m_finds->setRootIsDecorated(false);
+    m_finds->setHeaderLabels({QStringLiteral("Адрес"), QStringLiteral("Скорость"), QStringLiteral("Четность"),
+                              QStringLiteral("Стоп-биты"), QStringLiteral("Ответ")});
+    m_finds->header()->setStretchLastSection(true);
+
+    m_btnStart = new QPushButton(QStringLiteral("Искать"), this);
+    m_btnStop = new QPushButton(QStringLiteral("Стоп"), this);
+    m_btnApply = new QPushButton(QStringLiteral("Применить"), this);
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_btnStart);
+    buttons->addWidget(m_btnStop);
+    buttons->addStretch(1);
+    buttons->addWidget(m_btnApply);
+    buttons->addWidget(close);
+    connect(m_btnStart, &QPushButton::clicked, this, [this] { Start(); });
+    connect(m_btnStop, &QPushButton::clicked, this, &dlgScanDevice::Stop);
+    connect(m_btnApply, &QPushButton::clicked, this, [this] { Apply(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_finds, &QTreeWidget::itemSelectionChanged, this, &dlgScanDevice::UpdateButtons);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_lblStatus);
+    layout->addWidget(m_finds, 1);
+    layout->addLayout(buttons);
+    resize(560, 520);
+
+    // Probe what the document polls first, so a find answers with a register it really has.
+    const auto requests = PlanRequests(doc);
+    if (!requests.empty()) m_probe = {requests.front().function, requests.front().start};
+    UpdateButtons();
+}
+
+dlgScanDevice::~dlgScanDevice() {
+    m_stop = true;
+    Join();
+}
+
+void dlgScanDevice::Join() {
+    if (m_worker.joinable()) m_worker.join();
+}
+
+bool dlgScanDevice::Start() {
+    if (Running()) return false;
+    if (!DocumentIdle(m_pDoc)) {
+        Messages().Inform(this, RefusedText());
+        return false;
+    }
+    const int portIndex = m_cbPort->currentIndex();
+    if (portIndex < 0) {
+        Messages().Inform(this, QStringLiteral("Не выбран последовательный порт."));
+        return false;
+    }
+    std::vector<uint32_t> bauds;
+    for (int i = 0; i < m_lstSpeeds->count(); ++i)
+        if (m_lstSpeeds->item(i)->checkState() == Qt::Checked)
+            bauds.push_back(m_lstSpeeds->item(i)->data(Qt::UserRole).toUInt());
+    std::vector<uint8_t> parities;
+    for (int i = 0; i < 3; ++i)
+        if (m_chkParity[i]->isChecked()) parities.push_back(kParityCodes[i]);
+    if (bauds.empty() || parities.empty()) {
+        Messages().Inform(this, QStringLiteral("Выберите хотя бы одну скорость и одну четность."));
+        return false;
+    }
+    if (m_spLast->value() < m_spFirst->value()) {
+        Messages().Inform(this, QStringLiteral("Первый адрес больше последнего."));
+        return false;
+    }
+
+    // The document's own settings first when they are among the chosen ones.
+    const opcDeviceInfo device = m_pDoc.GetDevice();
+    const uint8_t stopBits = device.stopBits <= 2 ? device.stopBits : 0;
+    ScanOptions options;
+    options.settings = ScanOrder({device.baudRate, device.parity, stopBits}, bauds, parities, {stopBits});
+    options.firstAddress = static_cast<uint8_t>(m_spFirst->value());
+    options.lastAddress = static_cast<uint8_t>(m_spLast->value());
+    options.timeoutMs = static_cast<unsigned>(m_spTimeout->value());
+    options.probe = m_probe;
+
+    Join();
+    m_port = m_cbPort->itemData(portIndex).toUInt();
+    m_found.clear();
+    m_finds->clear();
+    m_progress->setRange(0, static_cast<int>(options.settings.size() * (options.lastAddress - options.firstAddress + 1)));
+    m_progress->setValue(0);
+    m_lblStatus->clear();
+    m_stop = false;
+    m_running = true;
+    options.all = m_chkAll->isChecked();
+
+    m_worker = std::thread([this, options, port = m_port] {
+        opcDeviceInfo serial;
+        serial.connectionType = kConnectionSerial;
+        serial.comPort = static_cast<uint8_t>(port);
+        LinkScanLine line(serial, LinkOptions{});
+        ScanCallbacks callbacks;
+        callbacks.keepGoing = [this] { return !m_stop.load(); };
+        callbacks.progress = [this](const ScanProgress& p) {
+            QMetaObject::invokeMethod(this, [this, p] { OnProgress(p); }, Qt::QueuedConnection);
+        };
+        callbacks.found = [this](const ScanFind& f) {
+            QMetaObject::invokeMethod(this, [this, f] { OnFound(f); }, Qt::QueuedConnection);
+        };
+        ScanResult result = RunScan(line, options, callbacks);
+        QMetaObject::invokeMethod(this, [this, result] { OnEnded(result); }, Qt::QueuedConnection);
+    });
+    UpdateButtons();
+    return true;
+}
+
+void dlgScanDevice::Stop() { m_stop = true; }
+
+void dlgScanDevice::OnProgress(const ScanProgress& p) {
+    m_progress->setValue(static_cast<int>(p.probesDone));
+    m_lblStatus->setText(QStringLiteral("%1: адрес %2, найдено %3, осталось не более %4 с")
+                             .arg(QString::fromStdString(DescribeScanSetting(p.setting)))
+                             .arg(p.address)
+                             .arg(p.found)
+                             .arg((p.left.count() + 999) / 1000));
+}
+
+void dlgScanDevice::OnFound(const ScanFind& f) {
+    m_found.push_back(f);
+    auto* item = new QTreeWidgetItem(m_finds, {QString::number(f.address), QString::number(f.setting.baud),
+                                               ParityLabel(f.setting.parity), StopBitsLabel(f.setting.stopBits),
+                                               QString::fromStdString(DescribeProbeReply(m_probe, f.reply))});
+    item->setData(0, Qt::UserRole, static_cast<int>(m_found.size() - 1));
+    if (m_found.size() == 1) m_finds->setCurrentItem(item);
+    UpdateButtons();
+}
+
+void dlgScanDevice::OnEnded(const ScanResult& result) {
+    Join();
+    m_running = false;
+    m_progress->setValue(m_progress->maximum() > 0 && !result.stopped ? m_progress->maximum()
+                                                                       : static_cast<int>(result.probes));
+    QString text = result.stopped ? QStringLiteral("Поиск остановлен") : QStringLiteral("Поиск завершён");
+    text += QStringLiteral(": найдено устройств: %1, запросов: %2").arg(result.finds.size()).arg(result.probes);
+    if (!result.error.empty())
+        text = QStringLiteral("Порт COM%1 не открывается: %2").arg(m_port).arg(QString::fromStdString(result.error));
+    m_lblStatus->setText(text);
+    UpdateButtons();
+    emit scanEnded();
+}
+
+bool dlgScanDevice::Apply() {
+    const QTreeWidgetItem* item = m_finds->currentItem();
+    if (item == nullptr && m_finds->topLevelItemCount() == 1) item = m_finds->topLevelItem(0);
+    if (item == nullptr) return false;
+    if (!DocumentIdle(m_pDoc)) {
+        Messages().Inform(this, RefusedText());
+        return false;
+    }
+    if (m_port == 0 || m_port > 255) return false;
+    const ScanFind& f = m_found.at(static_cast<size_t>(item->data(0, Qt::UserRole).toInt()));
+    {
+        std::lock_guard lock(m_pDoc.Mutex());
+        opcDeviceInfo& d = m_pDoc.device;
+        d.comPort = static_cast<uint8_t>(m_port);
+        d.baudRate = f.setting.baud;
+        d.parity = f.setting.parity;
+        d.stopBits = f.setting.stopBits;
+        d.connectionType = kConnectionSerial;
+        for (opcTagInfo& tag : m_pDoc.tags) tag.deviceAddress = f.address;
+    }
+    m_lblStatus->setText(QStringLiteral("Применено: COM%1, адрес %2, %3")
+                             .arg(m_port)
+                             .arg(f.address)
+                             .arg(QString::fromStdString(DescribeScanSetting(f.setting))));
+    return true;
+}
+
+void dlgScanDevice::UpdateButtons() {
+    const bool running = Running();
+    m_btnStart->setEnabled(!running);
+    m_btnStop->setEnabled(running);
+    m_btnApply->setEnabled(m_finds->topLevelItemCount() > 0);
+}
+
+void dlgScanDevice::done(int result) {
+    m_stop = true;
+    Join();
+    QDialog::done(result);
+}
+
+}  // namespace nlt

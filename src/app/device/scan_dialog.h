@@ -1,0 +1,90 @@
+// "Поиск устройства...": finds at which address and line settings a device
+// answers on a port. The scan runs on a worker thread, so the window stays
+// responsive; finds appear as they come. "Применить" writes the chosen find's
+// line settings and address into the document, as the connection sheet's OK
+// does, without starting the poll. Refused while the document's poll or
+// upload runs.
+#pragma once
+
+#include <QDialog>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "modbus/bus_scan.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QSettings;
+class QSpinBox;
+class QTreeWidget;
+
+namespace nlt {
+
+class nltConfigDoc;
+
+class dlgScanDevice : public QDialog {
+    Q_OBJECT
+public:
+    static QString RefusedText();
+    // Whether a scan may touch the document's line now (no poll, no upload).
+    static bool DocumentIdle(const nltConfigDoc& doc);
+
+    dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* parent = nullptr);
+    ~dlgScanDevice() override;  // stops the scan and waits for it
+
+    // "Искать": starts a scan with the chosen port, speeds, parities and
+    // addresses. False (with a message) when nothing can be started.
+    bool Start();
+    // "Стоп": asks the scan to end after its current probe.
+    void Stop();
+    // "Применить": the selected find (or the only one) into the document.
+    bool Apply();
+    // From Start until the end of the scan has been shown.
+    bool Running() const { return m_running; }
+    // Close and Esc: the scan is stopped and waited for first (one probe at most).
+    void done(int result) override;
+
+    QComboBox* m_cbPort = nullptr;
+    QListWidget* m_lstSpeeds = nullptr;
+    QCheckBox* m_chkParity[3] = {};  // "Нет", "EVEN", "ODD"
+    QSpinBox* m_spFirst = nullptr;
+    QSpinBox* m_spLast = nullptr;
+    QSpinBox* m_spTimeout = nullptr;
+    QCheckBox* m_chkAll = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_lblStatus = nullptr;
+    QTreeWidget* m_finds = nullptr;
+    QPushButton* m_btnStart = nullptr;
+    QPushButton* m_btnStop = nullptr;
+    QPushButton* m_btnApply = nullptr;
+
+    const std::vector<ScanFind>& Finds() const { return m_found; }
+
+signals:
+    void scanEnded();
+
+private:
+    void OnProgress(const ScanProgress& progress);
+    void OnFound(const ScanFind& find);
+    void OnEnded(const ScanResult& result);
+    void UpdateButtons();
+    void Join();
+
+    nltConfigDoc& m_pDoc;
+    QSettings& m_settings;
+    ScanProbe m_probe;
+    unsigned m_port = 0;         // of the running or last scan
+    std::vector<ScanFind> m_found;
+    std::thread m_worker;
+    std::atomic<bool> m_stop{false};
+    bool m_running = false;
+};
+
+}  // namespace nlt

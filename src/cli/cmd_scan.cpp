@@ -1,0 +1,223 @@
+// nltconfig-cli scan --port P [FILE] ...: finds at which address and line
+// settings a device answers, probing every address at every setting in turn.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "docio/docio.h"
+#include "json.h"
+#include "line_options.h"
+#include "modbus/bus_scan.h"
+#include "modbus/planner.h"
+#include "modbus/link_scan_line.h"
+
+namespace nlt::cli {
+
+namespace {
+
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> items;
+    size_t from = 0;
+    while (true) {
+        const size_t comma = text.find(',', from);
+        items.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    return items;
+}
+
+template <class T, class Parse>
+std::vector<T> ParseList(const std::string& text, Parse parse) {
+    std::vector<T> values;
+    for (const auto& item : SplitList(text)) values.push_back(static_cast<T>(parse(item)));
+    return values;
+}
+
+const char* ParityName(uint8_t parity) { return parity == 1 ? "odd" : parity == 2 ? "even" : "none"; }
+const char* StopBitsName(uint8_t stopBits) { return stopBits == 1 ? "1.5" : stopBits == 2 ? "2" : "1"; }
+
+std::string FindLine(const std::string& port, const ScanFind& f, const ScanProbe& probe) {
+    return "found: " + port + ", address " + std::to_string(f.address) + ", " + DescribeScanSetting(f.setting) +
+           ": " + DescribeProbeReply(probe, f.reply);
+}
+
+void PrintJson(const std::vector<std::pair<std::string, ScanResult>>& results, const ScanProbe& probe, bool stopped,
+               double seconds) {
+    JsonWriter w(2);
+    w.BeginObject().Key("finds").BeginArray();
+    for (const auto& [port, r] : results)
+        for (const ScanFind& f : r.finds) {
+            w.BeginObject()
+                .Field("port", port.c_str())
+                .Field("address", f.address)
+                .Field("baud", f.setting.baud)
+                .Field("parity", ParityName(f.setting.parity))
+                .Field("stopBits", StopBitsName(f.setting.stopBits))
+                .Field("function", probe.function)
+                .Field("register", probe.start);
+            if (f.reply.answer == ProbeAnswer::Exception) {
+                w.Field("exception", f.reply.exceptionCode);
+            } else {
+                w.Key("data").BeginArray();
+                for (uint8_t b : f.reply.data) w.Uint(b);
+                w.EndArray();
+            }
+            w.Field("answer", DescribeProbeReply(probe, f.reply).c_str()).EndObject();
+        }
+    w.EndArray().Key("noise").BeginArray();
+    for (const auto& [port, r] : results)
+        for (const ScanNoise& n : r.noise)
+            w.BeginObject()
+                .Field("port", port.c_str())
+                .Field("baud", n.setting.baud)
+                .Field("parity", ParityName(n.setting.parity))
+                .Field("stopBits", StopBitsName(n.setting.stopBits))
+                .Field("replies", n.replies)
+                .EndObject();
+    uint64_t probes = 0;
+    for (const auto& entry : results) probes += entry.second.probes;
+    w.EndArray().Field("probes", probes).Field("stopped", stopped).Field("seconds", seconds).EndObject();
+    std::printf("%s\n", w.Text().c_str());
+}
+
+int RunScan(const std::vector<std::string>& argv) {
+    Args args(argv);
+    const std::vector<std::string> ports = args.Options("--port");
+    const bool json = args.Flag("--json");
+    const bool all = args.Flag("--all");
+    std::string v;
+    std::vector<uint32_t> bauds(std::begin(kScanBauds), std::end(kScanBauds));
+    std::vector<uint8_t> parities(std::begin(kScanParities), std::end(kScanParities));
+    std::vector<uint8_t> stopBits;
+    if (args.Option("--baud", v))
+        bauds = ParseList<uint32_t>(v, [](const std::string& b) { return ParseInteger("--baud", b, 50, 4000000); });
+    if (args.Option("--parity", v)) parities = ParseList<uint8_t>(v, ParseParity);
+    if (args.Option("--stop-bits", v)) stopBits = ParseList<uint8_t>(v, ParseStopBits);
+    unsigned firstAddress = 1, lastAddress = 247;
+    if (args.Option("--addresses", v)) {
+        const size_t dash = v.find('-');
+        firstAddress = static_cast<unsigned>(ParseInteger("--addresses", v.substr(0, dash), 1, 247));
+        lastAddress = dash == std::string::npos
+                          ? firstAddress
+                          : static_cast<unsigned>(ParseInteger("--addresses", v.substr(dash + 1), 1, 247));
+        if (lastAddress < firstAddress) throw UsageError{"--addresses expects A-B with A <= B, got '" + v + "'"};
+    }
+    std::string timeoutText;
+    const bool haveTimeout = args.Option("--timeout", timeoutText);
+    const auto files = args.Positional();
+    if (files.size() > 1) throw UsageError{"expects at most one FILE"};
+    if (ports.empty()) throw UsageError{"--port COMn|PATH is required"};
+
+    ScanOptions options;
+    options.all = all;
+    options.firstAddress = static_cast<uint8_t>(firstAddress);
+    options.lastAddress = static_cast<uint8_t>(lastAddress);
+    options.timeoutMs = 100;
+    ScanSetting first;  // 9600 baud, no parity, one stop bit
+    if (files.size() == 1) {
+        nltConfigDoc doc;
+        if (!LoadDocumentFor("scan", files[0], doc)) return kExitFailure;
+        const opcDeviceInfo d = doc.GetDevice();
+        first = {d.baudRate, static_cast<uint8_t>(d.parity <= 2 ? d.parity : 0),
+                 static_cast<uint8_t>(d.stopBits <= 2 ? d.stopBits : 0)};
+        options.timeoutMs = d.responseTimeout;
+        // Ask for what the device really has: the first register the document polls.
+        const auto requests = PlanRequests(doc);
+        if (!requests.empty()) options.probe = {requests.front().function, requests.front().start};
+    }
+    if (haveTimeout) options.timeoutMs = static_cast<unsigned>(ParseInteger("--timeout", timeoutText, 1, 65535));
+    if (stopBits.empty()) stopBits.push_back(first.stopBits);
+    options.settings = ScanOrder(first, bauds, parities, stopBits);
+
+    CatchStopSignals();
+    const bool terminal = !json && ::isatty(STDERR_FILENO) == 1;
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::pair<std::string, ScanResult>> results;
+    bool stopped = false, failed = false;
+    size_t found = 0;
+    for (const std::string& port : ports) {
+        unsigned comPort = 0;
+        opcDeviceInfo device;
+        device.connectionType = kConnectionSerial;
+        LinkOptions link;
+        link.portPath = DevicePathFor(port, comPort);
+        device.comPort = static_cast<uint8_t>(comPort);
+        LinkScanLine line(device, link);
+        ScanCallbacks callbacks;
+        callbacks.keepGoing = [] { return !StopSignalled(); };
+        if (terminal)
+            callbacks.progress = [&](const ScanProgress& p) {
+                std::fprintf(stderr, "\r\x1b[2K%s: %s (%zu/%zu), address %u, found %zu, at most %llds left", port.c_str(),
+                             DescribeScanSetting(p.setting).c_str(), p.settingIndex + 1, p.settingsTotal,
+                             static_cast<unsigned>(p.address), found + p.found,
+                             static_cast<long long>(p.left.count() / 1000));
+                std::fflush(stderr);
+            };
+        if (!json)
+            callbacks.found = [&](const ScanFind& f) {
+                if (terminal) std::fputs("\r\x1b[2K", stderr);
+                std::printf("%s\n", FindLine(port, f, options.probe).c_str());
+                std::fflush(stdout);
+            };
+        ScanResult r = nlt::RunScan(line, options, callbacks);
+        if (terminal) std::fputs("\r\x1b[2K", stderr);
+        if (!r.error.empty()) {
+            std::fprintf(stderr, "nltconfig-cli scan: %s: %s\n", port.c_str(), r.error.c_str());
+            failed = true;
+        }
+        found += r.finds.size();
+        stopped = r.stopped;
+        results.emplace_back(port, std::move(r));
+        if (stopped || (found != 0 && !all)) break;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    if (json) {
+        PrintJson(results, options.probe, stopped, seconds);
+    } else {
+        for (const auto& [port, r] : results)
+            for (const ScanNoise& n : r.noise)
+                std::printf("noise: %s, %s: %llu garbled replies\n", port.c_str(), DescribeScanSetting(n.setting).c_str(),
+                            static_cast<unsigned long long>(n.replies));
+        uint64_t probes = 0;
+        for (const auto& entry : results) probes += entry.second.probes;
+        std::printf("%s: %zu device(s) found, %llu probes in %.1f s\n", stopped ? "stopped" : "done", found,
+                    static_cast<unsigned long long>(probes), seconds);
+    }
+    std::fflush(stdout);
+    if (failed && found == 0) return kExitFailure;
+    return found != 0 ? kExitOk : kExitFailure;
+}
+
+const CommandRegistration kScan{Command{
+    "scan",
+    "scan --port COMn|PATH [--port ...] [FILE] [--baud LIST] [--parity LIST] [--stop-bits LIST] [--addresses A-B] "
+    "[--timeout MS] [--all] [--json]",
+    "Finds at which address and line settings a device answers. Each address is sent one\n"
+    "read (function 03 at register 0; with FILE the first register the document polls, with\n"
+    "its function). Any well-formed reply, normal or exception, is a find; a reply with a\n"
+    "wrong CRC or the wrong shape is counted as noise at its setting. The settings tried:\n"
+    "FILE's own (else 9600 baud, no parity, 1 stop bit) first, then each speed of\n"
+    "9600,19200,115200,38400,57600,4800,2400,1200 with parity none,even,odd. A silent\n"
+    "address costs one reply time-out. Stops at the first find unless --all; Ctrl+C stops\n"
+    "and prints what was found. A progress line goes to a terminal, never to a pipe.\n\n"
+    "  --port COMn|PATH   the line; repeat it to scan several lines one after the other\n"
+    "  --baud LIST        speeds to try, e.g. 9600,19200\n"
+    "  --parity LIST      parities to try, of none,even,odd\n"
+    "  --stop-bits LIST   stop bits to try, of 1,1.5,2 (default: FILE's, else 1)\n"
+    "  --addresses A-B    addresses to probe (default 1-247)\n"
+    "  --timeout MS       reply time-out (default: FILE's, else 100)\n"
+    "  --all              go on after a find: every address at every setting\n"
+    "  --json             one JSON object at the end: finds, noise, probes, stopped, seconds\n\n"
+    "Exit codes: 0 a device was found, 1 none found (or the line could not be opened), 2 usage.",
+    RunScan}};
+
+}  // namespace
+
+}  // namespace nlt::cli

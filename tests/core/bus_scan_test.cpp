@@ -1,0 +1,144 @@
+// The scan's pure parts: the order of settings, what counts as a find, and the
+// run over a line that answers from a table.
+#include "modbus/bus_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "common/with_crc.h"
+
+namespace nlt {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using test::WithCrc;
+
+TEST(BusScan, OrderStartsWithTheFirstSettingWhenTheListsHoldIt) {
+    const auto order = ScanOrder({19200, 2, 0}, {9600, 19200}, {0, 2}, {0});
+    EXPECT_EQ(order, (std::vector<ScanSetting>{{19200, 2, 0}, {9600, 0, 0}, {9600, 2, 0}, {19200, 0, 0}}));
+    // A first setting outside the lists is not tried.
+    EXPECT_EQ(ScanOrder({4800, 0, 0}, {9600}, {0, 1}, {0, 2}),
+              (std::vector<ScanSetting>{{9600, 0, 0}, {9600, 0, 2}, {9600, 1, 0}, {9600, 1, 2}}));
+    const auto defaults = ScanOrder({}, {std::begin(kScanBauds), std::end(kScanBauds)},
+                                    {std::begin(kScanParities), std::end(kScanParities)}, {0});
+    ASSERT_EQ(defaults.size(), 24u);
+    EXPECT_EQ(defaults[1], (ScanSetting{9600, 2, 0}));
+    EXPECT_EQ(defaults[3], (ScanSetting{19200, 0, 0}));
+    EXPECT_EQ(defaults[6], (ScanSetting{115200, 0, 0}));
+}
+
+TEST(BusScan, OnlyAWellFormedReplyFromTheProbedDeviceIsAFind) {
+    const RequestFrame registers = BuildReadRequest(7, 3, 0, 1);
+    const RequestFrame coils = BuildReadRequest(7, 1, 5, 1);
+    Bytes badCrc = WithCrc({7, 3, 2, 1, 2});
+    badCrc.back() ^= 1;
+    struct Case {
+        const char* name;
+        const RequestFrame& request;
+        Bytes reply;
+        ProbeAnswer answer;
+        uint8_t code;
+        Bytes data;
+    } cases[] = {
+        {"data", registers, WithCrc({7, 3, 2, 1, 2}), ProbeAnswer::Data, 0, {1, 2}},
+        {"one bit", coils, WithCrc({7, 1, 1, 1}), ProbeAnswer::Data, 0, {1}},
+        {"exception", registers, WithCrc({7, 0x83, 2}), ProbeAnswer::Exception, 2, {}},
+        {"silence", registers, {}, ProbeAnswer::Silent, 0, {}},
+        {"wrong CRC", registers, badCrc, ProbeAnswer::Noise, 0, {}},
+        {"exception with a wrong CRC", registers, {7, 0x83, 2, 0, 0}, ProbeAnswer::Noise, 0, {}},
+        {"other address", registers, WithCrc({8, 3, 2, 1, 2}), ProbeAnswer::Noise, 0, {}},
+        {"other function", registers, WithCrc({7, 4, 2, 1, 2}), ProbeAnswer::Noise, 0, {}},
+        {"exception of another function", registers, WithCrc({7, 0x84, 2}), ProbeAnswer::Noise, 0, {}},
+        {"wrong byte count", registers, WithCrc({7, 3, 4, 1, 2, 3, 4}), ProbeAnswer::Noise, 0, {}},
+        {"one stray byte", registers, {0xFF}, ProbeAnswer::Noise, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProbeReply r = ClassifyProbeReply(c.request, c.reply.data(), c.reply.size());
+        EXPECT_EQ(r.answer, c.answer);
+        EXPECT_EQ(r.exceptionCode, c.code);
+        EXPECT_EQ(r.data, c.data);
+    }
+    EXPECT_EQ(DescribeProbeReply({3, 0}, {ProbeAnswer::Data, 0, {1, 2}}), "register 0 = 0x0102 (258)");
+    EXPECT_EQ(DescribeProbeReply({1, 5}, {ProbeAnswer::Data, 0, {1}}), "coil 5 = 1");
+    EXPECT_EQ(DescribeProbeReply({3, 0}, {ProbeAnswer::Exception, 2, {}}), "exception 2 (illegal data address)");
+}
+
+// Devices by (setting index, address): what each probe gets back.
+class TableLine : public ScanLine {
+public:
+    std::map<std::pair<uint32_t, uint8_t>, Bytes> answers;  // (baud, address)
+    std::vector<ScanSetting> opened;
+    bool failOpen = false;
+    bool network = false;
+
+    bool Open(const ScanSetting& s, unsigned, std::string& error) override {
+        if (failOpen) {
+            error = "no such device";
+            return false;
+        }
+        opened.push_back(s);
+        return true;
+    }
+    size_t Exchange(const RequestFrame& request, ReplyBuffer& reply) override {
+        auto it = answers.find({opened.back().baud, request[0]});
+        if (it == answers.end()) return 0;
+        std::copy(it->second.begin(), it->second.end(), reply.begin());
+        return it->second.size();
+    }
+    void Close() override {}
+    bool IgnoresSettings() const override { return network; }
+};
+
+TEST(BusScan, RunStopsAtTheFirstFindUnlessAllAndCountsNoise) {
+    ScanOptions options;
+    options.settings = {{9600, 0, 0}, {19200, 0, 0}, {38400, 0, 0}};
+    options.firstAddress = 1;
+    options.lastAddress = 5;
+    TableLine line;
+    line.answers[{9600, 2}] = {0x55, 0x12};  // noise
+    line.answers[{19200, 4}] = WithCrc({4, 3, 2, 0, 9});
+    line.answers[{38400, 1}] = WithCrc({1, 0x83, 2});
+
+    std::vector<uint8_t> progressAddresses;
+    ScanCallbacks callbacks;
+    callbacks.progress = [&](const ScanProgress& p) { progressAddresses.push_back(p.address); };
+    const ScanResult first = RunScan(line, options, callbacks);
+    ASSERT_EQ(first.finds.size(), 1u);
+    EXPECT_EQ(first.finds[0].address, 4);
+    EXPECT_EQ(first.finds[0].setting.baud, 19200u);
+    EXPECT_EQ(first.probes, 9u);
+    EXPECT_EQ(progressAddresses, (std::vector<uint8_t>{1, 2, 3, 4, 5, 1, 2, 3, 4}));
+    ASSERT_EQ(first.noise.size(), 1u);
+    EXPECT_EQ(first.noise[0].setting.baud, 9600u);
+    EXPECT_EQ(first.noise[0].replies, 1u);
+    EXPECT_FALSE(first.stopped);
+
+    options.all = true;
+    const ScanResult all = RunScan(line, options);
+    ASSERT_EQ(all.finds.size(), 2u);
+    EXPECT_EQ(all.finds[1].reply.answer, ProbeAnswer::Exception);
+    EXPECT_EQ(all.probes, 15u);
+
+    int asked = 0;
+    ScanCallbacks stopAfterThree;
+    stopAfterThree.keepGoing = [&] { return ++asked <= 4; };  // once for the setting, then per probe
+    const ScanResult stopped = RunScan(line, options, stopAfterThree);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.probes, 3u);
+
+    line.network = true;
+    line.opened.clear();
+    EXPECT_EQ(RunScan(line, options).probes, 5u);
+    EXPECT_EQ(line.opened.size(), 1u);
+
+    line.failOpen = true;
+    const ScanResult failed = RunScan(line, options);
+    EXPECT_EQ(failed.error, "no such device");
+    EXPECT_EQ(failed.probes, 0u);
+}
+
+}  // namespace
+}  // namespace nlt

@@ -1,0 +1,128 @@
+// "Поиск устройства...": a scan on a worker finds a simulated device that
+// answers only at its own line settings; "Применить" writes the find into the
+// document without starting the poll; refused while a poll runs.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <chrono>
+
+#include "app/device/scan_dialog.h"
+#include "modbus/poller.h"
+#include "device_support.h"
+
+namespace nlt {
+namespace {
+
+using namespace devtest;
+
+class ScanDialogTest : public DeviceTest {
+protected:
+    ScriptedMessages messages;
+    TempSettings settings;
+
+    static sim::SimulatorOptions At(uint8_t address, uint32_t baud, uint8_t parity) {
+        sim::SimulatorOptions o;
+        o.address = address;
+        o.baud = baud;
+        o.parity = parity;
+        o.checkLine = true;
+        return o;
+    }
+
+    // Only these speeds, all parities, addresses first..last, a short time-out.
+    static void Choose(dlgScanDevice& dialog, std::initializer_list<uint32_t> bauds, int first, int last) {
+        ASSERT_GE(dialog.m_cbPort->findData(SimulatedDevice::kPort), 0);
+        dialog.m_cbPort->setCurrentIndex(dialog.m_cbPort->findData(SimulatedDevice::kPort));
+        for (int i = 0; i < dialog.m_lstSpeeds->count(); ++i) {
+            QListWidgetItem* item = dialog.m_lstSpeeds->item(i);
+            const bool wanted = std::find(bauds.begin(), bauds.end(), item->data(Qt::UserRole).toUInt()) != bauds.end();
+            item->setCheckState(wanted ? Qt::Checked : Qt::Unchecked);
+        }
+        dialog.m_spFirst->setValue(first);
+        dialog.m_spLast->setValue(last);
+        dialog.m_spTimeout->setValue(40);
+    }
+};
+
+TEST_F(ScanDialogTest, FindsTheDeviceAndApplyWritesItIntoTheDocument) {
+    SimulatedDevice device(At(3, 19200, 2));
+    device.MapInto(*settings);
+    nltConfigDoc doc;
+    LoadSample(doc);
+    dlgScanDevice dialog(doc, *settings);
+    Choose(dialog, {9600, 19200}, 1, 4);
+    EXPECT_FALSE(dialog.m_btnApply->isEnabled());
+
+    ASSERT_TRUE(dialog.Start());
+    EXPECT_TRUE(dialog.Running());
+    EXPECT_FALSE(dialog.m_btnStart->isEnabled());
+    // The window keeps serving events while the worker probes: progress shows.
+    ASSERT_TRUE(WaitUntil([&] { return dialog.m_progress->value() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Running() && dialog.m_btnStart->isEnabled(); }));
+
+    // 9600 none, even, odd, then 19200 none, even: found there, and the scan stops.
+    ASSERT_EQ(dialog.m_finds->topLevelItemCount(), 1);
+    const QTreeWidgetItem* row = dialog.m_finds->topLevelItem(0);
+    EXPECT_EQ(row->text(0), "3");
+    EXPECT_EQ(row->text(1), "19200");
+    EXPECT_EQ(row->text(2), "EVEN");
+    EXPECT_EQ(row->text(3), "1");
+    EXPECT_EQ(row->text(4), "coil 0 = 1");  // the first item the sample polls
+    EXPECT_TRUE(dialog.m_btnApply->isEnabled());
+
+    ASSERT_TRUE(dialog.Apply());
+    const opcDeviceInfo d = doc.GetDevice();
+    EXPECT_EQ(d.comPort, SimulatedDevice::kPort);
+    EXPECT_EQ(d.baudRate, 19200u);
+    EXPECT_EQ(d.parity, 2);
+    EXPECT_EQ(d.connectionType, kConnectionSerial);
+    for (const opcTagInfo& t : doc.GetTags()) EXPECT_EQ(t.deviceAddress, 3);
+    EXPECT_EQ(doc.Session().Job(), SessionJob::None);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("|").toStdString();
+}
+
+TEST_F(ScanDialogTest, StopEndsALongScanAtOnce) {
+    SimulatedDevice device(At(200, 9600, 0));
+    device.MapInto(*settings);
+    nltConfigDoc doc;
+    LoadSample(doc);
+    dlgScanDevice dialog(doc, *settings);
+    Choose(dialog, {9600, 19200, 38400}, 1, 247);
+    ASSERT_TRUE(dialog.Start());
+    ASSERT_TRUE(WaitUntil([&] { return dialog.m_progress->value() >= 3; }));
+    const auto asked = std::chrono::steady_clock::now();
+    dialog.m_btnStop->click();
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }, 2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
+    EXPECT_EQ(dialog.m_finds->topLevelItemCount(), 0);
+    EXPECT_LT(dialog.m_progress->value(), 50);
+}
+
+TEST_F(ScanDialogTest, RefusedWhileThePollRuns) {
+    SimulatedDevice device;
+    device.MapInto(*settings);
+    nltConfigDoc doc;
+    LoadSample(doc);
+    dlgScanDevice dialog(doc, *settings);
+    Choose(dialog, {9600}, 1, 2);
+    PollerOptions poll;
+    poll.line.portPath = device.path;
+    ASSERT_NE(PollerJob::Start(doc, poll), nullptr);
+    EXPECT_FALSE(dlgScanDevice::DocumentIdle(doc));
+    EXPECT_FALSE(dialog.Start());
+    EXPECT_FALSE(dialog.Running());
+    EXPECT_EQ(messages.shown, QStringList{dlgScanDevice::RefusedText()});
+    doc.Session().StopAndWait();
+    EXPECT_TRUE(dialog.Start());
+    EXPECT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
+    EXPECT_EQ(dialog.m_finds->topLevelItemCount(), 1);
+}
+
+}  // namespace
+}  // namespace nlt
