@@ -89,6 +89,25 @@ TEST(ScriptedPoller, EachBadReplyMovesItsCounter) {
     }
 }
 
+// Two rows with one id: what a read does lands on the polled row itself, its
+// twin (not polled, earlier in the list) is left alone.
+TEST(ScriptedPoller, FailedReadMarksThePolledRowNotItsTwin) {
+    nltConfigDoc doc;
+    opcTagInfo twin = Param(1, 50, 16);
+    twin.kind = 0;
+    doc.tags = {twin, Param(1, 10, 16)};
+    LinkScript script;
+    script.Expect(Read(3, 10, 1), {});
+    auto job = PollOnce(doc, script);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
+    const auto tags = doc.GetTags();
+    EXPECT_EQ(tags[1].status, kStatusError);
+    EXPECT_EQ(tags[1].errorCount, 1);
+    EXPECT_EQ(tags[0].status, 0);
+    EXPECT_EQ(tags[0].errorCount, 0);
+}
+
 // A queued write takes the place of the next step, which then comes again.
 TEST(ScriptedPoller, QueuedWriteGoesOutBeforeTheRead) {
     nltConfigDoc doc;

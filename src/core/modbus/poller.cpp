@@ -10,6 +10,7 @@
 #include "modbus/planner.h"
 #include "modbus/serial_port.h"
 #include "modbus/value_codec.h"
+#include "model/tag_index.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -28,17 +29,6 @@ enum WriteStatus : uint32_t {
     WriteStatusAbandonedCode4 = 4,
 };
 
-// The document tag a private copy stands for: the one at the copy's position
-// when that still holds the same id, else the first with the id. Caller holds
-// the document lock.
-opcTagInfo* DocumentTag(nltConfigDoc& doc, int32_t index, int32_t id) {
-    if (index > 0 && static_cast<size_t>(index) < doc.tags.size() && doc.tags[static_cast<size_t>(index)].id == id)
-        return &doc.tags[static_cast<size_t>(index)];
-    for (auto& t : doc.tags)
-        if (t.id == id) return &t;
-    return nullptr;
-}
-
 }  // namespace
 
 class PollerRun {
@@ -55,6 +45,9 @@ private:
     void WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint16_t singleWriteValue);
     void StoreData(const RequestFrame& frame, const modbusRequest& q, std::span<const uint8_t> data);
     void MarkFailed(const modbusRequest& q);
+    // The document's tag a private copy (a polled tag, the pending write)
+    // stands for. Caller holds the document lock.
+    opcTagInfo* DocumentTag(const opcTagInfo& copy) { return tagIndex_.Find(doc_.tags, copy.id, copy.index); }
     // After a wrong CRC, an exception or no reply. Caller holds the document lock.
     void TestLink(std::array<uint32_t, 512>& c) const {
         if (c[CounterConsecutiveFailures] >= failureLimit_) c[CounterLinkState] = 0;
@@ -68,6 +61,7 @@ private:
     uint8_t failureLimit_ = 3;
     std::vector<opcTagInfo> polled_;  // L: sorted polled tags with their positions
     std::vector<modbusRequest> requests_;
+    TagIndex tagIndex_;
     int retries_ = kFirstRetries;
     bool errorPause_ = false;
     ReplyBuffer reply_{};
@@ -257,7 +251,7 @@ void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
             c[CounterWriteStatus] = WriteStatusDone;
             retries_ = kFirstRetries;
             if (ownTag) {
-                if (opcTagInfo* tag = DocumentTag(doc_, pending.index, pending.id)) {
+                if (opcTagInfo* tag = DocumentTag(pending)) {
                     tag->value = 0.0;
                     tag->rawValue16 = 0;
                     tag->writeState = kWriteDone;
@@ -276,7 +270,7 @@ void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
             TestLink(c);
             errorPause_ = true;
             if (ownTag) {
-                if (opcTagInfo* tag = DocumentTag(doc_, 0, pending.id)) tag->writeState = kWriteFailed;
+                if (opcTagInfo* tag = DocumentTag(pending)) tag->writeState = kWriteFailed;
             }
             const uint8_t exceptionCode = reply.exceptionCode;
             if (exceptionCode >= 1 && exceptionCode <= 4) {
@@ -365,7 +359,7 @@ void PollerRun::StoreData(const RequestFrame& frame, const modbusRequest& q, std
                 default:
                     break;
             }
-            opcTagInfo* tag = DocumentTag(doc_, t.index, t.id);
+            opcTagInfo* tag = DocumentTag(t);
             if (tag == nullptr) {
                 ++missing;
                 continue;
@@ -391,7 +385,7 @@ void PollerRun::MarkFailed(const modbusRequest& q) {
         if (t.address < q.start || t.address > q.last) continue;
         ++t.errorCount;
         t.status = kStatusError;
-        if (opcTagInfo* tag = DocumentTag(doc_, 0, t.id)) {
+        if (opcTagInfo* tag = DocumentTag(t)) {
             ++tag->errorCount;
             tag->status = kStatusError;
         }
