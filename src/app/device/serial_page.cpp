@@ -9,7 +9,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 
-#include "device_messages.h"
+#include "prompts.h"
 #include "model/records.h"
 #include "port_enumeration.h"
 #include "port_map_dialog.h"
@@ -144,7 +144,7 @@ bool ppSerial::ExchangeInt(QLineEdit* edit, int low, int high, int& out) {
     else if (value < low || value > high)
         problem = QStringLiteral("Enter an integer between %1 and %2.").arg(low).arg(high);
     if (!problem.isEmpty()) {
-        Messages().Inform(window(), problem);
+        Prompts::Current().Message(window(), ApplicationTitle(), problem);
         edit->setFocus();
         edit->selectAll();
         return false;
