@@ -1,11 +1,18 @@
 #!/bin/sh
-# Installs the Debian 12 packages the build, the tests and the demo need,
-# skipping the download when everything is already there.
+# Installs the Debian 12 packages the build, the tests, the demo and the
+# Debian package need, skipping the download when everything is already there.
+# `deps.sh --list` prints the list, one package a line.
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl1-mesa-dev
-  libmodbus-dev socat mbpoll poppler-utils xvfb xauth"
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev
+  libxcb1-dev libmodbus-dev socat mbpoll poppler-utils xvfb xauth
+  file lintian desktop-file-utils"
+if [ "${1:-}" = "--list" ]; then
+  # shellcheck disable=SC2086
+  printf '%s\n' $PACKAGES
+  exit 0
+fi
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

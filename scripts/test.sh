@@ -1,13 +1,16 @@
 #!/bin/sh
-# Builds everything and runs every test: the full build (warnings as errors),
-# then the core, simulator and CLI tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Builds everything and runs every test: the full build (warnings as errors, in
+# the build/ the run command made), then the core, simulator and CLI tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer. Before building
+# it checks that everything the configured build found on this machine comes
+# from a package scripts/deps.sh installs.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 JOBS=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNLT_WERROR=ON
+./scripts/configure.sh
+./scripts/check-deps.sh build
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 
+#include "bell.h"
 #include "log/log.h"
 #include "main_window.h"
 #include "settings_keys.h"
@@ -10,7 +11,7 @@
 namespace nlt {
 
 nltConfigApp::nltConfigApp() = default;
-nltConfigApp::~nltConfigApp() = default;
+nltConfigApp::~nltConfigApp() { RemoveDesktopBell(); }
 
 void nltConfigApp::SetIdentity() {
     QCoreApplication::setOrganizationName(QStringLiteral("KB Telmar"));
@@ -25,6 +26,7 @@ bool nltConfigApp::InitInstance(const QStringList& arguments) {
     SetDebugLevel(0);
 
     frame_ = std::make_unique<CMainFrame>();
+    InstallDesktopBell();
 
     QString file;
     for (const QString& arg : arguments) {

@@ -7,16 +7,28 @@
 namespace nlt {
 
 CChildFrame::CChildFrame(std::shared_ptr<nltDocument> document, QWidget* parent)
-    : QWidget(parent), document_(std::move(document)), view_(new nltGridView(&document_->Doc(), this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
-    setFocusProxy(view_);
+    : QWidget(parent), document_(std::move(document)) {
+    view_ = new nltGridView(&document_->Doc(), this);
+    Hold(view_);
     connect(view_->GridModel(), &nltGridModel::valueHandedOver, document_.get(),
             [doc = document_.get()] { doc->SetModified(true); });
 }
 
-// The grid goes before the document it shows.
-CChildFrame::~CChildFrame() { delete view_; }
+CChildFrame::CChildFrame(std::shared_ptr<nltDocument> document, QWidget* view, QString caption, QWidget* parent)
+    : QWidget(parent), document_(std::move(document)), caption_(std::move(caption)) {
+    view->setParent(this);
+    Hold(view);
+}
+
+void CChildFrame::Hold(QWidget* content) {
+    content_ = content;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content_);
+    setFocusProxy(content_);
+}
+
+// The view goes before the document it shows.
+CChildFrame::~CChildFrame() { delete content_; }
 
 }  // namespace nlt

@@ -24,6 +24,7 @@
 #include <QWhatsThis>
 
 #include "child_frame.h"
+#include "customize/toolbar_customizer.h"
 #include "device/device_commands.h"
 #include "docio/docio.h"
 #include "grid_view.h"
@@ -216,6 +217,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     for (Command& c : MakeCommandTable()) commands_[c.id] = std::move(c);
     CreateActions();
     BuildToolbars();
+    customizer_ = new ToolbarCustomizer(*this, standardBar_, deviceBar_);
     BuildStatusBar();
 
     output_ = new COutputBar(this);
@@ -348,7 +350,12 @@ void CMainFrame::FillMenu(QMenu* menu, const std::vector<MenuEntry>& items, int 
             default: break;
         }
         if (e.id == cmd::ToolbarList) {
+            // The list follows the toolbars the user makes and deletes.
             AddBarList(menu);
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+                menu->clear();
+                AddBarList(menu);
+            });
             continue;
         }
         if (e.id == cmd::RecentFileFirst) {
@@ -385,8 +392,7 @@ void CMainFrame::FillMenu(QMenu* menu, const std::vector<MenuEntry>& items, int 
 
 void CMainFrame::AddBarList(QMenu* menu) {
     // The toolbars and panes with their visibility, then the customisation item.
-    menu->addAction(standardBar_->toggleViewAction());
-    menu->addAction(deviceBar_->toggleViewAction());
+    for (QToolBar* bar : customizer_->Bars()) menu->addAction(bar->toggleViewAction());
     menu->addAction(output_->toggleViewAction());
     menu->addSeparator();
     menu->addAction(Action(cmd::Customize));
@@ -511,13 +517,19 @@ void CMainFrame::ActiveWindowChanged() {
 
 void CMainFrame::UpdateTitles() {
     for (const auto& doc : documents_) {
-        auto windows = WindowsOf(doc.get());
-        for (size_t i = 0; i < windows.size(); ++i) {
-            QString text = doc->Title();
-            if (windows.size() > 1) text += QStringLiteral(":%1").arg(i + 1);
-            windows[i]->setWindowTitle(text);
-            tabs_->SetTabText(windows[i], text);
+        // Grid windows are numbered when there are several; other views carry
+        // their own caption after the title.
+        std::vector<CChildFrame*> grids;
+        for (CChildFrame* w : WindowsOf(doc.get())) {
+            if (w->View() != nullptr) grids.push_back(w);
+            else w->setWindowTitle(doc->Title() + w->Caption());
         }
+        for (size_t i = 0; i < grids.size(); ++i) {
+            QString text = doc->Title();
+            if (grids.size() > 1) text += QStringLiteral(":%1").arg(i + 1);
+            grids[i]->setWindowTitle(text);
+        }
+        for (CChildFrame* w : WindowsOf(doc.get())) tabs_->SetTabText(w, w->windowTitle());
     }
     CChildFrame* active = ActiveWindow();
     setWindowTitle(active != nullptr ? active->windowTitle() + QStringLiteral(" - ") + kAppTitle : kAppTitle);
@@ -525,11 +537,15 @@ void CMainFrame::UpdateTitles() {
 
 CChildFrame* CMainFrame::AddWindow(const std::shared_ptr<nltDocument>& doc, int group) {
     auto* w = new CChildFrame(doc);
-    w->setWindowTitle(doc->Title());
     connect(w->View(), &nltGridView::popupMenuRequested, this, &CMainFrame::ShowGridPopup);
-    tabs_->AddWindow(w, group);
-    UpdateTitles();
+    AddChildWindow(w, group);
     return w;
+}
+
+void CMainFrame::AddChildWindow(CChildFrame* window, int group) {
+    window->setWindowTitle(window->Document()->Title() + window->Caption());
+    tabs_->AddWindow(window, group);
+    UpdateTitles();
 }
 
 CChildFrame* CMainFrame::OpenDocumentFile(const QString& path, int group) {
@@ -572,7 +588,9 @@ CChildFrame* CMainFrame::NewWindowOnActive() {
 
 void CMainFrame::ShowNewDocumentDialog() {
     dlgNewFile dialog(isVisible() ? this : nullptr);
-    if (dialog.exec() != QDialog::Accepted || dialog.ChosenFile().isEmpty()) return;
+    const int result = dialog.exec();
+    if (dialog.OpenRequested()) return OpenWithDialog();
+    if (result != QDialog::Accepted || dialog.ChosenFile().isEmpty()) return;
     if (CChildFrame* w = OpenDocumentFile(QDir::current().filePath(dialog.ChosenFile()))) w->View()->FillGrid();
 }
 
@@ -793,6 +811,7 @@ void CMainFrame::SaveWorkspace() const {
     settings.setValue(key::MainGeometry, saveGeometry());
     settings.setValue(key::MainState, saveState());
     settings.setValue(key::StatusBarVisible, statusBar()->isVisible());
+    customizer_->Save();
 }
 
 void CMainFrame::RestoreWorkspace() {

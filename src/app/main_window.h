@@ -23,6 +23,7 @@ namespace nlt {
 class CChildFrame;
 class COutputBar;
 class TabGroupArea;
+class ToolbarCustomizer;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -75,6 +76,9 @@ public:
     bool CloseAllDocuments();
     // Another window on the active document.
     CChildFrame* NewWindowOnActive();
+    // Shows a window made elsewhere (another view of a document) as a tab of a
+    // group (the active group when -1); the frame owns it from now on.
+    void AddChildWindow(CChildFrame* window, int group = -1);
 
     // --- recent files and saved state
     QStringList RecentFiles() const { return recent_; }
@@ -92,6 +96,7 @@ public:
     COutputBar* Output() const { return output_; }
     QToolBar* StandardBar() const { return standardBar_; }
     QToolBar* DeviceBar() const { return deviceBar_; }
+    ToolbarCustomizer* Customizer() const { return customizer_; }
 
     // The context menu of the toolbars and the output pane.
     QMenu* createPopupMenu() override;
@@ -130,6 +135,7 @@ private:
 
     QToolBar* standardBar_ = nullptr;
     QToolBar* deviceBar_ = nullptr;
+    ToolbarCustomizer* customizer_ = nullptr;
     COutputBar* output_ = nullptr;
     TabGroupArea* tabs_ = nullptr;
     QLabel* readyLabel_ = nullptr;

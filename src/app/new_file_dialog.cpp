@@ -2,15 +2,21 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
+#include "device_library.h"
 #include "icons.h"
 
 namespace nlt {
 
-dlgNewFile::dlgNewFile(QWidget* parent) : QDialog(parent), m_list(new QListWidget(this)) {
+dlgNewFile::dlgNewFile(QWidget* parent) : dlgNewFile(DeviceLibraryFolders(), parent) {}
+
+dlgNewFile::dlgNewFile(const QStringList& libraryFolders, QWidget* parent)
+    : QDialog(parent), m_list(new QListWidget(this)) {
     setWindowTitle(QStringLiteral("Создать новый документ..."));
     m_list->setViewMode(QListView::IconMode);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -30,22 +36,59 @@ dlgNewFile::dlgNewFile(QWidget* parent) : QDialog(parent), m_list(new QListWidge
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
-    layout->addWidget(buttons);
-    resize(420, 300);
 
-    // Name filters of QDir ignore case unless asked otherwise, like the shell's search.
-    const QIcon icon = ConfigurationFileIcon();
-    m_files = QDir::current().entryList({QStringLiteral("*.scf")}, QDir::Files, QDir::Name);
-    for (const QString& file : m_files) {
-        QString text = file;
-        text.remove(QStringLiteral(".scf"));
-        m_list->addItem(new QListWidgetItem(icon, text));
+    Fill(libraryFolders);
+
+    if (m_files.isEmpty()) {
+        // Nothing to choose from: say where files are looked for, offer Open.
+        QStringList places{QDir::toNativeSeparators(QDir::currentPath())};
+        for (const QString& folder : libraryFolders) places << QDir::toNativeSeparators(folder);
+        emptyNote_ = new QLabel(QStringLiteral("Файлы *.scf не найдены. Поиск в папках: %1").arg(places.join(QStringLiteral("; "))),
+                                this);
+        emptyNote_->setWordWrap(true);
+        emptyNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->insertWidget(0, emptyNote_);
+        m_list->hide();
+        open_ = buttons->addButton(QStringLiteral("Открыть..."), QDialogButtonBox::ActionRole);
+        connect(open_, &QPushButton::clicked, this, [this] {
+            openRequested_ = true;
+            reject();
+        });
     }
+    layout->addWidget(buttons);
+    resize(420, m_files.isEmpty() ? 140 : 300);
+
     ok_->setEnabled(false);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &dlgNewFile::SelectionChanged);
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) {
         if (!m_list->selectedItems().isEmpty()) Confirm();
     });
+}
+
+void dlgNewFile::Fill(const QStringList& libraryFolders) {
+    // The working directory first, in its own order, then each library folder.
+    // A name seen earlier hides a later file of the same name, as a folder
+    // earlier in the data path overrides a later one.
+    const QIcon icon = ConfigurationFileIcon();
+    QSet<QString> seen;
+    auto addFolder = [&](const QDir& dir, bool relative) {
+        // Name filters of QDir ignore case unless asked otherwise, like the shell's search.
+        for (const QString& file : dir.entryList({QStringLiteral("*.scf")}, QDir::Files, QDir::Name)) {
+            if (seen.contains(file)) continue;
+            seen.insert(file);
+            m_files << (relative ? file : dir.absoluteFilePath(file));
+            QString text = file;
+            text.remove(QStringLiteral(".scf"));
+            auto* item = new QListWidgetItem(icon, text);
+            item->setToolTip(QDir::toNativeSeparators(dir.absolutePath()));
+            m_list->addItem(item);
+        }
+    };
+    addFolder(QDir::current(), true);
+    for (const QString& folder : libraryFolders) {
+        QDir dir(folder);
+        if (dir.exists()) addFolder(dir, false);
+    }
 }
 
 void dlgNewFile::SelectionChanged() {

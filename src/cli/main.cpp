@@ -7,6 +7,7 @@
 #include "command.h"
 #include "docio/docio.h"
 #include "log/log.h"
+#include "modbus/beep.h"
 #include "modbus/serial_port.h"
 #include "standard_output.h"
 
@@ -77,13 +78,14 @@ bool KnownDocumentName(const char* command, const std::string& path) {
 namespace {
 
 void PrintUsage(FILE* out) {
-    std::fprintf(out, "Usage: nltconfig-cli [--log-level N] COMMAND ...\n\n"
+    std::fprintf(out, "Usage: nltconfig-cli [--log-level N] [--beep] COMMAND ...\n\n"
                       "Configuration and commissioning of Modbus RTU field devices.\n\nCommands:\n");
     auto commands = nlt::cli::Commands();
     std::sort(commands.begin(), commands.end(), [](auto& a, auto& b) { return a.name < b.name; });
     for (const auto& c : commands) std::fprintf(out, "  %s\n", c.synopsis.c_str());
     std::fprintf(out, "\nGlobal options:\n"
                       "  --log-level N   show log lines up to level N on standard error (default 3)\n"
+                      "  --beep          ring the terminal bell on each exception reply of a device\n"
                       "  --help          this text; COMMAND --help describes one command\n"
                       "  --version       the program's version\n"
                       "\nExit codes: 0 success, 1 failure, 2 usage error.\n");
@@ -92,6 +94,7 @@ void PrintUsage(FILE* out) {
 int Run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     int level = 3;
+    bool beep = false;
     std::vector<std::string> rest;
     try {
         for (size_t i = 0; i < args.size(); ++i) {
@@ -100,6 +103,8 @@ int Run(int argc, char** argv) {
                 level = static_cast<int>(nlt::cli::ParseInteger("--log-level", args[++i], -1000000, 1000000));
             } else if (args[i].rfind("--log-level=", 0) == 0) {
                 level = static_cast<int>(nlt::cli::ParseInteger("--log-level", args[i].substr(12), -1000000, 1000000));
+            } else if (args[i] == "--beep") {
+                beep = true;
             } else {
                 rest.push_back(args[i]);
             }
@@ -123,6 +128,8 @@ int Run(int argc, char** argv) {
     static nlt::StderrLogSink sink;
     nlt::SetLogSink(&sink);
     nlt::SetDebugLevel(level);
+    // Silent unless asked: the bell character goes to the terminal on standard error.
+    if (beep) nlt::SetBeepHook([] { std::fputc('\a', stderr); });
 
     for (const auto& c : nlt::cli::Commands()) {
         if (c.name != rest[0]) continue;

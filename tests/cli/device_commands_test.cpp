@@ -2,6 +2,7 @@
 // document served by the in-process simulated device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,5 +153,27 @@ TEST(WriteCommand, WriteAddressOutsideTheRegisterSpaceIsNeverSent) {
         EXPECT_EQ(r.out, c.out);
         for (const auto& request : slave.Requests())
             EXPECT_NE(request.bytes[2] * 256 + request.bytes[3], kFar & 0xFFFF);
+    }
+}
+
+// The bell rings once per exception reply with --beep and never without it.
+TEST(CliBeep, RingsOncePerExceptionReplyOnlyWhenAsked) {
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "--beep" : "silent");
+        nltConfigDoc doc;
+        ASSERT_TRUE(LoadDocument(kSample, doc));
+        sim::SimulatorOptions o;
+        o.faults = {sim::FaultSpec::Parse("exception:2:2")};
+        sim::DeviceSimulator device(doc, o);
+        const std::string path = device.StartPty();
+        // Standard error is what is collected here; the tables go to /dev/null.
+        const std::string cmd = std::string(NLT_BIN_DIR) + "/nltconfig-cli" + (asked ? " --beep" : "") +
+                                " --log-level 0 poll " + kSample + " --port " + path +
+                                " --timeout 30 --passes 2 2>&1 >/dev/null </dev/null";
+        const test::ShellResult r = test::RunShell(cmd);
+        EXPECT_EQ(r.code, 0) << r.out;
+        const auto bells = static_cast<uint64_t>(std::count(r.out.begin(), r.out.end(), '\a'));
+        ASSERT_GE(device.Counters().exceptions, 2u);
+        EXPECT_EQ(bells, asked ? device.Counters().exceptions : 0u);
     }
 }

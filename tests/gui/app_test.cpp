@@ -34,6 +34,7 @@
 #include "new_file_dialog.h"
 #include "output_pane.h"
 #include "prompts.h"
+#include "shell_fixture.h"
 #include "tab_groups.h"
 
 namespace nlt {
@@ -41,22 +42,17 @@ namespace {
 
 using guitest::ReadAll;
 
-class AppTest : public ::testing::Test {
+class AppTest : public guitest::ShellTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
-        QSettings().clear();
-        oldCwd = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        ShellTest::SetUp();
         QFile::copy(NLT_SAMPLES_DIR "/sample.nlt", dir.filePath("sample.nlt"));
         QFile::copy(NLT_SAMPLES_DIR "/sample.scf", dir.filePath("plant.scf"));
     }
     void TearDown() override {
-        QDir::setCurrent(oldCwd);
+        ShellTest::TearDown();
         SetDebugLevel(0);
     }
-    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
 
     // Marks the active document modified the way a grid edit does.
     static void EditFirstWritableCell(CMainFrame& frame) {
@@ -70,11 +66,6 @@ protected:
         }
         FAIL() << "sample has no writable integer parameter";
     }
-
-    QTemporaryDir dir;
-    QString oldCwd;
-    ScriptedPrompts prompts;
-    ScopedPrompts promptScope{&prompts};
 };
 
 TEST_F(AppTest, FirstStartShowsTheNewDocumentDialogBeforeTheWindow) {
@@ -380,10 +371,11 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
         return ids;
     };
     EXPECT_EQ(frame.StandardBar()->windowTitle(), "Standard");
-    EXPECT_EQ(buttons(frame.StandardBar()),
-              (QList<int>{57600, 57601, 57603, 0, 57635, 57634, 57637, 0, 57607, 57664, 57669, 0, 32860, 32863}));
+    // Each toolbar ends with its customise button (32770).
+    EXPECT_EQ(buttons(frame.StandardBar()), (QList<int>{57600, 57601, 57603, 0, 57635, 57634, 57637, 0, 57607, 57664,
+                                                        57669, 0, 32860, 32863, 32770}));
     EXPECT_EQ(frame.DeviceBar()->windowTitle(), "Команды устройства");
-    EXPECT_EQ(buttons(frame.DeviceBar()), QList<int>{32870});
+    EXPECT_EQ(buttons(frame.DeviceBar()), (QList<int>{32870, 32770}));
     EXPECT_EQ(frame.Action(cmd::StartPolling)->toolTip(), "Начать опрос устройства");
     EXPECT_EQ(frame.Action(cmd::StartPolling)->statusTip(), "Начать опрос устройства");
     EXPECT_EQ(frame.Action(cmd::Upload)->toolTip(), "Загрузить параметры в устроство");

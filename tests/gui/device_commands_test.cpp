@@ -11,6 +11,7 @@
 #include "device_support.h"
 #include "grid_view.h"
 #include "main_window.h"
+#include "tab_groups.h"
 #include "views/chart/chart_view.h"
 
 namespace nlt {
@@ -66,29 +67,34 @@ TEST_F(DeviceCommandsTest, PollingCommandOpensTheSheetStartsAndStops) {
     doc.Session().StopAndWait();
 }
 
-TEST_F(DeviceCommandsTest, ChartCommandChartsTheSelectedParameterInAWindowOfItsOwn) {
+TEST_F(DeviceCommandsTest, ChartCommandChartsTheSelectedParameterInATabOfItsOwn) {
     CMainFrame frame;
-    ASSERT_NE(frame.OpenDocumentFile(NLT_SAMPLES_DIR "/sample.nlt"), nullptr);
-    nltGridView* view = frame.ActiveWindow()->View();
+    CChildFrame* grid = frame.OpenDocumentFile(NLT_SAMPLES_DIR "/sample.nlt");
+    ASSERT_NE(grid, nullptr);
+    nltGridView* view = grid->View();
     nltConfigDoc& doc = frame.ActiveDocument()->Doc();
 
     // Without a selected parameter the window shows what the document holds.
     EXPECT_TRUE(frame.RunCommand(cmd::Chart));
     EXPECT_TRUE(doc.chartSeries.empty());
 
+    // The command is the grid's: each use starts from the grid's tab.
+    frame.Tabs()->Activate(grid);
     view->setCurrentIndex(view->GridModel()->IndexForTag(103, nltGridModel::ColName));
     opcTagInfo selected;
     ASSERT_TRUE(SelectedTag(*view, selected));
     EXPECT_EQ(selected.id, 103);
     EXPECT_TRUE(frame.RunCommand(cmd::Chart));
+    frame.Tabs()->Activate(grid);
     EXPECT_TRUE(frame.RunCommand(cmd::Chart));
     ASSERT_EQ(doc.chartSeries.size(), 1u);
     EXPECT_EQ(doc.chartSeries[0].name, selected.name);
 
     const auto windows = frame.findChildren<nltChartView*>();
     EXPECT_EQ(windows.size(), 3);  // one more window per use
-    for (nltChartView* w : windows) EXPECT_TRUE(w->isWindow());
-    EXPECT_EQ(windows.back()->SeriesCount(), 1);
+    for (nltChartView* w : windows) EXPECT_FALSE(w->isWindow());
+    EXPECT_EQ(frame.Tabs()->Windows().size(), 4u);
+    EXPECT_EQ(qobject_cast<nltChartView*>(frame.ActiveWindow()->Content())->SeriesCount(), 1);
 
     // The windows go with their document.
     ASSERT_TRUE(frame.CloseDocument(frame.ActiveDocument()));

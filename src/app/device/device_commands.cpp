@@ -13,6 +13,7 @@
 #include "main_window.h"
 #include "polling_command.h"
 #include "print/grid_printer.h"
+#include "tab_groups.h"
 #include "settings_dialog.h"
 #include "text/encoding.h"
 #include "upload_dialog.h"
@@ -34,21 +35,17 @@ bool SelectedTag(const nltGridView& view, opcTagInfo& tag) {
     return false;
 }
 
-nltChartView* OpenChartWindow(nltDocument& document, const opcTagInfo* selected, QWidget* parent) {
+CChildFrame* OpenChartWindow(CMainFrame& frame, const CChildFrame& from, const opcTagInfo* selected) {
+    const std::shared_ptr<nltDocument>& document = from.Document();
     // The recorder belongs to the document object, so it ends with the document.
-    ChartRecorder* recorder = ChartRecorder::For(document.Doc(), &document);
+    ChartRecorder* recorder = ChartRecorder::For(document->Doc(), document.get());
     if (selected) recorder->Track(*selected);
 
-    auto* view = new nltChartView(document.Doc(), recorder, parent);
-    view->setWindowFlag(Qt::Window);
-    view->setAttribute(Qt::WA_DeleteOnClose);
-    QString title = document.Title() + QStringLiteral(" - График");
-    if (selected) title += QStringLiteral(": ") + QString::fromStdString(Cp1251ToUtf8(selected->name));
-    view->setWindowTitle(title);
-    view->resize(800, 500);
-    QObject::connect(&document, &QObject::destroyed, view, &QWidget::close);
-    view->show();
-    return view;
+    QString caption = QStringLiteral(" - График");
+    if (selected) caption += QStringLiteral(": ") + QString::fromStdString(Cp1251ToUtf8(selected->name));
+    auto* window = new CChildFrame(document, new nltChartView(document->Doc(), recorder), caption);
+    frame.AddChildWindow(window, frame.Tabs()->GroupOf(&from));
+    return window;
 }
 
 void InstallDeviceCommands(CMainFrame& frame) {
@@ -126,7 +123,7 @@ void InstallDeviceCommands(CMainFrame& frame) {
             if (!w || !w->Document()) return;
             opcTagInfo tag;
             const bool selected = w->View() && SelectedTag(*w->View(), tag);
-            OpenChartWindow(*w->Document(), selected ? &tag : nullptr, f);
+            OpenChartWindow(*f, *w, selected ? &tag : nullptr);
         },
         hasGrid);
 }

@@ -9,10 +9,10 @@ class QWidget;
 
 namespace nlt {
 
+class CChildFrame;
 class CMainFrame;
 class nltDocument;
 class nltGridView;
-class nltChartView;
 struct opcTagInfo;
 
 void InstallDeviceCommands(CMainFrame& frame);
@@ -20,9 +20,10 @@ void InstallDeviceCommands(CMainFrame& frame);
 // The tag of the grid's current row; false on a group row or without a selection.
 bool SelectedTag(const nltGridView& view, opcTagInfo& tag);
 
-// A chart window on the document (one more per call). With a selected tag the
-// tag is charted first: a series named after it records its values while
-// polling runs. The window closes with the document.
-nltChartView* OpenChartWindow(nltDocument& document, const opcTagInfo* selected, QWidget* parent);
+// A chart window on the document of `from`, a tab in the same tab group (one
+// more per call). With a selected tag the tag is charted first: a series named
+// after it records its values while polling runs. The window closes with the
+// document.
+CChildFrame* OpenChartWindow(CMainFrame& frame, const CChildFrame& from, const opcTagInfo* selected);
 
 }  // namespace nlt

@@ -1,0 +1,145 @@
+// The user's changes to the toolbars and keys of the main window: the buttons
+// of each toolbar (moved, added, removed or hidden), up to ten toolbars of the
+// user's own, images for the buttons of those from "UserImages.bmp", and the
+// shortcuts (CommandKeys). Buttons are dragged while the customisation dialog
+// is open, or at any time with Alt held. The toolbars are kept in the settings
+// under "Settings/Toolbars"; an entry that no longer fits (a command that is
+// gone, a toolbar id out of range) is skipped.
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "customize/command_catalog.h"
+
+class QAction;
+class QDrag;
+class QDropEvent;
+class QMenu;
+class QMimeData;
+class QToolBar;
+class QToolButton;
+
+namespace nlt {
+
+class CMainFrame;
+class CommandKeys;
+class CustomizeDialog;
+
+class ToolbarCustomizer : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kFirstUserBar = 59432;
+    static constexpr int kLastUserBar = 59441;
+    static constexpr int kUserImageWidth = 16;
+    // Drag payloads: a button (command, image, and where it came from) and a user image.
+    static constexpr const char* kButtonMime = "application/x-nltconfig-button";
+    static constexpr const char* kImageMime = "application/x-nltconfig-user-image";
+
+    // One button of a toolbar; command 0 is a separator.
+    struct Button {
+        int command = 0;
+        int image = -1;  // a user image instead of the command's icon (user toolbars only)
+        bool hidden = false;
+        bool operator==(const Button&) const = default;
+    };
+
+    // Takes over the frame's two built-in toolbars (resources 128 and 165),
+    // reads the user images of the working directory and restores the saved
+    // toolbars and keys. Installs the Customize command.
+    ToolbarCustomizer(CMainFrame& frame, QToolBar* standard, QToolBar* device);
+    ~ToolbarCustomizer() override;
+
+    // --- toolbars, built-in first, then the user's in the order made
+    std::vector<QToolBar*> Bars() const;
+    QToolBar* FindBar(const QString& key) const;
+    QToolBar* UserBar(int id) const;
+    int UserBarId(const QToolBar* bar) const;  // 0 for a built-in toolbar
+    std::vector<Button> Buttons(const QToolBar* bar) const;
+    void SetButtons(QToolBar* bar, std::vector<Button> buttons);
+
+    // A new user toolbar with the first free id; nullptr (and a message) when
+    // all ten are in use or the name is empty.
+    QToolBar* NewUserBar(const QString& name);
+    bool RenameUserBar(QToolBar* bar, const QString& name);
+    bool DeleteUserBar(QToolBar* bar);
+    // A built-in toolbar back to its own buttons, all shown.
+    void ResetBar(QToolBar* bar);
+    // "Add or Remove Buttons": shows or hides button `index` of the bar.
+    void SetButtonHidden(QToolBar* bar, int index, bool hidden);
+
+    // --- buttons moved with the mouse
+    // True while buttons can be dragged without Alt (the dialog is open).
+    bool Customizing() const;
+    // Runs a drag and returns what became of it; the default runs the
+    // platform's drag loop. Tests give one that delivers the drop themselves.
+    using DragRunner = std::function<Qt::DropAction(QDrag&)>;
+    void SetDragRunner(DragRunner runner);
+    // The payload of a button dragged from a toolbar (or, sourceKey empty, a
+    // command taken from the command list).
+    static QMimeData* ButtonMime(int command, int image, const QString& sourceKey = {}, int sourceIndex = -1);
+    static QMimeData* ImageMime(int image);
+    // Where a drop at `pos` (bar coordinates) would insert a button.
+    int DropIndex(const QToolBar* bar, const QPoint& pos) const;
+
+    // --- user images
+    const QList<QIcon>& UserImages() const { return userImages_; }
+    // Cuts an image file into cells kUserImageWidth wide; an unreadable file gives none.
+    static QList<QIcon> LoadUserImages(const QString& path);
+
+    // --- the commands' shortcuts
+    CommandKeys& Shortcuts() const { return *keys_; }
+
+    // The commands a user may put on a toolbar or give a key, by menu category.
+    std::vector<CommandCategory> Categories() const;
+    // A command's name without accelerator marks and shortcut text.
+    QString CommandName(int command) const;
+    QIcon CommandIcon(int command) const;
+
+    // The customisation dialog (page 0 toolbars, 1 commands, 2 keyboard).
+    void ShowDialog(int page = 0);
+    CustomizeDialog* Dialog() const;
+
+    void Save() const;
+
+signals:
+    void barsChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Bar;
+
+    Bar* Find(const QToolBar* bar) const;
+    Bar& Adopt(QToolBar* toolbar, const QString& key, int resource, int userId);
+    QToolBar* MakeToolbar(const QString& name, const QString& key);
+    void Rebuild(Bar& bar);
+    void FillCustomizeMenu(Bar& bar, QMenu* menu);
+    void Restore();
+    bool HandleDrop(Bar& target, QDropEvent* event);
+    void StartDrag(Bar& source, int index);
+    bool KnownCommand(int command) const;
+
+    CMainFrame& frame_;
+    std::vector<std::unique_ptr<Bar>> bars_;
+    QList<QIcon> userImages_;
+    CommandKeys* keys_ = nullptr;
+    QPointer<CustomizeDialog> dialog_;
+    DragRunner dragRunner_;
+
+    // A press on a button that may become a drag.
+    QPointer<QToolBar> pressBar_;
+    int pressIndex_ = -1;
+    QPoint pressPos_;
+};
+
+}  // namespace nlt
