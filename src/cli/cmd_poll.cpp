@@ -1,4 +1,4 @@
-// nltconfig-cli poll FILE --port ...: polls the device described by a document
+// nltconfig-cli poll FILE (--port | --host) ...: polls the device described by a document
 // and shows its parameters; the final values and the exchange counters at the end.
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -192,7 +192,7 @@ int RunPoll(const std::vector<std::string>& argv) {
         sinceDraw += 20;
     }
     doc.Session().StopAndWait();
-    if (job->ExitCode() != 0) return PortFailure("poll", files[0], line.port, job->Error());
+    if (job->ExitCode() != 0) return PortFailure("poll", files[0], LinkTarget(line, doc), job->Error());
 
     if (json) {
         PrintJson(doc);
@@ -209,7 +209,7 @@ int RunPoll(const std::vector<std::string>& argv) {
 
 const CommandRegistration kPoll{Command{
     "poll",
-    "poll FILE --port COMn|PATH [line flags] [--passes N | --seconds S] [--json]",
+    "poll FILE [--port COMn|PATH | --host HOST[:PORT]] [line flags] [--passes N | --seconds S] [--json]",
     "Polls the device that the document describes and shows its parameters: a live\n"
     "table on a terminal, then the final values and the exchange counters.\n"
     "Line settings come from the document unless a flag gives them.\n\n" +

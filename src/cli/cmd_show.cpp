@@ -11,7 +11,9 @@
 #include "command.h"
 #include "docio/docio.h"
 #include "json.h"
+#include "link/tcp_socket.h"
 #include "modbus/value_codec.h"
+#include "model/nlt_file.h"
 #include "text/encoding.h"
 
 namespace nlt::cli {
@@ -131,10 +133,30 @@ void WriteJsonField(JsonWriter& w, const Field& f) {
     else w.String(std::get<std::string>(f.value));
 }
 
+bool OnNetwork(const opcDeviceInfo& d) { return d.connectionType == kConnectionNetwork; }
+
+// How the device is reached: "network 10.0.0.7:502, Modbus TCP" or "serial COM3".
+std::string ConnectionText(const opcDeviceInfo& d) {
+    if (OnNetwork(d))
+        return "network " + JoinHostPort(Text(d.ipAddress), d.ipPort) + ", " + NetworkFramingName(d.networkFraming);
+    if (d.connectionType == kConnectionSerial) return "serial COM" + std::to_string(d.comPort);
+    return "unknown (" + std::to_string(d.connectionType) + ")";
+}
+
 std::string ShowJson(const nltConfigDoc& doc) {
     JsonWriter w(2);
     w.BeginObject();
     w.Field("headerValue", doc.headerValue);
+    const opcDeviceInfo& d = doc.device;
+    w.Key("connection").BeginObject();
+    w.Field("type", OnNetwork(d) ? "network" : d.connectionType == kConnectionSerial ? "serial" : "unknown");
+    if (OnNetwork(d)) {
+        w.Field("address", Text(d.ipAddress)).Field("port", d.ipPort);
+        w.Field("framing", NetworkFramingName(d.networkFraming));
+    } else {
+        w.Field("comPort", d.comPort);
+    }
+    w.EndObject();
     w.Key("device").BeginObject();
     for (const auto& f : DeviceFields(doc.device)) WriteJsonField(w, f);
     w.EndObject();
@@ -192,6 +214,7 @@ std::string ShowHuman(const std::string& path, const nltConfigDoc& doc) {
     out += Padded("File", kKeyWidth) + path + "\n";
     out += Padded("headerValue", kKeyWidth) + std::to_string(doc.headerValue) + "\n";
     out += Padded("maxRequestSize", kKeyWidth) + std::to_string(doc.device.maxRequestSize) + "\n";
+    out += Padded("connection", kKeyWidth) + ConnectionText(doc.device) + "\n";
 
     out += "\nDevice\n";
     PrintFields(out, DeviceFields(doc.device), "  ", kKeyWidth);
@@ -240,7 +263,8 @@ int RunShow(const std::vector<std::string>& argv) {
 const CommandRegistration kShow{{
     "show",
     "show FILE [--json]",
-    "Prints the header value, the device record, maxRequestSize, the named settings and\n"
+    "Prints the header value, maxRequestSize, how the device is reached (connection type,\n"
+    "address, port and framing, or serial port), the device record, the named settings and\n"
     "every tag with all its fields, its scaling steps and its engineering value.\n"
     "FILE is read by its name: containing .scf an OPC-server configuration, else .nlt a document.\n"
     "  --json   one JSON object instead of the readable listing",

@@ -1,4 +1,4 @@
-// nltconfig-cli upload FILE --port ...: writes every writable parameter of a
+// nltconfig-cli upload FILE (--port | --host) ...: writes every writable parameter of a
 // document to the device, with a progress bar and the upload's two questions.
 #include <unistd.h>
 
@@ -126,7 +126,7 @@ int RunUpload(const std::vector<std::string>& argv) {
         DrawBar(progress.Position(), progress.Total());
         std::fputc('\n', stderr);
     }
-    if (job->ExitCode() != 0) return PortFailure("upload", files[0], line.port, job->Error());
+    if (job->ExitCode() != 0) return PortFailure("upload", files[0], LinkTarget(line, doc), job->Error());
 
     const UploadResult result = job->Result();
     std::printf("%s (%d/%d)\n", progress.Closing().c_str(), result.uploaded, result.total);
@@ -135,7 +135,7 @@ int RunUpload(const std::vector<std::string>& argv) {
 
 const CommandRegistration kUpload{Command{
     "upload",
-    "upload FILE --port COMn|PATH [--yes | --no] [line flags]",
+    "upload FILE [--port COMn|PATH | --host HOST[:PORT]] [--yes | --no] [line flags]",
     "Writes every writable parameter of the document to the device, one after\n"
     "another. After the fourth failure in a row of one parameter it asks whether to\n"
     "try again: on the terminal, or answered by --yes / --no (without a terminal\n"

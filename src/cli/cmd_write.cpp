@@ -1,4 +1,4 @@
-// nltconfig-cli write FILE --port ... --id ID --value V: writes one parameter
+// nltconfig-cli write FILE (--port | --host) ... --id ID --value V: writes one parameter
 // value the way an edit in the grid does, through the poller.
 #include <chrono>
 #include <cstdio>
@@ -81,7 +81,7 @@ int RunWrite(const std::vector<std::string>& argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     doc.Session().StopAndWait();
-    if (job->ExitCode() != 0) return PortFailure("write", files[0], line.port, job->Error());
+    if (job->ExitCode() != 0) return PortFailure("write", files[0], LinkTarget(line, doc), job->Error());
 
     opcTagInfo t;
     doc.FindTagById(id, t);
@@ -103,7 +103,7 @@ int RunWrite(const std::vector<std::string>& argv) {
 
 const CommandRegistration kWrite{Command{
     "write",
-    "write FILE --port COMn|PATH --id ID --value V [line flags]",
+    "write FILE [--port COMn|PATH | --host HOST[:PORT]] --id ID --value V [line flags]",
     "Writes one parameter's value to the device as an edit in the grid does: the\n"
     "value is converted through the parameter's scaling steps and sent by the\n"
     "poller, which retries a write that gets no answer.\n\n" +

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "docio/docio.h"
+#include "link/tcp_socket.h"
+#include "text/encoding.h"
 #include "modbus/port_map.h"
 
 namespace nlt::cli {
@@ -31,7 +33,18 @@ unsigned ComNumber(const std::string& port) {
 LineFlags TakeLineFlags(Args& args) {
     LineFlags f;
     std::string v;
-    if (!args.Option("--port", f.port) || f.port.empty()) throw UsageError{"--port COMn|PATH is required"};
+    const bool port = args.Option("--port", f.port);
+    const bool host = args.Option("--host", f.host);
+    f.rtuOverTcp = args.Flag("--rtu-over-tcp");
+    if (port && host) throw UsageError{"give either --port or --host, not both"};
+    if (port && f.port.empty()) throw UsageError{"--port expects COMn or a device path"};
+    if (host) {
+        HostAndPort where;
+        std::string error;
+        if (!SplitHostPort(f.host, where, error)) throw UsageError{"--host " + error};
+        if (where.hasPort && where.port == 0) throw UsageError{"--host: the port must be 1-65535"};
+    }
+    if (f.rtuOverTcp && port) throw UsageError{"--rtu-over-tcp goes with a device on the network, not --port"};
     if (args.Option("--baud", v)) f.baud = static_cast<uint32_t>(ParseInteger("--baud", v, 50, 4000000));
     if (args.Option("--parity", v)) {
         if (v == "none") f.parity = 0;
@@ -56,6 +69,25 @@ LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
     line.earlyEnd = flags.fast;
     std::lock_guard lock(doc.Mutex());
     opcDeviceInfo& d = doc.device;
+    if (flags.port.empty()) {
+        if (flags.host.empty() && d.connectionType != kConnectionNetwork)
+            throw UsageError{"--port COMn|PATH or --host HOST[:PORT] is required: the document's device is not on the "
+                             "network"};
+        if (!flags.host.empty()) {
+            HostAndPort where;
+            std::string error;
+            SplitHostPort(flags.host, where, error);  // checked by TakeLineFlags
+            d.ipAddress = Utf8ToCp1251(where.host);
+            if (where.hasPort) d.ipPort = where.port;
+        }
+        d.connectionType = kConnectionNetwork;
+        if (flags.rtuOverTcp) d.networkFraming = NetworkFraming::RtuOverTcp;
+        if (flags.timeout) d.responseTimeout = *flags.timeout;
+        if (flags.address) {
+            for (auto& t : doc.tags) t.deviceAddress = *flags.address;
+        }
+        return line;
+    }
     if (unsigned n = ComNumber(flags.port); n != 0) {
         d.comPort = static_cast<uint8_t>(n);
     } else {
@@ -82,8 +114,14 @@ bool LoadDocumentFor(const char* command, const std::string& path, nltConfigDoc&
     return false;
 }
 
-int PortFailure(const char* command, const std::string& file, const std::string& port, LinkError error) {
-    std::fprintf(stderr, "nltconfig-cli %s: %s: port %s: %s\n", command, file.c_str(), port.c_str(), LinkErrorText(error));
+std::string LinkTarget(const LineFlags& flags, const nltConfigDoc& doc) {
+    if (!flags.port.empty()) return "port " + flags.port;
+    const opcDeviceInfo d = doc.GetDevice();
+    return "host " + JoinHostPort(Cp1251ToUtf8(d.ipAddress), d.ipPort);
+}
+
+int PortFailure(const char* command, const std::string& file, const std::string& target, LinkError error) {
+    std::fprintf(stderr, "nltconfig-cli %s: %s: %s: %s\n", command, file.c_str(), target.c_str(), LinkErrorText(error));
     return kExitFailure;
 }
 

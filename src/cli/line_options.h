@@ -1,5 +1,6 @@
-// The serial-line flags shared by poll, write and upload, and what the three
-// commands have in common: loading the document, Ctrl+C, terminal checks.
+// The line flags shared by poll, write and upload (a serial port, or a device
+// on the network), and what the three commands have in common: loading the
+// document, Ctrl+C, terminal checks.
 #pragma once
 
 #include <optional>
@@ -13,6 +14,12 @@ namespace nlt::cli {
 
 inline constexpr const char* kLineFlagsHelp =
     "  --port COMn|PATH     the serial port: COMn through the port map, or a device path\n"
+    "  --host HOST[:PORT]   a device on the network instead: a host name or an IPv4 or\n"
+    "                       IPv6 address ([::1]:502), port 502 unless given; Modbus TCP\n"
+    "  --rtu-over-tcp       RTU frames over the TCP stream (a serial device server)\n"
+    "                       instead of Modbus TCP\n"
+    "                       Without --port or --host a document whose device is on the\n"
+    "                       network is reached at its own address, port and framing\n"
     "  --baud B             line speed (default: the document's)\n"
     "  --parity P           none, odd or even (default: the document's)\n"
     "  --stop-bits S        1, 1.5 or 2 (default: the document's)\n"
@@ -23,6 +30,8 @@ inline constexpr const char* kLineFlagsHelp =
 // Flags given on the command line; unset ones keep the document's values.
 struct LineFlags {
     std::string port;
+    std::string host;  // HOST[:PORT] as given
+    bool rtuOverTcp = false;
     std::optional<uint32_t> baud;
     std::optional<uint8_t> parity;
     std::optional<uint8_t> stopBits;
@@ -31,22 +40,28 @@ struct LineFlags {
     bool fast = false;
 };
 
-// Removes the line flags from args; --port is required. Throws UsageError.
+// Removes the line flags from args. Throws UsageError.
 LineFlags TakeLineFlags(Args& args);
 
 // Writes the flags into the document as the connection dialog does (line
-// settings into the device record, connection type serial, --address into
-// every parameter) and returns how the job reaches the port.
+// settings, or address, port and framing, into the device record with the
+// connection type they stand for, --address into every parameter) and returns
+// how the job reaches the device. Throws UsageError when neither --port nor
+// --host is given and the document's device is not on the network.
 LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc);
+
+// What the job talks to, for messages: "port COM3", "host 10.0.0.7:502".
+std::string LinkTarget(const LineFlags& flags, const nltConfigDoc& doc);
 
 // Reads FILE into doc; false (with a message on stderr) when it is neither kind.
 // File errors are thrown as FileError.
 bool LoadDocumentFor(const char* command, const std::string& path, nltConfigDoc& doc);
 
-// A job that could not open its port: one line naming the file and why, for example
+// A job that could not open its link: one line naming the file, the target
+// (LinkTarget) and why, for example
 // "nltconfig-cli poll: plant.nlt: port /dev/ttyUSB0: port busy: another program is using it".
 // Returns kExitFailure.
-int PortFailure(const char* command, const std::string& file, const std::string& port, LinkError error);
+int PortFailure(const char* command, const std::string& file, const std::string& target, LinkError error);
 
 // Ctrl+C and SIGTERM set a flag instead of ending the process, so a job can
 // close its port and finish.

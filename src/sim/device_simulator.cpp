@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,7 +124,12 @@ void DeviceSimulator::StartOnFd(int fd, std::string path) {
     }
     stopping_ = false;
     running_ = true;
-    thread_ = std::thread([this] { Loop(); });
+    thread_ = std::thread([this] {
+        if (tcp_)
+            TcpLoop();
+        else
+            Loop();
+    });
 }
 
 void DeviceSimulator::Stop() {
@@ -215,7 +221,7 @@ void DeviceSimulator::Loop() {
                 if (FrameCrcValid(rx.data(), rx.size())) {
                     std::vector<uint8_t> frame;
                     frame.swap(rx);
-                    HandleFrame(frame, first, last);
+                    HandleFrame(fd_, frame, first, last);
                 } else {
                     dropNoise(rx.size() < 4 ? "too short" : "wrong CRC");
                 }
@@ -261,7 +267,7 @@ void DeviceSimulator::Loop() {
             if (need == 0 || rx.size() < need || !FrameCrcValid(rx.data(), need)) break;
             std::vector<uint8_t> frame(rx.begin(), rx.begin() + static_cast<long>(need));
             rx.erase(rx.begin(), rx.begin() + static_cast<long>(need));
-            HandleFrame(frame, first, last);
+            HandleFrame(fd_, frame, first, last);
             first = last = Clock::now();
         }
         if (rx.size() > kMaxFrame) dropNoise("longer than any frame");
@@ -269,8 +275,8 @@ void DeviceSimulator::Loop() {
     running_ = false;
 }
 
-void DeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::time_point firstByte,
-                                  Clock::time_point lastByte) {
+void DeviceSimulator::HandleFrame(int out, const std::vector<uint8_t>& frame, Clock::time_point firstByte,
+                                  Clock::time_point lastByte, const MbapHeader* mbap) {
     if (LogEnabled(LogDebug))
         LogMessage(LogDebug, "DEBUG: simulator received (len=" + std::to_string(frame.size()) +
                                  "): " + Hex(frame.data(), frame.size()));
@@ -350,6 +356,22 @@ void DeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::time
         CountHandled();
         return;
     }
+    if (mbap != nullptr) {
+        // The same answer under the request's header, without the CRC. There is
+        // no CRC to spoil: a bad-CRC fault spoils the protocol id instead.
+        MbapHeader h = *mbap;
+        h.protocolId = badCrc ? 0xBAD0 : 0;
+        h.length = static_cast<uint16_t>(result.reply.size() - 2);
+        std::vector<uint8_t> adu(kMbapHeaderSize - 1 + h.length);
+        adu[0] = static_cast<uint8_t>(h.transactionId >> 8);
+        adu[1] = static_cast<uint8_t>(h.transactionId);
+        adu[2] = static_cast<uint8_t>(h.protocolId >> 8);
+        adu[3] = static_cast<uint8_t>(h.protocolId);
+        adu[4] = static_cast<uint8_t>(h.length >> 8);
+        adu[5] = static_cast<uint8_t>(h.length);
+        std::copy_n(result.reply.begin(), h.length, adu.begin() + kMbapHeaderSize - 1);
+        result.reply = std::move(adu);
+    }
     const nanoseconds charTime = CharacterTime(options_.baud);
     Clock::time_point begin;
     if (options_.pace) {
@@ -363,7 +385,7 @@ void DeviceSimulator::HandleFrame(const std::vector<uint8_t>& frame, Clock::time
     }
     begin += std::chrono::milliseconds(options_.turnaroundMs + lateMs);
     const size_t splitAt = splitMs ? std::max<size_t>(1, result.reply.size() / 2) : 0;
-    const bool sent = SendReply(result.reply, begin, splitAt, std::chrono::milliseconds(splitMs.value_or(0)));
+    const bool sent = SendReply(out, result.reply, begin, splitAt, std::chrono::milliseconds(splitMs.value_or(0)));
     {
         std::lock_guard lock(mutex_);
         if (sent) {
@@ -386,9 +408,10 @@ bool DeviceSimulator::WaitUntil(Clock::time_point deadline) {
     return false;
 }
 
-bool DeviceSimulator::SendBytes(const uint8_t* data, size_t size) {
+bool DeviceSimulator::SendBytes(int out, const uint8_t* data, size_t size) {
     while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
+        // A client that went away must not end the process with SIGPIPE.
+        const ssize_t n = tcp_ ? ::send(out, data, size, MSG_NOSIGNAL) : ::write(out, data, size);
         if (n > 0) {
             {
                 std::lock_guard lock(mutex_);
@@ -401,22 +424,22 @@ bool DeviceSimulator::SendBytes(const uint8_t* data, size_t size) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return false;
         // The client does not read: wait a little for room, then give the reply up.
-        pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+        pollfd fds[2] = {{out, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
         const int r = ::poll(fds, 2, kWriteStallMs);
         if (r <= 0 || fds[1].revents != 0 || (fds[0].revents & POLLOUT) == 0) return false;
     }
     return true;
 }
 
-bool DeviceSimulator::SendReply(const std::vector<uint8_t>& reply, Clock::time_point start, size_t splitAt,
+bool DeviceSimulator::SendReply(int out, const std::vector<uint8_t>& reply, Clock::time_point start, size_t splitAt,
                                 std::chrono::milliseconds splitGap) {
     if (!WaitUntil(start)) return false;
     if (LogEnabled(LogDebug)) LogMessage(LogDebug, "DEBUG: simulator sent: " + Hex(reply.data(), reply.size()));
     if (!options_.pace) {
-        if (splitAt == 0 || splitAt >= reply.size()) return SendBytes(reply.data(), reply.size());
-        if (!SendBytes(reply.data(), splitAt)) return false;
+        if (splitAt == 0 || splitAt >= reply.size()) return SendBytes(out, reply.data(), reply.size());
+        if (!SendBytes(out, reply.data(), splitAt)) return false;
         if (!WaitUntil(Clock::now() + splitGap)) return false;
-        return SendBytes(reply.data() + splitAt, reply.size() - splitAt);
+        return SendBytes(out, reply.data() + splitAt, reply.size() - splitAt);
     }
     // Each byte is "on the line" once its 11 bits have passed.
     const nanoseconds charTime = CharacterTime(options_.baud);
@@ -431,7 +454,7 @@ bool DeviceSimulator::SendReply(const std::vector<uint8_t>& reply, Clock::time_p
         size_t j = i;
         while (j < reply.size() && due(j) <= now) ++j;
         if (j > i) {
-            if (!SendBytes(reply.data() + i, j - i)) return false;
+            if (!SendBytes(out, reply.data() + i, j - i)) return false;
             i = j;
         } else if (!WaitUntil(due(i))) {
             return false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/document.h"
+#include "modbus/mbap.h"
 #include "sim/fault.h"
 #include "sim/pty.h"
 #include "sim/register_map.h"
@@ -27,6 +28,10 @@ struct SimulatorOptions {
     bool pace = false;         // emulate the line: reply bytes at 11 bits a character
     unsigned turnaroundMs = 0;  // delay between the end of a request and the reply
     std::vector<FaultSpec> faults;
+    // Served over TCP: a client that sends nothing for this long is dropped,
+    // and at most maxConnections clients are served at once.
+    std::chrono::milliseconds idleDrop{60000};
+    size_t maxConnections = 16;
 };
 
 struct SimulatorCounters {
@@ -39,6 +44,9 @@ struct SimulatorCounters {
     uint64_t faults = 0;        // requests a fault acted on
     uint64_t bytesReceived = 0;
     uint64_t bytesSent = 0;
+    uint64_t connections = 0;  // TCP clients accepted
+    uint64_t refused = 0;      // TCP clients turned away (too many at once)
+    uint64_t dropped = 0;      // TCP clients dropped (silent too long, or a malformed request)
 };
 
 // Line timing of a baud rate, with 11 bits per character (start, 8 data, parity or
@@ -60,12 +68,18 @@ public:
     std::string StartPty();
     // Opens a terminal device (raw, the option baud) and serves it. Throws std::system_error.
     void Start(const std::string& path);
+    // Listens on host:port (port 0: one the system chooses) and serves every
+    // client in turn, with Modbus TCP or with RTU frames over the stream.
+    // Returns the address clients connect to, "127.0.0.1:PORT". Throws
+    // std::system_error, or std::invalid_argument for a host that does not resolve.
+    std::string StartTcp(const std::string& host, uint16_t port, NetworkFraming framing);
     // Stops the line thread promptly (also in the middle of a delayed answer) and
     // closes the line. Safe to call more than once.
     void Stop();
     // False before Start, after Stop, and after the line vanished (read error).
     bool Running() const { return running_.load(); }
-    // The path a client opens (the pty slave, or the path given to Start).
+    // The path a client opens (the pty slave, the path given to Start, or the
+    // listening address).
     std::string Path() const;
 
     // Register access, thread-safe. Bit tables read and store 0 or 1.
@@ -88,13 +102,16 @@ public:
 private:
     void StartOnFd(int fd, std::string path);
     void Loop();
-    void HandleFrame(const std::vector<uint8_t>& frame, std::chrono::steady_clock::time_point firstByte,
-                     std::chrono::steady_clock::time_point lastByte);
+    void TcpLoop();  // tcp_server.cpp
+    // Answers one good RTU frame (CRC included) on `out`. With `mbap` set the
+    // frame came as Modbus TCP under that header, and so goes the answer.
+    void HandleFrame(int out, const std::vector<uint8_t>& frame, std::chrono::steady_clock::time_point firstByte,
+                     std::chrono::steady_clock::time_point lastByte, const MbapHeader* mbap = nullptr);
     // Sleeps until the deadline; false when Stop() interrupted the wait.
     bool WaitUntil(std::chrono::steady_clock::time_point deadline);
-    bool SendBytes(const uint8_t* data, size_t size);
-    bool SendReply(const std::vector<uint8_t>& reply, std::chrono::steady_clock::time_point start, size_t splitAt,
-                   std::chrono::milliseconds splitGap);
+    bool SendBytes(int out, const uint8_t* data, size_t size);
+    bool SendReply(int out, const std::vector<uint8_t>& reply, std::chrono::steady_clock::time_point start,
+                   size_t splitAt, std::chrono::milliseconds splitGap);
     void CountHandled();
 
     mutable std::mutex mutex_;  // guards map_, options_.faults, path_ and counters_
@@ -109,6 +126,8 @@ private:
     int fd_ = -1;       // the line
     bool ownsFd_ = false;
     int wakeFd_ = -1;   // eventfd that ends the line thread's waits
+    bool tcp_ = false;  // fd_ listens for TCP clients
+    NetworkFraming framing_ = NetworkFraming::ModbusTcp;
     std::string path_;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopping_{false};

@@ -18,6 +18,7 @@
 #include "cli/json.h"
 #include "common/files.h"
 #include "docio/docio.h"
+#include "model/nlt_file.h"
 #include "report/text_report.h"
 
 // The writer is part of the CLI executable; compiled in here to test it directly.
@@ -143,6 +144,45 @@ TEST_F(Cli, ShowJsonIsOneObjectWithModelNames) {
                              "\"engineeringValue\": 60", "\"engineeringValue\": 291", "\"groupName\": \"Датчики\"",
                              "\"writeState\": 255", "\"corrections\": []"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
+}
+
+// How the device is reached, in one line and in the JSON's connection object.
+TEST_F(Cli, ShowTellsHowTheDeviceIsReached) {
+    struct Case {
+        uint8_t type;
+        std::string address;
+        uint16_t port;
+        bool rtuOverTcp;
+        std::string line;
+        std::vector<std::string> json;
+    };
+    const Case cases[] = {
+        {kConnectionNetwork, "127.0.0.1", 502, false, "network 127.0.0.1:502, Modbus TCP",
+         {"\"type\": \"network\"", "\"address\": \"127.0.0.1\"", "\"port\": 502", "\"framing\": \"Modbus TCP\""}},
+        {kConnectionNetwork, "::1", 1502, true, "network [::1]:1502, Modbus RTU over TCP",
+         {"\"address\": \"::1\"", "\"port\": 1502", "\"framing\": \"Modbus RTU over TCP\""}},
+        {kConnectionSerial, "127.0.0.1", 502, true, "serial COM3", {"\"type\": \"serial\"", "\"comPort\": 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        nltConfigDoc doc;
+        doc.device.connectionType = c.type;
+        doc.device.ipAddress = c.address;
+        doc.device.ipPort = c.port;
+        doc.device.comPort = 3;
+        if (c.rtuOverTcp) SetNetworkFraming(doc, NetworkFraming::RtuOverTcp);
+        const std::string path = (dir / "net.nlt").string();
+        SaveDocument(path, doc);
+        const Result human = Run("show " + Quote(path));
+        ASSERT_EQ(human.code, 0) << human.err;
+        EXPECT_NE(human.out.find("connection        " + c.line + "\n"), std::string::npos) << human.out;
+        const Result json = Run("show --json " + Quote(path));
+        ASSERT_EQ(json.code, 0) << json.err;
+        const size_t object = json.out.find("\"connection\": {");
+        ASSERT_NE(object, std::string::npos) << json.out;
+        const std::string connection = json.out.substr(object, json.out.find('}', object) - object);
+        for (const auto& part : c.json) EXPECT_NE(connection.find(part), std::string::npos) << part;
+    }
 }
 
 TEST_F(Cli, ShowFailuresNameTheFile) {

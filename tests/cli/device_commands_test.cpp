@@ -9,8 +9,10 @@
 #include "common/files.h"
 #include "common/scripted_slave.h"
 #include "common/shell.h"
+#include "common/tcp_peer.h"
 #include "common/with_crc.h"
 #include "docio/docio.h"
+#include "model/nlt_file.h"
 #include "sim/device_simulator.h"
 
 using namespace nlt;
@@ -90,6 +92,81 @@ TEST_P(DeviceCommands, Run) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceCommands, ::testing::ValuesIn(Cases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+namespace {
+
+// The same commands with the device on the network. HOST stands for the
+// simulator's address, DOC for a copy of the sample whose device record
+// names that address.
+struct NetworkCase {
+    const char* name;
+    std::string args;
+    NetworkFraming served;
+    int code;
+    std::vector<std::string> out;
+    std::vector<std::pair<uint16_t, uint16_t>> registers = {};
+};
+
+std::vector<NetworkCase> NetworkCases() {
+    const auto tcp = NetworkFraming::ModbusTcp, rtu = NetworkFraming::RtuOverTcp;
+    const std::string host = " --host HOST --timeout 300";
+    return {
+        {"PollModbusTcp", "poll " + kSample + host + " --passes 2 --json", tcp, 0,
+         {"\"txCount\": 10", "\"goodCount\": 10", "\"engineeringValue\": 25"}},
+        {"PollRtuOverTcp", "poll " + kSample + host + " --rtu-over-tcp --passes 2 --json", rtu, 0,
+         {"\"goodCount\": 10", "\"engineeringValue\": 25"}},
+        {"PollWrongFraming", "poll " + kSample + host + " --passes 1", rtu, 0, {"good replies 0", "link down"}},
+        {"PollTheDocumentsOwnAddress", "poll DOC --passes 1 --json", rtu, 0, {"\"goodCount\": 5"}},
+        {"WriteModbusTcp", "write " + kSample + host + " --id 202 --value 7", tcp, 0, {"202 (Задержка пуска): written"},
+         {{17, 7}}},
+        {"WriteRtuOverTcp", "write " + kSample + host + " --rtu-over-tcp --id 202 --value 9", rtu, 0,
+         {"written"}, {{17, 9}}},
+        {"UploadModbusTcp", "upload " + kSample + host + " --no", tcp, 0, {"Запись параметров завершена успешно (4/4)"}},
+        {"UploadRtuOverTcp", "upload DOC --no", rtu, 0, {"Запись параметров завершена успешно (4/4)"}},
+        {"Refused", "poll " + kSample + " --host 127.0.0.1:CLOSED --passes 1", tcp, 1, {}},
+        {"PortAndHost", "poll " + kSample + " --port /dev/null --host HOST --passes 1", tcp, 2, {}},
+        {"RtuOverTcpWithPort", "poll " + kSample + " --port /dev/null --rtu-over-tcp --passes 1", tcp, 2, {}},
+        {"SerialDocumentWithoutPort", "poll " + kSample + " --passes 1", tcp, 2, {}},
+        {"HostPortZero", "poll " + kSample + " --host 127.0.0.1:0 --passes 1", tcp, 2, {}},
+    };
+}
+
+class NetworkCommands : public ::testing::TestWithParam<NetworkCase> {};
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+    for (size_t at; (at = text.find(what)) != std::string::npos;) text.replace(at, what.size(), with);
+    return text;
+}
+
+}  // namespace
+
+TEST_P(NetworkCommands, Run) {
+    const auto& c = GetParam();
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    sim::DeviceSimulator device(doc);
+    const std::string where = device.StartTcp("127.0.0.1", 0, c.served);
+
+    // The sample on the network, at the simulator's address with its framing.
+    doc.device.connectionType = kConnectionNetwork;
+    doc.device.ipAddress = "127.0.0.1";
+    doc.device.ipPort = static_cast<uint16_t>(std::stoi(where.substr(where.rfind(':') + 1)));
+    doc.device.responseTimeout = 300;
+    SetNetworkFraming(doc, c.served);
+    const std::string copy = test::TempDir() + "/net.nlt";
+    SaveDocument(copy, doc);
+
+    std::string args = Replaced(c.args, "HOST", where);
+    args = Replaced(args, "DOC", copy);
+    args = Replaced(args, "CLOSED", std::to_string(test::ClosedLoopbackPort()));
+    const Result r = RunCli(args, "");
+    EXPECT_EQ(r.code, c.code) << r.out;
+    for (const auto& text : c.out) EXPECT_NE(r.out.find(text), std::string::npos) << "missing: " << text << "\n" << r.out;
+    for (const auto& [address, value] : c.registers) EXPECT_EQ(device.HoldingRegister(address), value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NetworkCommands, ::testing::ValuesIn(NetworkCases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A device that answers, but never with the write's echo, makes `write` give up

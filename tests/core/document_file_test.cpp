@@ -307,6 +307,61 @@ TEST(DocumentFile, MaxRequestsSizeSetting) {
     EXPECT_EQ(back.parameters.size(), 3u);
 }
 
+TEST(DocumentFile, NetworkFramingSetting) {
+    struct Case {
+        std::vector<opcParameter> settings;
+        NetworkFraming expected;
+        bool warned;
+    };
+    const Case cases[] = {
+        {{}, NetworkFraming::ModbusTcp, false},
+        {{{kNetworkFramingSetting, kRtuOverTcpValue}}, NetworkFraming::RtuOverTcp, false},
+        {{{kNetworkFramingSetting, kRtuOverTcpValue}, {kNetworkFramingSetting, kModbusTcpValue}},
+         NetworkFraming::ModbusTcp, false},
+        {{{kNetworkFramingSetting, kRtuOverTcpValue}, {kNetworkFramingSetting, "rtu"}}, NetworkFraming::RtuOverTcp,
+         true},
+        {{{"device_network_framing", kRtuOverTcpValue}}, NetworkFraming::ModbusTcp, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.size());
+        nltConfigDoc doc;
+        doc.parameters = c.settings;
+        std::string bytes = StoredDocument(doc);
+        MemoryLogSink log;
+        ScopedLogSink scope(&log);
+        SetDebugLevel(7);
+        nltConfigDoc back;
+        Archive in = Archive::LoadFromMemory(bytes);
+        ASSERT_TRUE(ReadDocumentFile(in, back));
+        EXPECT_EQ(back.device.networkFraming, c.expected);
+        EXPECT_EQ(back.parameters, c.settings);
+        EXPECT_EQ(log.Lines().size(), c.warned ? 1u : 0u);
+    }
+}
+
+// Choosing a framing rewrites the setting that decides it, else adds one, so
+// that the saved document reads back the same way.
+TEST(DocumentFile, SetNetworkFramingKeepsOneDecidingSetting) {
+    nltConfigDoc doc;
+    doc.parameters = {{kNetworkFramingSetting, kModbusTcpValue}, {"X", "1"}, {kNetworkFramingSetting, "rtu"}};
+    SetNetworkFraming(doc, NetworkFraming::RtuOverTcp);
+    const std::vector<opcParameter> expected = {
+        {kNetworkFramingSetting, kModbusTcpValue}, {"X", "1"}, {kNetworkFramingSetting, kRtuOverTcpValue}};
+    EXPECT_EQ(doc.parameters, expected);
+
+    nltConfigDoc fresh;
+    SetNetworkFraming(fresh, NetworkFraming::ModbusTcp);
+    EXPECT_EQ(fresh.parameters, (std::vector<opcParameter>{{kNetworkFramingSetting, kModbusTcpValue}}));
+
+    for (nltConfigDoc* d : {&doc, &fresh}) {
+        const std::string bytes = StoredDocument(*d);
+        nltConfigDoc back;
+        Archive in = Archive::LoadFromMemory(bytes);
+        ASSERT_TRUE(ReadDocumentFile(in, back));
+        EXPECT_EQ(back.device.networkFraming, d->device.networkFraming);
+    }
+}
+
 // Another version reads nothing, logs the level-0 line, and LoadDocument fails
 // with that text instead of showing a silently empty document.
 TEST(DocumentFile, OtherVersionOpensEmptyAndFailsTheLoad) {

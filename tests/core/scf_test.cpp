@@ -139,11 +139,33 @@ TEST(OpcFile, CutAtEveryOffsetKeepsTheCompleteRecords) {
 TEST(OpcExport, EmptyDocumentIs51Bytes) {
     nltConfigDoc doc;
     doc.headerValue = 77;
+    doc.device.connectionType = kConnectionSerial;
     const std::string expected =
         Bytes({113, 0, 0, 0, 0, 0, 0, 0, 0x41, 0x9C, 0, 0, 1, 0, 0, 0, 8, 'C', 'O', 'M', '-', 0xEF, 0xEE, 0xF0, 0xF2,
                0, 0, 0, 0, 0, 1, 100, 0, 0xE8, 0x03, 101, 1, 0x00, 0xC2, 0x01, 0x00, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0});
     ASSERT_EQ(expected.size(), 51u);
     EXPECT_EQ(Exported(doc), expected);
+}
+
+// A network document names its own address and port; the rest of the record
+// stays the fixed one.
+TEST(OpcExport, NetworkDocumentCarriesItsAddressAndPort) {
+    nltConfigDoc doc;
+    doc.device.connectionType = kConnectionNetwork;
+    doc.device.ipAddress = "plc-7.local";
+    doc.device.ipPort = 1502;
+    doc.device.baudRate = 57600;
+    SetNetworkFraming(doc, NetworkFraming::RtuOverTcp);
+    const std::string bytes = Exported(doc);
+    nltConfigDoc back;
+    Archive in = Archive::LoadFromMemory(bytes);
+    ASSERT_TRUE(ReadOpcConfiguration(in, back, "x.scf"));
+    EXPECT_EQ(back.device.connectionType, kConnectionNetwork);
+    EXPECT_EQ(back.device.ipAddress, "plc-7.local");
+    EXPECT_EQ(back.device.ipPort, 1502);
+    EXPECT_EQ(back.device.baudRate, 115200u);
+    EXPECT_EQ(back.device.name, OpcExportDevice(opcDeviceInfo{}).name);
+    EXPECT_EQ(back.device.networkFraming, NetworkFraming::RtuOverTcp);
 }
 
 TEST(OpcExport, GroupRecordsFollowRunsOfGroupNumbers) {
@@ -200,6 +222,7 @@ TEST(OpcExport, RecordFieldsAreNormalisedAndTheDocumentKept) {
     doc.tags = {a, b, c};
     doc.parameters = {{"X", "1"}, {kMaxRequestsSizeSetting, "1,64"}};
     doc.device.baudRate = 57600;
+    doc.device.connectionType = kConnectionSerial;
     const std::vector<opcTagInfo> before = doc.tags;
 
     std::string bytes = Exported(doc);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "common/libmodbus_peers.h"
 #include "common/records.h"
 #include "common/wait.h"
 #include "model/document.h"
@@ -57,54 +58,9 @@ private:
     std::thread thread_;
 };
 
-// libmodbus as device 1 with 100 holding registers, serving until destroyed.
-class LibmodbusDevice {
-public:
-    explicit LibmodbusDevice(const std::string& path) {
-        ctx_ = modbus_new_rtu(path.c_str(), 9600, 'N', 8, 1);
-        mapping_ = modbus_mapping_new(0, 0, 100, 0);
-        if (ctx_ == nullptr || mapping_ == nullptr) return;
-        modbus_set_slave(ctx_, 1);
-        if (modbus_connect(ctx_) != 0) return;
-        modbus_set_indication_timeout(ctx_, 0, 50000);
-        ok_ = true;
-    }
-    ~LibmodbusDevice() {
-        Stop();
-        if (mapping_) modbus_mapping_free(mapping_);
-        if (ctx_) {
-            modbus_close(ctx_);
-            modbus_free(ctx_);
-        }
-    }
-    bool ok() const { return ok_; }
-    // Register access only while the server is not running.
-    uint16_t& Register(int address) { return mapping_->tab_registers[address]; }
-    void Serve() {
-        thread_ = std::thread([this] {
-            uint8_t query[MODBUS_RTU_MAX_ADU_LENGTH];
-            while (!stop_) {
-                const int rc = modbus_receive(ctx_, query);
-                if (rc > 0) modbus_reply(ctx_, query, rc, mapping_);
-            }
-        });
-    }
-    void Stop() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    modbus_t* ctx_ = nullptr;
-    modbus_mapping_t* mapping_ = nullptr;
-    bool ok_ = false;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 struct Rig {
     Bridge bridge;
-    LibmodbusDevice device{bridge.ServerPath()};
+    test::LibmodbusRtuDevice device{bridge.ServerPath()};
     nltConfigDoc doc;
     Rig() { doc.device.responseTimeout = 50; }
     LinkOptions Line() const {

@@ -13,7 +13,9 @@
 #include <thread>
 
 #include "common/files.h"
+#include "common/tcp_peer.h"
 #include "docio/docio.h"
+#include "link/tcp_socket.h"
 #include "sim/support/line.h"
 
 using namespace nlt;
@@ -150,4 +152,42 @@ TEST_F(SimulateCommand, RejectsBadArguments) {
     EXPECT_EQ(RunSimulate(file_ + " --pty --address 0"), 2);
     EXPECT_EQ(RunSimulate((dir_ / "missing.nlt").string() + " --pty"), 1);
     EXPECT_EQ(RunSimulate(file_ + " --port " + (dir_ / "no-such-tty").string()), 1);
+    EXPECT_EQ(RunSimulate(file_ + " --pty --tcp 0"), 2);
+    EXPECT_EQ(RunSimulate(file_ + " --pty --rtu-over-tcp"), 2);
+    EXPECT_EQ(RunSimulate(file_ + " --tcp 70000"), 2);
+    EXPECT_EQ(RunSimulate(file_ + " --tcp localhost"), 2);  // no port
+    EXPECT_EQ(RunSimulate(file_ + " --tcp no-such-host.invalid:0"), 1);
+}
+
+// --tcp prints the address it listens on and serves both framings there.
+TEST_F(SimulateCommand, ServesTcpOnTheLoopback) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string host;  // the loopback unless another address is given
+        Bytes request, reply;
+    };
+    const Bytes rtuRead = ReadRequest(5, 3, 10, 2);
+    const Bytes rtuReply = WithCrc({5, 3, 4, 0x12, 0x34, 0x00, 0x42});
+    Bytes mbapRead = {0, 9, 0, 0, 0, 6};
+    mbapRead.insert(mbapRead.end(), rtuRead.begin(), rtuRead.end() - 2);
+    const Bytes mbapReply = {0, 9, 0, 0, 0, 7, 5, 3, 4, 0x12, 0x34, 0x00, 0x42};
+    const Case cases[] = {
+        {{file_, "--tcp", "0"}, "127.0.0.1", mbapRead, mbapReply},
+        {{file_, "--tcp", "127.0.0.1:0", "--rtu-over-tcp"}, "127.0.0.1", rtuRead, rtuReply},
+        {{file_, "--tcp", "[::1]:0"}, "::1", mbapRead, mbapReply},
+    };
+    for (const Case& c : cases) {
+        const std::string address = Start(c.args);
+        HostAndPort where;
+        std::string error;
+        ASSERT_TRUE(SplitHostPort(address, where, error)) << address;
+        EXPECT_EQ(where.host, c.host);
+        TcpSocket s;
+        ASSERT_TRUE(s.Connect(where.host, where.port, 2s)) << s.LastError();
+        test::WriteBytes(s.NativeHandle(), c.request);
+        EXPECT_EQ(test::ReadBytes(s.NativeHandle(), c.reply.size()), c.reply);
+        EXPECT_EQ(Terminate(SIGTERM), 0);
+        std::fclose(out_);
+        out_ = nullptr;
+    }
 }

@@ -13,8 +13,11 @@
 #include "prompts.h"
 #include "modbus/poller.h"
 #include "model/document.h"
+#include "model/nlt_file.h"
+#include "network_page.h"
 #include "ok_cancel_buttons.h"
 #include "serial_page.h"
+#include "text/encoding.h"
 #include "ui_job_prompt.h"
 
 namespace nlt {
@@ -31,22 +34,28 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
     m_tabs = new QTabWidget(this);
     m_pSerialPage = new ppSerial(settings, m_tabs);
     m_tabs->addTab(m_pSerialPage, QStringLiteral("Последовательная линия"));
+    m_pNetworkPage = new ppNetwork(m_tabs);
+    m_tabs->addTab(m_pNetworkPage, QStringLiteral("Сеть"));
 
-    // A document already set up for a serial line shows its own settings. The
-    // port last used on this machine wins over the document's: port numbers
-    // belong to the machine, and a document may come from another one.
+    // The page of the document's own connection shows the document's settings.
+    // For a serial line the port last used on this machine wins over the
+    // document's: port numbers belong to the machine, and a document may come
+    // from another one.
     const opcDeviceInfo device = doc.GetDevice();
-    if (device.connectionType == kConnectionSerial) {
-        int deviceNumber = 0;
-        {
-            std::lock_guard lock(doc.Mutex());
-            for (const opcTagInfo& tag : doc.tags) {
-                if (tag.kind == kKindGroup) continue;
-                deviceNumber = tag.deviceAddress;
-                break;
-            }
+    int deviceNumber = 0;
+    {
+        std::lock_guard lock(doc.Mutex());
+        for (const opcTagInfo& tag : doc.tags) {
+            if (tag.kind == kKindGroup) continue;
+            deviceNumber = tag.deviceAddress;
+            break;
         }
+    }
+    if (device.connectionType == kConnectionSerial) {
         m_pSerialPage->ShowSettings(device, deviceNumber);
+    } else if (device.connectionType == kConnectionNetwork) {
+        m_pNetworkPage->ShowSettings(device, deviceNumber);
+        m_tabs->setCurrentWidget(m_pNetworkPage);
     }
     if (const unsigned last = m_settings.value(kLastPortKey, 0).toUInt()) m_pSerialPage->SelectPort(last);
 
@@ -64,21 +73,42 @@ void dlgConnect::accept() {
         QDialog::accept();
         return;
     }
-    if (!m_pSerialPage->ExchangeAndValidate()) return;
+    const bool network = m_tabs->currentWidget() == m_pNetworkPage;
+    if (!(network ? StoreNetwork() : StoreSerial())) return;
+
+    PollerOptions options;
+    options.line.earlyEnd = !network && m_pSerialPage->EarlyEnd();
+    options.prompt = &UiJobPrompt::Shared();
+    try {
+        std::string refusal;
+        if (!PollerJob::Start(m_pDoc, options, &refusal)) {
+            Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить опрос устройства: %1").arg(QString::fromStdString(refusal)));
+            return;
+        }
+    } catch (const std::exception& e) {
+        // No thread: nothing runs and nothing is recorded.
+        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить опрос устройства: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    QDialog::accept();
+}
+
+bool dlgConnect::StoreSerial() {
+    if (!m_pSerialPage->ExchangeAndValidate()) return false;
 
     const int port = m_pSerialPage->PortNumber();
     if (port < 0) {
         Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не выбран последовательный порт. Выберите порт в списке \"Порт:\" "
                                                "или назначьте номер устройству."));
         m_pSerialPage->m_cbPort->setFocus();
-        return;
+        return false;
     }
     if (port > 255) {
         // The device record keeps the number in one byte; COM300 would open COM44.
         Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Порт COM%1 нельзя использовать: номер порта должен быть от 1 до 255.")
                                     .arg(port));
         m_pSerialPage->m_cbPort->setFocus();
-        return;
+        return false;
     }
 
     {
@@ -95,22 +125,20 @@ void dlgConnect::accept() {
     m_settings.setValue(kEarlyEndKey, m_pSerialPage->EarlyEnd());
     m_settings.setValue(kLastPortKey, port);
     m_settings.sync();
+    return true;
+}
 
-    PollerOptions options;
-    options.line.earlyEnd = m_pSerialPage->EarlyEnd();
-    options.prompt = &UiJobPrompt::Shared();
-    try {
-        std::string refusal;
-        if (!PollerJob::Start(m_pDoc, options, &refusal)) {
-            Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить опрос устройства: %1").arg(QString::fromStdString(refusal)));
-            return;
-        }
-    } catch (const std::exception& e) {
-        // No thread: nothing runs and nothing is recorded.
-        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить опрос устройства: %1").arg(QString::fromUtf8(e.what())));
-        return;
-    }
-    QDialog::accept();
+bool dlgConnect::StoreNetwork() {
+    if (!m_pNetworkPage->ExchangeAndValidate()) return false;
+    std::lock_guard lock(m_pDoc.Mutex());
+    opcDeviceInfo& d = m_pDoc.device;
+    d.ipAddress = Utf8ToCp1251(m_pNetworkPage->Host().toStdString());
+    d.ipPort = m_pNetworkPage->Port();
+    d.responseTimeout = static_cast<uint16_t>(m_pNetworkPage->Timeout());
+    d.connectionType = kConnectionNetwork;
+    SetNetworkFraming(m_pDoc, m_pNetworkPage->Framing());
+    for (opcTagInfo& tag : m_pDoc.tags) tag.deviceAddress = static_cast<uint8_t>(m_pNetworkPage->DeviceNumber());
+    return true;
 }
 
 }  // namespace nlt

@@ -1,6 +1,8 @@
-// The connection sheet ("Подключение") with its serial page. OK stores the
-// line settings into the device record and the device number into every
-// parameter, then starts the poller.
+// The connection sheet ("Подключение") with its serial and network pages. It
+// opens on the page of the document's connection type with the document's
+// values. OK stores the settings of the page showing into the device record
+// (with the connection type that page stands for) and the device number into
+// every parameter, then starts the poller.
 #pragma once
 
 #include <QDialog>
@@ -14,6 +16,7 @@ class QTabWidget;
 namespace nlt {
 
 class nltConfigDoc;
+class ppNetwork;
 class ppSerial;
 struct PollerOptions;
 class WorkerJob;
@@ -24,16 +27,22 @@ public:
     dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent = nullptr);
 
     ppSerial* SerialPage() const { return m_pSerialPage; }
+    ppNetwork* NetworkPage() const { return m_pNetworkPage; }
+    QTabWidget* Pages() const { return m_tabs; }
 
     // The OK button: see the file comment. Stays open on a validation failure or
     // when no usable port is selected.
     void accept() override;
 
 private:
+    bool StoreSerial();
+    bool StoreNetwork();
+
     nltConfigDoc& m_pDoc;
     QSettings& m_settings;
     QTabWidget* m_tabs = nullptr;
     ppSerial* m_pSerialPage = nullptr;
+    ppNetwork* m_pNetworkPage = nullptr;
 };
 
 }  // namespace nlt

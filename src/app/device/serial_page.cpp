@@ -9,7 +9,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 
-#include "prompts.h"
+#include "int_field.h"
 #include "model/records.h"
 #include "port_enumeration.h"
 #include "port_map_dialog.h"
@@ -136,21 +136,7 @@ void ppSerial::AddMappedPort(unsigned number, const QString& path) {
 }
 
 bool ppSerial::ExchangeInt(QLineEdit* edit, int low, int high, int& out) {
-    bool ok = false;
-    const int value = edit->text().trimmed().toInt(&ok, 10);
-    QString problem;
-    if (!ok)
-        problem = QStringLiteral("Enter an integer.");
-    else if (value < low || value > high)
-        problem = QStringLiteral("Enter an integer between %1 and %2.").arg(low).arg(high);
-    if (!problem.isEmpty()) {
-        Prompts::Current().Message(window(), ApplicationTitle(), problem);
-        edit->setFocus();
-        edit->selectAll();
-        return false;
-    }
-    out = value;
-    return true;
+    return ExchangeIntField(window(), edit, low, high, out);
 }
 
 bool ppSerial::ExchangeAndValidate() {

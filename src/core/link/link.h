@@ -65,7 +65,17 @@ struct LinkOptions {
     LinkFactory factory;
 };
 
-// The link `options` ask for: options.factory's when set, else a SerialLink.
+// The link a job opens, decided here alone: options.factory's when set; the
+// serial port of options.portPath when given; a NetworkLink when the device
+// record says the device is on the network (connection type 100); else the
+// record's serial port.
 std::unique_ptr<Link> MakeLink(const opcDeviceInfo& device, const LinkOptions& options);
+
+// The job's log lines about opening its link. A serial line: level 0 "FATAL:
+// Cannot open serial port COM%u" and level 4 "INFO: %s open serial port ...".
+// The network: level 0 "FATAL: Cannot connect to HOST:PORT (why)" and level 4
+// "INFO: %s connected to HOST:PORT, <framing>, delays %u".
+void LogLinkOpenFailed(const opcDeviceInfo& device, const Link& link);
+void LogLinkOpened(const opcDeviceInfo& device, const Link& link);
 
 }  // namespace nlt

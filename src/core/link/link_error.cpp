@@ -15,6 +15,12 @@ const char* LinkErrorText(LinkError error) {
         case LinkError::Lost: return "the device was lost (adapter unplugged or line closed)";
         case LinkError::SetupFailed: return "the line settings could not be applied to the port";
         case LinkError::OpenFailed: return "the port could not be opened";
+        case LinkError::HostNotFound: return "host not found: check the address";
+        case LinkError::ConnectionRefused:
+            return "connection refused: nothing listens at that address and port";
+        case LinkError::ConnectTimedOut:
+            return "no answer to the connection: check the address and that the device is on";
+        case LinkError::Unreachable: return "network unreachable: check the address and the network settings";
     }
     return "the port could not be opened";
 }
@@ -34,6 +40,18 @@ LinkError LinkErrorFromErrno(int err) {
             return LinkError::PermissionDenied;
         default:
             return LinkError::OpenFailed;
+    }
+}
+
+LinkError LinkErrorFromConnectErrno(int err) {
+    switch (err) {
+        case ECONNREFUSED: return LinkError::ConnectionRefused;
+        case ETIMEDOUT: return LinkError::ConnectTimedOut;
+        case ENETUNREACH:
+        case EHOSTUNREACH:
+        case EADDRNOTAVAIL:
+            return LinkError::Unreachable;
+        default: return LinkError::OpenFailed;
     }
 }
 

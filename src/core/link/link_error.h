@@ -13,6 +13,11 @@ enum class LinkError {
     Lost,              // the device vanished while in use (adapter unplugged, peer closed)
     SetupFailed,       // opened, but the line settings could not be applied
     OpenFailed,        // any other reason the device could not be opened
+    // A device on the network:
+    HostNotFound,       // the address does not resolve
+    ConnectionRefused,  // nothing listens at that address and port
+    ConnectTimedOut,    // no answer to the connection within the reply time-out
+    Unreachable,        // no route to that network or host
 };
 
 // English text without a trailing full stop, e.g. "port busy: another program is using it".
@@ -20,5 +25,7 @@ const char* LinkErrorText(LinkError error);
 
 // The cause behind an errno value left by open() or flock().
 LinkError LinkErrorFromErrno(int err);
+// The cause behind an errno value left by connect().
+LinkError LinkErrorFromConnectErrno(int err);
 
 }  // namespace nlt

@@ -57,9 +57,4 @@ size_t SerialLink::Exchange(const uint8_t* frame, size_t length, bool send, Repl
     return port_.WriteData(frame, length, send, timeoutMs_, reply);
 }
 
-std::unique_ptr<Link> MakeLink(const opcDeviceInfo& device, const LinkOptions& options) {
-    if (options.factory) return options.factory(device, options);
-    return std::make_unique<SerialLink>(device, options);
-}
-
 }  // namespace nlt

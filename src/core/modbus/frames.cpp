@@ -55,7 +55,9 @@ const char* ReplyOutcomeName(ReplyOutcome outcome) {
 }
 
 FrameLogContext MakeFrameLogContext(const opcDeviceInfo& device) {
-    return FrameLogContext{Cp1251ToUtf8(device.name), device.comPort};
+    const bool modbusTcp =
+        device.connectionType == kConnectionNetwork && device.networkFraming == NetworkFraming::ModbusTcp;
+    return FrameLogContext{Cp1251ToUtf8(device.name), device.comPort, !modbusTcp};
 }
 
 bool ReplyCrcMatches(const uint8_t* reply, size_t length) {
@@ -137,7 +139,7 @@ ParsedReply CheckReply(const FrameLogContext& context, const uint8_t* request, c
     }
 
     out.crcOk = ReplyCrcMatches(reply, length);
-    if (out.crcOk && LogEnabled(LogTrace)) {
+    if (out.crcOk && context.crcLines && LogEnabled(LogTrace)) {
         LogMessage(LogTrace, Format("TRACE: %s port COM%u, device %u function no %u: CRC check OK", name,
                                     context.comPort, static_cast<unsigned>(reply[0]),
                                     static_cast<unsigned>(reply[1])));

@@ -60,6 +60,9 @@ struct ParsedReply {
 struct FrameLogContext {
     std::string deviceName;
     unsigned comPort = 0;
+    // False for Modbus TCP, whose frames carry no CRC of their own: the link
+    // adds one to the reply it hands on, and no CRC line is logged for it.
+    bool crcLines = true;
 };
 FrameLogContext MakeFrameLogContext(const opcDeviceInfo& device);
 

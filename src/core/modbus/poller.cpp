@@ -79,12 +79,12 @@ int PollerRun::Run() {
 
     if (const LinkError error = line_->Open(); error != LinkError::None) {
         job_.error_ = error;
-        LogPortOpenFailed(device);
+        LogLinkOpenFailed(device, *line_);
         line_->Close();
         doc_.Session().Ended(&job_);
         return -1;
     }
-    LogPortOpened(device);
+    LogLinkOpened(device, *line_);
     job_.portUp_ = true;
 
     requests_ = PlanRequests(doc_, &polled_);

@@ -56,13 +56,13 @@ int UploadRun::Run() {
     Link& line = *link;
     if (const LinkError error = line.Open(); error != LinkError::None) {
         job_.error_ = error;
-        LogPortOpenFailed(device_);
+        LogLinkOpenFailed(device_, line);
         line.Close();
         doc_.Session().Ended(&job_);
         if (progress_) progress_->Ended(-1, std::string());
         return -1;
     }
-    LogPortOpened(device_);
+    LogLinkOpened(device_, line);
 
     // The upload list: every writable tag, by device, read function and address.
     std::vector<opcTagInfo> list;

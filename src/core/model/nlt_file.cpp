@@ -137,6 +137,18 @@ void WriteDeviceRecord(Archive& ar, const opcDeviceInfo& d) {
 }
 
 void ApplyDeviceSetting(const opcParameter& setting, opcDeviceInfo& device) {
+    if (setting.name == kNetworkFramingSetting) {
+        if (setting.value == kModbusTcpValue) {
+            device.networkFraming = NetworkFraming::ModbusTcp;
+        } else if (setting.value == kRtuOverTcpValue) {
+            device.networkFraming = NetworkFraming::RtuOverTcp;
+        } else {
+            LogMessage(LogWarning, std::string("WARNING: unknown ") + kNetworkFramingSetting + " value '" +
+                                       Cp1251ToUtf8(setting.value) + "', keeping " +
+                                       NetworkFramingName(device.networkFraming));
+        }
+        return;
+    }
     if (setting.name != kMaxRequestsSizeSetting) return;
     const std::string& v = setting.value;
     auto comma = v.find(',');
@@ -146,6 +158,22 @@ void ApplyDeviceSetting(const opcParameter& setting, opcDeviceInfo& device) {
     int number = static_cast<int>(std::strtol(after.c_str(), nullptr, 10));
     device.maxRequestSize = static_cast<uint16_t>(number);
     LogMessage(LogInfo, "Установка параметра: максимальный размер всех запросов: " + Cp1251ToUtf8(after));
+}
+
+void SetNetworkFraming(nltConfigDoc& doc, NetworkFraming framing) {
+    doc.device.networkFraming = framing;
+    const char* value = framing == NetworkFraming::RtuOverTcp ? kRtuOverTcpValue : kModbusTcpValue;
+    for (auto it = doc.parameters.rbegin(); it != doc.parameters.rend(); ++it) {
+        if (it->name == kNetworkFramingSetting) {
+            it->value = value;
+            return;
+        }
+    }
+    doc.parameters.push_back(opcParameter{kNetworkFramingSetting, value});
+}
+
+const char* NetworkFramingName(NetworkFraming framing) {
+    return framing == NetworkFraming::RtuOverTcp ? "Modbus RTU over TCP" : "Modbus TCP";
 }
 
 void ReadDevicesAndSettings(Archive& ar, nltConfigDoc& doc) {

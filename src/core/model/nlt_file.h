@@ -15,6 +15,11 @@ inline constexpr int32_t kDocumentVersion = 114;
 inline constexpr const char* kUnsupportedVersionText =
     "Документ данной версии не поддерживается, обновите программу.";
 inline constexpr const char* kMaxRequestsSizeSetting = "DEVICE_MAX_REQUESTS_SIZE";
+// Which framing a network device uses: kModbusTcpValue (also when the setting
+// is absent) or kRtuOverTcpValue.
+inline constexpr const char* kNetworkFramingSetting = "DEVICE_NETWORK_FRAMING";
+inline constexpr const char* kModbusTcpValue = "MODBUS_TCP";
+inline constexpr const char* kRtuOverTcpValue = "RTU_OVER_TCP";
 
 // Which fields of a tag record a stream carries.
 enum class TagRecordLayout {
@@ -46,6 +51,15 @@ void WriteSettings(Archive& ar, const nltConfigDoc& doc);
 
 // "DEVICE_MAX_REQUESTS_SIZE" with a value "a,b" (comma neither first nor last)
 // sets device.maxRequestSize to atoi(b) modulo 65536 and logs it at level 4.
+// "DEVICE_NETWORK_FRAMING" sets device.networkFraming; another value than the
+// two known ones leaves it unchanged and logs a level-2 warning.
 void ApplyDeviceSetting(const opcParameter& setting, opcDeviceInfo& device);
+
+// Sets doc.device.networkFraming and records it in the document's settings:
+// the last "DEVICE_NETWORK_FRAMING" setting is changed, or one is appended.
+// Caller holds doc.Mutex() when the document is shared.
+void SetNetworkFraming(nltConfigDoc& doc, NetworkFraming framing);
+// "Modbus TCP" or "Modbus RTU over TCP", for logs and listings.
+const char* NetworkFramingName(NetworkFraming framing);
 
 }  // namespace nlt

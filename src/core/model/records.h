@@ -102,6 +102,14 @@ inline constexpr uint8_t kPollerSecondHalf = 4;
 inline constexpr uint8_t kConnectionNetwork = 100;
 inline constexpr uint8_t kConnectionSerial = 101;
 
+// How a network device takes its Modbus frames: Modbus TCP (MBAP header, no
+// CRC) or RTU frames with their CRC passed through a TCP stream, as a serial
+// device server does. Kept in the document as a named device setting.
+enum class NetworkFraming : uint8_t {
+    ModbusTcp = 0,
+    RtuOverTcp = 1,
+};
+
 // The device and its line. The serial port handle itself is owned by the job
 // that opens it (see modbus/serial_port.h), not by this record.
 struct opcDeviceInfo {
@@ -123,6 +131,7 @@ struct opcDeviceInfo {
     uint8_t comPort = 1;
     nltConfigDoc* owner = nullptr;  // set by the document, never copied
     uint16_t maxRequestSize = 248;
+    NetworkFraming networkFraming = NetworkFraming::ModbusTcp;  // from a named setting, see nlt_file.h
     uint16_t auxWord1 = 0;
     uint16_t auxWord2 = 0;
     uint8_t auxByte2 = 0;
@@ -157,6 +166,7 @@ private:
         baudRate = o.baudRate;
         comPort = o.comPort;
         maxRequestSize = o.maxRequestSize;
+        networkFraming = o.networkFraming;
         auxWord1 = o.auxWord1;
         auxWord2 = o.auxWord2;
         auxByte2 = o.auxByte2;

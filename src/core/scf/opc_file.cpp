@@ -34,7 +34,7 @@ bool ReadOpcConfiguration(Archive& ar, nltConfigDoc& doc, const std::string& pat
     return true;
 }
 
-opcDeviceInfo OpcExportDevice() {
+opcDeviceInfo OpcExportDevice(const opcDeviceInfo& documentDevice) {
     opcDeviceInfo d;
     d.name = "COM-\xEF\xEE\xF0\xF2";  // "COM-порт" in code page 1251
     d.ipAddress = "";
@@ -52,12 +52,17 @@ opcDeviceInfo OpcExportDevice() {
     d.auxByte2 = 0;
     d.auxWord2 = 100;
     d.auxByte3 = 0;
+    if (documentDevice.connectionType == kConnectionNetwork) {
+        d.connectionType = kConnectionNetwork;
+        d.ipAddress = documentDevice.ipAddress;
+        d.ipPort = documentDevice.ipPort;
+    }
     return d;
 }
 
 void WriteOpcConfiguration(Archive& ar, const nltConfigDoc& doc) {
     if (!ar.IsStoring()) return;
-    const opcDeviceInfo device = OpcExportDevice();
+    const opcDeviceInfo device = OpcExportDevice(doc.device);
 
     // One group record per run of equal groupIndex, numbered in run order.
     std::vector<opcTagInfo> groups;

@@ -28,7 +28,9 @@ bool ReadOpcConfiguration(Archive& ar, nltConfigDoc& doc, const std::string& pat
 // document is not changed.
 void WriteOpcConfiguration(Archive& ar, const nltConfigDoc& doc);
 
-// The device record every export carries.
-opcDeviceInfo OpcExportDevice();
+// The device record an export carries: a fixed serial device, or for a
+// document whose device is on the network (connectionType 100) the same
+// record with connection type 100 and the document's address and port.
+opcDeviceInfo OpcExportDevice(const opcDeviceInfo& documentDevice);
 
 }  // namespace nlt

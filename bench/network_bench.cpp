@@ -1,0 +1,153 @@
+// Polling over the network, on the loopback only:
+//  - the poller reading 100 holding registers per request from a libmodbus
+//    Modbus TCP server, beside a plain libmodbus client loop reading the same
+//    registers from the same kind of server in the same run (registers per
+//    second, and CPU of the whole process per exchange, server included);
+//  - CPU used while the poller's device is unreachable (the server went away
+//    and every reconnect is refused).
+#include <benchmark/benchmark.h>
+#include <modbus/modbus.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "common/libmodbus_peers.h"
+#include "model/document.h"
+#include "model/nlt_file.h"
+#include "modbus/poller.h"
+
+using namespace nlt;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using nlt::test::LibmodbusTcpServer;
+
+namespace {
+
+constexpr int kRegisters = nlt::test::kPeerRegisters;
+constexpr int kExchanges = 2000;
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void FillDocument(nltConfigDoc& doc, uint16_t port) {
+    doc.device.connectionType = kConnectionNetwork;
+    doc.device.ipAddress = "127.0.0.1";
+    doc.device.ipPort = port;
+    doc.device.responseTimeout = 1000;
+    SetNetworkFraming(doc, NetworkFraming::ModbusTcp);
+    for (int i = 0; i < kRegisters; ++i) {
+        opcTagInfo t;
+        t.id = i + 1;
+        t.address = i;
+        t.sizeBits = 16;
+        t.readFunction = 3;
+        t.deviceAddress = 1;
+        t.kind = kKindPolled;
+        t.writable = 1;
+        doc.tags.push_back(t);
+    }
+}
+
+// Totals over the iterations of one benchmark; the rates are taken over all of them.
+struct Totals {
+    double seconds = 0;
+    double cpu = 0;
+    uint64_t exchanges = 0;
+
+    void Add(benchmark::State& state, double s, double c, uint64_t n) {
+        state.SetIterationTime(s);
+        seconds += s;
+        cpu += c;
+        exchanges += n;
+    }
+    void Report(benchmark::State& state) const {
+        if (exchanges == 0 || seconds <= 0) return;
+        state.counters["registers_per_s"] = static_cast<double>(exchanges * kRegisters) / seconds;
+        state.counters["exchanges_per_s"] = static_cast<double>(exchanges) / seconds;
+        state.counters["cpu_us_per_exchange"] = 1e6 * cpu / static_cast<double>(exchanges);
+    }
+};
+
+void BM_PollerModbusTcp(benchmark::State& state) {
+    Totals totals;
+    for (auto _ : state) {
+        LibmodbusTcpServer server;
+        if (!server.ok()) state.SkipWithError("cannot listen on the loopback");
+        server.Serve();
+        nltConfigDoc doc;
+        FillDocument(doc, server.Port());
+        PollerOptions o;
+        o.maxPasses = kExchanges;
+        const double cpu0 = CpuSeconds();
+        const auto start = Clock::now();
+        auto job = PollerJob::Start(doc, o);
+        while (!job->Finished()) std::this_thread::sleep_for(1ms);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpu = CpuSeconds() - cpu0;
+        doc.Session().StopAndWait();
+        if (doc.GetDevice().counters[CounterGoodReplies] != kExchanges)
+            state.SkipWithError("not every request was answered");
+        totals.Add(state, seconds, cpu, kExchanges);
+    }
+    totals.Report(state);
+}
+BENCHMARK(BM_PollerModbusTcp)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LibmodbusClientLoop(benchmark::State& state) {
+    Totals totals;
+    for (auto _ : state) {
+        LibmodbusTcpServer server;
+        server.Serve();
+        modbus_t* ctx = modbus_new_tcp("127.0.0.1", server.Port());
+        modbus_set_slave(ctx, 1);
+        if (!server.ok() || modbus_connect(ctx) != 0) state.SkipWithError("cannot connect");
+        uint16_t regs[kRegisters];
+        int good = 0;
+        const double cpu0 = CpuSeconds();
+        const auto start = Clock::now();
+        for (int i = 0; i < kExchanges; ++i) good += modbus_read_registers(ctx, 0, kRegisters, regs) == kRegisters;
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpu = CpuSeconds() - cpu0;
+        modbus_close(ctx);
+        modbus_free(ctx);
+        if (good != kExchanges) state.SkipWithError("not every request was answered");
+        totals.Add(state, seconds, cpu, kExchanges);
+    }
+    totals.Report(state);
+}
+BENCHMARK(BM_LibmodbusClientLoop)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The server is gone for good after the poller connected: every exchange waits
+// out its window and a reconnect is tried about once a second.
+void BM_UnreachableHostCpu(benchmark::State& state) {
+    for (auto _ : state) {
+        nltConfigDoc doc;
+        auto server = std::make_unique<LibmodbusTcpServer>();
+        server->Serve();
+        FillDocument(doc, server->Port());
+        doc.device.responseTimeout = 100;
+        auto job = PollerJob::Start(doc, PollerOptions{});
+        while (doc.GetDevice().counters[CounterGoodReplies] < 2) std::this_thread::sleep_for(1ms);
+        server.reset();
+        while (job->PortUp()) std::this_thread::sleep_for(1ms);
+        const double cpu0 = CpuSeconds();
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(3s);
+        const double cpu = CpuSeconds() - cpu0;
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        doc.Session().StopAndWait();
+        state.SetIterationTime(wall);
+        state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
+    }
+}
+BENCHMARK(BM_UnreachableHostCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,78 @@
+#include "network_page.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "int_field.h"
+#include "model/records.h"
+#include "prompts.h"
+#include "serial_page.h"
+#include "text/encoding.h"
+
+namespace nlt {
+
+ppNetwork::ppNetwork(QWidget* parent) : QWidget(parent) {
+    m_edAddress = new QLineEdit(m_host, this);
+    m_edAddress->setToolTip(QStringLiteral("Имя узла, адрес IPv4 или IPv6"));
+    m_edPort = new QLineEdit(QString::number(m_nPort), this);
+    m_cbFraming = new QComboBox(this);
+    m_cbFraming->addItem(QStringLiteral("Modbus TCP"), static_cast<int>(NetworkFraming::ModbusTcp));
+    m_cbFraming->addItem(QStringLiteral("Modbus RTU поверх TCP"), static_cast<int>(NetworkFraming::RtuOverTcp));
+    m_edDeviceNumber = new QLineEdit(QString::number(m_nDeviceNumber), this);
+    m_edTimeout = new QLineEdit(QString::number(m_nTimeout), this);
+    m_edTimeout->setToolTip(QStringLiteral("Миллисекунды, от 100 до 9999"));
+
+    auto* form = new QFormLayout(this);
+    form->addRow(QStringLiteral("IP-адрес:"), m_edAddress);
+    form->addRow(QStringLiteral("Порт:"), m_edPort);
+    form->addRow(QStringLiteral("Протокол:"), m_cbFraming);
+    form->addRow(QStringLiteral("Номер прибора:"), m_edDeviceNumber);
+    auto* timeoutLabel = new QLabel(QStringLiteral("Тайм-аут ответа:"), this);
+    timeoutLabel->setBuddy(m_edTimeout);
+    auto* timeoutRow = new QHBoxLayout;
+    timeoutRow->addWidget(m_edTimeout, 1);
+    timeoutRow->addWidget(new QLabel(QStringLiteral("мс"), this));
+    form->addRow(timeoutLabel, timeoutRow);
+}
+
+void ppNetwork::ShowSettings(const opcDeviceInfo& device, int deviceNumber) {
+    if (!device.ipAddress.empty()) m_edAddress->setText(QString::fromStdString(Cp1251ToUtf8(device.ipAddress)));
+    if (device.ipPort >= kMinPort) m_edPort->setText(QString::number(device.ipPort));
+    m_cbFraming->setCurrentIndex(m_cbFraming->findData(static_cast<int>(device.networkFraming)));
+    if (device.responseTimeout >= ppSerial::kMinTimeout && device.responseTimeout <= ppSerial::kMaxTimeout)
+        m_edTimeout->setText(QString::number(device.responseTimeout));
+    if (deviceNumber >= 0 && deviceNumber <= kMaxTcpUnit) m_edDeviceNumber->setText(QString::number(deviceNumber));
+}
+
+NetworkFraming ppNetwork::Framing() const {
+    return m_cbFraming->currentData().toInt() == static_cast<int>(NetworkFraming::RtuOverTcp)
+               ? NetworkFraming::RtuOverTcp
+               : NetworkFraming::ModbusTcp;
+}
+
+bool ppNetwork::ExchangeAndValidate() {
+    const QString host = m_edAddress->text().trimmed();
+    if (host.isEmpty() || host.contains(QLatin1Char(' '))) {
+        Prompts::Current().Message(window(), ApplicationTitle(), QStringLiteral("Введите IP-адрес или имя узла."));
+        m_edAddress->setFocus();
+        m_edAddress->selectAll();
+        return false;
+    }
+    const bool rtu = Framing() == NetworkFraming::RtuOverTcp;
+    int port = m_nPort, number = m_nDeviceNumber, timeout = m_nTimeout;
+    if (!ExchangeIntField(window(), m_edPort, kMinPort, kMaxPort, port) ||
+        !ExchangeIntField(window(), m_edDeviceNumber, rtu ? kMinRtuDevice : 0, rtu ? kMaxRtuDevice : kMaxTcpUnit,
+                          number) ||
+        !ExchangeIntField(window(), m_edTimeout, ppSerial::kMinTimeout, ppSerial::kMaxTimeout, timeout))
+        return false;
+    m_host = host;
+    m_nPort = port;
+    m_nDeviceNumber = number;
+    m_nTimeout = timeout;
+    return true;
+}
+
+}  // namespace nlt

@@ -1,0 +1,89 @@
+// A device reached through the network: one TCP connection carrying either
+// Modbus TCP (the request's unit id and PDU behind an MBAP header, the reply
+// read by its declared length) or RTU frames with their CRC (the reply ends
+// when it is complete by its own shape, else at a silence of the reply
+// time-out, as on a serial line).
+//
+// The caller hands in the same 8-byte RTU request it would send on a serial
+// line and gets the reply back as an RTU frame: for RTU over TCP as received,
+// for Modbus TCP the unit id and the PDU of the reply that was taken, with a
+// CRC computed here (the MBAP length has already vouched for its size).
+//
+// A connection that is refused, reset or closed by the peer is logged once;
+// while it is down every exchange waits out its reply window (no spinning)
+// and a new connection is tried at most once per reconnect interval, with a
+// line when it is back.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "link/link.h"
+#include "link/tcp_socket.h"
+#include "model/records.h"
+#include "modbus/frames.h"
+
+namespace nlt {
+
+class NetworkLink final : public Link {
+public:
+    NetworkLink(std::string host, uint16_t port, NetworkFraming framing, unsigned timeoutMs);
+    // The device record's address, port, framing and reply time-out.
+    NetworkLink(const opcDeviceInfo& device, const LinkOptions& options);
+    ~NetworkLink() override = default;
+    NetworkLink(const NetworkLink&) = delete;
+    NetworkLink& operator=(const NetworkLink&) = delete;
+
+    // The first connection, bounded by the reply time-out.
+    LinkError Open() override;
+    void Close() override { socket_.Close(); }
+    size_t Exchange(const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) override;
+    bool Up() const override { return socket_.IsOpen() && !lost_; }
+    LinkError Error() const override;
+    // "host:port".
+    std::string Name() const override { return JoinHostPort(host_, port_); }
+
+    // The exchange with an explicit reply window (Exchange uses the record's).
+    size_t WriteData(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs, ReplyBuffer& reply);
+    // One attempt to connect again (the exchange also tries by itself).
+    bool Reopen();
+
+    void SetLogContext(FrameLogContext context) { logContext_ = std::move(context); }
+    void SetReconnectInterval(std::chrono::milliseconds interval) { reconnectInterval_ = interval; }
+
+    NetworkFraming Framing() const { return framing_; }
+    // Why the last connect failed, as the system says it ("Connection refused").
+    const std::string& LastError() const { return error_; }
+    // The transaction id of the last Modbus TCP request sent.
+    uint16_t LastTransaction() const { return transaction_; }
+
+private:
+    size_t ExchangeMbap(const uint8_t* frame, unsigned timeoutMs, ReplyBuffer& reply);
+    size_t ExchangeRtu(const uint8_t* frame, size_t length, unsigned timeoutMs, ReplyBuffer& reply);
+    bool SendFrame(const uint8_t* bytes, size_t size, uint8_t unit, unsigned timeoutMs);
+    bool Connect();
+    void MarkLost(const std::string& why);
+    void TryReconnect();
+
+    std::string host_;
+    uint16_t port_;
+    NetworkFraming framing_;
+    unsigned timeoutMs_;
+    std::chrono::milliseconds reconnectInterval_{1000};
+    std::chrono::steady_clock::time_point nextReconnect_{};
+    TcpSocket socket_;
+    bool lost_ = false;
+    bool opened_ = false;  // a first connection was made: later failures are losses
+    LinkError openError_ = LinkError::None;
+    uint16_t transaction_ = 0;
+    std::string error_;
+    FrameLogContext logContext_;
+};
+
+// Whether a job with these options reaches the device record's device over the
+// network: the record says so (connection type 100) and no factory or serial
+// path was given instead.
+bool UsesNetwork(const opcDeviceInfo& device, const LinkOptions& options);
+
+}  // namespace nlt

@@ -1,0 +1,110 @@
+#include "modbus/mbap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "log/format.h"
+#include "log/log.h"
+
+namespace nlt {
+
+namespace {
+
+// A late answer comes within a few requests of its own; a transaction id
+// further back than this, or ahead of the request, is no answer to us.
+constexpr uint16_t kStaleWindow = 256;
+
+uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+}  // namespace
+
+MbapRequest BuildMbapRequest(uint16_t transactionId, const RequestFrame& rtu) {
+    return MbapRequest{static_cast<uint8_t>(transactionId >> 8),
+                       static_cast<uint8_t>(transactionId & 0xFF),
+                       0,
+                       0,
+                       0,
+                       6,  // unit id + 5 PDU bytes
+                       rtu[0],
+                       rtu[1],
+                       rtu[2],
+                       rtu[3],
+                       rtu[4],
+                       rtu[5]};
+}
+
+MbapHeader ParseMbapHeader(const uint8_t* bytes) {
+    return MbapHeader{Word(bytes), Word(bytes + 2), Word(bytes + 4), bytes[6]};
+}
+
+size_t MbapReplyReader::Wanted() const {
+    if (state_ != State::Reading) return 0;
+    if (headerFill_ < kMbapHeaderSize) return kMbapHeaderSize - headerFill_;
+    return bodyWanted_;
+}
+
+MbapReplyReader::HeaderVerdict MbapReplyReader::Judge() const {
+    if (header_.protocolId != 0 || header_.length < 2 || header_.length > kMbapMaxBody) return HeaderVerdict::Malformed;
+    if (header_.transactionId == transactionId_)
+        return header_.unitId == unitId_ ? HeaderVerdict::Current : HeaderVerdict::Malformed;
+    const auto behind = static_cast<uint16_t>(transactionId_ - header_.transactionId);
+    return behind <= kStaleWindow ? HeaderVerdict::Stale : HeaderVerdict::Malformed;
+}
+
+size_t MbapReplyReader::Feed(const uint8_t* data, size_t size) {
+    size_t taken = 0;
+    while (state_ == State::Reading && taken < size) {
+        const size_t n = std::min(size - taken, Wanted());
+        if (headerFill_ < kMbapHeaderSize) {
+            std::memcpy(headerBytes_.data() + headerFill_, data + taken, n);
+            headerFill_ += n;
+            taken += n;
+            if (headerFill_ < kMbapHeaderSize) break;
+            header_ = ParseMbapHeader(headerBytes_.data());
+            switch (Judge()) {
+                case HeaderVerdict::Malformed: state_ = State::Malformed; return taken;
+                case HeaderVerdict::Stale: skipping_ = true; break;
+                case HeaderVerdict::Current:
+                    skipping_ = false;
+                    body_[0] = header_.unitId;
+                    bodySize_ = 1;
+                    break;
+            }
+            bodyWanted_ = header_.length - 1u;
+        } else {
+            if (!skipping_) std::memcpy(body_.data() + bodySize_, data + taken, n);
+            if (!skipping_) bodySize_ += n;
+            bodyWanted_ -= n;
+            taken += n;
+        }
+        if (bodyWanted_ != 0) continue;
+        if (skipping_) {
+            // The whole stale reply is gone: the next header may be ours.
+            ++staleDropped_;
+            skipping_ = false;
+            headerFill_ = 0;
+        } else {
+            state_ = State::Complete;
+        }
+    }
+    return taken;
+}
+
+void LogMalformedMbapHeader(const FrameLogContext& context, const MbapReplyReader& reader) {
+    const MbapHeader& h = reader.Header();
+    LogMessage(LogError, Format("ERROR: %s packets mismatch: MBAP header transaction %u (expected %u), protocol %u, "
+                                "length %u, unit %u (expected %u)",
+                                context.deviceName.c_str(), static_cast<unsigned>(h.transactionId),
+                                static_cast<unsigned>(reader.ExpectedTransaction()),
+                                static_cast<unsigned>(h.protocolId), static_cast<unsigned>(h.length),
+                                static_cast<unsigned>(h.unitId), static_cast<unsigned>(reader.ExpectedUnit())));
+}
+
+void LogStaleMbapReply(const FrameLogContext& context, uint16_t staleId, uint16_t expectedId) {
+    if (!LogEnabled(LogDebug)) return;
+    LogMessage(LogDebug, Format("DEBUG: %s stale reply dropped: transaction %u (expected %u)",
+                                context.deviceName.c_str(), static_cast<unsigned>(staleId),
+                                static_cast<unsigned>(expectedId)));
+}
+
+}  // namespace nlt

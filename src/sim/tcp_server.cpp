@@ -1,0 +1,243 @@
+// The simulated device served over TCP: one listening socket and up to
+// maxConnections clients, all on the line thread, each request answered in
+// turn. A client is dropped when it stays silent too long or sends what
+// cannot be a request; the others never notice.
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include "log/log.h"
+#include "modbus/crc.h"
+#include "model/nlt_file.h"
+#include "link/tcp_socket.h"
+#include "sim/device_simulator.h"
+#include "sim/rtu_slave.h"
+
+namespace nlt::sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::nanoseconds;
+
+// An RTU request longer than any Modbus frame is noise.
+constexpr size_t kMaxRtuFrame = 256;
+
+struct Client {
+    int fd = -1;
+    std::string name;  // the peer's address and port
+    std::vector<uint8_t> rx;
+    Clock::time_point first{}, last{};  // of the bytes in rx
+    Clock::time_point heard{};          // when it last sent anything
+};
+
+std::string PeerName(const sockaddr_storage& a, socklen_t len) {
+    char host[NI_MAXHOST], serv[NI_MAXSERV];
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&a), len, host, sizeof host, serv, sizeof serv,
+                      NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return "?";
+    return JoinHostPort(host, static_cast<uint16_t>(std::atoi(serv)));
+}
+
+void LogLine(int level, const std::string& text) {
+    if (LogEnabled(level)) LogMessage(level, text);
+}
+
+}  // namespace
+
+std::string DeviceSimulator::StartTcp(const std::string& host, uint16_t port, NetworkFraming framing) {
+    if (thread_.joinable()) throw std::logic_error("simulator already running");
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string bare = host.size() >= 2 && host.front() == '[' ? host.substr(1, host.size() - 2) : host;
+    const int rc = ::getaddrinfo(bare.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (rc != 0) throw std::invalid_argument("cannot listen on " + host + ": " + ::gai_strerror(rc));
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, ::freeaddrinfo);
+
+    int err = 0;
+    for (const addrinfo* a = list.get(); a != nullptr; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            err = errno;
+            continue;
+        }
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 16) != 0) {
+            err = errno;
+            ::close(fd);
+            continue;
+        }
+        sockaddr_storage bound{};
+        socklen_t len = sizeof bound;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+        const std::string where = PeerName(bound, len);
+        tcp_ = true;
+        framing_ = framing;
+        ownsFd_ = true;
+        StartOnFd(fd, where);
+        LogLine(LogInfo, "INFO: simulator listening on " + where + ", " + NetworkFramingName(framing));
+        return where;
+    }
+    throw std::system_error(err, std::generic_category(), "cannot listen on " + JoinHostPort(bare, port));
+}
+
+void DeviceSimulator::TcpLoop() {
+    const nanoseconds gap = InterFrameGap(options_.baud);
+    const bool mbap = framing_ == NetworkFraming::ModbusTcp;
+    std::vector<Client> clients;
+    uint8_t buf[512];
+
+    auto drop = [&](size_t i, const std::string& why, bool counted) {
+        LogLine(counted ? LogWarning : LogInfo,
+                std::string(counted ? "WARNING" : "INFO") + ": simulator client " + clients[i].name + " " + why);
+        // Counted before the close, so a client that sees the close sees the count.
+        if (counted) {
+            std::lock_guard lock(mutex_);
+            ++counters_.dropped;
+        }
+        ::close(clients[i].fd);
+        clients.erase(clients.begin() + static_cast<long>(i));
+    };
+    auto countBad = [&](Client& c, const char* why) {
+        {
+            std::lock_guard lock(mutex_);
+            ++counters_.badFrames;
+        }
+        LogLine(LogTrace, "TRACE: simulator dropped " + std::to_string(c.rx.size()) + " bytes from " + c.name + " (" +
+                              why + ")");
+        c.rx.clear();
+    };
+    // Takes every complete request off the front of c.rx; false when the
+    // client must go (a header no Modbus TCP request can have).
+    auto serve = [&](Client& c) {
+        while (!c.rx.empty() && !stopping_) {
+            if (mbap) {
+                if (c.rx.size() < kMbapHeaderSize) return true;
+                const MbapHeader h = ParseMbapHeader(c.rx.data());
+                if (h.protocolId != 0 || h.length < 2 || h.length > kMbapMaxBody) return false;
+                const size_t whole = kMbapHeaderSize - 1 + h.length;
+                if (c.rx.size() < whole) return true;
+                // The request as an RTU frame, so that it is served as on the line.
+                std::vector<uint8_t> frame(c.rx.begin() + kMbapHeaderSize - 1, c.rx.begin() + static_cast<long>(whole));
+                AppendCrc(frame);
+                c.rx.erase(c.rx.begin(), c.rx.begin() + static_cast<long>(whole));
+                HandleFrame(c.fd, frame, c.first, c.last, &h);
+            } else {
+                const size_t need = RequestLengthByShape(c.rx.data(), c.rx.size());
+                if (need == 0 || c.rx.size() < need || !FrameCrcValid(c.rx.data(), need)) break;
+                std::vector<uint8_t> frame(c.rx.begin(), c.rx.begin() + static_cast<long>(need));
+                c.rx.erase(c.rx.begin(), c.rx.begin() + static_cast<long>(need));
+                HandleFrame(c.fd, frame, c.first, c.last);
+            }
+            c.first = c.last = Clock::now();
+        }
+        if (!mbap && c.rx.size() > kMaxRtuFrame) countBad(c, "longer than any frame");
+        return true;
+    };
+
+    while (!stopping_) {
+        // The nearest deadline: an RTU request ended by silence, or a silent client.
+        const auto now = Clock::now();
+        auto next = now + std::chrono::hours(1);
+        for (const Client& c : clients) {
+            next = std::min(next, c.heard + options_.idleDrop);
+            if (!mbap && !c.rx.empty()) next = std::min(next, c.last + gap);
+        }
+        std::vector<pollfd> fds = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        for (const Client& c : clients) fds.push_back({c.fd, POLLIN, 0});
+        timespec ts{};
+        const auto wait = std::max(nanoseconds(0), std::chrono::duration_cast<nanoseconds>(next - now));
+        ts.tv_sec = static_cast<time_t>(wait.count() / 1000000000);
+        ts.tv_nsec = static_cast<long>(wait.count() % 1000000000);
+        const int r = ::ppoll(fds.data(), fds.size(), &ts, nullptr);
+        if (r < 0 && errno != EINTR) {
+            LogLine(LogError, std::string("ERROR: simulator ") + Path() + ": poll failed: " + std::strerror(errno));
+            break;
+        }
+        if (fds[1].revents != 0) break;
+
+        // Clients first, by their position in fds; drops go from the back.
+        for (size_t i = clients.size(); i-- > 0;) {
+            const short ev = fds[i + 2].revents;
+            if (ev == 0) continue;
+            Client& c = clients[i];
+            const ssize_t n = ::recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) {
+                drop(i, "disconnected", false);
+                continue;
+            }
+            const auto t = Clock::now();
+            if (c.rx.empty()) c.first = t;
+            c.last = c.heard = t;
+            c.rx.insert(c.rx.end(), buf, buf + n);
+            {
+                std::lock_guard lock(mutex_);
+                counters_.bytesReceived += static_cast<uint64_t>(n);
+            }
+            if (!serve(c)) drop(i, "sent a malformed MBAP header, dropped", true);
+        }
+
+        // RTU requests whose shape could not tell their end: the silence does.
+        const auto t = Clock::now();
+        for (size_t i = clients.size(); i-- > 0;) {
+            Client& c = clients[i];
+            if (!mbap && !c.rx.empty() && t >= c.last + gap) {
+                if (FrameCrcValid(c.rx.data(), c.rx.size())) {
+                    std::vector<uint8_t> frame;
+                    frame.swap(c.rx);
+                    HandleFrame(c.fd, frame, c.first, c.last);
+                } else {
+                    countBad(c, c.rx.size() < 4 ? "too short" : "wrong CRC");
+                }
+            }
+            if (t >= c.heard + options_.idleDrop) drop(i, "stayed silent, dropped", true);
+        }
+
+        if ((fds[0].revents & POLLIN) != 0) {
+            sockaddr_storage from{};
+            socklen_t len = sizeof from;
+            const int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&from), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                const std::string name = PeerName(from, len);
+                if (clients.size() >= options_.maxConnections) {
+                    {
+                        std::lock_guard lock(mutex_);
+                        ++counters_.refused;
+                    }
+                    ::close(fd);
+                    LogLine(LogWarning, "WARNING: simulator refused " + name + ": " +
+                                            std::to_string(options_.maxConnections) + " connections open");
+                } else {
+                    const int one = 1;
+                    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    clients.push_back(Client{fd, name, {}, {}, {}, Clock::now()});
+                    {
+                        std::lock_guard lock(mutex_);
+                        ++counters_.connections;
+                    }
+                    LogLine(LogInfo, "INFO: simulator client " + name + " connected");
+                }
+            }
+        }
+    }
+    for (const Client& c : clients) ::close(c.fd);
+    running_ = false;
+}
+
+}  // namespace nlt::sim
