@@ -1,5 +1,6 @@
 #include "prompts.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -21,6 +22,16 @@ Prompts* Prompts::Install(Prompts* p) {
 void QtPrompts::Message(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+QString ApplicationTitle() {
+    const QString name = QApplication::applicationDisplayName();
+    return name.isEmpty() ? QStringLiteral("NLTConfig") : name;
+}
+
+bool QtPrompts::AskYesNo(QWidget* parent, const QString& title, const QString& text) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
 }
 
 Prompts::Answer QtPrompts::AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) {
@@ -48,7 +59,12 @@ void ScriptedPrompts::Message(QWidget*, const QString&, const QString& text) { m
 
 Prompts::Answer ScriptedPrompts::AskYesNoCancel(QWidget*, const QString&, const QString& text) {
     messages << text;
+    if (answerAlways) return *answerAlways;
     return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
+}
+
+bool ScriptedPrompts::AskYesNo(QWidget* parent, const QString& title, const QString& text) {
+    return AskYesNoCancel(parent, title, text) == Answer::Yes;
 }
 
 QString ScriptedPrompts::ChooseFile(QWidget*, const FileDialog& dialog) {

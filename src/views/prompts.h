@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QWidget;
 
 namespace nlt {
@@ -24,6 +26,8 @@ public:
     virtual ~Prompts() = default;
     // A message box with an OK button.
     virtual void Message(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Yes and No buttons; true for Yes.
+    virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text) = 0;
     // Yes, No and Cancel buttons.
     virtual Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) = 0;
     // An empty result means the dialog was cancelled.
@@ -39,6 +43,7 @@ public:
 class QtPrompts : public Prompts {
 public:
     void Message(QWidget* parent, const QString& title, const QString& text) override;
+    bool AskYesNo(QWidget* parent, const QString& title, const QString& text) override;
     Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
     QString ChooseFile(QWidget* parent, const FileDialog& dialog) override;
 };
@@ -48,13 +53,18 @@ class ScriptedPrompts : public Prompts {
 public:
     QStringList messages;               // texts of every Message and question, in order
     QList<Answer> answers;              // taken from the front; Cancel when empty
+    std::optional<Answer> answerAlways; // when set, the answer to every question
     QStringList files;                  // taken from the front; "" when empty
     QList<FileDialog> fileDialogs;      // every file dialog asked for
 
     void Message(QWidget* parent, const QString& title, const QString& text) override;
+    bool AskYesNo(QWidget* parent, const QString& title, const QString& text) override;  // Yes: true
     Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
     QString ChooseFile(QWidget* parent, const FileDialog& dialog) override;
 };
+
+// The title of the application's own boxes: its display name, else NLTConfig.
+QString ApplicationTitle();
 
 // Installs prompts for a scope and restores the previous ones.
 class ScopedPrompts {

@@ -31,10 +31,10 @@ Bytes Write(uint16_t address, uint16_t value) {
 
 uint32_t Counter(const nltConfigDoc& doc, DeviceCounter c) { return doc.GetDevice().counters[static_cast<size_t>(c)]; }
 
-std::shared_ptr<PollerJob> PollOnce(nltConfigDoc& doc, LinkScript& script) {
+std::shared_ptr<PollerJob> PollOnce(nltConfigDoc& doc, LinkScript& script, uint64_t passes = 1) {
     PollerOptions o;
     o.line.factory = script.Factory();
-    o.maxPasses = 1;
+    o.maxPasses = passes;
     return PollerJob::Start(doc, o);
 }
 
@@ -59,34 +59,60 @@ TEST(ScriptedPoller, StoresTheDataOfOneRequestAndCountsTheReplies) {
 }
 
 // Replies that are not good leave the data alone and mark the tags; the
-// counter each one moves is its own.
+// counter each one moves is its own. After a good reply, a run of as many bad
+// ones as the failure limit takes the link down, unless they came from
+// another device.
 TEST(ScriptedPoller, EachBadReplyMovesItsCounter) {
     struct Case {
         const char* name;
         Bytes reply;
         DeviceCounter counter;
         uint8_t status;
+        uint32_t linkAfter;
     };
     const Case cases[] = {
-        {"silence", {}, CounterFailures, kStatusError},
-        {"bad crc", Bytes{1, 3, 2, 0, 7, 0, 0}, CounterCrcErrors, kStatusError},
-        {"exception", WithCrc({1, 0x83, 2}), CounterExceptions, kStatusError},
-        {"other device", WithCrc({2, 3, 2, 0, 7}), CounterFailures, 0},
+        {"silence", {}, CounterFailures, kStatusError, 0},
+        {"bad crc", Bytes{1, 3, 2, 0, 7, 0, 0}, CounterCrcErrors, kStatusError, 0},
+        {"too long", Bytes(kReplyBufferSize + 1, 1), CounterCrcErrors, kStatusError, 0},
+        {"exception", WithCrc({1, 0x83, 2}), CounterExceptions, kStatusError, 0},
+        {"other device", WithCrc({2, 3, 2, 0, 7}), CounterFailures, kStatusGood, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         nltConfigDoc doc;
         doc.tags = {Param(1, 10, 16, 5)};
         LinkScript script;
-        script.Expect(Read(3, 10, 1), c.reply);
-        auto job = PollOnce(doc, script);
+        script.Expect(Read(3, 10, 1), WithCrc({1, 3, 2, 0, 5}));
+        for (int n = 0; n < 3; ++n) script.Expect(Read(3, 10, 1), c.reply);
+        auto job = PollOnce(doc, script, 4);
         ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
         EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
-        EXPECT_EQ(Counter(doc, c.counter), 1u);
-        EXPECT_EQ(Counter(doc, CounterGoodReplies), 0u);
+        EXPECT_EQ(Counter(doc, c.counter), 3u);
+        EXPECT_EQ(Counter(doc, CounterGoodReplies), 1u);
+        EXPECT_EQ(Counter(doc, CounterConsecutiveFailures), 3u);
+        EXPECT_EQ(Counter(doc, CounterLinkState), c.linkAfter);
         EXPECT_EQ(doc.GetTags()[0].rawValue, 5);
         EXPECT_EQ(doc.GetTags()[0].status, c.status);
     }
+}
+
+// Two rows with one id: what a read does lands on the polled row itself, its
+// twin (not polled, earlier in the list) is left alone.
+TEST(ScriptedPoller, FailedReadMarksThePolledRowNotItsTwin) {
+    nltConfigDoc doc;
+    opcTagInfo twin = Param(1, 50, 16);
+    twin.kind = 0;
+    doc.tags = {twin, Param(1, 10, 16)};
+    LinkScript script;
+    script.Expect(Read(3, 10, 1), {});
+    auto job = PollOnce(doc, script);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
+    const auto tags = doc.GetTags();
+    EXPECT_EQ(tags[1].status, kStatusError);
+    EXPECT_EQ(tags[1].errorCount, 1);
+    EXPECT_EQ(tags[0].status, 0);
+    EXPECT_EQ(tags[0].errorCount, 0);
 }
 
 // A queued write takes the place of the next step, which then comes again.

@@ -107,9 +107,9 @@ TEST_F(ConnectTest, ValidationRefusesWithTheFrameworkTextsAndStoresNothing) {
         ASSERT_TRUE(sheet.SerialPage()->SelectPort(SimulatedDevice::kPort));
         sheet.SerialPage()->m_edDeviceNumber->setText(c.number);
         sheet.SerialPage()->m_edTimeout->setText(c.timeout);
-        messages.shown.clear();
+        messages.messages.clear();
         sheet.accept();
-        EXPECT_EQ(messages.shown, QStringList{c.message});
+        EXPECT_EQ(messages.messages, QStringList{c.message});
         EXPECT_TRUE(sheet.isVisible());
         EXPECT_EQ(sheet.result(), QDialog::Rejected);
         EXPECT_EQ(doc.Session().workerThread(), nullptr);
@@ -136,10 +136,10 @@ TEST_F(ConnectTest, NoPortOrAPortBeyondOneByteIsRefusedAndNothingStored) {
             ASSERT_TRUE(sheet.SerialPage()->SelectPort(static_cast<unsigned>(c.port)));
             EXPECT_EQ(sheet.SerialPage()->m_cbPort->currentText(), "COM300 </dev/pts/9>");
         }
-        messages.shown.clear();
+        messages.messages.clear();
         sheet.accept();
-        ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_TRUE(messages.shown[0].contains(QString::fromUtf8(c.message))) << messages.shown[0].toStdString();
+        ASSERT_EQ(messages.messages.size(), 1);
+        EXPECT_TRUE(messages.messages[0].contains(QString::fromUtf8(c.message))) << messages.messages[0].toStdString();
         EXPECT_EQ(doc.GetDevice().comPort, 1);
         EXPECT_EQ(doc.GetDevice().baudRate, 9600u);
         EXPECT_EQ(doc.Session().workerThread(), nullptr);
@@ -157,10 +157,10 @@ TEST_F(ConnectTest, MappingDialogRefusesAnEmptyOrMissingPath) {
         PortMapDialog dialog(150);
         EXPECT_EQ(dialog.Number(), 150u);
         dialog.PathBox()->setEditText(c.path);
-        messages.shown.clear();
+        messages.messages.clear();
         dialog.accept();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
-        EXPECT_EQ(messages.shown.isEmpty(), c.accepted);
+        EXPECT_EQ(messages.messages.isEmpty(), c.accepted);
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(ConnectTest, OkStoresTheLineAndDeviceNumberAndStartsPolling) {
         page->m_edTimeout->setText("150");
         page->m_chkEarlyEnd->setChecked(c.parityItem == 1);
         sheet.accept();
-        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("|").toStdString();
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("|").toStdString();
         EXPECT_EQ(sheet.result(), QDialog::Accepted);
 
         const opcDeviceInfo d = doc.GetDevice();
@@ -293,7 +293,7 @@ TEST(ConnectReadGap, SheetShowsAndStoresTheReadGap) {
         ASSERT_TRUE(sheet.SerialPage()->SelectPort(SimulatedDevice::kPort));
         sheet.ReadGapBox()->setValue(entered);
         sheet.accept();
-        ASSERT_EQ(sheet.result(), QDialog::Accepted) << messages.shown.join("|").toStdString();
+        ASSERT_EQ(sheet.result(), QDialog::Accepted) << messages.messages.join("|").toStdString();
         doc.Session().StopAndWait();
         std::lock_guard lock(doc.Mutex());
         EXPECT_EQ(doc.parameters, after);

@@ -64,18 +64,18 @@ TEST_F(ExportTest, TheChosenNameSelectsTheFormat) {
         if (c.text) {
             EXPECT_TRUE(written.contains(QByteArray::fromStdString(Utf8ToCp1251("| Документ: pump.nlt "))));
         }
-        EXPECT_TRUE(messages.shown.isEmpty());
+        EXPECT_TRUE(messages.messages.isEmpty());
     }
 }
 
 TEST_F(ExportTest, OtherNamesAreRefusedWithTheMessageAndWriteNothing) {
     for (const char* name : {"REPORT.TXT", "config.SCF", "notes.md"}) {
         SCOPED_TRACE(name);
-        messages.shown.clear();
+        messages.messages.clear();
         FixedChooser chooser(dir.filePath(name));
         EXPECT_EQ(RunExportCommand(doc, QString(), "NLTConfig1", nullptr, &chooser), ExportOutcome::UnknownType);
         EXPECT_EQ(chooser.folders, QStringList{QString()});  // never saved: no folder
-        EXPECT_EQ(messages.shown, QStringList{"Неизвестный тип файла выбрал ты."});
+        EXPECT_EQ(messages.messages, QStringList{"Неизвестный тип файла выбрал ты."});
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(name)));
     }
 }
@@ -83,15 +83,15 @@ TEST_F(ExportTest, OtherNamesAreRefusedWithTheMessageAndWriteNothing) {
 TEST_F(ExportTest, CancelWritesNothing) {
     FixedChooser chooser{QString()};
     EXPECT_EQ(RunExportCommand(doc, QString(), "NLTConfig1", nullptr, &chooser), ExportOutcome::Cancelled);
-    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(messages.messages.isEmpty());
 }
 
 TEST_F(ExportTest, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft) {
     const QString missing = dir.filePath("no-such-folder/report.txt");
     FixedChooser chooser(missing);
     EXPECT_EQ(RunExportCommand(doc, QString(), "NLTConfig1", nullptr, &chooser), ExportOutcome::Failed);
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].contains(missing)) << messages.shown[0].toStdString();
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].contains(missing)) << messages.messages[0].toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 

@@ -92,10 +92,10 @@ TEST_F(NetworkPageTest, ValidationRefusesAndStoresNothing) {
         page.m_cbFraming->setCurrentIndex(c.framing);
         page.m_edDeviceNumber->setText(c.number);
         page.m_edTimeout->setText(c.timeout);
-        messages.shown.clear();
+        messages.messages.clear();
         const bool ok = page.ExchangeAndValidate();
         EXPECT_EQ(ok, c.message == nullptr);
-        EXPECT_EQ(messages.shown, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+        EXPECT_EQ(messages.messages, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
         if (ok) {
             EXPECT_EQ(page.Host(), QString(c.address).trimmed());
             EXPECT_EQ(page.Port(), QString(c.port).toInt());
@@ -110,9 +110,9 @@ TEST_F(NetworkPageTest, ValidationRefusesAndStoresNothing) {
     dlgConnect sheet(doc, *settings);
     sheet.Pages()->setCurrentWidget(sheet.NetworkPage());
     sheet.NetworkPage()->m_edPort->setText("0");
-    messages.shown.clear();
+    messages.messages.clear();
     sheet.accept();
-    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.messages.size(), 1);
     EXPECT_EQ(sheet.result(), QDialog::Rejected);
     EXPECT_EQ(doc.GetDevice().connectionType, kConnectionSerial);
     EXPECT_EQ(doc.Session().workerThread(), nullptr);
@@ -140,7 +140,7 @@ TEST_F(NetworkPageTest, OkStoresTheAddressAndPollsTheDeviceOverTcp) {
         page->m_edDeviceNumber->setText("1");
         page->m_edTimeout->setText("300");
         sheet.accept();
-        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("|").toStdString();
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("|").toStdString();
         EXPECT_EQ(sheet.result(), QDialog::Accepted);
 
         const opcDeviceInfo d = doc.GetDevice();

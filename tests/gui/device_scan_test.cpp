@@ -84,7 +84,7 @@ TEST_F(ScanDialogTest, FindsTheDeviceAndApplyWritesItIntoTheDocument) {
     EXPECT_EQ(d.connectionType, kConnectionSerial);
     for (const opcTagInfo& t : doc.GetTags()) EXPECT_EQ(t.deviceAddress, 3);
     EXPECT_EQ(doc.Session().Job(), SessionJob::None);
-    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("|").toStdString();
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("|").toStdString();
 }
 
 TEST_F(ScanDialogTest, StopEndsALongScanAtOnce) {
@@ -117,7 +117,7 @@ TEST_F(ScanDialogTest, RefusedWhileThePollRuns) {
     EXPECT_FALSE(dlgScanDevice::DocumentIdle(doc));
     EXPECT_FALSE(dialog.Start());
     EXPECT_FALSE(dialog.Running());
-    EXPECT_EQ(messages.shown, QStringList{dlgScanDevice::RefusedText()});
+    EXPECT_EQ(messages.messages, QStringList{dlgScanDevice::RefusedText()});
     doc.Session().StopAndWait();
     EXPECT_TRUE(dialog.Start());
     EXPECT_TRUE(WaitUntil([&] { return !dialog.Running(); }));

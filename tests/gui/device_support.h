@@ -11,14 +11,13 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "app/device/device_messages.h"
 #include "docio/docio.h"
 #include "gui_support.h"
 #include "modbus/port_map.h"
 #include "model/document.h"
+#include "prompts.h"
 #include "sim/device_simulator.h"
 
 namespace nlt::devtest {
@@ -46,22 +45,14 @@ protected:
     void TearDown() override { SetPortMapEntries({}); }
 };
 
-// Records every box and answers Yes/No questions from a script (No when empty).
-class ScriptedMessages : public DeviceMessages {
+// Scripted prompts, in force while it lives: every box the device commands
+// and their jobs show is recorded in `messages`.
+class ScriptedMessages : public ScriptedPrompts {
 public:
-    ScriptedMessages() { SetMessages(this); }
-    ~ScriptedMessages() override { SetMessages(nullptr); }
+    ScriptedMessages() : scope_(this) {}
 
-    void Inform(QWidget*, const QString& text) override { shown << text; }
-    bool AskYesNo(QWidget*, const QString& text) override {
-        shown << text;
-        if (answerAlways) return *answerAlways;
-        return !answers.isEmpty() && answers.takeFirst();
-    }
-
-    QStringList shown;
-    QList<bool> answers;
-    std::optional<bool> answerAlways;
+private:
+    ScopedPrompts scope_;
 };
 
 // Settings in an ini file of a temporary folder.

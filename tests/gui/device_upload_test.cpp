@@ -68,7 +68,7 @@ TEST_F(UploadTest, ShowsTheCountThenUploadsEveryWritableParameterOnce) {
         if (t.writable != 1) continue;
         EXPECT_EQ(t.writeState, kWriteDone) << t.id;
     }
-    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(messages.messages.isEmpty());
 }
 
 TEST_F(UploadTest, NoAnswerAtTheQuestionStopsTheRun) {
@@ -76,12 +76,12 @@ TEST_F(UploadTest, NoAnswerAtTheQuestionStopsTheRun) {
     options.faults = {sim::FaultSpec::Parse("silence:1")};
     SimulatedDevice device(options);
     device.MapInto(*settings);
-    messages.answers = {true, false};  // go on once, then stop
+    messages.answers = {Prompts::Answer::Yes, Prompts::Answer::No};  // go on once, then stop
     dlgUploadParameters dialog(doc, *settings);
     dialog.show();
     dialog.OnUpload();
     ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }, 20000));
-    EXPECT_EQ(messages.shown, QStringList({"Устройство не отвечает. Повторить запись?",
+    EXPECT_EQ(messages.messages, QStringList({"Устройство не отвечает. Повторить запись?",
                                            "Устройство не отвечает. Повторить запись?"}));
     EXPECT_EQ(dialog.StatusLabel()->text(), "Запись параметров прекращена");
     EXPECT_EQ(dialog.UploadedLabel()->text(), "0");
@@ -92,7 +92,7 @@ TEST_F(UploadTest, ClosingDuringARunStopsTheJobWaitsAndCloses) {
     options.faults = {sim::FaultSpec::Parse("silence:1")};
     SimulatedDevice device(options);
     device.MapInto(*settings);
-    messages.answerAlways = true;  // the job would go on for ever
+    messages.answerAlways = Prompts::Answer::Yes;  // the job would go on for ever
     dlgUploadParameters dialog(doc, *settings);
     dialog.show();
     dialog.OnUpload();

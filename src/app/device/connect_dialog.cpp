@@ -13,7 +13,7 @@
 #include <exception>
 #include <mutex>
 
-#include "device_messages.h"
+#include "prompts.h"
 #include "modbus/poller.h"
 #include "model/document.h"
 #include "model/nlt_file.h"
@@ -104,12 +104,12 @@ void dlgConnect::accept() {
     try {
         std::string refusal;
         if (!PollerJob::Start(m_pDoc, options, &refusal)) {
-            Messages().Inform(this, QStringLiteral("Не удалось запустить опрос устройства: %1").arg(QString::fromStdString(refusal)));
+            Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить опрос устройства: %1").arg(QString::fromStdString(refusal)));
             return;
         }
     } catch (const std::exception& e) {
         // No thread: nothing runs and nothing is recorded.
-        Messages().Inform(this, QStringLiteral("Не удалось запустить опрос устройства: %1").arg(QString::fromUtf8(e.what())));
+        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить опрос устройства: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
     QDialog::accept();
@@ -120,14 +120,14 @@ bool dlgConnect::StoreSerial() {
 
     const int port = m_pSerialPage->PortNumber();
     if (port < 0) {
-        Messages().Inform(this, QStringLiteral("Не выбран последовательный порт. Выберите порт в списке \"Порт:\" "
+        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не выбран последовательный порт. Выберите порт в списке \"Порт:\" "
                                                "или назначьте номер устройству."));
         m_pSerialPage->m_cbPort->setFocus();
         return false;
     }
     if (port > 255) {
         // The device record keeps the number in one byte; COM300 would open COM44.
-        Messages().Inform(this, QStringLiteral("Порт COM%1 нельзя использовать: номер порта должен быть от 1 до 255.")
+        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Порт COM%1 нельзя использовать: номер порта должен быть от 1 до 255.")
                                     .arg(port));
         m_pSerialPage->m_cbPort->setFocus();
         return false;

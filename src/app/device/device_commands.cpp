@@ -8,7 +8,7 @@
 #include "child_frame.h"
 #include "commands.h"
 #include "document.h"
-#include "device_messages.h"
+#include "prompts.h"
 #include "export_command.h"
 #include "grid_view.h"
 #include "main_window.h"
@@ -108,7 +108,7 @@ void InstallDeviceCommands(CMainFrame& frame) {
             nltDocument* d = f->ActiveDocument();
             if (d == nullptr) return;
             if (!dlgScanDevice::DocumentIdle(d->Doc())) {
-                Messages().Inform(f, dlgScanDevice::RefusedText());
+                Prompts::Current().Message(f, ApplicationTitle(), dlgScanDevice::RefusedText());
                 return;
             }
             QSettings settings;

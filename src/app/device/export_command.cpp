@@ -5,7 +5,7 @@
 
 #include <exception>
 
-#include "device_messages.h"
+#include "prompts.h"
 #include "docio/docio.h"
 #include "log/log.h"
 
@@ -46,7 +46,7 @@ ExportOutcome RunExportCommand(nltConfigDoc& doc, const QString& documentPath, c
 
     const std::string nativePath = QFile::encodeName(path).toStdString();
     if (ExportKindForPath(nativePath) == ExportKind::Unknown) {
-        Messages().Inform(parent, QString::fromUtf8(kUnknownExportTypeText));
+        Prompts::Current().Message(parent, ApplicationTitle(), QString::fromUtf8(kUnknownExportTypeText));
         return ExportOutcome::UnknownType;
     }
     QString problem;
@@ -59,7 +59,7 @@ ExportOutcome RunExportCommand(nltConfigDoc& doc, const QString& documentPath, c
         problem = QString::fromUtf8(e.what());
     }
     LogMessage(LogError, "ERROR: cannot export to " + nativePath + ": " + problem.toStdString());
-    Messages().Inform(parent, QStringLiteral("Не удалось записать файл %1.\n%2").arg(path, problem));
+    Prompts::Current().Message(parent, ApplicationTitle(), QStringLiteral("Не удалось записать файл %1.\n%2").arg(path, problem));
     return ExportOutcome::Failed;
 }
 

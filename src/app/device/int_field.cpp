@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QString>
 
-#include "device_messages.h"
+#include "prompts.h"
 
 namespace nlt {
 
@@ -16,7 +16,7 @@ bool ExchangeIntField(QWidget* owner, QLineEdit* edit, int low, int high, int& o
     else if (value < low || value > high)
         problem = QStringLiteral("Enter an integer between %1 and %2.").arg(low).arg(high);
     if (!problem.isEmpty()) {
-        Messages().Inform(owner, problem);
+        Prompts::Current().Message(owner, ApplicationTitle(), problem);
         edit->setFocus();
         edit->selectAll();
         return false;

@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "device_messages.h"
 #include "int_field.h"
 #include "model/records.h"
+#include "prompts.h"
 #include "serial_page.h"
 #include "text/encoding.h"
 
@@ -56,7 +56,7 @@ NetworkFraming ppNetwork::Framing() const {
 bool ppNetwork::ExchangeAndValidate() {
     const QString host = m_edAddress->text().trimmed();
     if (host.isEmpty() || host.contains(QLatin1Char(' '))) {
-        Messages().Inform(window(), QStringLiteral("Введите IP-адрес или имя узла."));
+        Prompts::Current().Message(window(), ApplicationTitle(), QStringLiteral("Введите IP-адрес или имя узла."));
         m_edAddress->setFocus();
         m_edAddress->selectAll();
         return false;

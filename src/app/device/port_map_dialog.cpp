@@ -11,7 +11,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "device_messages.h"
+#include "prompts.h"
 #include "ok_cancel_buttons.h"
 
 namespace nlt {
@@ -59,12 +59,12 @@ unsigned PortMapDialog::Number() const { return static_cast<unsigned>(m_spNumber
 void PortMapDialog::accept() {
     const QString path = Path();
     if (path.isEmpty()) {
-        Messages().Inform(this, QStringLiteral("Укажите путь к устройству."));
+        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Укажите путь к устройству."));
         m_cbPath->setFocus();
         return;
     }
     if (!QFileInfo::exists(path)) {
-        Messages().Inform(this, QStringLiteral("Устройство %1 не найдено.").arg(path));
+        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Устройство %1 не найдено.").arg(path));
         m_cbPath->setFocus();
         return;
     }

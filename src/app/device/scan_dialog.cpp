@@ -18,7 +18,7 @@
 
 #include <mutex>
 
-#include "device_messages.h"
+#include "prompts.h"
 #include "model/document.h"
 #include "modbus/planner.h"
 #include "modbus/link_scan_line.h"
@@ -150,12 +150,12 @@ void dlgScanDevice::Join() {
 bool dlgScanDevice::Start() {
     if (Running()) return false;
     if (!DocumentIdle(m_pDoc)) {
-        Messages().Inform(this, RefusedText());
+        Prompts::Current().Message(this, ApplicationTitle(), RefusedText());
         return false;
     }
     const int portIndex = m_cbPort->currentIndex();
     if (portIndex < 0) {
-        Messages().Inform(this, QStringLiteral("Не выбран последовательный порт."));
+        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не выбран последовательный порт."));
         return false;
     }
     std::vector<uint32_t> bauds;
@@ -166,11 +166,11 @@ bool dlgScanDevice::Start() {
     for (int i = 0; i < 3; ++i)
         if (m_chkParity[i]->isChecked()) parities.push_back(kParityCodes[i]);
     if (bauds.empty() || parities.empty()) {
-        Messages().Inform(this, QStringLiteral("Выберите хотя бы одну скорость и одну четность."));
+        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Выберите хотя бы одну скорость и одну четность."));
         return false;
     }
     if (m_spLast->value() < m_spFirst->value()) {
-        Messages().Inform(this, QStringLiteral("Первый адрес больше последнего."));
+        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Первый адрес больше последнего."));
         return false;
     }
 
@@ -255,7 +255,7 @@ bool dlgScanDevice::Apply() {
     if (item == nullptr && m_finds->topLevelItemCount() == 1) item = m_finds->topLevelItem(0);
     if (item == nullptr) return false;
     if (!DocumentIdle(m_pDoc)) {
-        Messages().Inform(this, RefusedText());
+        Prompts::Current().Message(this, ApplicationTitle(), RefusedText());
         return false;
     }
     if (m_port == 0 || m_port > 255) return false;

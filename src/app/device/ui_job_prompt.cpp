@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "device_messages.h"
+#include "prompts.h"
 
 namespace nlt {
 
@@ -21,9 +21,9 @@ void UiJobPrompt::Show(const std::shared_ptr<JobQuestion>& question) {
     }
     const QString text = QString::fromStdString(question->text());
     if (question->yesNo()) {
-        question->Answer(Messages().AskYesNo(parent_.data(), text));
+        question->Answer(Prompts::Current().AskYesNo(parent_.data(), ApplicationTitle(), text));
     } else {
-        Messages().Inform(parent_.data(), text);
+        Prompts::Current().Message(parent_.data(), ApplicationTitle(), text);
         question->Answer(true);
     }
 }

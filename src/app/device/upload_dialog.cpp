@@ -19,7 +19,7 @@
 #include <exception>
 #include <mutex>
 
-#include "device_messages.h"
+#include "prompts.h"
 #include "modbus/upload.h"
 #include "model/document.h"
 #include "port_enumeration.h"
@@ -141,11 +141,11 @@ void dlgUploadParameters::OnUpload() {
         std::string refusal;
         m_pThread = UploadJob::Start(m_pDoc, options, &refusal);
         if (!m_pThread)
-            Messages().Inform(this, QStringLiteral("Не удалось запустить запись параметров: %1").arg(QString::fromStdString(refusal)));
+            Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить запись параметров: %1").arg(QString::fromStdString(refusal)));
     } catch (const std::exception& e) {
         // No thread: "Загрузить" can be pressed again.
         m_pThread.reset();
-        Messages().Inform(this, QStringLiteral("Не удалось запустить запись параметров: %1").arg(QString::fromUtf8(e.what())));
+        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить запись параметров: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "modbus/planner.h"
 #include "modbus/serial_port.h"
 #include "modbus/value_codec.h"
+#include "model/tag_index.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -29,17 +30,6 @@ enum WriteStatus : uint32_t {
     WriteStatusAbandoned = 2,
     WriteStatusAbandonedCode4 = 4,
 };
-
-// The document tag a private copy stands for: the one at the copy's position
-// when that still holds the same id, else the first with the id. Caller holds
-// the document lock.
-opcTagInfo* DocumentTag(nltConfigDoc& doc, int32_t index, int32_t id) {
-    if (index > 0 && static_cast<size_t>(index) < doc.tags.size() && doc.tags[static_cast<size_t>(index)].id == id)
-        return &doc.tags[static_cast<size_t>(index)];
-    for (auto& t : doc.tags)
-        if (t.id == id) return &t;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -61,10 +51,12 @@ private:
     // exception 2: it is replaced by the requests it was joined from, for the
     // rest of the run, and they are all taken in this pass.
     void SplitBack(size_t k);
-    // After a wrong CRC, an exception or no reply. Caller holds the document lock.
-    void TestLink(std::array<uint32_t, 512>& c) const {
-        if (c[CounterConsecutiveFailures] >= failureLimit_) c[CounterLinkState] = 0;
-    }
+    // The document's tag a private copy (a polled tag, the pending write)
+    // stands for. Caller holds the document lock.
+    opcTagInfo* DocumentTag(const opcTagInfo& copy) { return tagIndex_.Find(doc_.tags, copy.id, copy.index); }
+    // One exchange's outcome in the counters (the failure run and the link
+    // state with them) and in the error pause. Caller holds the document lock.
+    void CountReply(std::array<uint32_t, 512>& c, ReplyOutcome outcome);
 
     PollerJob& job_;
     nltConfigDoc& doc_;
@@ -74,6 +66,7 @@ private:
     uint8_t failureLimit_ = 3;
     std::vector<opcTagInfo> polled_;  // L: sorted polled tags with their positions
     std::vector<modbusRequest> requests_;
+    TagIndex tagIndex_;
     int retries_ = kFirstRetries;
     bool errorPause_ = false;
     ReplyBuffer reply_{};
@@ -199,56 +192,49 @@ bool PollerRun::Step(size_t k) {
     return write;
 }
 
-void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply, const RequestFrame& frame) {
-    const ReplyOutcome outcome = reply.outcome;
+void PollerRun::CountReply(std::array<uint32_t, 512>& c, ReplyOutcome outcome) {
+    if (outcome == ReplyOutcome::ReplyGood) {
+        ++c[CounterGoodReplies];
+        c[CounterConsecutiveFailures] = 0;
+        c[CounterLinkState] = 1;
+        errorPause_ = false;
+        return;
+    }
     switch (outcome) {
-        case ReplyOutcome::ReplyGood: {
-            if (LogEnabled(LogDebug))
-                LogMessage(LogDebug, Format("DEBUG: %s starting saving data to tags, number=%u", deviceName_.c_str(),
-                                            static_cast<unsigned>(polled_.size())));
-            StoreData(frame, q, reply.data);
-            std::lock_guard lock(doc_.Mutex());
-            auto& c = doc_.device.counters;
-            ++c[CounterGoodReplies];
-            c[CounterConsecutiveFailures] = 0;
-            c[CounterLinkState] = 1;
-            errorPause_ = false;
-            return;
-        }
-        case ReplyOutcome::ReplyMismatch: {
-            std::lock_guard lock(doc_.Mutex());
-            auto& c = doc_.device.counters;
-            ++c[CounterFailures];
-            ++c[CounterConsecutiveFailures];
-            errorPause_ = true;
-            return;
-        }
+        case ReplyOutcome::ReplyException:
+            ++c[CounterExceptions];
+            break;
         case ReplyOutcome::ReplyTooLong:  // not interpreted: counted as a damaged reply
         case ReplyOutcome::ReplyCrcError:
-        case ReplyOutcome::ReplyException: {
-            {
-                std::lock_guard lock(doc_.Mutex());
-                auto& c = doc_.device.counters;
-                ++c[outcome == ReplyOutcome::ReplyException ? CounterExceptions : CounterCrcErrors];
-                ++c[CounterConsecutiveFailures];
-                TestLink(c);
-            }
-            MarkFailed(q);
-            errorPause_ = true;
-            return;
-        }
-        case ReplyOutcome::ReplyNone: {
-            {
-                std::lock_guard lock(doc_.Mutex());
-                auto& c = doc_.device.counters;
-                ++c[CounterFailures];
-                ++c[CounterConsecutiveFailures];
-                TestLink(c);
-            }
-            MarkFailed(q);
-            return;
-        }
+            ++c[CounterCrcErrors];
+            break;
+        default:
+            ++c[CounterFailures];
+            break;
     }
+    ++c[CounterConsecutiveFailures];
+    // A reply from another device shows the line itself works.
+    if (outcome != ReplyOutcome::ReplyMismatch && c[CounterConsecutiveFailures] >= failureLimit_)
+        c[CounterLinkState] = 0;
+    // Silence has waited out its time already; anything else pauses.
+    if (outcome != ReplyOutcome::ReplyNone) errorPause_ = true;
+}
+
+void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply, const RequestFrame& frame) {
+    const ReplyOutcome outcome = reply.outcome;
+    if (outcome == ReplyOutcome::ReplyGood) {
+        if (LogEnabled(LogDebug))
+            LogMessage(LogDebug, Format("DEBUG: %s starting saving data to tags, number=%u", deviceName_.c_str(),
+                                        static_cast<unsigned>(polled_.size())));
+        StoreData(frame, q, reply.data);
+    }
+    {
+        std::lock_guard lock(doc_.Mutex());
+        CountReply(doc_.device.counters, outcome);
+    }
+    // The polled tags of the request are marked unless the reply came from
+    // another device (it says nothing about them).
+    if (outcome != ReplyOutcome::ReplyGood && outcome != ReplyOutcome::ReplyMismatch) MarkFailed(q);
 }
 
 void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint16_t singleWriteValue) {
@@ -263,6 +249,7 @@ void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
     auto endWrite = [&] {
         if (!superseded) doc_.device.pollerMode = kPollerPolling;
     };
+    CountReply(c, outcome);
 
     switch (outcome) {
         case ReplyOutcome::ReplyGood: {
@@ -270,26 +257,18 @@ void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
             c[CounterWriteStatus] = WriteStatusDone;
             retries_ = kFirstRetries;
             if (ownTag) {
-                if (opcTagInfo* tag = DocumentTag(doc_, pending.index, pending.id)) {
+                if (opcTagInfo* tag = DocumentTag(pending)) {
                     tag->value = 0.0;
                     tag->rawValue16 = 0;
                     tag->writeState = kWriteDone;
                 }
             }
-            ++c[CounterGoodReplies];
-            c[CounterConsecutiveFailures] = 0;
-            c[CounterLinkState] = 1;
-            errorPause_ = false;
             return;
         }
         case ReplyOutcome::ReplyException: {
             // The device itself refused the write.
-            ++c[CounterExceptions];
-            ++c[CounterConsecutiveFailures];
-            TestLink(c);
-            errorPause_ = true;
             if (ownTag) {
-                if (opcTagInfo* tag = DocumentTag(doc_, 0, pending.id)) tag->writeState = kWriteFailed;
+                if (opcTagInfo* tag = DocumentTag(pending)) tag->writeState = kWriteFailed;
             }
             const uint8_t exceptionCode = reply.exceptionCode;
             if (exceptionCode >= 1 && exceptionCode <= 4) {
@@ -310,13 +289,6 @@ void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
             // stays due and is sent again, but only as often as the retries
             // allow, so a device answering from a wrong address or a noisy line
             // cannot keep it going for ever. The tag's state is left as it is.
-            if (outcome == ReplyOutcome::ReplyCrcError || outcome == ReplyOutcome::ReplyTooLong)
-                ++c[CounterCrcErrors];
-            else
-                ++c[CounterFailures];
-            ++c[CounterConsecutiveFailures];
-            if (outcome != ReplyOutcome::ReplyMismatch) TestLink(c);
-            if (outcome != ReplyOutcome::ReplyNone) errorPause_ = true;
             if (retries_ > 0) {
                 --retries_;
                 c[CounterWriteStatus] = WriteStatusRepeat;
@@ -378,7 +350,7 @@ void PollerRun::StoreData(const RequestFrame& frame, const modbusRequest& q, std
                 default:
                     break;
             }
-            opcTagInfo* tag = DocumentTag(doc_, t.index, t.id);
+            opcTagInfo* tag = DocumentTag(t);
             if (tag == nullptr) {
                 ++missing;
                 continue;
@@ -422,7 +394,7 @@ void PollerRun::MarkFailed(const modbusRequest& q) {
         if (t.address < q.start || t.address > q.last) continue;
         ++t.errorCount;
         t.status = kStatusError;
-        if (opcTagInfo* tag = DocumentTag(doc_, 0, t.id)) {
+        if (opcTagInfo* tag = DocumentTag(t)) {
             ++tag->errorCount;
             tag->status = kStatusError;
         }

@@ -12,6 +12,7 @@
 #include "modbus/serial_port.h"
 #include "modbus/value_codec.h"
 #include "modbus/write_handover.h"
+#include "model/tag_index.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -45,6 +46,7 @@ private:
     nltConfigDoc& doc_;
     UploadProgress* progress_;
     opcDeviceInfo device_;  // the job's own copy
+    TagIndex tagIndex_;
     ReplyBuffer reply_{};
 };
 
@@ -176,14 +178,12 @@ int UploadRun::Run() {
 
 void UploadRun::MarkTag(int32_t id, uint8_t writeState, bool clearValue) {
     std::lock_guard lock(doc_.Mutex());
-    for (auto& tag : doc_.tags) {
-        if (tag.id != id) continue;
-        tag.writeState = writeState;
-        if (clearValue) {
-            tag.value = 0.0;
-            tag.rawValue16 = 0;
-        }
-        return;
+    opcTagInfo* tag = tagIndex_.Find(doc_.tags, id);
+    if (tag == nullptr) return;
+    tag->writeState = writeState;
+    if (clearValue) {
+        tag->value = 0.0;
+        tag->rawValue16 = 0;
     }
 }
 
