@@ -15,6 +15,8 @@
 #include "modbus/bus_scan.h"
 #include "modbus/planner.h"
 #include "modbus/link_scan_line.h"
+#include "link/tcp_socket.h"
+#include "text/encoding.h"
 
 namespace nlt::cli {
 
@@ -89,6 +91,8 @@ void PrintJson(const std::vector<std::pair<std::string, ScanResult>>& results, c
 int RunScan(const std::vector<std::string>& argv) {
     Args args(argv);
     const std::vector<std::string> ports = args.Options("--port");
+    const std::vector<std::string> hosts = args.Options("--host");
+    const bool rtuOverTcp = args.Flag("--rtu-over-tcp");
     const bool json = args.Flag("--json");
     const bool all = args.Flag("--all");
     std::string v;
@@ -112,7 +116,18 @@ int RunScan(const std::vector<std::string>& argv) {
     const bool haveTimeout = args.Option("--timeout", timeoutText);
     const auto files = args.Positional();
     if (files.size() > 1) throw UsageError{"expects at most one FILE"};
-    if (ports.empty()) throw UsageError{"--port COMn|PATH is required"};
+    if (ports.empty() == hosts.empty()) throw UsageError{"give --port COMn|PATH or --host HOST[:PORT]"};
+    if (rtuOverTcp && hosts.empty()) throw UsageError{"--rtu-over-tcp goes with --host"};
+    // A network device is scanned at its address only: line settings do not reach it.
+    std::vector<HostAndPort> where;
+    for (const std::string& h : hosts) {
+        HostAndPort w;
+        std::string error;
+        if (!SplitHostPort(h, w, error)) throw UsageError{"--host " + error};
+        if (!w.hasPort) w.port = 502;
+        if (w.port == 0) throw UsageError{"--host: the port must be 1-65535"};
+        where.push_back(w);
+    }
 
     ScanOptions options;
     options.all = all;
@@ -141,13 +156,22 @@ int RunScan(const std::vector<std::string>& argv) {
     std::vector<std::pair<std::string, ScanResult>> results;
     bool stopped = false, failed = false;
     size_t found = 0;
-    for (const std::string& port : ports) {
-        unsigned comPort = 0;
+    const std::vector<std::string>& targets = hosts.empty() ? ports : hosts;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const std::string& port = targets[i];
         opcDeviceInfo device;
-        device.connectionType = kConnectionSerial;
         LinkOptions link;
-        link.portPath = DevicePathFor(port, comPort);
-        device.comPort = static_cast<uint8_t>(comPort);
+        if (hosts.empty()) {
+            unsigned comPort = 0;
+            device.connectionType = kConnectionSerial;
+            link.portPath = DevicePathFor(port, comPort);
+            device.comPort = static_cast<uint8_t>(comPort);
+        } else {
+            device.connectionType = kConnectionNetwork;
+            device.ipAddress = Utf8ToCp1251(where[i].host);
+            device.ipPort = where[i].port;
+            device.networkFraming = rtuOverTcp ? NetworkFraming::RtuOverTcp : NetworkFraming::ModbusTcp;
+        }
         LinkScanLine line(device, link);
         ScanCallbacks callbacks;
         callbacks.keepGoing = [] { return !StopSignalled(); };
@@ -197,7 +221,7 @@ int RunScan(const std::vector<std::string>& argv) {
 
 const CommandRegistration kScan{Command{
     "scan",
-    "scan --port COMn|PATH [--port ...] [FILE] [--baud LIST] [--parity LIST] [--stop-bits LIST] [--addresses A-B] "
+    "scan (--port COMn|PATH [--port ...] | --host HOST[:PORT] [--host ...] [--rtu-over-tcp]) [FILE] [--baud LIST] [--parity LIST] [--stop-bits LIST] [--addresses A-B] "
     "[--timeout MS] [--all] [--json]",
     "Finds at which address and line settings a device answers. Each address is sent one\n"
     "read (function 03 at register 0; with FILE the first register the document polls, with\n"
@@ -208,6 +232,9 @@ const CommandRegistration kScan{Command{
     "address costs one reply time-out. Stops at the first find unless --all; Ctrl+C stops\n"
     "and prints what was found. A progress line goes to a terminal, never to a pipe.\n\n"
     "  --port COMn|PATH   the line; repeat it to scan several lines one after the other\n"
+    "  --host HOST[:PORT] a device server or gateway on the network instead (port 502\n"
+    "                     unless given), Modbus TCP; only the addresses are tried there\n"
+    "  --rtu-over-tcp     with --host: RTU frames over the TCP stream\n"
     "  --baud LIST        speeds to try, e.g. 9600,19200\n"
     "  --parity LIST      parities to try, of none,even,odd\n"
     "  --stop-bits LIST   stop bits to try, of 1,1.5,2 (default: FILE's, else 1)\n"

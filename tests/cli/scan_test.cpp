@@ -124,10 +124,30 @@ TEST(Scan, CtrlCEndsTheScanAndPrintsWhatWasFound) {
     EXPECT_EQ(rest.rfind("stopped: 1 device(s) found, ", 0), 0u) << rest;
 }
 
+// Over the network only the addresses are tried: the device at 17 answers
+// through a Modbus TCP server and through an RTU-over-TCP device server.
+TEST(Scan, FindsADeviceBehindANetworkAddress) {
+    for (const auto framing : {NetworkFraming::ModbusTcp, NetworkFraming::RtuOverTcp}) {
+        Device d(17, 19200, 2);
+        sim::DeviceSimulator served(d.doc, [] {
+            sim::SimulatorOptions o;
+            o.address = 17;
+            return o;
+        }());
+        const std::string where = served.StartTcp("127.0.0.1", 0, framing);
+        const std::string extra = framing == NetworkFraming::RtuOverTcp ? " --rtu-over-tcp" : "";
+        const auto r = Scan("--host " + where + extra + " --addresses 15-18 --timeout 100 --json");
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find("\"address\": 17"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("\"address\": 16"), std::string::npos) << r.out;
+    }
+}
+
 TEST(Scan, UsageErrors) {
     for (const char* args : {"", "--port /dev/null --addresses 0-3", "--port /dev/null --addresses 9-3",
                              "--port /dev/null --parity mark", "--port /dev/null --baud 9600,x",
-                             "--port /dev/null a.nlt b.nlt"})
+                             "--port /dev/null a.nlt b.nlt", "--port /dev/null --host 127.0.0.1",
+                             "--port /dev/null --rtu-over-tcp", "--host 127.0.0.1:0"})
         EXPECT_EQ(Scan(args).code, 2) << args;
     EXPECT_EQ(Scan("--port /dev/nonexistent-nlt --timeout 20").code, 1);
 }
