@@ -1,19 +1,25 @@
 // "Поиск устройства...": a scan on a worker finds a simulated device that
 // answers only at its own line settings; "Применить" writes the find into the
-// document without starting the poll; refused while a poll runs.
+// document without starting the poll; refused while a poll runs. Behind a
+// network address only the addresses are tried.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "app/device/scan_dialog.h"
 #include "modbus/poller.h"
+#include "model/nlt_file.h"
 #include "device_support.h"
 
 namespace nlt {
@@ -85,6 +91,52 @@ TEST_F(ScanDialogTest, FindsTheDeviceAndApplyWritesItIntoTheDocument) {
     for (const opcTagInfo& t : doc.GetTags()) EXPECT_EQ(t.deviceAddress, 3);
     EXPECT_EQ(doc.Session().Job(), SessionJob::None);
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("|").toStdString();
+}
+
+TEST_F(ScanDialogTest, FindsTheDeviceAtANetworkAddressAndApplyStoresTheNetworkRecord) {
+    for (NetworkFraming framing : {NetworkFraming::ModbusTcp, NetworkFraming::RtuOverTcp}) {
+        SCOPED_TRACE(static_cast<int>(framing));
+        nltConfigDoc served;
+        LoadSample(served);
+        sim::SimulatorOptions options;
+        options.address = 5;
+        sim::DeviceSimulator sim(served, options);
+        const std::string where = sim.StartTcp("127.0.0.1", 0, framing);
+        const int port = std::stoi(where.substr(where.rfind(':') + 1));
+
+        nltConfigDoc doc;
+        LoadSample(doc);
+        dlgScanDevice dialog(doc, *settings);
+        dialog.m_rbNetwork->setChecked(true);
+        dialog.m_edHost->setText("127.0.0.1");
+        dialog.m_spNetPort->setValue(port);
+        dialog.m_cbFraming->setCurrentIndex(framing == NetworkFraming::RtuOverTcp ? 1 : 0);
+        dialog.m_spFirst->setValue(1);
+        dialog.m_spLast->setValue(8);
+        dialog.m_spTimeout->setValue(100);
+        ASSERT_TRUE(dialog.Start());
+        ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
+
+        // One pass over the addresses, none per speed or parity.
+        ASSERT_EQ(dialog.m_finds->topLevelItemCount(), 1) << dialog.m_lblStatus->text().toStdString();
+        EXPECT_EQ(dialog.m_finds->topLevelItem(0)->text(0), "5");
+        EXPECT_EQ(dialog.m_progress->maximum(), 8);
+
+        ASSERT_TRUE(dialog.Apply());
+        const opcDeviceInfo d = doc.GetDevice();
+        EXPECT_EQ(d.connectionType, kConnectionNetwork);
+        EXPECT_EQ(d.ipAddress, "127.0.0.1");
+        EXPECT_EQ(d.ipPort, port);
+        EXPECT_EQ(d.networkFraming, framing);
+        // The framing is also recorded in the document's settings, which the file keeps.
+        opcDeviceInfo fromSettings;
+        for (const opcParameter& p : doc.parameters)
+            if (p.name == kNetworkFramingSetting) ApplyDeviceSetting(p, fromSettings);
+        EXPECT_EQ(fromSettings.networkFraming, framing);
+        for (const opcTagInfo& t : doc.GetTags()) EXPECT_EQ(t.deviceAddress, 5);
+        EXPECT_EQ(doc.Session().Job(), SessionJob::None);
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("|").toStdString();
+    }
 }
 
 TEST_F(ScanDialogTest, StopEndsALongScanAtOnce) {

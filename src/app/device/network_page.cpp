@@ -19,8 +19,7 @@ ppNetwork::ppNetwork(QWidget* parent) : QWidget(parent) {
     m_edAddress->setToolTip(QStringLiteral("Имя узла, адрес IPv4 или IPv6"));
     m_edPort = new QLineEdit(QString::number(m_nPort), this);
     m_cbFraming = new QComboBox(this);
-    m_cbFraming->addItem(QStringLiteral("Modbus TCP"), static_cast<int>(NetworkFraming::ModbusTcp));
-    m_cbFraming->addItem(QStringLiteral("Modbus RTU поверх TCP"), static_cast<int>(NetworkFraming::RtuOverTcp));
+    AddFramings(m_cbFraming);
     m_edDeviceNumber = new QLineEdit(QString::number(m_nDeviceNumber), this);
     m_edTimeout = new QLineEdit(QString::number(m_nTimeout), this);
     m_edTimeout->setToolTip(QStringLiteral("Миллисекунды, от 100 до 9999"));
@@ -47,11 +46,17 @@ void ppNetwork::ShowSettings(const opcDeviceInfo& device, int deviceNumber) {
     if (deviceNumber >= 0 && deviceNumber <= kMaxTcpUnit) m_edDeviceNumber->setText(QString::number(deviceNumber));
 }
 
-NetworkFraming ppNetwork::Framing() const {
-    return m_cbFraming->currentData().toInt() == static_cast<int>(NetworkFraming::RtuOverTcp)
-               ? NetworkFraming::RtuOverTcp
-               : NetworkFraming::ModbusTcp;
+void ppNetwork::AddFramings(QComboBox* list) {
+    list->addItem(QStringLiteral("Modbus TCP"), static_cast<int>(NetworkFraming::ModbusTcp));
+    list->addItem(QStringLiteral("Modbus RTU поверх TCP"), static_cast<int>(NetworkFraming::RtuOverTcp));
 }
+
+NetworkFraming ppNetwork::FramingOf(const QComboBox* list) {
+    return list->currentData().toInt() == static_cast<int>(NetworkFraming::RtuOverTcp) ? NetworkFraming::RtuOverTcp
+                                                                                       : NetworkFraming::ModbusTcp;
+}
+
+NetworkFraming ppNetwork::Framing() const { return FramingOf(m_cbFraming); }
 
 bool ppNetwork::ExchangeAndValidate() {
     const QString host = m_edAddress->text().trimmed();

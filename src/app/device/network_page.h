@@ -25,6 +25,10 @@ public:
     static constexpr int kMinRtuDevice = 1;
     static constexpr int kMaxRtuDevice = 247;
 
+    // Fills a list with the framings, "Modbus TCP" first.
+    static void AddFramings(QComboBox* list);
+    static NetworkFraming FramingOf(const QComboBox* list);
+
     // Defaults: 127.0.0.1, port 502, Modbus TCP, device 1, 1000 ms.
     explicit ppNetwork(QWidget* parent = nullptr);
 

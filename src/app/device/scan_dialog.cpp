@@ -8,21 +8,27 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
 
 #include "prompts.h"
 #include "model/document.h"
+#include "model/nlt_file.h"
 #include "modbus/planner.h"
 #include "modbus/link_scan_line.h"
+#include "network_page.h"
 #include "port_enumeration.h"
+#include "text/encoding.h"
 
 namespace nlt {
 
@@ -54,6 +60,29 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
     for (const SerialPortEntry& p : ListSerialPorts())
         m_cbPort->addItem(QStringLiteral("COM%1 <%2>").arg(p.number).arg(p.description), p.number);
     if (int i = m_cbPort->findData(static_cast<unsigned>(device.comPort)); i >= 0) m_cbPort->setCurrentIndex(i);
+
+    // A network device: the sheet's last address, port and framing to start with.
+    m_rbSerial = new QRadioButton(QStringLiteral("Последовательный порт"), this);
+    m_rbNetwork = new QRadioButton(QStringLiteral("Сеть"), this);
+    m_edHost = new QLineEdit(QStringLiteral("127.0.0.1"), this);
+    m_edHost->setToolTip(QStringLiteral("Имя узла, адрес IPv4 или IPv6"));
+    if (!device.ipAddress.empty()) m_edHost->setText(QString::fromStdString(Cp1251ToUtf8(device.ipAddress)));
+    m_spNetPort = new QSpinBox(this);
+    m_spNetPort->setRange(ppNetwork::kMinPort, ppNetwork::kMaxPort);
+    m_spNetPort->setValue(device.ipPort >= ppNetwork::kMinPort ? device.ipPort : 502);
+    m_cbFraming = new QComboBox(this);
+    ppNetwork::AddFramings(m_cbFraming);
+    m_cbFraming->setCurrentIndex(std::max(0, m_cbFraming->findData(static_cast<int>(device.networkFraming))));
+    (device.connectionType == kConnectionNetwork ? m_rbNetwork : m_rbSerial)->setChecked(true);
+    auto* where = new QHBoxLayout;
+    where->addWidget(m_rbSerial);
+    where->addWidget(m_rbNetwork);
+    where->addStretch(1);
+    auto* network = new QHBoxLayout;
+    network->addWidget(m_edHost, 1);
+    network->addWidget(new QLabel(QStringLiteral("Порт:"), this));
+    network->addWidget(m_spNetPort);
+    network->addWidget(m_cbFraming);
 
     m_lstSpeeds = new QListWidget(this);
     for (uint32_t baud : kScanBauds) {
@@ -91,7 +120,9 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
     m_chkAll = new QCheckBox(QStringLiteral("Искать дальше после первого найденного устройства"), this);
 
     auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Подключение:"), where);
     form->addRow(QStringLiteral("Порт:"), m_cbPort);
+    form->addRow(QStringLiteral("IP-адрес:"), network);
     form->addRow(QStringLiteral("Скорости:"), m_lstSpeeds);
     form->addRow(QStringLiteral("Четность:"), parities);
     form->addRow(QStringLiteral("Адреса:"), addresses);
@@ -123,6 +154,7 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
     connect(m_btnApply, &QPushButton::clicked, this, [this] { Apply(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_finds, &QTreeWidget::itemSelectionChanged, this, &dlgScanDevice::UpdateButtons);
+    connect(m_rbNetwork, &QRadioButton::toggled, this, &dlgScanDevice::UpdateButtons);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -153,8 +185,15 @@ bool dlgScanDevice::Start() {
         Prompts::Current().Message(this, ApplicationTitle(), RefusedText());
         return false;
     }
+    const bool network = m_rbNetwork->isChecked();
+    const QString host = m_edHost->text().trimmed();
+    if (network && (host.isEmpty() || host.contains(QLatin1Char(' ')))) {
+        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Введите IP-адрес или имя узла."));
+        m_edHost->setFocus();
+        return false;
+    }
     const int portIndex = m_cbPort->currentIndex();
-    if (portIndex < 0) {
+    if (!network && portIndex < 0) {
         Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не выбран последовательный порт."));
         return false;
     }
@@ -165,7 +204,7 @@ bool dlgScanDevice::Start() {
     std::vector<uint8_t> parities;
     for (int i = 0; i < 3; ++i)
         if (m_chkParity[i]->isChecked()) parities.push_back(kParityCodes[i]);
-    if (bauds.empty() || parities.empty()) {
+    if (!network && (bauds.empty() || parities.empty())) {
         Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Выберите хотя бы одну скорость и одну четность."));
         return false;
     }
@@ -185,7 +224,12 @@ bool dlgScanDevice::Start() {
     options.probe = m_probe;
 
     Join();
-    m_port = m_cbPort->itemData(portIndex).toUInt();
+    m_network = network;
+    m_port = network ? 0 : m_cbPort->itemData(portIndex).toUInt();
+    m_host = host;
+    m_netPort = static_cast<uint16_t>(m_spNetPort->value());
+    m_framing = ppNetwork::FramingOf(m_cbFraming);
+    if (network) options.settings.resize(1);  // line settings do not reach a network device
     m_found.clear();
     m_finds->clear();
     m_progress->setRange(0, static_cast<int>(options.settings.size() * (options.lastAddress - options.firstAddress + 1)));
@@ -195,11 +239,18 @@ bool dlgScanDevice::Start() {
     m_running = true;
     options.all = m_chkAll->isChecked();
 
-    m_worker = std::thread([this, options, port = m_port] {
-        opcDeviceInfo serial;
-        serial.connectionType = kConnectionSerial;
-        serial.comPort = static_cast<uint8_t>(port);
-        LinkScanLine line(serial, LinkOptions{});
+    opcDeviceInfo target;
+    if (network) {
+        target.connectionType = kConnectionNetwork;
+        target.ipAddress = Utf8ToCp1251(m_host.toStdString());
+        target.ipPort = m_netPort;
+        target.networkFraming = m_framing;
+    } else {
+        target.connectionType = kConnectionSerial;
+        target.comPort = static_cast<uint8_t>(m_port);
+    }
+    m_worker = std::thread([this, options, target] {
+        LinkScanLine line(target, LinkOptions{});
         ScanCallbacks callbacks;
         callbacks.keepGoing = [this] { return !m_stop.load(); };
         callbacks.progress = [this](const ScanProgress& p) {
@@ -220,7 +271,7 @@ void dlgScanDevice::Stop() { m_stop = true; }
 void dlgScanDevice::OnProgress(const ScanProgress& p) {
     m_progress->setValue(static_cast<int>(p.probesDone));
     m_lblStatus->setText(QStringLiteral("%1: адрес %2, найдено %3, осталось не более %4 с")
-                             .arg(QString::fromStdString(DescribeScanSetting(p.setting)))
+                             .arg(m_network ? TargetText() : QString::fromStdString(DescribeScanSetting(p.setting)))
                              .arg(p.address)
                              .arg(p.found)
                              .arg((p.left.count() + 999) / 1000));
@@ -228,9 +279,11 @@ void dlgScanDevice::OnProgress(const ScanProgress& p) {
 
 void dlgScanDevice::OnFound(const ScanFind& f) {
     m_found.push_back(f);
-    auto* item = new QTreeWidgetItem(m_finds, {QString::number(f.address), QString::number(f.setting.baud),
-                                               ParityLabel(f.setting.parity), StopBitsLabel(f.setting.stopBits),
-                                               QString::fromStdString(DescribeProbeReply(m_probe, f.reply))});
+    const QString none = QStringLiteral("—");
+    auto* item = new QTreeWidgetItem(
+        m_finds, {QString::number(f.address), m_network ? none : QString::number(f.setting.baud),
+                  m_network ? none : ParityLabel(f.setting.parity), m_network ? none : StopBitsLabel(f.setting.stopBits),
+                  QString::fromStdString(DescribeProbeReply(m_probe, f.reply))});
     item->setData(0, Qt::UserRole, static_cast<int>(m_found.size() - 1));
     if (m_found.size() == 1) m_finds->setCurrentItem(item);
     UpdateButtons();
@@ -244,7 +297,8 @@ void dlgScanDevice::OnEnded(const ScanResult& result) {
     QString text = result.stopped ? QStringLiteral("Поиск остановлен") : QStringLiteral("Поиск завершён");
     text += QStringLiteral(": найдено устройств: %1, запросов: %2").arg(result.finds.size()).arg(result.probes);
     if (!result.error.empty())
-        text = QStringLiteral("Порт COM%1 не открывается: %2").arg(m_port).arg(QString::fromStdString(result.error));
+        text = (m_network ? QStringLiteral("Нет связи с %1: %2") : QStringLiteral("Порт %1 не открывается: %2"))
+                   .arg(TargetText(), QString::fromStdString(result.error));
     m_lblStatus->setText(text);
     UpdateButtons();
     emit scanEnded();
@@ -258,27 +312,55 @@ bool dlgScanDevice::Apply() {
         Prompts::Current().Message(this, ApplicationTitle(), RefusedText());
         return false;
     }
-    if (m_port == 0 || m_port > 255) return false;
+    if (!m_network && (m_port == 0 || m_port > 255)) return false;
     const ScanFind& f = m_found.at(static_cast<size_t>(item->data(0, Qt::UserRole).toInt()));
     {
         std::lock_guard lock(m_pDoc.Mutex());
         opcDeviceInfo& d = m_pDoc.device;
-        d.comPort = static_cast<uint8_t>(m_port);
-        d.baudRate = f.setting.baud;
-        d.parity = f.setting.parity;
-        d.stopBits = f.setting.stopBits;
-        d.connectionType = kConnectionSerial;
+        if (m_network) {
+            d.ipAddress = Utf8ToCp1251(m_host.toStdString());
+            d.ipPort = m_netPort;
+            d.connectionType = kConnectionNetwork;
+            SetNetworkFraming(m_pDoc, m_framing);
+        } else {
+            d.comPort = static_cast<uint8_t>(m_port);
+            d.baudRate = f.setting.baud;
+            d.parity = f.setting.parity;
+            d.stopBits = f.setting.stopBits;
+            d.connectionType = kConnectionSerial;
+        }
         for (opcTagInfo& tag : m_pDoc.tags) tag.deviceAddress = f.address;
     }
-    m_lblStatus->setText(QStringLiteral("Применено: COM%1, адрес %2, %3")
-                             .arg(m_port)
+    if (m_network) {
+        m_lblStatus->setText(QStringLiteral("Применено: %1, адрес %2").arg(TargetText()).arg(f.address));
+        return true;
+    }
+    m_lblStatus->setText(QStringLiteral("Применено: %1, адрес %2, %3")
+                             .arg(TargetText())
                              .arg(f.address)
                              .arg(QString::fromStdString(DescribeScanSetting(f.setting))));
     return true;
 }
 
+QString dlgScanDevice::TargetText() const {
+    if (!m_network) return QStringLiteral("COM%1").arg(m_port);
+    const bool v6 = m_host.contains(QLatin1Char(':'));
+    return QStringLiteral("%1%2%3:%4 (%5)")
+        .arg(v6 ? QStringLiteral("[") : QString(), m_host, v6 ? QStringLiteral("]") : QString())
+        .arg(m_netPort)
+        .arg(m_framing == NetworkFraming::RtuOverTcp ? QStringLiteral("Modbus RTU поверх TCP")
+                                                     : QStringLiteral("Modbus TCP"));
+}
+
 void dlgScanDevice::UpdateButtons() {
     const bool running = Running();
+    const bool network = m_rbNetwork->isChecked();
+    m_cbPort->setEnabled(!network);
+    m_lstSpeeds->setEnabled(!network);
+    for (QCheckBox* parity : m_chkParity) parity->setEnabled(!network);
+    m_edHost->setEnabled(network);
+    m_spNetPort->setEnabled(network);
+    m_cbFraming->setEnabled(network);
     m_btnStart->setEnabled(!running);
     m_btnStop->setEnabled(running);
     m_btnApply->setEnabled(m_finds->topLevelItemCount() > 0);

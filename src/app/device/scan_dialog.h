@@ -1,5 +1,6 @@
 // "Поиск устройства...": finds at which address and line settings a device
-// answers on a port. The scan runs on a worker thread, so the window stays
+// answers on a port, or at which address it answers behind a network address
+// (there only the addresses are tried). The scan runs on a worker thread, so the window stays
 // responsive; finds appear as they come. "Применить" writes the chosen find's
 // line settings and address into the document, as the connection sheet's OK
 // does, without starting the poll. Refused while the document's poll or
@@ -14,10 +15,13 @@
 #include <vector>
 
 #include "modbus/bus_scan.h"
+#include "model/records.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QRadioButton;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
@@ -51,7 +55,12 @@ public:
     // Close and Esc: the scan is stopped and waited for first (one probe at most).
     void done(int result) override;
 
+    QRadioButton* m_rbSerial = nullptr;
+    QRadioButton* m_rbNetwork = nullptr;
     QComboBox* m_cbPort = nullptr;
+    QLineEdit* m_edHost = nullptr;
+    QSpinBox* m_spNetPort = nullptr;
+    QComboBox* m_cbFraming = nullptr;
     QListWidget* m_lstSpeeds = nullptr;
     QCheckBox* m_chkParity[3] = {};  // "Нет", "EVEN", "ODD"
     QSpinBox* m_spFirst = nullptr;
@@ -76,11 +85,17 @@ private:
     void OnEnded(const ScanResult& result);
     void UpdateButtons();
     void Join();
+    QString TargetText() const;
 
     nltConfigDoc& m_pDoc;
     QSettings& m_settings;
     ScanProbe m_probe;
-    unsigned m_port = 0;         // of the running or last scan
+    // Of the running or last scan: the serial port, or the network address.
+    unsigned m_port = 0;
+    bool m_network = false;
+    QString m_host;
+    uint16_t m_netPort = 0;
+    NetworkFraming m_framing{};
     std::vector<ScanFind> m_found;
     std::thread m_worker;
     std::atomic<bool> m_stop{false};
