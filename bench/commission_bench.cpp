@@ -60,7 +60,7 @@ void BM_SampleCycle(benchmark::State& state) {
         while (!job->Finished()) std::this_thread::sleep_for(1ms);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         doc.Session().StopAndWait();
-        const auto c = doc.GetDevice().counters;
+        const auto c = doc.Session().Snapshot().counters;
         if (c[CounterGoodReplies] != c[CounterFramesSent])
             state.SkipWithError(("not every request was answered: " + std::to_string(c[CounterGoodReplies]) + " of " +
                                  std::to_string(c[CounterFramesSent]) + ", " + std::to_string(c[CounterFailures]) +

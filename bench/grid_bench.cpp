@@ -1,4 +1,5 @@
-// The parameter grid with 10,000 parameters (building it, one idle refresh tick)
+// The parameter grid with 10,000 parameters (building it, refresh ticks with
+// nothing new, with a poller that changed nothing, with 100 changed values)
 // and the output pane taking a million lines from a worker at full speed.
 #include <benchmark/benchmark.h>
 
@@ -80,9 +81,22 @@ void BM_GridRefreshIdle(benchmark::State& state) {
     FillDocument(doc, static_cast<int>(state.range(0)));
     nltGridView view(&doc);
     ShowOnScreen(view);
-    for (auto _ : state) benchmark::DoNotOptimize(view.GridModel()->RefreshValues());
+    for (auto _ : state) benchmark::DoNotOptimize(view.GridModel()->RefreshIfChanged());
 }
 BENCHMARK(BM_GridRefreshIdle)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A tick while a poller runs but no value has changed: every row is compared.
+void BM_GridRefreshPolledUnchanged(benchmark::State& state) {
+    nltConfigDoc doc;
+    FillDocument(doc, static_cast<int>(state.range(0)));
+    nltGridView view(&doc);
+    ShowOnScreen(view);
+    for (auto _ : state) {
+        doc.Session().Touch();
+        benchmark::DoNotOptimize(view.GridModel()->RefreshIfChanged());
+    }
+}
+BENCHMARK(BM_GridRefreshPolledUnchanged)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // A tick in which 100 of the 10,000 values changed (a busy poller).
 void BM_GridRefresh100Changed(benchmark::State& state) {
@@ -97,7 +111,8 @@ void BM_GridRefresh100Changed(benchmark::State& state) {
             ++bump;
             for (size_t i = 0; i < doc.tags.size(); i += 100) doc.tags[i].rawValue = bump;
         }
-        benchmark::DoNotOptimize(view.GridModel()->RefreshValues());
+        doc.Session().Touch();  // as the poller does after each step
+        benchmark::DoNotOptimize(view.GridModel()->RefreshIfChanged());
         QApplication::processEvents();  // includes the repaint of the visible changed cells
     }
 }

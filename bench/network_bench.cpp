@@ -91,7 +91,7 @@ void BM_PollerModbusTcp(benchmark::State& state) {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const double cpu = CpuSeconds() - cpu0;
         doc.Session().StopAndWait();
-        if (doc.GetDevice().counters[CounterGoodReplies] != kExchanges)
+        if (doc.Session().Snapshot().Counter(CounterGoodReplies) != kExchanges)
             state.SkipWithError("not every request was answered");
         totals.Add(state, seconds, cpu, kExchanges);
     }
@@ -133,7 +133,7 @@ void BM_UnreachableHostCpu(benchmark::State& state) {
         FillDocument(doc, server->Port());
         doc.device.responseTimeout = 100;
         auto job = PollerJob::Start(doc, PollerOptions{});
-        while (doc.GetDevice().counters[CounterGoodReplies] < 2) std::this_thread::sleep_for(1ms);
+        while (doc.Session().Snapshot().Counter(CounterGoodReplies) < 2) std::this_thread::sleep_for(1ms);
         server.reset();
         while (job->PortUp()) std::this_thread::sleep_for(1ms);
         const double cpu0 = CpuSeconds();

@@ -94,7 +94,7 @@ void BM_PollThroughput(benchmark::State& state) {
         while (!job->Finished()) std::this_thread::sleep_for(1ms);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         doc.Session().StopAndWait();
-        const auto good = doc.GetDevice().counters[CounterGoodReplies];
+        const auto good = doc.Session().Snapshot().Counter(CounterGoodReplies);
         if (good != passes * kBlocks) state.SkipWithError("not every request was answered");
         state.SetIterationTime(seconds);
         state.counters["registers_per_s"] = static_cast<double>(passes * kBlocks * kBlockSize) / seconds;
@@ -162,7 +162,7 @@ void BM_IdleCpu(benchmark::State& state) {
         PollerOptions o;
         o.line.portPath = device->StartPty();
         auto job = PollerJob::Start(doc, o);
-        while (doc.GetDevice().counters[CounterFramesSent] < 2) std::this_thread::sleep_for(1ms);
+        while (doc.Session().Snapshot().Counter(CounterFramesSent) < 2) std::this_thread::sleep_for(1ms);
         if (vanished) {
             device.reset();
             while (job->PortUp()) std::this_thread::sleep_for(1ms);

@@ -95,7 +95,7 @@ std::vector<std::string> TableLines(const std::vector<opcTagInfo>& tags, size_t 
     return lines;
 }
 
-std::string CountersLine(const opcDeviceInfo& d) {
+std::string CountersLine(const SessionSnapshot& d) {
     std::string line;
     for (const auto& c : kCounters) {
         if (!line.empty()) line += ", ";
@@ -121,7 +121,7 @@ public:
     void Draw(const nltConfigDoc& doc, bool portDown) {
         const size_t rows = TerminalRows();
         auto lines = TableLines(Parameters(doc), rows > 4 ? rows - 3 : 1);
-        lines.push_back(CountersLine(doc.GetDevice()) + (portDown ? ", port down" : ""));
+        lines.push_back(CountersLine(doc.Session().Snapshot()) + (portDown ? ", port down" : ""));
         std::string out;
         if (drawn_ > 0) out += "\x1b[" + std::to_string(drawn_) + "F";
         for (const auto& l : lines) out += "\x1b[2K" + l + "\n";
@@ -136,7 +136,7 @@ private:
 };
 
 void PrintJson(const nltConfigDoc& doc) {
-    const opcDeviceInfo d = doc.GetDevice();
+    const SessionSnapshot d = doc.Session().Snapshot();
     JsonWriter w(2);
     w.BeginObject().Key("counters").BeginObject();
     for (const auto& c : kCounters) w.Field(c.json, uint64_t{d.counters[static_cast<size_t>(c.index)]});
@@ -201,7 +201,7 @@ int RunPoll(const std::vector<std::string>& argv) {
             table.Draw(doc, false);  // the counters are its last line
         } else {
             for (const auto& l : TableLines(Parameters(doc), SIZE_MAX)) std::printf("%s\n", l.c_str());
-            std::printf("%s\n", CountersLine(doc.GetDevice()).c_str());
+            std::printf("%s\n", CountersLine(doc.Session().Snapshot()).c_str());
         }
     }
     return kExitOk;

@@ -74,7 +74,7 @@ int RunWrite(const std::vector<std::string>& argv) {
     auto settled = [&] {
         opcTagInfo t;
         doc.FindTagById(id, t);
-        return doc.GetDevice().pollerMode != kPollerSingleWrite || t.writeState == kWriteFailed;
+        return !doc.Session().Snapshot().WriteQueued() || t.writeState == kWriteFailed;
     };
     while (!job->Finished() && !settled()) {
         if (StopSignalled()) doc.Session().RequestStop();
@@ -85,7 +85,7 @@ int RunWrite(const std::vector<std::string>& argv) {
 
     opcTagInfo t;
     doc.FindTagById(id, t);
-    const uint32_t writeStatus = doc.GetDevice().counters[CounterWriteStatus];
+    const uint32_t writeStatus = doc.Session().Snapshot().Counter(CounterWriteStatus);
     const std::string name = Cp1251ToUtf8(t.name);
     if (t.writeState == kWriteDone) {
         std::printf("%d (%s): written\n", id, name.c_str());

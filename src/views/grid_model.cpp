@@ -54,7 +54,9 @@ void nltGridModel::FillGrid() {
     beginResetModel();
     rows_.clear();
     groups_.clear();
+    staleCells_ = false;
     if (doc_ != nullptr) {
+        seenGeneration_ = doc_->Session().Generation();
         std::vector<opcTagInfo> tags = doc_->GetTags();
         std::unordered_map<int32_t, size_t> firstById;
         firstById.reserve(tags.size());
@@ -111,8 +113,18 @@ void nltGridModel::FillGrid() {
     endResetModel();
 }
 
+int nltGridModel::RefreshIfChanged() {
+    if (doc_ == nullptr || (!staleCells_ && doc_->Session().Generation() == seenGeneration_)) return 0;
+    return RefreshValues();
+}
+
 int nltGridModel::RefreshValues() {
     if (doc_ == nullptr || rows_.empty()) return 0;
+    ++refreshCount_;
+    // Read before the rows: a change made after this moves the generation on,
+    // so the next tick looks again.
+    seenGeneration_ = doc_->Session().Generation();
+    staleCells_ = false;
     std::vector<int> changed;
     {
         std::lock_guard lock(doc_->Mutex());
@@ -308,6 +320,7 @@ bool nltGridModel::setData(const QModelIndex& index, const QVariant& value, int 
     // The cell shows what was typed until the next refresh shows the document's value.
     row->value = entered;
     row->stale = true;
+    staleCells_ = true;
     QModelIndex cell = ValueIndex(*row);
     emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole});
 

@@ -1,7 +1,8 @@
 // The parameter grid's model: one parent row per parameter group, one child row
 // per shown tag. Texts are converted from code page 1251 once, when the grid is
 // filled; the 500 ms refresh compares register contents and write states and
-// reports only the value cells that changed.
+// reports only the value cells that changed, and is skipped altogether while
+// the document's session reports nothing new.
 #pragma once
 
 #include <QAbstractItemModel>
@@ -40,6 +41,12 @@ public:
     // Copies current values and write states from the document; returns the
     // number of value cells that changed (each reported by dataChanged).
     int RefreshValues();
+    // The timer's tick: RefreshValues, unless the session's generation is the
+    // one the last refresh saw and no cell shows an entered value (then 0).
+    int RefreshIfChanged();
+    // How many times the rows were compared with the document (RefreshValues
+    // calls, the tick's among them); a skipped tick does not count.
+    uint64_t RefreshCount() const { return refreshCount_; }
 
     int GroupCount() const { return static_cast<int>(groups_.size()); }
     int ParameterCount() const { return static_cast<int>(rows_.size()); }
@@ -95,6 +102,9 @@ private:
     QModelIndex ValueIndex(const Row& row) const;
 
     nltConfigDoc* doc_ = nullptr;
+    uint64_t seenGeneration_ = 0;  // the session's generation when the rows last followed the document
+    bool staleCells_ = false;      // some row shows an entered value
+    uint64_t refreshCount_ = 0;
     std::vector<Row> rows_;    // in document order
     std::vector<Group> groups_;
     int sortColumn_ = ColGroup;

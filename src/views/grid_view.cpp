@@ -50,7 +50,7 @@ nltGridView::nltGridView(nltConfigDoc* doc, QWidget* parent) : QTreeView(parent)
     setSortingEnabled(true);
 
     refresh_.setInterval(kRefreshMs);
-    connect(&refresh_, &QTimer::timeout, model_, &nltGridModel::RefreshValues);
+    connect(&refresh_, &QTimer::timeout, model_, &nltGridModel::RefreshIfChanged);
     refresh_.start();
 }
 

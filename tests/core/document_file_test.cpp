@@ -255,7 +255,6 @@ TEST(DocumentFile, TheLastOfSeveralDeviceRecordsWins) {
     ASSERT_TRUE(ReadDocumentFile(in, back));
     EXPECT_EQ(back.device.name, "second");
     EXPECT_EQ(back.device.baudRate, 19200u);
-    EXPECT_EQ(back.device.owner, &back);
 }
 
 TEST(DocumentFile, MaxRequestsSizeSetting) {

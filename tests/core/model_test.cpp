@@ -32,8 +32,10 @@ TEST(Model, NewRecordsCarryTheirDefaults) {
     EXPECT_EQ(d.failureLimit, 3);
     EXPECT_EQ(d.maxRequestSize, 248);
     EXPECT_EQ(d.connectionType, 100);
-    EXPECT_EQ(d.owner, &doc);
     EXPECT_EQ(doc.Session().pollingActive(), 0);
+    // The live state starts clear: no counts, no queued write.
+    EXPECT_EQ(doc.Session().Snapshot().counters, DeviceCounters{});
+    EXPECT_EQ(doc.Session().Mailbox(), WriteMailbox());
 
     opcDeviceInfo plain;
     EXPECT_EQ(plain.name, "Device");
@@ -48,7 +50,7 @@ TEST(Model, NewRecordsCarryTheirDefaults) {
     EXPECT_EQ(opcTagData().name, "NOT INITIALIZED");
 }
 
-TEST(Model, CopiesAreDeepAndDeviceOwnerIsNotCopied) {
+TEST(Model, CopiesAreDeepAndWhole) {
     opcTagInfo a = Tag(1, "a");
     a.corrections = {{1, 0, 1.5}, {2, 0, 10.0}, {6, 0, 255.0}};
     opcTagInfo b = a;
@@ -57,10 +59,10 @@ TEST(Model, CopiesAreDeepAndDeviceOwnerIsNotCopied) {
 
     nltConfigDoc doc;
     opcDeviceInfo copy = doc.device;
-    EXPECT_EQ(copy.owner, nullptr);
+    EXPECT_EQ(copy, doc.device);
     copy.name = "X";
     doc.SetDevice(copy);
-    EXPECT_EQ(doc.device.owner, &doc);
+    EXPECT_EQ(doc.device, copy);
     EXPECT_EQ(doc.device.name, "X");
 }
 

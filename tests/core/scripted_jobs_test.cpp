@@ -29,7 +29,7 @@ Bytes Write(uint16_t address, uint16_t value) {
     return Bytes(f.begin(), f.end());
 }
 
-uint32_t Counter(const nltConfigDoc& doc, DeviceCounter c) { return doc.GetDevice().counters[static_cast<size_t>(c)]; }
+uint32_t Counter(const nltConfigDoc& doc, DeviceCounter c) { return doc.Session().Snapshot().Counter(c); }
 
 std::shared_ptr<PollerJob> PollOnce(nltConfigDoc& doc, LinkScript& script, uint64_t passes = 1) {
     PollerOptions o;
@@ -130,7 +130,7 @@ TEST(ScriptedPoller, QueuedWriteGoesOutBeforeTheRead) {
     EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
     EXPECT_EQ(doc.GetTags()[0].writeState, kWriteDone);
     EXPECT_EQ(doc.GetTags()[0].rawValue, 70);
-    EXPECT_EQ(doc.GetDevice().pollerMode, kPollerPolling);
+    EXPECT_EQ(doc.Session().Mailbox().pollerMode, kPollerPolling);
 }
 
 // A link that cannot be opened ends either job at once with its cause, and

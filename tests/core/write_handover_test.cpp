@@ -49,11 +49,11 @@ TEST_F(HandOverTest, IntegerValueIsHandedOverAndLogged) {
     EXPECT_EQ(doc.tags[2].writeState, kWriteDone);  // first match only
     EXPECT_EQ(doc.tags[0].writeState, kWriteDone);
 
-    EXPECT_EQ(doc.pendingWrite.id, 2);
-    EXPECT_EQ(doc.pendingWrite.value, 1234.0);
-    EXPECT_EQ(doc.pendingWrite.rawValue, 1234);
-    EXPECT_EQ(doc.device.singleWriteValue, 1234);
-    EXPECT_EQ(doc.device.pollerMode, kPollerSingleWrite);
+    EXPECT_EQ(doc.Session().Mailbox().pendingWrite.id, 2);
+    EXPECT_EQ(doc.Session().Mailbox().pendingWrite.value, 1234.0);
+    EXPECT_EQ(doc.Session().Mailbox().pendingWrite.rawValue, 1234);
+    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 1234);
+    EXPECT_EQ(doc.Session().Mailbox().pollerMode, kPollerSingleWrite);
     EXPECT_EQ(sink.Lines(), std::vector<std::string>{"INFO: write reg 40, value 1234.000000 to device 7"});
 }
 
@@ -61,20 +61,20 @@ TEST_F(HandOverTest, RealValueGoesThroughTheScalingSteps) {
     doc.tags = {Tag(5, 4, {Step(CorrectionMultiply, 0.1), Step(CorrectionAdd, -40)})};
     ASSERT_EQ(HandOverWrite(doc, doc.tags[0], 60), WriteHandOverResult::Ok);
     EXPECT_EQ(doc.tags[0].rawValue, 1000);
-    EXPECT_EQ(doc.device.singleWriteValue, 1000);
-    EXPECT_EQ(doc.pendingWrite.value, 60.0);
-    EXPECT_EQ(doc.pendingWrite.rawValue16, 60);
+    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 1000);
+    EXPECT_EQ(doc.Session().Mailbox().pendingWrite.value, 60.0);
+    EXPECT_EQ(doc.Session().Mailbox().pendingWrite.rawValue16, 60);
     // What the poller sends from pendingWrite at send time.
-    EXPECT_EQ(ValueToRegister(doc.pendingWrite), 1000);
+    EXPECT_EQ(ValueToRegister(doc.Session().Mailbox().pendingWrite), 1000);
 }
 
 TEST_F(HandOverTest, RealValueTruncatesAndKeepsNegativeAs16Bits) {
     doc.tags = {Tag(5, 5)};
     ASSERT_EQ(HandOverWrite(doc, doc.tags[0], 12.9), WriteHandOverResult::Ok);
-    EXPECT_EQ(doc.device.singleWriteValue, 12);
-    EXPECT_EQ(doc.pendingWrite.rawValue16, 12);
+    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 12);
+    EXPECT_EQ(doc.Session().Mailbox().pendingWrite.rawValue16, 12);
     ASSERT_EQ(HandOverWrite(doc, doc.tags[0], -1.5), WriteHandOverResult::Ok);
-    EXPECT_EQ(doc.device.singleWriteValue, 0xFFFF);
+    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 0xFFFF);
     EXPECT_EQ(doc.tags[0].rawValue, 0xFFFF);  // zero-extended
 }
 
@@ -82,8 +82,8 @@ TEST_F(HandOverTest, SecondEditReplacesTheFirst) {
     doc.tags = {Tag(1, 0), Tag(2, 0)};
     ASSERT_EQ(HandOverWrite(doc, doc.tags[0], 11), WriteHandOverResult::Ok);
     ASSERT_EQ(HandOverWrite(doc, doc.tags[1], 22), WriteHandOverResult::Ok);
-    EXPECT_EQ(doc.pendingWrite.id, 2);
-    EXPECT_EQ(doc.device.singleWriteValue, 22);
+    EXPECT_EQ(doc.Session().Mailbox().pendingWrite.id, 2);
+    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 22);
 }
 
 TEST_F(HandOverTest, RefusedValuesChangeNothing) {
@@ -104,8 +104,7 @@ TEST_F(HandOverTest, RefusedValuesChangeNothing) {
         const auto before = d.tags;
         EXPECT_EQ(HandOverWrite(d, d.tags[0], c.entered), WriteHandOverResult::ConversionFailed) << c.entered;
         EXPECT_EQ(d.tags, before);
-        EXPECT_EQ(d.device.pollerMode, kPollerPolling);
-        EXPECT_EQ(d.pendingWrite, opcTagInfo());
+        EXPECT_EQ(d.Session().Mailbox(), WriteMailbox());
     }
     EXPECT_TRUE(sink.Lines().empty());
 }
@@ -138,25 +137,23 @@ TEST_F(HandOverTest, WriteAddressMustLieInTheRegisterSpace) {
         EXPECT_EQ(HandOverWrite(d, d.tags[0], 5), c.result);
         if (c.result == WriteHandOverResult::Ok) continue;
         EXPECT_EQ(d.tags, before);
-        EXPECT_EQ(d.device.pollerMode, kPollerPolling);
-        EXPECT_EQ(d.pendingWrite, opcTagInfo());
+        EXPECT_EQ(d.Session().Mailbox(), WriteMailbox());
     }
 }
 
 TEST_F(HandOverTest, BoundaryValuesAreAccepted) {
     doc.tags = {Tag(1, 0), Tag(2, 4)};
     EXPECT_EQ(HandOverWrite(doc, doc.tags[0], 65535), WriteHandOverResult::Ok);
-    EXPECT_EQ(doc.device.singleWriteValue, 65535);
+    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 65535);
     EXPECT_EQ(HandOverWrite(doc, doc.tags[0], 0), WriteHandOverResult::Ok);
     EXPECT_EQ(HandOverWrite(doc, doc.tags[1], -32768), WriteHandOverResult::Ok);
-    EXPECT_EQ(doc.device.singleWriteValue, 0x8000);
+    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 0x8000);
 }
 
 TEST_F(HandOverTest, MissingTagHandsNothingOver) {
     doc.tags = {Tag(1, 0)};
     EXPECT_EQ(HandOverWrite(doc, Tag(9, 0), 5), WriteHandOverResult::TagNotFound);
-    EXPECT_EQ(doc.device.pollerMode, kPollerPolling);
-    EXPECT_EQ(doc.pendingWrite, opcTagInfo());
+    EXPECT_EQ(doc.Session().Mailbox(), WriteMailbox());
     EXPECT_EQ(doc.tags[0].writeState, kWriteDone);
     EXPECT_TRUE(sink.Lines().empty());
 }

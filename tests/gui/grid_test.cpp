@@ -186,10 +186,10 @@ TEST_F(WriteBackTest, EditHandsTheWriteOverAndLogs) {
     ASSERT_TRUE(model.setData(Cell(1, M::ColValue), 1234.0));
     EXPECT_EQ(handed.count, 1);
     EXPECT_TRUE(prompts.messages.isEmpty());
-    opcTagInfo pending = doc.GetPendingWrite();
-    EXPECT_EQ(pending.id, 1);
-    EXPECT_EQ(doc.GetDevice().singleWriteValue, 1234);
-    EXPECT_EQ(doc.GetDevice().pollerMode, kPollerSingleWrite);
+    const WriteMailbox mailbox = doc.Session().Mailbox();
+    EXPECT_EQ(mailbox.pendingWrite.id, 1);
+    EXPECT_EQ(mailbox.singleWriteValue, 1234);
+    EXPECT_EQ(mailbox.pollerMode, kPollerSingleWrite);
     EXPECT_EQ(doc.tags[1].writeState, kWritePending);
     EXPECT_TRUE(log.Contains("INFO: write reg 0, value 1234.000000 to device 1"));
     EXPECT_EQ(Cell(1, M::ColValue).data().toString(), "1234");
@@ -197,8 +197,8 @@ TEST_F(WriteBackTest, EditHandsTheWriteOverAndLogs) {
 
 TEST_F(WriteBackTest, ScaledRealCellSendsTheRegisterValue) {
     ASSERT_TRUE(model.setData(Cell(3, M::ColValue), 70.0));
-    EXPECT_EQ(doc.GetDevice().singleWriteValue, 1100);
-    EXPECT_EQ(doc.GetPendingWrite().value, 70.0);
+    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 1100);
+    EXPECT_EQ(doc.Session().Mailbox().pendingWrite.value, 70.0);
 }
 
 TEST_F(WriteBackTest, RefusedValuesShowTheirMessageAndHandNothingOver) {
@@ -206,7 +206,7 @@ TEST_F(WriteBackTest, RefusedValuesShowTheirMessageAndHandNothingOver) {
     model.setData(Cell(1, M::ColValue), 70000.0);
     ASSERT_EQ(prompts.messages, QStringList{QString::fromUtf8(kWriteValueErrorText)});
     EXPECT_EQ(handed.count, 0);
-    EXPECT_EQ(doc.GetDevice().pollerMode, kPollerPolling);
+    EXPECT_EQ(doc.Session().Mailbox().pollerMode, kPollerPolling);
     // The cell shows the typed value until the next refresh shows the document's.
     EXPECT_EQ(Cell(1, M::ColValue).data().toString(), "70000");
     model.RefreshValues();
@@ -226,7 +226,7 @@ TEST_F(WriteBackTest, UnchangedValueAndReadOnlyCellsAreNoEdits) {
     EXPECT_FALSE(model.setData(Cell(1, M::ColValue), 0.0));
     EXPECT_FALSE(model.setData(Cell(2, M::ColValue), 9.0));
     EXPECT_FALSE(model.setData(Cell(1, M::ColName), "x"));
-    EXPECT_EQ(doc.GetDevice().pollerMode, kPollerPolling);
+    EXPECT_EQ(doc.Session().Mailbox().pollerMode, kPollerPolling);
     EXPECT_TRUE(log.Lines().empty());
 }
 
@@ -264,7 +264,7 @@ TEST_F(WriteBackTest, CellEditorTakesNumbersOfTheCellsKindAndCommitsThroughTheMo
     view.itemDelegateForIndex(cell)->setModelData(editor, view.GridModel(), cell);
     delete editor;
     EXPECT_EQ(prompts.messages, QStringList{QString::fromUtf8(kWriteValueErrorText)});
-    EXPECT_EQ(doc.GetDevice().pollerMode, kPollerPolling);
+    EXPECT_EQ(doc.Session().Mailbox().pollerMode, kPollerPolling);
 }
 
 TEST(GridSampleTest, SampleDocumentFollowsTheFillRules) {

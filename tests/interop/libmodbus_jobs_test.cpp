@@ -93,7 +93,7 @@ TEST(LibmodbusJobs, PollReadsTheServersRegisters) {
     EXPECT_EQ(tags[1].rawValue, 0xBEEF);
     EXPECT_EQ(tags[2].rawValue, 0x01020304);
     for (const auto& t : tags) EXPECT_EQ(t.status, kStatusGood);
-    const auto c = s.doc.GetDevice().counters;
+    const auto c = s.doc.Session().Snapshot().counters;
     EXPECT_EQ(c[CounterGoodReplies], 3u);
     EXPECT_EQ(c[CounterFailures] + c[CounterCrcErrors] + c[CounterExceptions], 0u);
 }
@@ -109,7 +109,7 @@ TEST(LibmodbusJobs, SingleWriteReachesTheServer) {
     PollerOptions o;
     o.line = s.Line();
     auto job = PollerJob::Start(s.doc, o);
-    ASSERT_TRUE(WaitUntil([&] { return s.doc.GetDevice().pollerMode == kPollerPolling; }));
+    ASSERT_TRUE(WaitUntil([&] { return s.doc.Session().Mailbox().pollerMode == kPollerPolling; }));
     ASSERT_TRUE(WaitUntil([&] {
         opcTagInfo t;
         s.doc.FindTagById(2, t);
@@ -181,7 +181,7 @@ TEST(LibmodbusJobs, JoinedRequestRefusedWithIllegalAddressIsReadInParts) {
         EXPECT_EQ(t.errorCount, 0);
     }
     // Four passes of two requests each, the refused one besides.
-    const auto c = s.doc.GetDevice().counters;
+    const auto c = s.doc.Session().Snapshot().counters;
     EXPECT_EQ(c[CounterFramesSent], 9u);
     EXPECT_EQ(c[CounterGoodReplies], 8u);
     EXPECT_EQ(c[CounterExceptions], 1u);

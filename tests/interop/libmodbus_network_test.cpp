@@ -72,7 +72,7 @@ TEST(LibmodbusTcp, PollReadsTheServersRegisters) {
     EXPECT_EQ(tags[1].rawValue, 0xBEEF);
     EXPECT_EQ(tags[2].rawValue, 0x01020304);
     for (const auto& t : tags) EXPECT_EQ(t.status, kStatusGood);
-    const auto c = doc.GetDevice().counters;
+    const auto c = doc.Session().Snapshot().counters;
     EXPECT_EQ(c[CounterGoodReplies], 3u);
     EXPECT_EQ(c[CounterFailures] + c[CounterCrcErrors] + c[CounterExceptions], 0u);
 }
@@ -156,7 +156,7 @@ TEST(LibmodbusTcp, PollerReconnectsWhenTheServerRestarts) {
     ASSERT_TRUE(WaitUntil([&] { return value() == 1; }));
 
     server.Close();
-    ASSERT_TRUE(WaitUntil([&] { return doc.GetDevice().counters[CounterLinkState] == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return doc.Session().Snapshot().Counter(CounterLinkState) == 0; }));
     server.Register(10) = 2;
     server.Listen();
     ASSERT_TRUE(server.ok());
@@ -230,7 +230,7 @@ TEST(LibmodbusRtuOverTcp, PollAndWriteThroughASerialDeviceServer) {
     std::shared_ptr<PollerJob> job;
     ASSERT_TRUE(WaitUntil([&] {
         job = PollerJob::Start(doc, PollerOptions{});
-        return job && WaitUntil([&] { return job->Finished() || doc.GetDevice().counters[CounterGoodReplies] > 0; },
+        return job && WaitUntil([&] { return job->Finished() || doc.Session().Snapshot().Counter(CounterGoodReplies) > 0; },
                                 5s) &&
                !job->Finished();
     }, 10s));
@@ -241,6 +241,6 @@ TEST(LibmodbusRtuOverTcp, PollAndWriteThroughASerialDeviceServer) {
     doc.Session().StopAndWait();
     gateway.Device().Stop();
     EXPECT_EQ(gateway.Device().Register(11), 777);
-    const auto c = doc.GetDevice().counters;
+    const auto c = doc.Session().Snapshot().counters;
     EXPECT_EQ(c[CounterCrcErrors] + c[CounterExceptions], 0u);
 }

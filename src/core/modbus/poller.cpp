@@ -1,6 +1,7 @@
 #include "modbus/poller.h"
 
 #include <iterator>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -55,8 +56,8 @@ private:
     // stands for. Caller holds the document lock.
     opcTagInfo* DocumentTag(const opcTagInfo& copy) { return tagIndex_.Find(doc_.tags, copy.id, copy.index); }
     // One exchange's outcome in the counters (the failure run and the link
-    // state with them) and in the error pause. Caller holds the document lock.
-    void CountReply(std::array<uint32_t, 512>& c, ReplyOutcome outcome);
+    // state with them) and in the error pause. Called inside a session update.
+    void CountReply(DeviceCounters& c, ReplyOutcome outcome);
 
     PollerJob& job_;
     nltConfigDoc& doc_;
@@ -137,22 +138,14 @@ bool PollerRun::Step(size_t k) {
         r.skipCounter = 0;
     }
 
-    // The mode and the write payload are taken together under the lock, so a
-    // hand-over in progress is seen either whole or not at all.
-    uint8_t mode;
-    opcTagInfo pending;
-    uint16_t singleWriteValue = 0;
-    {
-        std::lock_guard lock(doc_.Mutex());
-        mode = doc_.device.pollerMode;
-        if (mode == kPollerSingleWrite) {
-            pending = doc_.pendingWrite;
-            singleWriteValue = doc_.device.singleWriteValue;
-        }
-    }
+    // The mode and the write payload are taken together, so a hand-over in
+    // progress is seen either whole or not at all.
+    const WriteMailbox mailbox = doc_.Session().Mailbox();
+    const opcTagInfo& pending = mailbox.pendingWrite;
+    const uint16_t singleWriteValue = mailbox.singleWriteValue;
 
     const FrameLogContext& context = context_;
-    const bool write = mode == kPollerSingleWrite;
+    const bool write = mailbox.pollerMode == kPollerSingleWrite;
     RequestFrame frame;
     bool send = true;
     if (write) {
@@ -168,10 +161,7 @@ bool PollerRun::Step(size_t k) {
     }
 
     const size_t length = line_->Exchange(frame.data(), frame.size(), send, reply_);
-    {
-        std::lock_guard lock(doc_.Mutex());
-        ++doc_.device.counters[CounterFramesSent];
-    }
+    doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
 
     const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length, !write, r.BitsPerItem(), send);
 
@@ -192,7 +182,7 @@ bool PollerRun::Step(size_t k) {
     return write;
 }
 
-void PollerRun::CountReply(std::array<uint32_t, 512>& c, ReplyOutcome outcome) {
+void PollerRun::CountReply(DeviceCounters& c, ReplyOutcome outcome) {
     if (outcome == ReplyOutcome::ReplyGood) {
         ++c[CounterGoodReplies];
         c[CounterConsecutiveFailures] = 0;
@@ -228,10 +218,7 @@ void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply, co
                                         static_cast<unsigned>(polled_.size())));
         StoreData(frame, q, reply.data);
     }
-    {
-        std::lock_guard lock(doc_.Mutex());
-        CountReply(doc_.device.counters, outcome);
-    }
+    doc_.Session().Update([&](SessionLive& live) { CountReply(live.counters, outcome); });
     // The polled tags of the request are marked unless the reply came from
     // another device (it says nothing about them).
     if (outcome != ReplyOutcome::ReplyGood && outcome != ReplyOutcome::ReplyMismatch) MarkFailed(q);
@@ -239,65 +226,72 @@ void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply, co
 
 void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint16_t singleWriteValue) {
     const ReplyOutcome outcome = reply.outcome;
+    // The document's lock is held throughout, so a hand-over (which marks its
+    // tag and queues its write under that lock) comes wholly before or after.
     std::lock_guard lock(doc_.Mutex());
-    auto& c = doc_.device.counters;
-    // A new hand-over made while this write was on the line replaces it: it stays
-    // queued, and its tag's state is left to its own write.
-    const bool superseded =
-        !(doc_.pendingWrite == pending && doc_.device.singleWriteValue == singleWriteValue);
-    const bool ownTag = !superseded || doc_.pendingWrite.id != pending.id;
-    auto endWrite = [&] {
-        if (!superseded) doc_.device.pollerMode = kPollerPolling;
-    };
-    CountReply(c, outcome);
+    // The tag's write state to set, if any.
+    std::optional<uint8_t> tagState;
+    bool ownTag = true;
+    doc_.Session().Update([&](SessionLive& live) {
+        DeviceCounters& c = live.counters;
+        WriteMailbox& mailbox = live.mailbox;
+        // A new hand-over made while this write was on the line replaces it: it
+        // stays queued, and its tag's state is left to its own write.
+        const bool superseded = !(mailbox.pendingWrite == pending && mailbox.singleWriteValue == singleWriteValue);
+        ownTag = !superseded || mailbox.pendingWrite.id != pending.id;
+        auto endWrite = [&] {
+            if (!superseded) mailbox.pollerMode = kPollerPolling;
+        };
+        CountReply(c, outcome);
 
-    switch (outcome) {
-        case ReplyOutcome::ReplyGood: {
-            endWrite();
-            c[CounterWriteStatus] = WriteStatusDone;
-            retries_ = kFirstRetries;
-            if (ownTag) {
-                if (opcTagInfo* tag = DocumentTag(pending)) {
-                    tag->value = 0.0;
-                    tag->rawValue16 = 0;
-                    tag->writeState = kWriteDone;
+        switch (outcome) {
+            case ReplyOutcome::ReplyGood:
+                endWrite();
+                c[CounterWriteStatus] = WriteStatusDone;
+                retries_ = kFirstRetries;
+                tagState = kWriteDone;
+                return;
+            case ReplyOutcome::ReplyException: {
+                // The device itself refused the write.
+                tagState = kWriteFailed;
+                const uint8_t exceptionCode = reply.exceptionCode;
+                if (exceptionCode >= 1 && exceptionCode <= 4) {
+                    endWrite();
+                    retries_ = kLaterRetries;
+                    c[CounterWriteStatus] = exceptionCode == 4 ? WriteStatusAbandonedCode4 : WriteStatusAbandoned;
+                } else {
+                    c[CounterWriteStatus] = WriteStatusRepeat;
+                    --retries_;
                 }
+                return;
             }
-            return;
+            case ReplyOutcome::ReplyMismatch:
+            case ReplyOutcome::ReplyTooLong:
+            case ReplyOutcome::ReplyCrcError:
+            case ReplyOutcome::ReplyNone:
+                // Nothing here tells what the device did with the value: the
+                // write stays due and is sent again, but only as often as the
+                // retries allow, so a device answering from a wrong address or a
+                // noisy line cannot keep it going for ever. The tag's state is
+                // left as it is.
+                if (retries_ > 0) {
+                    --retries_;
+                    c[CounterWriteStatus] = WriteStatusRepeat;
+                } else {
+                    endWrite();
+                    retries_ = kLaterRetries;
+                    c[CounterWriteStatus] = WriteStatusAbandoned;
+                }
+                return;
         }
-        case ReplyOutcome::ReplyException: {
-            // The device itself refused the write.
-            if (ownTag) {
-                if (opcTagInfo* tag = DocumentTag(pending)) tag->writeState = kWriteFailed;
-            }
-            const uint8_t exceptionCode = reply.exceptionCode;
-            if (exceptionCode >= 1 && exceptionCode <= 4) {
-                endWrite();
-                retries_ = kLaterRetries;
-                c[CounterWriteStatus] = exceptionCode == 4 ? WriteStatusAbandonedCode4 : WriteStatusAbandoned;
-            } else {
-                c[CounterWriteStatus] = WriteStatusRepeat;
-                --retries_;
-            }
-            return;
+    });
+    if (!tagState || !ownTag) return;
+    if (opcTagInfo* tag = DocumentTag(pending)) {
+        tag->writeState = *tagState;
+        if (*tagState == kWriteDone) {
+            tag->value = 0.0;
+            tag->rawValue16 = 0;
         }
-        case ReplyOutcome::ReplyMismatch:
-        case ReplyOutcome::ReplyTooLong:
-        case ReplyOutcome::ReplyCrcError:
-        case ReplyOutcome::ReplyNone:
-            // Nothing here tells what the device did with the value: the write
-            // stays due and is sent again, but only as often as the retries
-            // allow, so a device answering from a wrong address or a noisy line
-            // cannot keep it going for ever. The tag's state is left as it is.
-            if (retries_ > 0) {
-                --retries_;
-                c[CounterWriteStatus] = WriteStatusRepeat;
-            } else {
-                endWrite();
-                retries_ = kLaterRetries;
-                c[CounterWriteStatus] = WriteStatusAbandoned;
-            }
-            return;
     }
 }
 
@@ -374,12 +368,9 @@ void PollerRun::SplitBack(size_t k) {
     LogMessage(LogWarning, "WARNING: " + FormatRequestLine(deviceName_, k, requests_[k]) +
                                ": the device refused the unused registers (illegal data address); read as " +
                                std::to_string(parts.size()) + " requests from now on");
-    {
-        // The device did answer; the refusal is the join's, not a failure of the
-        // device or of its parameters, which are left as they were.
-        std::lock_guard lock(doc_.Mutex());
-        ++doc_.device.counters[CounterExceptions];
-    }
+    // The device did answer; the refusal is the join's, not a failure of the
+    // device or of its parameters, which are left as they were.
+    doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterExceptions]; });
     // The joined request has passed the priority gate in this pass: so do its parts.
     for (modbusRequest& part : parts) part.skipCounter = part.priority;
     requests_.erase(requests_.begin() + static_cast<long>(k));

@@ -100,10 +100,7 @@ int UploadRun::Run() {
         uint16_t reg = static_cast<uint16_t>(value & 0xFFFF);
         if (wide) {
             // Two registers, the high word at writeAddress, the low word after it.
-            device_.firstRegisterValue = static_cast<uint16_t>(value >> 16);
-            device_.secondRegisterValue = static_cast<uint16_t>(value & 0xFFFF);
-            device_.pollerMode = secondHalf ? kPollerSecondHalf : kPollerFirstHalf;
-            reg = secondHalf ? device_.secondRegisterValue : device_.firstRegisterValue;
+            reg = secondHalf ? static_cast<uint16_t>(value & 0xFFFF) : static_cast<uint16_t>(value >> 16);
             if (secondHalf) address = static_cast<uint16_t>(address + 1);
         }
         const RequestFrame frame = BuildWriteRequest(t.deviceAddress, t.writeFunction, address, reg);
@@ -177,14 +174,17 @@ int UploadRun::Run() {
 }
 
 void UploadRun::MarkTag(int32_t id, uint8_t writeState, bool clearValue) {
-    std::lock_guard lock(doc_.Mutex());
-    opcTagInfo* tag = tagIndex_.Find(doc_.tags, id);
-    if (tag == nullptr) return;
-    tag->writeState = writeState;
-    if (clearValue) {
-        tag->value = 0.0;
-        tag->rawValue16 = 0;
+    {
+        std::lock_guard lock(doc_.Mutex());
+        opcTagInfo* tag = tagIndex_.Find(doc_.tags, id);
+        if (tag == nullptr) return;
+        tag->writeState = writeState;
+        if (clearValue) {
+            tag->value = 0.0;
+            tag->rawValue16 = 0;
+        }
     }
+    doc_.Session().Touch();
 }
 
 UploadJob::UploadJob(nltConfigDoc& doc, UploadOptions options) : doc_(doc), options_(std::move(options)) {}

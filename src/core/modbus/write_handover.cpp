@@ -81,6 +81,7 @@ WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, 
         found->rawValue = reg;
         found->writeState = kWritePending;
     }
+    doc.Session().Touch();
 
     if (LogEnabled(LogInfo)) {
         char line[512];
@@ -89,13 +90,11 @@ WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, 
         LogMessage(LogInfo, line);
     }
 
-    // The poller acts on pollerMode 2 and then reads the payload, so the mode
-    // goes in last.
+    // Under the document's lock too: a poller settling the previous write
+    // compares the mailbox and marks that write's tag in one go.
     {
         std::lock_guard lock(doc.Mutex());
-        doc.pendingWrite = copy;
-        doc.device.singleWriteValue = reg;
-        doc.device.pollerMode = kPollerSingleWrite;
+        doc.Session().QueueWrite(copy, reg);
     }
     return WriteHandOverResult::Ok;
 }

@@ -1,4 +1,4 @@
-// Hands one edited value to the poller through the document, exactly as an
+// Hands one edited value to the poller through the document's session, as an
 // edit in the grid's value cell does. The GUI's value cell and the CLI's
 // write command both call this; neither copies it.
 #pragma once
@@ -31,8 +31,9 @@ std::string WriteAddressOutOfRangeText(const opcTagInfo& tag);
 // cellTag is the row's copy of the tag; entered is the typed value (a real for
 // value types 4 and 5, else it must be a whole number from 0 to 65535).
 // A tag whose write address is out of range is refused before anything changes.
-// Steps: convert, mark the document tag pending, log the INFO line, then hand
-// over pendingWrite, singleWriteValue and, last, pollerMode 2 under the lock.
+// Steps: convert, mark the document tag pending, log the INFO line, then queue
+// the write in the document's session (pendingWrite, singleWriteValue and,
+// last, pollerMode 2).
 WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, double entered);
 
 }  // namespace nlt

@@ -17,10 +17,8 @@ void nltConfigDoc::Reset() {
     device.responseTimeout = 100;
     device.stopBits = 0;
     device.parity = 0;
-    device.owner = this;
-    pendingWriteIndex = 0;
-    pendingWrite = opcTagInfo();
     headerValue = 0;
+    session_.ResetLive();
 }
 
 bool nltConfigDoc::FindTagById(int32_t id, opcTagInfo& out) const {
@@ -59,11 +57,6 @@ void nltConfigDoc::SetDevice(const opcDeviceInfo& d) {
 std::vector<opcTagInfo> nltConfigDoc::GetTags() const {
     std::lock_guard lock(mutex_);
     return tags;
-}
-
-opcTagInfo nltConfigDoc::GetPendingWrite() const {
-    std::lock_guard lock(mutex_);
-    return pendingWrite;
 }
 
 }  // namespace nlt

@@ -1,5 +1,7 @@
-// The configuration document: the device record, its parameters and settings,
-// with the live connection to its device beside it (session/device_session.h).
+// The configuration document: what the files hold (the device record, its
+// parameters and named settings, the chart series), with the live connection
+// to its device beside it (session/device_session.h): the running job, the
+// queued write, the counters and the link state.
 // One mutex per document guards every copy of a record into or out of it.
 #pragma once
 
@@ -32,21 +34,19 @@ public:
     opcDeviceInfo GetDevice() const;
     void SetDevice(const opcDeviceInfo& device);
     std::vector<opcTagInfo> GetTags() const;
-    opcTagInfo GetPendingWrite() const;
 
-    // The lock that guards tags, device, parameters, chartSeries and pendingWrite.
+    // The lock that guards tags, device, parameters and chartSeries.
     // Callers that touch those members directly hold it for the duration of the copy.
     std::mutex& Mutex() const { return mutex_; }
 
-    // The live connection: its job, polling state and generation.
+    // The live connection: its job, polling state, write mailbox, counters,
+    // link state and generation.
     DeviceSession& Session() const { return session_; }
 
     std::vector<opcTagInfo> tags;
     std::vector<opcTagData> chartSeries;
     std::vector<opcParameter> parameters;
     opcDeviceInfo device;
-    int32_t pendingWriteIndex = 0;
-    opcTagInfo pendingWrite;
     int32_t headerValue = 0;
 
 private:

@@ -181,7 +181,7 @@ void ReadDevicesAndSettings(Archive& ar, nltConfigDoc& doc) {
     for (uint32_t i = 0; i < devices; ++i) {
         opcDeviceInfo d;
         ReadDeviceRecord(ar, d);
-        doc.device = d;  // keeps owner
+        doc.device = d;
     }
     uint32_t settings = ar.ReadCount();
     doc.parameters.reserve(doc.parameters.size() +

@@ -3,14 +3,11 @@
 // Text fields hold code-page-1251 bytes exactly as the files carry them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace nlt {
-
-class nltConfigDoc;
 
 // Scaling-step operation codes.
 enum CorrectionOperation : uint8_t {
@@ -80,25 +77,6 @@ struct opcTagInfo {
     bool operator==(const opcTagInfo&) const = default;
 };
 
-// Indices into opcDeviceInfo::counters.
-enum DeviceCounter : int {
-    CounterFramesSent = 0,
-    CounterGoodReplies = 1,
-    CounterCrcErrors = 2,
-    CounterFailures = 3,
-    CounterConsecutiveFailures = 4,
-    CounterLinkState = 5,
-    CounterExceptions = 6,
-    CounterWriteStatus = 7,
-    kUsedCounters = 8,
-};
-
-// Poller states held in opcDeviceInfo::pollerMode.
-inline constexpr uint8_t kPollerPolling = 1;
-inline constexpr uint8_t kPollerSingleWrite = 2;
-inline constexpr uint8_t kPollerFirstHalf = 3;
-inline constexpr uint8_t kPollerSecondHalf = 4;
-
 inline constexpr uint8_t kConnectionNetwork = 100;
 inline constexpr uint8_t kConnectionSerial = 101;
 
@@ -110,8 +88,9 @@ enum class NetworkFraming : uint8_t {
     RtuOverTcp = 1,
 };
 
-// The device and its line. The serial port handle itself is owned by the job
-// that opens it (see modbus/serial_port.h), not by this record.
+// The device and its line, as the files keep them. What changes while a job
+// runs (the counters, the link state, a queued write) lives in the document's
+// session (session/device_session.h); the port itself is owned by the job.
 struct opcDeviceInfo {
     uint8_t connectionType = kConnectionNetwork;
     std::string ipAddress = "127.0.0.1";
@@ -119,61 +98,20 @@ struct opcDeviceInfo {
     uint16_t ipPort = 502;
     uint8_t auxByte1 = 0;
     uint8_t deviceIndex = 0;
-    uint8_t pollerMode = kPollerPolling;
-    uint16_t singleWriteValue = 0;
-    uint16_t secondRegisterValue = 0;
-    uint16_t firstRegisterValue = 0;
     uint8_t failureLimit = 3;
     uint16_t responseTimeout = 250;
     uint8_t stopBits = 1;
     uint8_t parity = 0;
     uint32_t baudRate = 9600;
     uint8_t comPort = 1;
-    nltConfigDoc* owner = nullptr;  // set by the document, never copied
     uint16_t maxRequestSize = 248;
     NetworkFraming networkFraming = NetworkFraming::ModbusTcp;  // from a named setting, see nlt_file.h
     uint16_t auxWord1 = 0;
     uint16_t auxWord2 = 0;
     uint8_t auxByte2 = 0;
     uint8_t auxByte3 = 0;
-    std::array<uint32_t, 512> counters{};
 
-    opcDeviceInfo() = default;
-    opcDeviceInfo(const opcDeviceInfo& other) { CopyFrom(other); }
-    opcDeviceInfo& operator=(const opcDeviceInfo& other) {
-        if (this != &other) CopyFrom(other);
-        return *this;
-    }
-
-private:
-    // Carries every field except owner.
-    void CopyFrom(const opcDeviceInfo& o) {
-        nltConfigDoc* keep = owner;
-        connectionType = o.connectionType;
-        ipAddress = o.ipAddress;
-        name = o.name;
-        ipPort = o.ipPort;
-        auxByte1 = o.auxByte1;
-        deviceIndex = o.deviceIndex;
-        pollerMode = o.pollerMode;
-        singleWriteValue = o.singleWriteValue;
-        secondRegisterValue = o.secondRegisterValue;
-        firstRegisterValue = o.firstRegisterValue;
-        failureLimit = o.failureLimit;
-        responseTimeout = o.responseTimeout;
-        stopBits = o.stopBits;
-        parity = o.parity;
-        baudRate = o.baudRate;
-        comPort = o.comPort;
-        maxRequestSize = o.maxRequestSize;
-        networkFraming = o.networkFraming;
-        auxWord1 = o.auxWord1;
-        auxWord2 = o.auxWord2;
-        auxByte2 = o.auxByte2;
-        auxByte3 = o.auxByte3;
-        counters = o.counters;
-        owner = keep;
-    }
+    bool operator==(const opcDeviceInfo&) const = default;
 };
 
 // A named device setting, kept in file order (duplicates kept).

@@ -81,9 +81,42 @@ std::shared_ptr<WorkerJob> DeviceSession::workerThread() const {
     return job_;
 }
 
+void DeviceSession::QueueWrite(const opcTagInfo& tag, uint16_t registerValue) {
+    {
+        std::lock_guard lock(liveMutex_);
+        live_.mailbox.pendingWrite = tag;
+        live_.mailbox.singleWriteValue = registerValue;
+        live_.mailbox.pollerMode = kPollerSingleWrite;
+    }
+    Touch();
+}
+
+WriteMailbox DeviceSession::Mailbox() const {
+    std::lock_guard lock(liveMutex_);
+    return live_.mailbox;
+}
+
+void DeviceSession::ResetLive() {
+    {
+        std::lock_guard lock(liveMutex_);
+        live_ = SessionLive();
+    }
+    Touch();
+}
+
 SessionSnapshot DeviceSession::Snapshot() const {
-    std::lock_guard lock(mutex_);
-    return SessionSnapshot{Generation(), pollingActive_.load() == 1, kind_};
+    SessionSnapshot s;
+    // Read first: whatever follows is at least this new.
+    s.generation = Generation();
+    {
+        std::lock_guard lock(mutex_);
+        s.pollingActive = pollingActive_.load() == 1;
+        s.job = kind_;
+    }
+    std::lock_guard lock(liveMutex_);
+    s.counters = live_.counters;
+    s.pollerMode = live_.mailbox.pollerMode;
+    return s;
 }
 
 }  // namespace nlt

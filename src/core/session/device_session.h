@@ -1,12 +1,17 @@
 // The live connection of one document: at most one device job (the poller or
 // the parameter upload) at a time, the polling state the polling button shows,
-// and a generation number that changes whenever a job has changed what the
-// views show, so a refresh that finds it unchanged can skip its work.
+// the write mailbox the grid hands a single write through, the poller's
+// exchange counters with the link state, and a generation number that changes
+// whenever any of these or the document's tags have changed, so a refresh that
+// finds it unchanged can skip its work.
 //
 // Only the session writes the polling state: Start sets it, the job's end and
 // the stop requests clear it. Jobs test KeepGoing() before every step.
+//
+// Lock order: the document's mutex before the session's, never the other way.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,7 +19,43 @@
 #include <mutex>
 #include <string>
 
+#include "model/records.h"
+
 namespace nlt {
+
+// The poller's exchange counters, in this order.
+enum DeviceCounter : int {
+    CounterFramesSent = 0,           // requests handled (sent, or due to device 255)
+    CounterGoodReplies = 1,          // replies accepted
+    CounterCrcErrors = 2,            // replies with a wrong CRC (or too long to read)
+    CounterFailures = 3,             // requests without a reply, replies not matching their request
+    CounterConsecutiveFailures = 4,  // failures since the last accepted reply
+    CounterLinkState = 5,            // the link state: 1 up, 0 down after failureLimit failures in a row
+    CounterExceptions = 6,           // exception replies
+    CounterWriteStatus = 7,          // the last write step: 0 done, 1 to be repeated, 2 abandoned, 4 abandoned after code 4
+    kUsedCounters = 8,
+};
+using DeviceCounters = std::array<uint32_t, kUsedCounters>;
+
+// Poller modes: polling, or a single write is queued in the mailbox.
+inline constexpr uint8_t kPollerPolling = 1;
+inline constexpr uint8_t kPollerSingleWrite = 2;
+
+// The single write the grid (or the CLI's write command) hands to the poller,
+// which sends it in place of its next step.
+struct WriteMailbox {
+    uint8_t pollerMode = kPollerPolling;  // kPollerSingleWrite while the write is due
+    opcTagInfo pendingWrite;              // the tag with the entered value, its register value in rawValue
+    uint16_t singleWriteValue = 0;        // the register value to send
+
+    bool operator==(const WriteMailbox&) const = default;
+};
+
+// What a running job keeps up to date for the views.
+struct SessionLive {
+    DeviceCounters counters{};
+    WriteMailbox mailbox;
+};
 
 // A job running on its own thread for one document.
 class WorkerJob {
@@ -33,10 +74,18 @@ enum class SessionJob { None, Polling, Upload };
 inline constexpr const char* kSessionPollingRunsText = "polling is running on this document; stop it first";
 inline constexpr const char* kSessionUploadRunsText = "a parameter upload is running on this document";
 
+// What the views and the status read, taken at one moment. Everything in it
+// is at least as new as `generation`.
 struct SessionSnapshot {
     uint64_t generation = 0;
     bool pollingActive = false;
     SessionJob job = SessionJob::None;  // the job that has not ended yet, if any
+    DeviceCounters counters{};
+    uint8_t pollerMode = kPollerPolling;
+
+    uint32_t Counter(DeviceCounter c) const { return counters[static_cast<size_t>(c)]; }
+    bool LinkUp() const { return Counter(CounterLinkState) == 1; }
+    bool WriteQueued() const { return pollerMode == kPollerSingleWrite; }
 };
 
 class DeviceSession {
@@ -72,18 +121,44 @@ public:
     SessionJob Job() const;
     std::shared_ptr<WorkerJob> workerThread() const;
 
-    // A job changed tags or counters: the views have something new to show.
+    // Queues a single write for the poller (the write hand-over's last step):
+    // the tag with the entered value and its register value, then the mode.
+    // A write queued before and not yet sent is replaced.
+    void QueueWrite(const opcTagInfo& tag, uint16_t registerValue);
+    // A copy of the write mailbox.
+    WriteMailbox Mailbox() const;
+
+    // For the jobs: changes the live state under the session's lock and then
+    // tells the views. `change` must neither log nor take the document's lock
+    // (a caller may hold the document's lock around the call).
+    template <class Change>
+    void Update(Change&& change) {
+        {
+            std::lock_guard lock(liveMutex_);
+            change(live_);
+        }
+        Touch();
+    }
+
+    // Something the views show has changed (tags, counters, the mailbox, the
+    // job): the next refresh has work to do. Called after the change.
     void Touch() { generation_.fetch_add(1, std::memory_order_release); }
     uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
     SessionSnapshot Snapshot() const;
 
 private:
+    friend class nltConfigDoc;
+    // A document read anew starts with zero counters and no queued write.
+    void ResetLive();
+
     mutable std::mutex mutex_;
     std::shared_ptr<WorkerJob> job_;  // the current job, until it has ended
     SessionJob kind_ = SessionJob::None;
     std::shared_ptr<WorkerJob> ending_;  // told to stop, maybe still closing its port
     std::atomic<int32_t> pollingActive_{0};
     std::atomic<uint64_t> generation_{0};
+    mutable std::mutex liveMutex_;  // guards live_; taken after the document's mutex, never before
+    SessionLive live_;
 };
 
 }  // namespace nlt

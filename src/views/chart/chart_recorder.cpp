@@ -44,8 +44,8 @@ int ChartRecorder::Track(const opcTagInfo& tag) {
             series = static_cast<int>(doc_.chartSeries.size()) - 1;
             added = true;
         }
-        lastGoodReplies_ = doc_.device.counters[CounterGoodReplies];
     }
+    lastGoodReplies_ = doc_.Session().Snapshot().Counter(CounterGoodReplies);
     // A series that already holds points goes on after its last one.
     const auto start = std::chrono::steady_clock::now() -
                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -58,8 +58,16 @@ int ChartRecorder::Track(const opcTagInfo& tag) {
 
 void ChartRecorder::Sample() {
     if (tracked_.empty()) return;
+    const SessionSnapshot session = doc_.Session().Snapshot();
+    // Nothing has changed since the last tick.
+    if (session.generation == seenGeneration_) return;
+    seenGeneration_ = session.generation;
+    // Any change of the good-reply counter means the poller stored new values.
+    const uint32_t good = session.Counter(CounterGoodReplies);
+    const bool fresh = good != lastGoodReplies_;
+    lastGoodReplies_ = good;
     // Only a running poller stores values; an upload job writes, it does not read.
-    const bool polling = doc_.Session().Job() == SessionJob::Polling;
+    if (session.job != SessionJob::Polling || !fresh) return;
 
     struct NewPoint {
         int series;
@@ -69,12 +77,6 @@ void ChartRecorder::Sample() {
     std::vector<NewPoint> added;
     {
         std::lock_guard lock(doc_.Mutex());
-        // Any change of the good-reply counter means the poller stored new values.
-        const uint32_t good = doc_.device.counters[CounterGoodReplies];
-        const bool fresh = good != lastGoodReplies_;
-        lastGoodReplies_ = good;
-        if (!polling || !fresh) return;
-
         const auto now = std::chrono::steady_clock::now();
         for (const Tracked& t : tracked_) {
             if (t.series < 0 || static_cast<size_t>(t.series) >= doc_.chartSeries.size()) continue;

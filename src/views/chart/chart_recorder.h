@@ -1,8 +1,9 @@
 // Collects the values of charted parameters into the document's chartSeries
 // while polling runs. One recorder per document, living on the UI thread: on
-// every tick it reads each charted tag under the document lock and, when the
-// poller has stored good replies since the last tick, appends one point
-// (engineering value, seconds since the series began).
+// a tick that finds the session's generation moved and the poller's good
+// replies counted up since the last tick, it reads each charted tag under the
+// document lock and appends one point (engineering value, seconds since the
+// series began).
 #pragma once
 
 #include <QObject>
@@ -53,6 +54,7 @@ private:
     QTimer timer_;
     std::vector<Tracked> tracked_;
     uint32_t lastGoodReplies_ = 0;
+    uint64_t seenGeneration_ = UINT64_MAX;  // of the session at the last tick that looked
 };
 
 }  // namespace nlt

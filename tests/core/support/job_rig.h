@@ -38,7 +38,7 @@ struct StepRecord {
     bool write = false;
     unsigned start = 0;  // register of the read, or address of the write
     unsigned value = 0;  // value of the write
-    std::array<uint32_t, kUsedCounters> counters{};
+    DeviceCounters counters{};
 };
 
 class StepLog final : public LogSink {
@@ -63,10 +63,7 @@ public:
             step.start = a;
             step.value = b;
         }
-        if (isStep) {
-            const auto counters = doc_.GetDevice().counters;
-            std::copy(counters.begin(), counters.begin() + kUsedCounters, step.counters.begin());
-        }
+        if (isStep) step.counters = doc_.Session().Snapshot().counters;
         std::lock_guard lock(mutex_);
         if (isStep) steps_.push_back(step);
         lines_.push_back(std::move(line));
@@ -203,13 +200,13 @@ struct Rig {
         return UploadJob::Start(doc, o);
     }
 
-    uint32_t Counter(int which) const { return doc.GetDevice().counters[static_cast<size_t>(which)]; }
+    uint32_t Counter(int which) const { return doc.Session().Snapshot().counters[static_cast<size_t>(which)]; }
     opcTagInfo Tag(int32_t id) const {
         opcTagInfo t;
         EXPECT_TRUE(doc.FindTagById(id, t)) << "tag " << id;
         return t;
     }
-    uint8_t PollerMode() const { return doc.GetDevice().pollerMode; }
+    uint8_t PollerMode() const { return doc.Session().Mailbox().pollerMode; }
 
     // Queues a single write the way the grid does.
     void QueueWrite(int32_t id, double value) {
