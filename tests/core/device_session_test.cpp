@@ -84,6 +84,24 @@ TEST(DeviceSession, GenerationMovesWithEveryChange) {
     session.Ended(job.get());
     expectMoved();
     EXPECT_FALSE(session.Snapshot().pollingActive);
+
+    opcTagInfo tag;
+    tag.id = 7;
+    session.QueueWrite(tag, 70);
+    expectMoved();
+    EXPECT_TRUE(session.Snapshot().WriteQueued());
+    EXPECT_EQ(session.Mailbox(), (WriteMailbox{kPollerSingleWrite, tag, 70}));
+
+    session.Update([](SessionLive& live) {
+        live.counters[CounterLinkState] = 1;
+        live.counters[CounterGoodReplies] = 3;
+        live.mailbox.pollerMode = kPollerPolling;
+    });
+    expectMoved();
+    const SessionSnapshot s = session.Snapshot();
+    EXPECT_TRUE(s.LinkUp());
+    EXPECT_EQ(s.Counter(CounterGoodReplies), 3u);
+    EXPECT_FALSE(s.WriteQueued());
 }
 
 TEST(DeviceSession, AFailedLaunchLeavesTheSessionFree) {

@@ -36,6 +36,12 @@ TEST(Model, NewRecordsCarryTheirDefaults) {
     // The live state starts clear: no counts, no queued write.
     EXPECT_EQ(doc.Session().Snapshot().counters, DeviceCounters{});
     EXPECT_EQ(doc.Session().Mailbox(), WriteMailbox());
+    // and a document read anew clears it again.
+    doc.Session().Update([](SessionLive& live) { live.counters[CounterGoodReplies] = 5; });
+    doc.Session().QueueWrite(opcTagInfo(), 9);
+    doc.Reset();
+    EXPECT_EQ(doc.Session().Snapshot().counters, DeviceCounters{});
+    EXPECT_EQ(doc.Session().Mailbox(), WriteMailbox());
 
     opcDeviceInfo plain;
     EXPECT_EQ(plain.name, "Device");

@@ -190,5 +190,96 @@ TEST(ScriptedUpload, WritesEveryWritableParameterInOrder) {
     EXPECT_EQ(doc.GetTags()[2].writeState, kWritePending);
 }
 
+// What a view compares between two ticks: the tags, the counters and the
+// mailbox, with the generation read first (as a view reads it).
+struct Seen {
+    uint64_t generation = 0;
+    std::vector<opcTagInfo> tags;
+    DeviceCounters counters{};
+    WriteMailbox mailbox;
+
+    bool SameState(const Seen& o) const { return tags == o.tags && counters == o.counters && mailbox == o.mailbox; }
+};
+
+Seen Look(const nltConfigDoc& doc) {
+    Seen s;
+    s.generation = doc.Session().Generation();
+    s.tags = doc.GetTags();
+    s.counters = doc.Session().Snapshot().counters;
+    s.mailbox = doc.Session().Mailbox();
+    return s;
+}
+
+// A view that skips a tick while the generation stands must miss nothing: at
+// every exchange (held there, so the job is still) whatever the job changed
+// since the last one has moved the generation too.
+TEST(ScriptedJobs, EveryChangeAJobMakesMovesTheGeneration) {
+    for (bool upload : {false, true}) {
+        SCOPED_TRACE(upload ? "upload" : "poll");
+        nltConfigDoc doc;
+        doc.tags = {Param(1, 10, 16, 5), Param(2, 11, 16, 6)};
+        LinkScript script;
+        if (upload) {
+            script.Expect(Write(10, 5), WithCrc({1, 6, 0, 10, 0, 5}));        // written
+            script.Expect(Write(11, 6), WithCrc({1, 0x86, 2}));               // refused
+        } else {
+            script.Expect(Read(3, 10, 2), WithCrc({1, 3, 4, 0, 42, 0, 43}));  // values
+            script.Expect(Read(3, 10, 2), WithCrc({1, 0x83, 4}));             // exception: tags failed
+            script.Expect(Write(10, 70), WithCrc({1, 6, 0, 10, 0, 70}));      // the queued write
+            script.Expect(Read(3, 10, 2), {});                                // silence
+        }
+        const size_t steps = upload ? 2 : 4;
+        script.AllowExchanges(0);
+        Seen last = Look(doc);
+        std::shared_ptr<WorkerJob> job;
+        if (upload) {
+            UploadOptions o;
+            o.line.factory = script.Factory();
+            job = UploadJob::Start(doc, o);
+        } else {
+            PollerOptions o;
+            o.line.factory = script.Factory();
+            o.maxPasses = 3;  // the write takes a step of its own
+            job = PollerJob::Start(doc, o);
+        }
+        ASSERT_NE(job, nullptr);
+        auto expectSeen = [&](const Seen& now) {
+            EXPECT_FALSE(now.SameState(last)) << "nothing changed";
+            EXPECT_GT(now.generation, last.generation);
+            last = now;
+        };
+        for (size_t k = 1; k <= steps; ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_TRUE(script.WaitForArrivals(k, std::chrono::seconds(5)));
+            if (k > 1)
+                expectSeen(Look(doc));  // what exchange k-1 did
+            else
+                last = Look(doc);
+            if (!upload && k == 2) {
+                // A write queued meanwhile goes out at the step after the held one.
+                opcTagInfo row;
+                ASSERT_TRUE(doc.FindTagById(1, row));
+                ASSERT_EQ(HandOverWrite(doc, row, 70), WriteHandOverResult::Ok);
+                expectSeen(Look(doc));
+            }
+            script.AllowExchanges(k);
+        }
+        // The last exchange and the end of the job.
+        ASSERT_TRUE(WaitUntil([&] { return doc.Session().Job() == SessionJob::None; }));
+        expectSeen(Look(doc));
+        doc.Session().StopAndWait();
+        EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
+        const auto tags = doc.GetTags();
+        if (upload) {
+            EXPECT_EQ(tags[0].writeState, kWriteDone);
+            EXPECT_EQ(tags[1].writeState, kWriteFailed);
+        } else {
+            EXPECT_EQ(tags[0].writeState, kWriteDone);
+            EXPECT_EQ(tags[0].status, kStatusError);
+            EXPECT_EQ(tags[1].rawValue, 43);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nlt

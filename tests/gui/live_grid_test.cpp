@@ -1,16 +1,21 @@
 // The grid of an open document while the poller runs against the simulator on a
 // pseudo-terminal: live values appear within a second, and a written cell turns
-// green once the device has taken the value.
+// green once the device has taken the value. Over a scripted link: each tick
+// shows what the poller changed, and a tick with nothing new is skipped.
 #include <gtest/gtest.h>
 
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include "child_frame.h"
+#include "common/records.h"
+#include "common/with_crc.h"
 #include "grid_view.h"
 #include "gui_support.h"
+#include "link/scripted_link.h"
 #include "main_window.h"
 #include "modbus/poller.h"
+#include "modbus/write_handover.h"
 #include "prompts.h"
 #include "sim/device_simulator.h"
 
@@ -74,6 +79,80 @@ TEST(LiveGridTest, PolledValuesAndAWrittenCellShowInTheGrid) {
     prompts.answers = {Prompts::Answer::No};
     ASSERT_TRUE(frame.CloseDocument(window->Document().get()));
     EXPECT_TRUE(frame.Documents().empty());
+}
+
+std::vector<uint8_t> Frame(const RequestFrame& f) { return {f.begin(), f.end()}; }
+
+TEST(LiveGridTest, EachTickShowsWhatThePollerChangedAndIdleTicksAreSkipped) {
+    using std::chrono::seconds;
+    nltConfigDoc doc;
+    doc.tags = {test::Param(1, 10)};
+    nltGridModel model;
+    model.SetDocument(&doc);
+    const QModelIndex cell = model.IndexForTag(1, nltGridModel::ColValue);
+    int changes = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++changes; });
+
+    LinkScript script;
+    const auto read = Frame(BuildReadRequest(1, 3, 10, 1));
+    script.Expect(read, test::WithCrc({1, 3, 2, 0, 42}));
+    script.Expect(read, test::WithCrc({1, 3, 2, 0, 42}));
+    script.Expect(Frame(BuildWriteRequest(1, 6, 10, 70)), test::WithCrc({1, 6, 0, 10, 0, 70}));
+    script.Expect(read, test::WithCrc({1, 3, 2, 0, 70}));
+    // Each exchange is held until the test lets it through: while the poller
+    // waits at exchange k+1, all it made of exchange k is in place.
+    script.AllowExchanges(0);
+    auto pass = [&](size_t k) {
+        script.AllowExchanges(k);
+        return script.WaitForArrivals(k + 1, seconds(5));
+    };
+    auto tickIsSkipped = [&] {
+        const uint64_t refreshes = model.RefreshCount();
+        const int before = changes;
+        EXPECT_EQ(model.RefreshIfChanged(), 0);
+        EXPECT_EQ(model.RefreshCount(), refreshes);
+        EXPECT_EQ(changes, before);
+    };
+    PollerOptions options;
+    options.line.factory = script.Factory();
+    options.maxPasses = 3;  // two reads, then the write and the read after it
+    ASSERT_NE(PollerJob::Start(doc, options), nullptr);
+    ASSERT_TRUE(script.WaitForArrivals(1, seconds(5)));
+    const uint64_t before = model.RefreshCount();
+    EXPECT_EQ(model.RefreshIfChanged(), 0);  // the start: nothing to show yet
+    EXPECT_EQ(model.RefreshCount(), before + 1);
+    tickIsSkipped();
+
+    ASSERT_TRUE(pass(1));
+    EXPECT_EQ(model.RefreshIfChanged(), 1);
+    EXPECT_EQ(cell.data().toString(), "42");
+    tickIsSkipped();
+
+    // A write handed over while the poller waits shows its value at once.
+    opcTagInfo row;
+    ASSERT_TRUE(doc.FindTagById(1, row));
+    ASSERT_EQ(HandOverWrite(doc, row, 70), WriteHandOverResult::Ok);
+    EXPECT_EQ(model.RefreshIfChanged(), 1);
+    EXPECT_EQ(cell.data().toString(), "70");
+    tickIsSkipped();
+
+    ASSERT_TRUE(pass(2));  // the held read stores the device's value over it
+    EXPECT_EQ(model.RefreshIfChanged(), 1);
+    EXPECT_EQ(cell.data().toString(), "42");
+    tickIsSkipped();
+
+    ASSERT_TRUE(pass(3));  // the write, echoed
+    EXPECT_EQ(model.RefreshIfChanged(), 1);
+    EXPECT_EQ(cell.data(Qt::BackgroundRole).value<QColor>(), nltGridModel::WrittenColour());
+    tickIsSkipped();
+
+    script.AllowExchanges(4);
+    ASSERT_TRUE(WaitUntil([&] { return doc.Session().Job() == SessionJob::None; }));
+    EXPECT_EQ(model.RefreshIfChanged(), 1);
+    EXPECT_EQ(cell.data().toString(), "70");
+    tickIsSkipped();
+    doc.Session().StopAndWait();
+    EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
 }
 
 }  // namespace

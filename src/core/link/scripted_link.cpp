@@ -67,11 +67,27 @@ bool LinkScript::WaitForExchanges(size_t count, std::chrono::milliseconds limit)
     return changed_.wait_for(lock, limit, [&] { return exchanges_ >= count; });
 }
 
+void LinkScript::AllowExchanges(size_t count) {
+    {
+        std::lock_guard lock(mutex_);
+        allowed_ = count;
+    }
+    changed_.notify_all();
+}
+
+bool LinkScript::WaitForArrivals(size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return arrivals_ >= count; });
+}
+
 size_t LinkScript::Take(const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) {
     size_t received = 0;
     bool exhausted = false;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        const size_t position = arrivals_++;
+        changed_.notify_all();
+        changed_.wait_for(lock, kHoldLimit, [&] { return position < allowed_; });
         ++exchanges_;
         if (send) sent_.emplace_back(frame, frame + length);
         if (next_ >= steps_.size()) {

@@ -51,6 +51,15 @@ public:
     // Waits until at least `count` exchanges have been made; false on time-out.
     bool WaitForExchanges(size_t count, std::chrono::milliseconds limit) const;
 
+    // Lets the first `count` exchanges through and holds the next one at its
+    // start until a later call lets it through (or kHoldLimit has passed), so
+    // a test can look at what the job has made of the earlier ones while the
+    // job waits. Without a call every exchange goes through.
+    void AllowExchanges(size_t count);
+    // Waits until `count` exchanges have begun (the last may be held); false on time-out.
+    bool WaitForArrivals(size_t count, std::chrono::milliseconds limit) const;
+    static constexpr std::chrono::seconds kHoldLimit{10};
+
 private:
     friend class ScriptedLink;
     struct Step {
@@ -65,6 +74,8 @@ private:
     std::vector<Step> steps_;
     size_t next_ = 0;
     size_t exchanges_ = 0;
+    size_t arrivals_ = 0;
+    size_t allowed_ = SIZE_MAX;
     std::vector<Bytes> sent_;
     std::vector<std::string> mismatches_;
     LinkError openError_ = LinkError::None;
