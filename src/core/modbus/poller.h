@@ -1,8 +1,8 @@
 // The device poller: one worker thread per document that opens the document's
 // port, plans the read requests once and cycles through them while the
 // document's session keeps going, storing register contents into the tags and
-// keeping the device record's counters. A single write queued by the grid
-// (write_handover.h) is sent in place of the next step.
+// keeping the session's counters and link state. A single write queued in the
+// session's mailbox (write_handover.h) is sent in place of the next step.
 #pragma once
 
 #include <atomic>
