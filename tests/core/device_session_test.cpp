@@ -91,6 +91,9 @@ TEST(DeviceSession, GenerationMovesWithEveryChange) {
     expectMoved();
     EXPECT_TRUE(session.Snapshot().WriteQueued());
     EXPECT_EQ(session.Mailbox(), (WriteMailbox{kPollerSingleWrite, tag, 70}));
+    WriteMailbox due;
+    EXPECT_TRUE(session.DueWrite(due));
+    EXPECT_EQ(due, session.Mailbox());
 
     session.Update([](SessionLive& live) {
         live.counters[CounterLinkState] = 1;
@@ -102,6 +105,7 @@ TEST(DeviceSession, GenerationMovesWithEveryChange) {
     EXPECT_TRUE(s.LinkUp());
     EXPECT_EQ(s.Counter(CounterGoodReplies), 3u);
     EXPECT_FALSE(s.WriteQueued());
+    EXPECT_FALSE(session.DueWrite(due));
 }
 
 TEST(DeviceSession, AFailedLaunchLeavesTheSessionFree) {

@@ -140,12 +140,12 @@ bool PollerRun::Step(size_t k) {
 
     // The mode and the write payload are taken together, so a hand-over in
     // progress is seen either whole or not at all.
-    const WriteMailbox mailbox = doc_.Session().Mailbox();
+    WriteMailbox mailbox;
+    const bool write = doc_.Session().DueWrite(mailbox);
     const opcTagInfo& pending = mailbox.pendingWrite;
     const uint16_t singleWriteValue = mailbox.singleWriteValue;
 
     const FrameLogContext& context = context_;
-    const bool write = mailbox.pollerMode == kPollerSingleWrite;
     RequestFrame frame;
     bool send = true;
     if (write) {

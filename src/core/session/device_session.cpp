@@ -96,6 +96,13 @@ WriteMailbox DeviceSession::Mailbox() const {
     return live_.mailbox;
 }
 
+bool DeviceSession::DueWrite(WriteMailbox& out) const {
+    std::lock_guard lock(liveMutex_);
+    if (live_.mailbox.pollerMode != kPollerSingleWrite) return false;
+    out = live_.mailbox;
+    return true;
+}
+
 void DeviceSession::ResetLive() {
     {
         std::lock_guard lock(liveMutex_);

@@ -127,6 +127,8 @@ public:
     void QueueWrite(const opcTagInfo& tag, uint16_t registerValue);
     // A copy of the write mailbox.
     WriteMailbox Mailbox() const;
+    // For the poller's step: true, with the mailbox copied, when a write is due.
+    bool DueWrite(WriteMailbox& out) const;
 
     // For the jobs: changes the live state under the session's lock and then
     // tells the views. `change` must neither log nor take the document's lock
