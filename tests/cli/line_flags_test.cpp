@@ -3,43 +3,21 @@
 // record, the parameters and the named settings, and what it leaves alone.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/line_options.h"
+#include "common/records.h"
 #include "model/nlt_file.h"
 #include "model/read_gap.h"
 
 namespace nlt {
 namespace {
 
-// The line fields of a device record, comparable at once.
-struct Line {
-    uint8_t type;
-    uint8_t comPort;
-    uint32_t baud;
-    uint8_t parity;
-    uint8_t stopBits;
-    uint16_t timeout;
-    std::string host;
-    uint16_t port;
-    NetworkFraming framing;
-    bool operator==(const Line&) const = default;
-};
+using test::LineFields;
+using test::LineFieldsOf;
 
-Line LineOf(const opcDeviceInfo& d) {
-    return {d.connectionType, d.comPort, d.baudRate, d.parity, d.stopBits, d.responseTimeout, d.ipAddress, d.ipPort,
-            d.networkFraming};
-}
-
-void PrintTo(const Line& l, std::ostream* os) {
-    *os << int(l.type) << " COM" << int(l.comPort) << " " << l.baud << "/" << int(l.parity) << "/"
-        << int(l.stopBits) << " " << l.timeout << "ms " << l.host << ":" << l.port << " framing "
-        << int(l.framing);
-}
-
-constexpr Line kSerial{kConnectionSerial, 1, 9600, 0, 0, 100, "192.168.0.5", 502, NetworkFraming::ModbusTcp};
+const LineFields kSerial{kConnectionSerial, 1, 9600, 0, 0, 100, "192.168.0.5", 502, NetworkFraming::ModbusTcp};
 
 // A group and two parameters at device address 1.
 void Fill(nltConfigDoc& doc, uint8_t connectionType) {
@@ -51,17 +29,9 @@ void Fill(nltConfigDoc& doc, uint8_t connectionType) {
     a.groupId = b.groupId = 1;
     doc.tags = {group, a, b};
     for (auto& t : doc.tags) t.deviceAddress = 1;
-    Line l = kSerial;
-    l.type = connectionType;
-    opcDeviceInfo& d = doc.device;
-    d.connectionType = l.type;
-    d.comPort = l.comPort;
-    d.baudRate = l.baud;
-    d.parity = l.parity;
-    d.stopBits = l.stopBits;
-    d.responseTimeout = l.timeout;
-    d.ipAddress = l.host;
-    d.ipPort = l.port;
+    LineFields line = kSerial;
+    line.type = connectionType;
+    test::SetLineFields(doc.device, line);
 }
 
 TEST(LineFlags, WriteWhatIsGivenIntoTheDocumentAndLeaveTheRest) {
@@ -69,20 +39,20 @@ TEST(LineFlags, WriteWhatIsGivenIntoTheDocumentAndLeaveTheRest) {
         const char* name;
         uint8_t documentType;
         std::vector<std::string> args;
-        Line after;
+        LineFields after;
         uint8_t deviceAddress;
         unsigned readGap;
         std::string portPath;
         bool earlyEnd;
     };
-    Line allSerial{kConnectionSerial, 3, 19200, 2, 2, 500, "192.168.0.5", 502, NetworkFraming::ModbusTcp};
-    Line pathOnly = kSerial;
+    LineFields allSerial{kConnectionSerial, 3, 19200, 2, 2, 500, "192.168.0.5", 502, NetworkFraming::ModbusTcp};
+    LineFields pathOnly = kSerial;
     pathOnly.comPort = 42;  // /dev/ttyUSB9 by the default map
-    Line rtuHost{kConnectionNetwork, 1, 9600, 0, 0, 300, "10.0.0.7", 1502, NetworkFraming::RtuOverTcp};
-    Line hostWithoutPort = kSerial;
+    LineFields rtuHost{kConnectionNetwork, 1, 9600, 0, 0, 300, "10.0.0.7", 1502, NetworkFraming::RtuOverTcp};
+    LineFields hostWithoutPort = kSerial;
     hostWithoutPort.type = kConnectionNetwork;
     hostWithoutPort.host = "plc.example";
-    Line ownNetwork = kSerial;
+    LineFields ownNetwork = kSerial;
     ownNetwork.type = kConnectionNetwork;
     const std::vector<Case> cases = {
         {"every serial flag", kConnectionSerial,
@@ -107,7 +77,7 @@ TEST(LineFlags, WriteWhatIsGivenIntoTheDocumentAndLeaveTheRest) {
         const cli::LineFlags flags = cli::TakeLineFlags(args);
         EXPECT_TRUE(args.Positional().empty());
         const LinkOptions link = cli::ApplyLineFlags(flags, doc);
-        EXPECT_EQ(LineOf(doc.device), c.after);
+        EXPECT_EQ(LineFieldsOf(doc.device), c.after);
         for (const opcTagInfo& t : doc.tags) EXPECT_EQ(t.deviceAddress, c.deviceAddress) << "tag " << t.id;
         EXPECT_EQ(ReadGapSetting(doc.parameters), c.readGap);
         EXPECT_EQ(link.portPath, c.portPath);
@@ -123,7 +93,7 @@ TEST(LineFlags, NoTargetForASerialDocumentIsAUsageErrorAndChangesNothing) {
     cli::Args args({"--address", "5", "--baud", "19200"});
     const cli::LineFlags flags = cli::TakeLineFlags(args);
     EXPECT_THROW(cli::ApplyLineFlags(flags, doc), cli::UsageError);
-    EXPECT_EQ(LineOf(doc.device), kSerial);
+    EXPECT_EQ(LineFieldsOf(doc.device), kSerial);
     for (const opcTagInfo& t : doc.tags) EXPECT_EQ(t.deviceAddress, 1);
 }
 

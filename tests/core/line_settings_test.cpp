@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/records.h"
 #include "model/document.h"
 #include "model/line_settings.h"
 #include "model/nlt_file.h"
@@ -15,40 +16,33 @@
 namespace nlt {
 namespace {
 
-// The fields a line can change, comparable at once.
+using test::LineFields;
+
+// What a line can change: the record's line fields, every tag's address, the named settings.
 struct Stored {
-    uint8_t type;
-    uint8_t comPort;
-    uint32_t baud;
-    uint8_t parity;
-    uint8_t stopBits;
-    uint16_t timeout;
-    std::string host;
-    uint16_t port;
-    NetworkFraming framing;
-    std::vector<int> addresses;  // of every tag, in order
+    LineFields line;
+    std::vector<int> addresses;
     std::vector<opcParameter> settings;
     bool operator==(const Stored&) const = default;
 };
 
 void PrintTo(const Stored& s, std::ostream* os) {
-    *os << int(s.type) << " COM" << int(s.comPort) << " " << s.baud << "/" << int(s.parity) << "/" << int(s.stopBits)
-        << " " << s.timeout << "ms " << s.host << ":" << s.port << " framing " << int(s.framing) << " addresses";
+    test::PrintTo(s.line, os);
+    *os << " addresses";
     for (int a : s.addresses) *os << " " << a;
     for (const auto& p : s.settings) *os << " " << p.name << "=" << p.value;
 }
 
 Stored StoredIn(const nltConfigDoc& doc) {
-    const opcDeviceInfo& d = doc.device;
-    Stored s{d.connectionType, d.comPort, d.baudRate, d.parity, d.stopBits, d.responseTimeout, d.ipAddress,
-             d.ipPort, d.networkFraming, {}, doc.parameters};
+    Stored s{test::LineFieldsOf(doc.device), {}, doc.parameters};
     for (const opcTagInfo& t : doc.tags) s.addresses.push_back(t.deviceAddress);
     return s;
 }
 
 // A serial device at COM1 9600 8N1, 100 ms, with a group and two parameters at address 1.
-const Stored kBefore{kConnectionSerial, 1, 9600, 0, 0, 100, "10.1.1.1", 502, NetworkFraming::ModbusTcp,
-                     {1, 1, 1}, {{"DEVICE_MAX_REQUESTS_SIZE", "1,120"}}};
+const Stored kBefore{{kConnectionSerial, 1, 9600, 0, 0, 100, "10.1.1.1", 502, NetworkFraming::ModbusTcp},
+                     {1, 1, 1},
+                     {{"DEVICE_MAX_REQUESTS_SIZE", "1,120"}}};
 
 void Fill(nltConfigDoc& doc) {
     doc.tags.resize(kBefore.addresses.size());
@@ -57,15 +51,7 @@ void Fill(nltConfigDoc& doc) {
         doc.tags[i].deviceAddress = static_cast<uint8_t>(kBefore.addresses[i]);
     }
     doc.tags[0].kind = kKindGroup;
-    opcDeviceInfo& d = doc.device;
-    d.connectionType = kBefore.type;
-    d.comPort = kBefore.comPort;
-    d.baudRate = kBefore.baud;
-    d.parity = kBefore.parity;
-    d.stopBits = kBefore.stopBits;
-    d.responseTimeout = kBefore.timeout;
-    d.ipAddress = kBefore.host;
-    d.ipPort = kBefore.port;
+    test::SetLineFields(doc.device, kBefore.line);
     doc.parameters = kBefore.settings;
 }
 
@@ -77,20 +63,22 @@ TEST(LineSettings, WriteWhatIsGivenAndLeaveTheRest) {
     };
     std::vector<Case> cases;
     {
-        Stored after{kConnectionSerial, 255, 19200, 2, 1, 700, "10.1.1.1", 502, NetworkFraming::ModbusTcp,
-                     {7, 7, 7}, kBefore.settings};
+        Stored after{{kConnectionSerial, 255, 19200, 2, 1, 700, "10.1.1.1", 502, NetworkFraming::ModbusTcp},
+                     {7, 7, 7},
+                     kBefore.settings};
         after.settings.push_back({"DEVICE_MAX_READ_GAP", "12"});
         cases.push_back({"every serial value", {SerialLineSettings{255, 19200, 2, 1}, 700, 7, 12}, after});
     }
     {
         Stored after = kBefore;
-        after.baud = 4800;
+        after.line.baud = 4800;
         cases.push_back({"only the speed", {SerialLineSettings{{}, 4800, {}, {}}, {}, {}, {}}, after});
     }
     {
         // Host in UTF-8, kept in code page 1251; the framing also as its named setting.
-        Stored after{kConnectionNetwork, 1, 9600, 0, 0, 300, "\xF3\xE7\xE5\xEB-1", 1502, NetworkFraming::RtuOverTcp,
-                     {0, 0, 0}, kBefore.settings};
+        Stored after{{kConnectionNetwork, 1, 9600, 0, 0, 300, "\xF3\xE7\xE5\xEB-1", 1502, NetworkFraming::RtuOverTcp},
+                     {0, 0, 0},
+                     kBefore.settings};
         after.settings.push_back({"DEVICE_NETWORK_FRAMING", "RTU_OVER_TCP"});
         cases.push_back({"every network value",
                          {NetworkLineSettings{"узел-1", 1502, NetworkFraming::RtuOverTcp}, 300, 0, {}},
@@ -99,7 +87,7 @@ TEST(LineSettings, WriteWhatIsGivenAndLeaveTheRest) {
     {
         // Nothing given but the kind of line: only the connection type changes.
         Stored after = kBefore;
-        after.type = kConnectionNetwork;
+        after.line.type = kConnectionNetwork;
         cases.push_back({"the document's own network address", {NetworkLineSettings{}, {}, {}, {}}, after});
     }
     {
