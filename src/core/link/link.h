@@ -45,6 +45,11 @@ public:
     virtual LinkError Error() const = 0;
     // What the link talks to, for messages: a device path, "host:port", ...
     virtual std::string Name() const = 0;
+
+    // The job's log lines about opening this link (see LogLinkOpened below).
+    // The default speaks of the device record's serial port.
+    virtual void LogOpenFailed(const opcDeviceInfo& device) const;
+    virtual void LogOpened(const opcDeviceInfo& device) const;
 };
 
 struct LinkOptions;

@@ -211,4 +211,14 @@ bool UsesNetwork(const opcDeviceInfo& device, const LinkOptions& options) {
     return !options.factory && options.portPath.empty() && device.connectionType == kConnectionNetwork;
 }
 
+void NetworkLink::LogOpenFailed(const opcDeviceInfo&) const {
+    LogMessage(LogFatal, "FATAL: Cannot connect to " + Name() + " (" + LinkErrorText(Error()) + ")");
+}
+
+void NetworkLink::LogOpened(const opcDeviceInfo& device) const {
+    if (!LogEnabled(LogInfo)) return;
+    LogMessage(LogInfo, "INFO: " + Cp1251ToUtf8(device.name) + " connected to " + Name() + ", " +
+                            NetworkFramingName(framing_) + ", delays " + std::to_string(device.responseTimeout));
+}
+
 }  // namespace nlt

@@ -43,6 +43,9 @@ public:
     LinkError Error() const override;
     // "host:port".
     std::string Name() const override { return JoinHostPort(host_, port_); }
+    // "FATAL: Cannot connect to HOST:PORT (why)" and "INFO: ... connected to ...".
+    void LogOpenFailed(const opcDeviceInfo& device) const override;
+    void LogOpened(const opcDeviceInfo& device) const override;
 
     // The exchange with an explicit reply window (Exchange uses the record's).
     size_t WriteData(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs, ReplyBuffer& reply);
