@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "commands.h"
 #include "docio/docio.h"
 
 namespace nlt::cli {
@@ -29,16 +29,19 @@ int RunConvert(const std::vector<std::string>& argv) {
     return kExitOk;
 }
 
-const CommandRegistration kConvert{{
-    "convert",
-    "convert IN OUT",
-    "Reads IN (a file name containing .scf: OPC-server configuration, else .nlt: document) and\n"
-    "writes OUT by its file name: containing .txt the text report, else .scf the OPC-server\n"
-    "configuration, else .nlt the document file. A file OUT is replaced only when it was written\n"
-    "completely; a pipe or character device OUT is written into as it is.",
-    RunConvert,
-}};
-
 }  // namespace
+
+const Command& ConvertCommand() {
+    static const Command command{
+        "convert",
+        "convert IN OUT",
+        "Reads IN (a file name containing .scf: OPC-server configuration, else .nlt: document) and\n"
+        "writes OUT by its file name: containing .txt the text report, else .scf the OPC-server\n"
+        "configuration, else .nlt the document file. A file OUT is replaced only when it was written\n"
+        "completely; a pipe or character device OUT is written into as it is.",
+        RunConvert,
+    };
+    return command;
+}
 
 }  // namespace nlt::cli

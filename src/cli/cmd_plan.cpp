@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "commands.h"
 #include "docio/docio.h"
 #include "json.h"
 #include "modbus/planner.h"
@@ -93,20 +93,23 @@ int RunPlan(const std::vector<std::string>& argv) {
     return kExitOk;  // output that does not arrive fails the run when standard output closes
 }
 
-const CommandRegistration kPlan{{
-    "plan",
-    "plan FILE [--max-request-size N] [--read-gap N] [--json]",
-    "Prints the read requests that polling plans for the document: device, function, first\n"
-    "register, register count, priority and the ids of the tags each request carries.\n"
-    "  --max-request-size N   size limit instead of the document's DEVICE_MAX_REQUESTS_SIZE\n"
-    "  --read-gap N           read across at most N unused registers (0-125) instead of the\n"
-    "                         document's DEVICE_MAX_READ_GAP (default 0: stop at every gap);\n"
-    "                         a joined request lists the requests it was joined from\n"
-    "  --json                 a JSON list of {device, function, start, last, count, priority,\n"
-    "                         sizeBits, tags[, joinedFrom]}",
-    RunPlan,
-}};
-
 }  // namespace
+
+const Command& PlanCommand() {
+    static const Command command{
+        "plan",
+        "plan FILE [--max-request-size N] [--read-gap N] [--json]",
+        "Prints the read requests that polling plans for the document: device, function, first\n"
+        "register, register count, priority and the ids of the tags each request carries.\n"
+        "  --max-request-size N   size limit instead of the document's DEVICE_MAX_REQUESTS_SIZE\n"
+        "  --read-gap N           read across at most N unused registers (0-125) instead of the\n"
+        "                         document's DEVICE_MAX_READ_GAP (default 0: stop at every gap);\n"
+        "                         a joined request lists the requests it was joined from\n"
+        "  --json                 a JSON list of {device, function, start, last, count, priority,\n"
+        "                         sizeBits, tags[, joinedFrom]}",
+        RunPlan,
+    };
+    return command;
+}
 
 }  // namespace nlt::cli

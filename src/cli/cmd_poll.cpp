@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "command.h"
+#include "commands.h"
 #include "json.h"
 #include "line_options.h"
 #include "modbus/poller.h"
@@ -207,19 +207,23 @@ int RunPoll(const std::vector<std::string>& argv) {
     return kExitOk;
 }
 
-const CommandRegistration kPoll{Command{
-    "poll",
-    "poll FILE [--port COMn|PATH | --host HOST[:PORT]] [line flags] [--passes N | --seconds S] [--json]",
-    "Polls the device that the document describes and shows its parameters: a live\n"
-    "table on a terminal, then the final values and the exchange counters.\n"
-    "Line settings come from the document unless a flag gives them.\n\n" +
-        std::string(kLineFlagsHelp) +
-        "  --passes N           stop after N passes through the read requests\n"
-        "  --seconds S          stop after S seconds (default: run until Ctrl+C)\n"
-        "  --json               print one JSON object at the end: counters and tags\n\n"
-        "Exit codes: 0 polled, 1 the port could not be opened or the file not read, 2 usage.",
-    RunPoll}};
-
 }  // namespace
+
+const Command& PollCommand() {
+    static const Command command{
+        "poll",
+        "poll FILE [--port COMn|PATH | --host HOST[:PORT]] [line flags] [--passes N | --seconds S] [--json]",
+        "Polls the device that the document describes and shows its parameters: a live\n"
+        "table on a terminal, then the final values and the exchange counters.\n"
+        "Line settings come from the document unless a flag gives them.\n\n" +
+            std::string(kLineFlagsHelp) +
+            "  --passes N           stop after N passes through the read requests\n"
+            "  --seconds S          stop after S seconds (default: run until Ctrl+C)\n"
+            "  --json               print one JSON object at the end: counters and tags\n\n"
+            "Exit codes: 0 polled, 1 the port could not be opened or the file not read, 2 usage.",
+        RunPoll,
+    };
+    return command;
+}
 
 }  // namespace nlt::cli

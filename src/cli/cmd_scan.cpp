@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "commands.h"
 #include "docio/docio.h"
 #include "json.h"
 #include "line_options.h"
@@ -219,32 +219,36 @@ int RunScan(const std::vector<std::string>& argv) {
     return found != 0 ? kExitOk : kExitFailure;
 }
 
-const CommandRegistration kScan{Command{
-    "scan",
-    "scan (--port COMn|PATH [--port ...] | --host HOST[:PORT] [--host ...] [--rtu-over-tcp]) [FILE] [--baud LIST] [--parity LIST] [--stop-bits LIST] [--addresses A-B] "
-    "[--timeout MS] [--all] [--json]",
-    "Finds at which address and line settings a device answers. Each address is sent one\n"
-    "read (function 03 at register 0; with FILE the first register the document polls, with\n"
-    "its function). Any well-formed reply, normal or exception, is a find; a reply with a\n"
-    "wrong CRC or the wrong shape is counted as noise at its setting. The settings tried:\n"
-    "FILE's own (else 9600 baud, no parity, 1 stop bit) first, then each speed of\n"
-    "9600,19200,115200,38400,57600,4800,2400,1200 with parity none,even,odd. A silent\n"
-    "address costs one reply time-out. Stops at the first find unless --all; Ctrl+C stops\n"
-    "and prints what was found. A progress line goes to a terminal, never to a pipe.\n\n"
-    "  --port COMn|PATH   the line; repeat it to scan several lines one after the other\n"
-    "  --host HOST[:PORT] a device server or gateway on the network instead (port 502\n"
-    "                     unless given), Modbus TCP; only the addresses are tried there\n"
-    "  --rtu-over-tcp     with --host: RTU frames over the TCP stream\n"
-    "  --baud LIST        speeds to try, e.g. 9600,19200\n"
-    "  --parity LIST      parities to try, of none,even,odd\n"
-    "  --stop-bits LIST   stop bits to try, of 1,1.5,2 (default: FILE's, else 1)\n"
-    "  --addresses A-B    addresses to probe (default 1-247)\n"
-    "  --timeout MS       reply time-out (default: FILE's, else 100)\n"
-    "  --all              go on after a find: every address at every setting\n"
-    "  --json             one JSON object at the end: finds, noise, probes, stopped, seconds\n\n"
-    "Exit codes: 0 a device was found, 1 none found (or the line could not be opened), 2 usage.",
-    RunScan}};
-
 }  // namespace
+
+const Command& ScanCommand() {
+    static const Command command{
+        "scan",
+        "scan (--port COMn|PATH [--port ...] | --host HOST[:PORT] [--host ...] [--rtu-over-tcp]) [FILE] [--baud LIST] [--parity LIST] [--stop-bits LIST] [--addresses A-B] "
+        "[--timeout MS] [--all] [--json]",
+        "Finds at which address and line settings a device answers. Each address is sent one\n"
+        "read (function 03 at register 0; with FILE the first register the document polls, with\n"
+        "its function). Any well-formed reply, normal or exception, is a find; a reply with a\n"
+        "wrong CRC or the wrong shape is counted as noise at its setting. The settings tried:\n"
+        "FILE's own (else 9600 baud, no parity, 1 stop bit) first, then each speed of\n"
+        "9600,19200,115200,38400,57600,4800,2400,1200 with parity none,even,odd. A silent\n"
+        "address costs one reply time-out. Stops at the first find unless --all; Ctrl+C stops\n"
+        "and prints what was found. A progress line goes to a terminal, never to a pipe.\n\n"
+        "  --port COMn|PATH   the line; repeat it to scan several lines one after the other\n"
+        "  --host HOST[:PORT] a device server or gateway on the network instead (port 502\n"
+        "                     unless given), Modbus TCP; only the addresses are tried there\n"
+        "  --rtu-over-tcp     with --host: RTU frames over the TCP stream\n"
+        "  --baud LIST        speeds to try, e.g. 9600,19200\n"
+        "  --parity LIST      parities to try, of none,even,odd\n"
+        "  --stop-bits LIST   stop bits to try, of 1,1.5,2 (default: FILE's, else 1)\n"
+        "  --addresses A-B    addresses to probe (default 1-247)\n"
+        "  --timeout MS       reply time-out (default: FILE's, else 100)\n"
+        "  --all              go on after a find: every address at every setting\n"
+        "  --json             one JSON object at the end: finds, noise, probes, stopped, seconds\n\n"
+        "Exit codes: 0 a device was found, 1 none found (or the line could not be opened), 2 usage.",
+        RunScan,
+    };
+    return command;
+}
 
 }  // namespace nlt::cli

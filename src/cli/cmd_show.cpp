@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "command.h"
+#include "commands.h"
 #include "docio/docio.h"
 #include "json.h"
 #include "link/tcp_socket.h"
@@ -260,17 +260,20 @@ int RunShow(const std::vector<std::string>& argv) {
     return kExitOk;  // output that does not arrive fails the run when standard output closes
 }
 
-const CommandRegistration kShow{{
-    "show",
-    "show FILE [--json]",
-    "Prints the header value, maxRequestSize, how the device is reached (connection type,\n"
-    "address, port and framing, or serial port), the device record, the named settings and\n"
-    "every tag with all its fields, its scaling steps and its engineering value.\n"
-    "FILE is read by its name: containing .scf an OPC-server configuration, else .nlt a document.\n"
-    "  --json   one JSON object instead of the readable listing",
-    RunShow,
-}};
-
 }  // namespace
+
+const Command& ShowCommand() {
+    static const Command command{
+        "show",
+        "show FILE [--json]",
+        "Prints the header value, maxRequestSize, how the device is reached (connection type,\n"
+        "address, port and framing, or serial port), the device record, the named settings and\n"
+        "every tag with all its fields, its scaling steps and its engineering value.\n"
+        "FILE is read by its name: containing .scf an OPC-server configuration, else .nlt a document.\n"
+        "  --json   one JSON object instead of the readable listing",
+        RunShow,
+    };
+    return command;
+}
 
 }  // namespace nlt::cli

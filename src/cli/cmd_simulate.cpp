@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "commands.h"
 #include "line_options.h"
 #include "docio/docio.h"
 #include "log/log.h"
@@ -183,14 +183,17 @@ const std::string kHelp = std::string(
     "  --fault FAULT      inject a fault; repeatable (over Modbus TCP, badcrc spoils the\n"
     "                    header's protocol id: there is no CRC)\n\n") + sim::kFaultSyntaxHelp;
 
-CommandRegistration registration{Command{
-    "simulate",
-    "simulate FILE (--pty | --port PATH | --tcp [ADDR:]PORT [--rtu-over-tcp]) [--address A] [--baud B] "
-    "[--parity P] [--stop-bits S] [--live [--seed N]] [--pace] [--turnaround MS] [--fault FAULT]...",
-    kHelp,
-    RunSimulate,
-}};
-
 }  // namespace
+
+const Command& SimulateCommand() {
+    static const Command command{
+        "simulate",
+        "simulate FILE (--pty | --port PATH | --tcp [ADDR:]PORT [--rtu-over-tcp]) [--address A] [--baud B] "
+        "[--parity P] [--stop-bits S] [--live [--seed N]] [--pace] [--turnaround MS] [--fault FAULT]...",
+        kHelp,
+        RunSimulate,
+    };
+    return command;
+}
 
 }  // namespace nlt::cli

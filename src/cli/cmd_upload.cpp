@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "command.h"
+#include "commands.h"
 #include "line_options.h"
 #include "modbus/upload.h"
 
@@ -133,19 +133,23 @@ int RunUpload(const std::vector<std::string>& argv) {
     return result.allWritten() ? kExitOk : kExitFailure;
 }
 
-const CommandRegistration kUpload{Command{
-    "upload",
-    "upload FILE [--port COMn|PATH | --host HOST[:PORT]] [--yes | --no] [line flags]",
-    "Writes every writable parameter of the document to the device, one after\n"
-    "another. After the fourth failure in a row of one parameter it asks whether to\n"
-    "try again: on the terminal, or answered by --yes / --no (without a terminal\n"
-    "and without a flag the answer is No).\n\n" +
-        std::string(kLineFlagsHelp) +
-        "  --yes                answer Yes to every retry question\n"
-        "  --no                 answer No to every retry question\n\n"
-        "Exit codes: 0 every parameter written, 1 otherwise, 2 usage.",
-    RunUpload}};
-
 }  // namespace
+
+const Command& UploadCommand() {
+    static const Command command{
+        "upload",
+        "upload FILE [--port COMn|PATH | --host HOST[:PORT]] [--yes | --no] [line flags]",
+        "Writes every writable parameter of the document to the device, one after\n"
+        "another. After the fourth failure in a row of one parameter it asks whether to\n"
+        "try again: on the terminal, or answered by --yes / --no (without a terminal\n"
+        "and without a flag the answer is No).\n\n" +
+            std::string(kLineFlagsHelp) +
+            "  --yes                answer Yes to every retry question\n"
+            "  --no                 answer No to every retry question\n\n"
+            "Exit codes: 0 every parameter written, 1 otherwise, 2 usage.",
+        RunUpload,
+    };
+    return command;
+}
 
 }  // namespace nlt::cli

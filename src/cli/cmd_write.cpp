@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "command.h"
+#include "commands.h"
 #include "line_options.h"
 #include "modbus/poller.h"
 #include "modbus/write_handover.h"
@@ -101,18 +101,22 @@ int RunWrite(const std::vector<std::string>& argv) {
     return kExitFailure;
 }
 
-const CommandRegistration kWrite{Command{
-    "write",
-    "write FILE [--port COMn|PATH | --host HOST[:PORT]] --id ID --value V [line flags]",
-    "Writes one parameter's value to the device as an edit in the grid does: the\n"
-    "value is converted through the parameter's scaling steps and sent by the\n"
-    "poller, which retries a write that gets no answer.\n\n" +
-        std::string(kLineFlagsHelp) +
-        "  --id ID              the parameter's id\n"
-        "  --value V            the engineering value (a whole number 0-65535 for integer types)\n\n"
-        "Exit codes: 0 written, 1 rejected, abandoned, or not convertible, 2 usage.",
-    RunWrite}};
-
 }  // namespace
+
+const Command& WriteCommand() {
+    static const Command command{
+        "write",
+        "write FILE [--port COMn|PATH | --host HOST[:PORT]] --id ID --value V [line flags]",
+        "Writes one parameter's value to the device as an edit in the grid does: the\n"
+        "value is converted through the parameter's scaling steps and sent by the\n"
+        "poller, which retries a write that gets no answer.\n\n" +
+            std::string(kLineFlagsHelp) +
+            "  --id ID              the parameter's id\n"
+            "  --value V            the engineering value (a whole number 0-65535 for integer types)\n\n"
+            "Exit codes: 0 written, 1 rejected, abandoned, or not convertible, 2 usage.",
+        RunWrite,
+    };
+    return command;
+}
 
 }  // namespace nlt::cli

@@ -1,5 +1,5 @@
-// Sub-command registry of nltconfig-cli. Each cmd_*.cpp registers one command
-// with a static CommandRegistration; main() dispatches by name.
+// What a sub-command of nltconfig-cli is, and the helpers the commands share.
+// Each cmd_*.cpp defines one command; commands.cpp lists them all.
 #pragma once
 
 #include <string>
@@ -18,12 +18,6 @@ struct Command {
     std::string help;      // a few lines shown by --help
     // args excludes the program and command names; global options already removed.
     int (*run)(const std::vector<std::string>& args);
-};
-
-std::vector<Command>& Commands();
-
-struct CommandRegistration {
-    explicit CommandRegistration(Command command) { Commands().push_back(std::move(command)); }
 };
 
 // Thrown by commands for a usage error (exit code 2); the text names the problem.

@@ -10,6 +10,7 @@
 #include "link/tcp_socket.h"
 #include "text/encoding.h"
 #include "modbus/port_map.h"
+#include "model/line_settings.h"
 #include "model/read_gap.h"
 
 namespace nlt::cli {
@@ -76,48 +77,41 @@ LineFlags TakeLineFlags(Args& args) {
 }
 
 LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
-    LinkOptions line;
-    line.earlyEnd = flags.fast;
-    std::lock_guard lock(doc.Mutex());
-    opcDeviceInfo& d = doc.device;
+    LinkOptions link;
+    link.earlyEnd = flags.fast;
+    LineSettings settings;
+    settings.responseTimeout = flags.timeout;
+    settings.deviceNumber = flags.address;
+    settings.readGap = flags.readGap;
     if (flags.port.empty()) {
-        if (flags.host.empty() && d.connectionType != kConnectionNetwork)
+        if (flags.host.empty() && doc.GetDevice().connectionType != kConnectionNetwork)
             throw UsageError{"--port COMn|PATH or --host HOST[:PORT] is required: the document's device is not on the "
                              "network"};
+        NetworkLineSettings network;
         if (!flags.host.empty()) {
             HostAndPort where;
             std::string error;
             SplitHostPort(flags.host, where, error);  // checked by TakeLineFlags
-            d.ipAddress = Utf8ToCp1251(where.host);
-            if (where.hasPort) d.ipPort = where.port;
+            network.host = where.host;
+            if (where.hasPort) network.port = where.port;
         }
-        d.connectionType = kConnectionNetwork;
-        if (flags.rtuOverTcp) d.networkFraming = NetworkFraming::RtuOverTcp;
-        if (flags.timeout) d.responseTimeout = *flags.timeout;
-        if (flags.address) {
-            for (auto& t : doc.tags) t.deviceAddress = *flags.address;
-        }
-        if (flags.readGap) SetReadGapSetting(doc.parameters, *flags.readGap);
-        return line;
-    }
-    if (unsigned n = ComNumber(flags.port); n != 0) {
-        d.comPort = static_cast<uint8_t>(n);
+        if (flags.rtuOverTcp) network.framing = NetworkFraming::RtuOverTcp;
+        settings.line = network;
     } else {
-        line.portPath = flags.port;
-        // Log lines name the port by number: use the map's number when it has one.
-        if (unsigned mapped = PortNumberForPath(flags.port); mapped != 0 && mapped <= 255)
-            d.comPort = static_cast<uint8_t>(mapped);
+        SerialLineSettings serial{std::nullopt, flags.baud, flags.parity, flags.stopBits};
+        if (unsigned n = ComNumber(flags.port); n != 0) {
+            serial.comPort = n;
+        } else {
+            link.portPath = flags.port;
+            // Log lines name the port by number: use the map's number when it has one.
+            if (unsigned mapped = PortNumberForPath(flags.port); mapped != 0 && mapped <= kMaxComPort)
+                serial.comPort = mapped;
+        }
+        settings.line = serial;
     }
-    if (flags.baud) d.baudRate = *flags.baud;
-    if (flags.parity) d.parity = *flags.parity;
-    if (flags.stopBits) d.stopBits = *flags.stopBits;
-    if (flags.timeout) d.responseTimeout = *flags.timeout;
-    d.connectionType = kConnectionSerial;
-    if (flags.address) {
-        for (auto& t : doc.tags) t.deviceAddress = *flags.address;
-    }
-    if (flags.readGap) SetReadGapSetting(doc.parameters, *flags.readGap);
-    return line;
+    if (const LineSettingsError error = ApplyLineSettings(doc, settings); error != LineSettingsError::None)
+        throw UsageError{LineSettingsErrorText(error)};
+    return link;
 }
 
 bool LoadDocumentFor(const char* command, const std::string& path, nltConfigDoc& doc) {

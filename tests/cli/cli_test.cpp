@@ -22,9 +22,6 @@
 #include "model/nlt_file.h"
 #include "report/text_report.h"
 
-// The writer is part of the CLI executable; compiled in here to test it directly.
-#include "cli/json.cpp"
-
 using namespace nlt;
 using nlt::test::ReadAll;
 using nlt::test::TempDir;

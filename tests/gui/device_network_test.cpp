@@ -2,13 +2,17 @@
 // what it proposes, validation, and what OK stores and starts.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTabWidget>
+
+#include <mutex>
 
 #include "app/device/connect_dialog.h"
 #include "app/device/network_page.h"
 #include "app/device/serial_page.h"
 #include "device_support.h"
 #include "model/nlt_file.h"
+#include "model/read_gap.h"
 
 namespace nlt {
 namespace {
@@ -118,8 +122,8 @@ TEST_F(NetworkPageTest, ValidationRefusesAndStoresNothing) {
     EXPECT_EQ(doc.Session().workerThread(), nullptr);
 }
 
-// OK on the network page stores the record and the device number and polls
-// the device at that address, with either framing.
+// OK on the network page stores the record, the device number and the read
+// gap, and polls the device at that address, with either framing.
 TEST_F(NetworkPageTest, OkStoresTheAddressAndPollsTheDeviceOverTcp) {
     for (NetworkFraming framing : {NetworkFraming::ModbusTcp, NetworkFraming::RtuOverTcp}) {
         SCOPED_TRACE(static_cast<int>(framing));
@@ -139,6 +143,8 @@ TEST_F(NetworkPageTest, OkStoresTheAddressAndPollsTheDeviceOverTcp) {
         page->m_cbFraming->setCurrentIndex(framing == NetworkFraming::RtuOverTcp ? 1 : 0);
         page->m_edDeviceNumber->setText("1");
         page->m_edTimeout->setText("300");
+        const unsigned gap = framing == NetworkFraming::RtuOverTcp ? 3 : 0;
+        sheet.ReadGapBox()->setValue(static_cast<int>(gap));
         sheet.accept();
         EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("|").toStdString();
         EXPECT_EQ(sheet.result(), QDialog::Accepted);
@@ -150,6 +156,10 @@ TEST_F(NetworkPageTest, OkStoresTheAddressAndPollsTheDeviceOverTcp) {
         EXPECT_EQ(d.responseTimeout, 300);
         EXPECT_EQ(d.networkFraming, framing);
         for (const opcTagInfo& t : doc.GetTags()) EXPECT_EQ(t.deviceAddress, 1);
+        {
+            std::lock_guard lock(doc.Mutex());
+            EXPECT_EQ(ReadGapSetting(doc.parameters), gap);
+        }
 
         ASSERT_NE(doc.Session().workerThread(), nullptr);
         opcTagInfo tag;

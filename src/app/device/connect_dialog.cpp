@@ -16,12 +16,11 @@
 #include "prompts.h"
 #include "modbus/poller.h"
 #include "model/document.h"
-#include "model/nlt_file.h"
+#include "model/line_settings.h"
 #include "model/read_gap.h"
 #include "network_page.h"
 #include "ok_cancel_buttons.h"
 #include "serial_page.h"
-#include "text/encoding.h"
 #include "ui_job_prompt.h"
 
 namespace nlt {
@@ -125,26 +124,18 @@ bool dlgConnect::StoreSerial() {
         m_pSerialPage->m_cbPort->setFocus();
         return false;
     }
-    if (port > 255) {
-        // The device record keeps the number in one byte; COM300 would open COM44.
+    const SerialLineSettings line{static_cast<unsigned>(port), m_pSerialPage->BaudRate(), m_pSerialPage->Parity(),
+                                  m_pSerialPage->StopBits()};
+    const LineSettingsError error = ApplyLineSettings(
+        m_pDoc, {line, static_cast<uint16_t>(m_pSerialPage->Timeout()),
+                 static_cast<uint8_t>(m_pSerialPage->DeviceNumber()), static_cast<unsigned>(m_spReadGap->value())});
+    if (error == LineSettingsError::ComPort) {
         Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Порт COM%1 нельзя использовать: номер порта должен быть от 1 до 255.")
                                     .arg(port));
         m_pSerialPage->m_cbPort->setFocus();
         return false;
     }
-
-    {
-        std::lock_guard lock(m_pDoc.Mutex());
-        opcDeviceInfo& d = m_pDoc.device;
-        d.comPort = static_cast<uint8_t>(port);
-        d.baudRate = m_pSerialPage->BaudRate();
-        d.parity = m_pSerialPage->Parity();
-        d.stopBits = m_pSerialPage->StopBits();
-        d.responseTimeout = static_cast<uint16_t>(m_pSerialPage->Timeout());
-        d.connectionType = kConnectionSerial;
-        for (opcTagInfo& tag : m_pDoc.tags) tag.deviceAddress = static_cast<uint8_t>(m_pSerialPage->DeviceNumber());
-        SetReadGapSetting(m_pDoc.parameters, static_cast<unsigned>(m_spReadGap->value()));
-    }
+    if (error != LineSettingsError::None) return false;  // the page checked the rest
     m_settings.setValue(kEarlyEndKey, m_pSerialPage->EarlyEnd());
     m_settings.setValue(kLastPortKey, port);
     m_settings.sync();
@@ -153,15 +144,12 @@ bool dlgConnect::StoreSerial() {
 
 bool dlgConnect::StoreNetwork() {
     if (!m_pNetworkPage->ExchangeAndValidate()) return false;
-    std::lock_guard lock(m_pDoc.Mutex());
-    opcDeviceInfo& d = m_pDoc.device;
-    d.ipAddress = Utf8ToCp1251(m_pNetworkPage->Host().toStdString());
-    d.ipPort = m_pNetworkPage->Port();
-    d.responseTimeout = static_cast<uint16_t>(m_pNetworkPage->Timeout());
-    d.connectionType = kConnectionNetwork;
-    SetNetworkFraming(m_pDoc, m_pNetworkPage->Framing());
-    for (opcTagInfo& tag : m_pDoc.tags) tag.deviceAddress = static_cast<uint8_t>(m_pNetworkPage->DeviceNumber());
-    return true;
+    const NetworkLineSettings line{m_pNetworkPage->Host().toStdString(), m_pNetworkPage->Port(),
+                                   m_pNetworkPage->Framing()};
+    // The page checked every value.
+    return ApplyLineSettings(m_pDoc, {line, static_cast<uint16_t>(m_pNetworkPage->Timeout()),
+                                      static_cast<uint8_t>(m_pNetworkPage->DeviceNumber()),
+                                      static_cast<unsigned>(m_spReadGap->value())}) == LineSettingsError::None;
 }
 
 }  // namespace nlt

@@ -19,11 +19,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <mutex>
 
 #include "prompts.h"
 #include "model/document.h"
-#include "model/nlt_file.h"
+#include "model/line_settings.h"
 #include "modbus/planner.h"
 #include "modbus/link_scan_line.h"
 #include "network_page.h"
@@ -312,25 +311,15 @@ bool dlgScanDevice::Apply() {
         Prompts::Current().Message(this, ApplicationTitle(), RefusedText());
         return false;
     }
-    if (!m_network && (m_port == 0 || m_port > 255)) return false;
     const ScanFind& f = m_found.at(static_cast<size_t>(item->data(0, Qt::UserRole).toInt()));
-    {
-        std::lock_guard lock(m_pDoc.Mutex());
-        opcDeviceInfo& d = m_pDoc.device;
-        if (m_network) {
-            d.ipAddress = Utf8ToCp1251(m_host.toStdString());
-            d.ipPort = m_netPort;
-            d.connectionType = kConnectionNetwork;
-            SetNetworkFraming(m_pDoc, m_framing);
-        } else {
-            d.comPort = static_cast<uint8_t>(m_port);
-            d.baudRate = f.setting.baud;
-            d.parity = f.setting.parity;
-            d.stopBits = f.setting.stopBits;
-            d.connectionType = kConnectionSerial;
-        }
-        for (opcTagInfo& tag : m_pDoc.tags) tag.deviceAddress = f.address;
-    }
+    LineSettings settings;
+    if (m_network)
+        settings.line = NetworkLineSettings{m_host.toStdString(), m_netPort, m_framing};
+    else
+        settings.line = SerialLineSettings{m_port, f.setting.baud, f.setting.parity, f.setting.stopBits};
+    settings.deviceNumber = f.address;
+    // A port beyond one byte is refused: the record would name another one.
+    if (ApplyLineSettings(m_pDoc, settings) != LineSettingsError::None) return false;
     if (m_network) {
         m_lblStatus->setText(QStringLiteral("Применено: %1, адрес %2").arg(TargetText()).arg(f.address));
         return true;

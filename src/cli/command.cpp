@@ -1,0 +1,68 @@
+#include "command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "docio/docio.h"
+
+namespace nlt::cli {
+
+bool Args::Flag(const std::string& name) {
+    auto it = std::find(args_.begin(), args_.end(), name);
+    if (it == args_.end()) return false;
+    args_.erase(it);
+    return true;
+}
+
+bool Args::Option(const std::string& name, std::string& value) {
+    for (size_t i = 0; i < args_.size(); ++i) {
+        if (args_[i] == name) {
+            if (i + 1 >= args_.size()) throw UsageError{name + " needs a value"};
+            value = args_[i + 1];
+            args_.erase(args_.begin() + static_cast<long>(i), args_.begin() + static_cast<long>(i) + 2);
+            return true;
+        }
+        if (args_[i].rfind(name + "=", 0) == 0) {
+            value = args_[i].substr(name.size() + 1);
+            args_.erase(args_.begin() + static_cast<long>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> Args::Options(const std::string& name) {
+    std::vector<std::string> values;
+    std::string v;
+    while (Option(name, v)) values.push_back(v);
+    return values;
+}
+
+std::vector<std::string> Args::Positional() const {
+    for (const auto& a : args_)
+        if (a.size() > 1 && a[0] == '-' && a[1] == '-') throw UsageError{"unknown option " + a};
+    return args_;
+}
+
+long long ParseInteger(const std::string& option, const std::string& text, long long lo, long long hi) {
+    try {
+        size_t used = 0;
+        long long v = std::stoll(text, &used, 0);
+        if (used == text.size() && v >= lo && v <= hi) return v;
+    } catch (const std::exception&) {
+    }
+    throw UsageError{option + " expects an integer from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                     ", got '" + text + "'"};
+}
+
+bool KnownDocumentName(const char* command, const std::string& path) {
+    if (DocumentKindForPath(path) != DocumentFileKind::Unknown) return true;
+    std::fprintf(stderr, "nltconfig-cli %s: %s: file type is not known (the name must contain .nlt or .scf)\n", command,
+                 path.c_str());
+    return false;
+}
+
+}  // namespace nlt::cli

@@ -1,0 +1,13 @@
+#include "commands.h"
+
+namespace nlt::cli {
+
+const std::vector<const Command*>& Commands() {
+    static const std::vector<const Command*> commands = {
+        &ConvertCommand(), &PlanCommand(),     &PollCommand(),   &ScanCommand(),
+        &ShowCommand(),    &SimulateCommand(), &UploadCommand(), &WriteCommand(),
+    };
+    return commands;
+}
+
+}  // namespace nlt::cli

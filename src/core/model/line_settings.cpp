@@ -1,0 +1,78 @@
+#include "model/line_settings.h"
+
+#include <mutex>
+
+#include "model/document.h"
+#include "model/nlt_file.h"
+#include "model/read_gap.h"
+#include "text/encoding.h"
+
+namespace nlt {
+
+namespace {
+
+LineSettingsError Check(const SerialLineSettings& s) {
+    if (s.comPort && (*s.comPort == 0 || *s.comPort > kMaxComPort)) return LineSettingsError::ComPort;
+    if (s.baudRate && *s.baudRate == 0) return LineSettingsError::BaudRate;
+    if (s.parity && *s.parity > 2) return LineSettingsError::Parity;
+    if (s.stopBits && *s.stopBits > 2) return LineSettingsError::StopBits;
+    return LineSettingsError::None;
+}
+
+LineSettingsError Check(const NetworkLineSettings& s) {
+    if (s.host && s.host->empty()) return LineSettingsError::Host;
+    if (s.port && *s.port == 0) return LineSettingsError::Port;
+    return LineSettingsError::None;
+}
+
+// Caller holds doc.Mutex().
+void Store(nltConfigDoc& doc, const SerialLineSettings& s) {
+    opcDeviceInfo& d = doc.device;
+    if (s.comPort) d.comPort = static_cast<uint8_t>(*s.comPort);
+    if (s.baudRate) d.baudRate = *s.baudRate;
+    if (s.parity) d.parity = *s.parity;
+    if (s.stopBits) d.stopBits = *s.stopBits;
+    d.connectionType = kConnectionSerial;
+}
+
+void Store(nltConfigDoc& doc, const NetworkLineSettings& s) {
+    opcDeviceInfo& d = doc.device;
+    if (s.host) d.ipAddress = Utf8ToCp1251(*s.host);
+    if (s.port) d.ipPort = *s.port;
+    d.connectionType = kConnectionNetwork;
+    if (s.framing) SetNetworkFraming(doc, *s.framing);
+}
+
+}  // namespace
+
+const char* LineSettingsErrorText(LineSettingsError error) {
+    switch (error) {
+        case LineSettingsError::None: return "";
+        case LineSettingsError::ComPort: return "the port number must be 1-255";
+        case LineSettingsError::BaudRate: return "the line speed must be above 0";
+        case LineSettingsError::Parity: return "the parity must be none, odd or even";
+        case LineSettingsError::StopBits: return "the stop bits must be 1, 1.5 or 2";
+        case LineSettingsError::Host: return "the host is empty";
+        case LineSettingsError::Port: return "the network port must be 1-65535";
+        case LineSettingsError::ReadGap: return "the read gap must be 0-125";
+    }
+    return "";
+}
+
+LineSettingsError ApplyLineSettings(nltConfigDoc& doc, const LineSettings& settings) {
+    LineSettingsError error = std::visit([](const auto& line) { return Check(line); }, settings.line);
+    if (error == LineSettingsError::None && settings.readGap && *settings.readGap > kMaxReadGap)
+        error = LineSettingsError::ReadGap;
+    if (error != LineSettingsError::None) return error;
+
+    std::lock_guard lock(doc.Mutex());
+    std::visit([&doc](const auto& line) { Store(doc, line); }, settings.line);
+    if (settings.responseTimeout) doc.device.responseTimeout = *settings.responseTimeout;
+    if (settings.deviceNumber) {
+        for (opcTagInfo& tag : doc.tags) tag.deviceAddress = *settings.deviceNumber;
+    }
+    if (settings.readGap) SetReadGapSetting(doc.parameters, *settings.readGap);
+    return LineSettingsError::None;
+}
+
+}  // namespace nlt

@@ -1,0 +1,63 @@
+// How a document's device is reached, written into the document in one step:
+// the line settings into the device record with the connection type they
+// stand for, the device number into every tag, the framing and the read gap
+// into the named settings. The connection sheet, the scan dialog's "Применить"
+// and the command line's line flags all go through here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "model/records.h"
+
+namespace nlt {
+
+class nltConfigDoc;
+
+// The record keeps the port number in one byte: COM300 would open COM44.
+inline constexpr unsigned kMaxComPort = 255;
+
+// A serial line. A field left unset keeps the document's value.
+struct SerialLineSettings {
+    std::optional<unsigned> comPort;   // 1..kMaxComPort
+    std::optional<uint32_t> baudRate;  // above 0
+    std::optional<uint8_t> parity;     // 0 none, 1 odd, 2 even
+    std::optional<uint8_t> stopBits;   // 0 one, 1 one and a half, 2 two
+};
+
+// A device on the network. A field left unset keeps the document's value.
+struct NetworkLineSettings {
+    std::optional<std::string> host;  // UTF-8, not empty; the record keeps it in code page 1251
+    std::optional<uint16_t> port;     // above 0
+    std::optional<NetworkFraming> framing;
+};
+
+struct LineSettings {
+    // Which kind of line decides the record's connection type.
+    std::variant<SerialLineSettings, NetworkLineSettings> line;
+    std::optional<uint16_t> responseTimeout;  // milliseconds
+    std::optional<uint8_t> deviceNumber;      // every tag's deviceAddress
+    std::optional<unsigned> readGap;          // 0..kMaxReadGap (model/read_gap.h)
+};
+
+enum class LineSettingsError {
+    None,
+    ComPort,   // 0 or above kMaxComPort
+    BaudRate,  // 0
+    Parity,    // above 2
+    StopBits,  // above 2
+    Host,      // empty
+    Port,      // 0
+    ReadGap,   // above kMaxReadGap
+};
+
+// "the port number must be 1-255", ...; empty for None.
+const char* LineSettingsErrorText(LineSettingsError error);
+
+// Checks every given value, then writes them all under doc.Mutex(). On an
+// error nothing is written.
+[[nodiscard]] LineSettingsError ApplyLineSettings(nltConfigDoc& doc, const LineSettings& settings);
+
+}  // namespace nlt

@@ -1,0 +1,101 @@
+// The line flags of poll, write and upload, taken from the command line and
+// written into a document in-process: what each flag changes in the device
+// record, the parameters and the named settings, and what it leaves alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/line_options.h"
+#include "common/records.h"
+#include "model/nlt_file.h"
+#include "model/read_gap.h"
+
+namespace nlt {
+namespace {
+
+using test::LineFields;
+using test::LineFieldsOf;
+
+const LineFields kSerial{kConnectionSerial, 1, 9600, 0, 0, 100, "192.168.0.5", 502, NetworkFraming::ModbusTcp};
+
+// A group and two parameters at device address 1.
+void Fill(nltConfigDoc& doc, uint8_t connectionType) {
+    opcTagInfo group, a, b;
+    group.id = 1;
+    group.kind = kKindGroup;
+    a.id = 2;
+    b.id = 3;
+    a.groupId = b.groupId = 1;
+    doc.tags = {group, a, b};
+    for (auto& t : doc.tags) t.deviceAddress = 1;
+    LineFields line = kSerial;
+    line.type = connectionType;
+    test::SetLineFields(doc.device, line);
+}
+
+TEST(LineFlags, WriteWhatIsGivenIntoTheDocumentAndLeaveTheRest) {
+    struct Case {
+        const char* name;
+        uint8_t documentType;
+        std::vector<std::string> args;
+        LineFields after;
+        uint8_t deviceAddress;
+        unsigned readGap;
+        std::string portPath;
+        bool earlyEnd;
+    };
+    LineFields allSerial{kConnectionSerial, 3, 19200, 2, 2, 500, "192.168.0.5", 502, NetworkFraming::ModbusTcp};
+    LineFields pathOnly = kSerial;
+    pathOnly.comPort = 42;  // /dev/ttyUSB9 by the default map
+    LineFields rtuHost{kConnectionNetwork, 1, 9600, 0, 0, 300, "10.0.0.7", 1502, NetworkFraming::RtuOverTcp};
+    LineFields hostWithoutPort = kSerial;
+    hostWithoutPort.type = kConnectionNetwork;
+    hostWithoutPort.host = "plc.example";
+    LineFields ownNetwork = kSerial;
+    ownNetwork.type = kConnectionNetwork;
+    const std::vector<Case> cases = {
+        {"every serial flag", kConnectionSerial,
+         {"--port", "COM3", "--baud", "19200", "--parity", "even", "--stop-bits", "2", "--timeout", "500",
+          "--address", "7", "--read-gap", "4", "--fast"},
+         allSerial, 7, 4, "", true},
+        {"a path the map knows", kConnectionSerial, {"--port", "/dev/ttyUSB9"}, pathOnly, 1, 0, "/dev/ttyUSB9", false},
+        {"a path the map does not know", kConnectionSerial, {"--port", "/dev/pts/77"}, kSerial, 1, 0, "/dev/pts/77",
+         false},
+        {"a host and RTU framing", kConnectionSerial,
+         {"--host", "10.0.0.7:1502", "--rtu-over-tcp", "--timeout", "300", "--address", "9", "--baud", "19200"}, rtuHost, 9, 0, "",
+         false},
+        {"a host without a port", kConnectionSerial, {"--host", "plc.example"}, hostWithoutPort, 1, 0, "", false},
+        {"the document's own network device", kConnectionNetwork, {"--address", "5", "--read-gap", "2"}, ownNetwork,
+         5, 2, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nltConfigDoc doc;
+        Fill(doc, c.documentType);
+        cli::Args args(c.args);
+        const cli::LineFlags flags = cli::TakeLineFlags(args);
+        EXPECT_TRUE(args.Positional().empty());
+        const LinkOptions link = cli::ApplyLineFlags(flags, doc);
+        EXPECT_EQ(LineFieldsOf(doc.device), c.after);
+        for (const opcTagInfo& t : doc.tags) EXPECT_EQ(t.deviceAddress, c.deviceAddress) << "tag " << t.id;
+        EXPECT_EQ(ReadGapSetting(doc.parameters), c.readGap);
+        EXPECT_EQ(link.portPath, c.portPath);
+        EXPECT_EQ(link.earlyEnd, c.earlyEnd);
+    }
+}
+
+// Without --port or --host only a document whose device is on the network
+// says where to go; nothing is written into one that is not.
+TEST(LineFlags, NoTargetForASerialDocumentIsAUsageErrorAndChangesNothing) {
+    nltConfigDoc doc;
+    Fill(doc, kConnectionSerial);
+    cli::Args args({"--address", "5", "--baud", "19200"});
+    const cli::LineFlags flags = cli::TakeLineFlags(args);
+    EXPECT_THROW(cli::ApplyLineFlags(flags, doc), cli::UsageError);
+    EXPECT_EQ(LineFieldsOf(doc.device), kSerial);
+    for (const opcTagInfo& t : doc.tags) EXPECT_EQ(t.deviceAddress, 1);
+}
+
+}  // namespace
+}  // namespace nlt

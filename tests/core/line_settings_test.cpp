@@ -1,0 +1,140 @@
+// Line settings written into a document: what a serial or a network line
+// changes, what an unset value leaves alone, and that a refused value writes
+// nothing at all.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/records.h"
+#include "model/document.h"
+#include "model/line_settings.h"
+#include "model/nlt_file.h"
+#include "model/read_gap.h"
+
+namespace nlt {
+namespace {
+
+using test::LineFields;
+
+// What a line can change: the record's line fields, every tag's address, the named settings.
+struct Stored {
+    LineFields line;
+    std::vector<int> addresses;
+    std::vector<opcParameter> settings;
+    bool operator==(const Stored&) const = default;
+};
+
+void PrintTo(const Stored& s, std::ostream* os) {
+    test::PrintTo(s.line, os);
+    *os << " addresses";
+    for (int a : s.addresses) *os << " " << a;
+    for (const auto& p : s.settings) *os << " " << p.name << "=" << p.value;
+}
+
+Stored StoredIn(const nltConfigDoc& doc) {
+    Stored s{test::LineFieldsOf(doc.device), {}, doc.parameters};
+    for (const opcTagInfo& t : doc.tags) s.addresses.push_back(t.deviceAddress);
+    return s;
+}
+
+// A serial device at COM1 9600 8N1, 100 ms, with a group and two parameters at address 1.
+const Stored kBefore{{kConnectionSerial, 1, 9600, 0, 0, 100, "10.1.1.1", 502, NetworkFraming::ModbusTcp},
+                     {1, 1, 1},
+                     {{"DEVICE_MAX_REQUESTS_SIZE", "1,120"}}};
+
+void Fill(nltConfigDoc& doc) {
+    doc.tags.resize(kBefore.addresses.size());
+    for (size_t i = 0; i < doc.tags.size(); ++i) {
+        doc.tags[i].id = static_cast<int32_t>(i + 1);
+        doc.tags[i].deviceAddress = static_cast<uint8_t>(kBefore.addresses[i]);
+    }
+    doc.tags[0].kind = kKindGroup;
+    test::SetLineFields(doc.device, kBefore.line);
+    doc.parameters = kBefore.settings;
+}
+
+TEST(LineSettings, WriteWhatIsGivenAndLeaveTheRest) {
+    struct Case {
+        const char* name;
+        LineSettings settings;
+        Stored after;
+    };
+    std::vector<Case> cases;
+    {
+        Stored after{{kConnectionSerial, 255, 19200, 2, 1, 700, "10.1.1.1", 502, NetworkFraming::ModbusTcp},
+                     {7, 7, 7},
+                     kBefore.settings};
+        after.settings.push_back({"DEVICE_MAX_READ_GAP", "12"});
+        cases.push_back({"every serial value", {SerialLineSettings{255, 19200, 2, 1}, 700, 7, 12}, after});
+    }
+    {
+        Stored after = kBefore;
+        after.line.baud = 4800;
+        cases.push_back({"only the speed", {SerialLineSettings{{}, 4800, {}, {}}, {}, {}, {}}, after});
+    }
+    {
+        // Host in UTF-8, kept in code page 1251; the framing also as its named setting.
+        Stored after{{kConnectionNetwork, 1, 9600, 0, 0, 300, "\xF3\xE7\xE5\xEB-1", 1502, NetworkFraming::RtuOverTcp},
+                     {0, 0, 0},
+                     kBefore.settings};
+        after.settings.push_back({"DEVICE_NETWORK_FRAMING", "RTU_OVER_TCP"});
+        cases.push_back({"every network value",
+                         {NetworkLineSettings{"узел-1", 1502, NetworkFraming::RtuOverTcp}, 300, 0, {}},
+                         after});
+    }
+    {
+        // Nothing given but the kind of line: only the connection type changes.
+        Stored after = kBefore;
+        after.line.type = kConnectionNetwork;
+        cases.push_back({"the document's own network address", {NetworkLineSettings{}, {}, {}, {}}, after});
+    }
+    {
+        Stored after = kBefore;
+        after.addresses = {200, 200, 200};
+        cases.push_back({"the device number alone", {SerialLineSettings{}, {}, 200, {}}, after});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nltConfigDoc doc;
+        Fill(doc);
+        ASSERT_EQ(StoredIn(doc), kBefore);
+        EXPECT_EQ(ApplyLineSettings(doc, c.settings), LineSettingsError::None);
+        EXPECT_EQ(StoredIn(doc), c.after);
+    }
+
+    // A read gap of 0 removes the setting a document had.
+    nltConfigDoc doc;
+    Fill(doc);
+    doc.parameters.push_back({"DEVICE_MAX_READ_GAP", "9"});
+    EXPECT_EQ(ApplyLineSettings(doc, {SerialLineSettings{}, {}, {}, 0u}), LineSettingsError::None);
+    EXPECT_EQ(doc.parameters, kBefore.settings);
+}
+
+TEST(LineSettings, AValueOutOfRangeIsRefusedAndNothingIsWritten) {
+    const struct {
+        LineSettings settings;
+        LineSettingsError error;
+    } cases[] = {
+        {{SerialLineSettings{0u, 19200, {}, {}}, 500, 5, {}}, LineSettingsError::ComPort},
+        {{SerialLineSettings{256u, 19200, {}, {}}, 500, 5, {}}, LineSettingsError::ComPort},
+        {{SerialLineSettings{2u, 0, {}, {}}, 500, 5, {}}, LineSettingsError::BaudRate},
+        {{SerialLineSettings{2u, {}, 3, {}}, 500, 5, {}}, LineSettingsError::Parity},
+        {{SerialLineSettings{2u, {}, {}, 3}, 500, 5, {}}, LineSettingsError::StopBits},
+        {{SerialLineSettings{2u, {}, {}, {}}, 500, 5, kMaxReadGap + 1}, LineSettingsError::ReadGap},
+        {{NetworkLineSettings{"", 502, {}}, 500, 5, {}}, LineSettingsError::Host},
+        {{NetworkLineSettings{"gw", 0, NetworkFraming::RtuOverTcp}, 500, 5, 3u}, LineSettingsError::Port},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(LineSettingsErrorText(c.error));
+        nltConfigDoc doc;
+        Fill(doc);
+        EXPECT_EQ(ApplyLineSettings(doc, c.settings), c.error);
+        EXPECT_EQ(StoredIn(doc), kBefore);
+        EXPECT_STRNE(LineSettingsErrorText(c.error), "");
+    }
+}
+
+}  // namespace
+}  // namespace nlt
