@@ -7,12 +7,12 @@
 //    and every reconnect is refused).
 #include <benchmark/benchmark.h>
 #include <modbus/modbus.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <memory>
 #include <thread>
 
+#include "cpu_window.h"
 #include "common/libmodbus_peers.h"
 #include "model/document.h"
 #include "model/nlt_file.h"
@@ -27,13 +27,6 @@ namespace {
 
 constexpr int kRegisters = nlt::test::kPeerRegisters;
 constexpr int kExchanges = 2000;
-
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 void FillDocument(nltConfigDoc& doc, uint16_t port) {
     doc.device.connectionType = kConnectionNetwork;
@@ -84,12 +77,12 @@ void BM_PollerModbusTcp(benchmark::State& state) {
         FillDocument(doc, server.Port());
         PollerOptions o;
         o.maxPasses = kExchanges;
-        const double cpu0 = CpuSeconds();
+        const double cpu0 = nlt::bench::CpuSeconds();
         const auto start = Clock::now();
         auto job = PollerJob::Start(doc, o);
         while (!job->Finished()) std::this_thread::sleep_for(1ms);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const double cpu = CpuSeconds() - cpu0;
+        const double cpu = nlt::bench::CpuSeconds() - cpu0;
         doc.Session().StopAndWait();
         if (doc.Session().Snapshot().Counter(CounterGoodReplies) != kExchanges)
             state.SkipWithError("not every request was answered");
@@ -109,11 +102,11 @@ void BM_LibmodbusClientLoop(benchmark::State& state) {
         if (!server.ok() || modbus_connect(ctx) != 0) state.SkipWithError("cannot connect");
         uint16_t regs[kRegisters];
         int good = 0;
-        const double cpu0 = CpuSeconds();
+        const double cpu0 = nlt::bench::CpuSeconds();
         const auto start = Clock::now();
         for (int i = 0; i < kExchanges; ++i) good += modbus_read_registers(ctx, 0, kRegisters, regs) == kRegisters;
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const double cpu = CpuSeconds() - cpu0;
+        const double cpu = nlt::bench::CpuSeconds() - cpu0;
         modbus_close(ctx);
         modbus_free(ctx);
         if (good != kExchanges) state.SkipWithError("not every request was answered");
@@ -133,17 +126,18 @@ void BM_UnreachableHostCpu(benchmark::State& state) {
         FillDocument(doc, server->Port());
         doc.device.responseTimeout = 100;
         auto job = PollerJob::Start(doc, PollerOptions{});
-        while (doc.Session().Snapshot().Counter(CounterGoodReplies) < 2) std::this_thread::sleep_for(1ms);
+        const auto deadline = Clock::now() + 10s;
+        while (doc.Session().Snapshot().Counter(CounterGoodReplies) < 2 && Clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        if (Clock::now() >= deadline) {
+            doc.Session().StopAndWait();
+            state.SkipWithError("the server never answered");
+            break;
+        }
         server.reset();
         while (job->PortUp()) std::this_thread::sleep_for(1ms);
-        const double cpu0 = CpuSeconds();
-        const auto start = Clock::now();
-        std::this_thread::sleep_for(3s);
-        const double cpu = CpuSeconds() - cpu0;
-        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        nlt::bench::ReportCpuOverWindow(state);
         doc.Session().StopAndWait();
-        state.SetIterationTime(wall);
-        state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
     }
 }
 BENCHMARK(BM_UnreachableHostCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

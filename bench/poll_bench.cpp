@@ -6,7 +6,6 @@
 //    (each run is a process of its own, so its start-up is included);
 //  - CPU used while polling a silent device or a port that has vanished.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "cpu_window.h"
 #include "log/log.h"
 #include "model/document.h"
 #include "modbus/poller.h"
@@ -69,13 +69,6 @@ struct PacedDevice {
         path = device->StartPty();
     }
 };
-
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // args: baud, early end (0/1)
 void BM_PollThroughput(benchmark::State& state) {
@@ -167,14 +160,8 @@ void BM_IdleCpu(benchmark::State& state) {
             device.reset();
             while (job->PortUp()) std::this_thread::sleep_for(1ms);
         }
-        const double cpu0 = CpuSeconds();
-        const auto start = Clock::now();
-        std::this_thread::sleep_for(3s);
-        const double cpu = CpuSeconds() - cpu0;
-        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        nlt::bench::ReportCpuOverWindow(state);
         doc.Session().StopAndWait();
-        state.SetIterationTime(wall);
-        state.counters["cpu_percent_of_core"] = 100.0 * cpu / wall;
     }
 }
 BENCHMARK(BM_IdleCpu)

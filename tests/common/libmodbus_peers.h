@@ -74,7 +74,7 @@ private:
     bool TouchesHole(modbus_t* ctx, const uint8_t* query) const {
         const int h = modbus_get_header_length(ctx);
         const int start = query[h + 1] << 8 | query[h + 2], count = query[h + 3] << 8 | query[h + 4];
-        return query[h] == MODBUS_FC_READ_HOLDING_REGISTERS && start <= holeLast_ && start + count - 1 >= holeFirst_;
+        return holeFirst_ <= holeLast_ && query[h] == MODBUS_FC_READ_HOLDING_REGISTERS && start <= holeLast_ && start + count - 1 >= holeFirst_;
     }
 
     std::thread thread_;
