@@ -120,14 +120,7 @@ int RunScan(const std::vector<std::string>& argv) {
     if (rtuOverTcp && hosts.empty()) throw UsageError{"--rtu-over-tcp goes with --host"};
     // A network device is scanned at its address only: line settings do not reach it.
     std::vector<HostAndPort> where;
-    for (const std::string& h : hosts) {
-        HostAndPort w;
-        std::string error;
-        if (!SplitHostPort(h, w, error)) throw UsageError{"--host " + error};
-        if (!w.hasPort) w.port = 502;
-        if (w.port == 0) throw UsageError{"--host: the port must be 1-65535"};
-        where.push_back(w);
-    }
+    for (const std::string& h : hosts) where.push_back(ParseHostFlag(h));
 
     ScanOptions options;
     options.all = all;
@@ -169,7 +162,7 @@ int RunScan(const std::vector<std::string>& argv) {
         } else {
             device.connectionType = kConnectionNetwork;
             device.ipAddress = Utf8ToCp1251(where[i].host);
-            device.ipPort = where[i].port;
+            if (where[i].hasPort) device.ipPort = where[i].port;  // else the record's 502
             device.networkFraming = rtuOverTcp ? NetworkFraming::RtuOverTcp : NetworkFraming::ModbusTcp;
         }
         LinkScanLine line(device, link);

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "docio/docio.h"
-#include "link/tcp_socket.h"
 #include "text/encoding.h"
 #include "modbus/port_map.h"
 #include "model/line_settings.h"
@@ -46,6 +45,14 @@ uint8_t ParseStopBits(const std::string& v) {
     throw UsageError{"--stop-bits expects 1, 1.5 or 2, got '" + v + "'"};
 }
 
+HostAndPort ParseHostFlag(const std::string& text) {
+    HostAndPort where;
+    std::string error;
+    if (!SplitHostPort(text, where, error)) throw UsageError{"--host " + error};
+    if (where.hasPort && where.port == 0) throw UsageError{"--host: the port must be 1-65535"};
+    return where;
+}
+
 std::string DevicePathFor(const std::string& port, unsigned& comPort) {
     comPort = ComNumber(port);
     return comPort != 0 ? std::string() : port;
@@ -59,12 +66,7 @@ LineFlags TakeLineFlags(Args& args) {
     f.rtuOverTcp = args.Flag("--rtu-over-tcp");
     if (port && host) throw UsageError{"give either --port or --host, not both"};
     if (port && f.port.empty()) throw UsageError{"--port expects COMn or a device path"};
-    if (host) {
-        HostAndPort where;
-        std::string error;
-        if (!SplitHostPort(f.host, where, error)) throw UsageError{"--host " + error};
-        if (where.hasPort && where.port == 0) throw UsageError{"--host: the port must be 1-65535"};
-    }
+    if (host) ParseHostFlag(f.host);
     if (f.rtuOverTcp && port) throw UsageError{"--rtu-over-tcp goes with a device on the network, not --port"};
     if (args.Option("--baud", v)) f.baud = static_cast<uint32_t>(ParseInteger("--baud", v, 50, 4000000));
     if (args.Option("--parity", v)) f.parity = ParseParity(v);
@@ -89,9 +91,7 @@ LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
                              "network"};
         NetworkLineSettings network;
         if (!flags.host.empty()) {
-            HostAndPort where;
-            std::string error;
-            SplitHostPort(flags.host, where, error);  // checked by TakeLineFlags
+            const HostAndPort where = ParseHostFlag(flags.host);
             network.host = where.host;
             if (where.hasPort) network.port = where.port;
         }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "command.h"
+#include "link/tcp_socket.h"
 #include "model/document.h"
 #include "modbus/poller.h"
 
@@ -47,6 +48,10 @@ struct LineFlags {
 // stop-bit codes 0, 1, 2. Throw UsageError naming the flag.
 uint8_t ParseParity(const std::string& text);
 uint8_t ParseStopBits(const std::string& text);
+
+// --host HOST[:PORT] as host and port. Throws UsageError for an empty host or
+// a port that is not 1-65535.
+HostAndPort ParseHostFlag(const std::string& text);
 
 // --port COMn gives n (and an empty path); anything else is a device path.
 std::string DevicePathFor(const std::string& port, unsigned& comPort);
