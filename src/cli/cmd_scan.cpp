@@ -49,8 +49,15 @@ std::string FindLine(const std::string& port, const ScanFind& f, const ScanProbe
            ": " + DescribeProbeReply(probe, f.reply);
 }
 
-void PrintJson(const std::vector<std::pair<std::string, ScanResult>>& results, const ScanProbe& probe, bool stopped,
-               double seconds) {
+using PortResults = std::vector<std::pair<std::string, ScanResult>>;
+
+uint64_t TotalProbes(const PortResults& results) {
+    uint64_t probes = 0;
+    for (const auto& entry : results) probes += entry.second.probes;
+    return probes;
+}
+
+void PrintJson(const PortResults& results, const ScanProbe& probe, bool stopped, double seconds) {
     JsonWriter w(2);
     w.BeginObject().Key("finds").BeginArray();
     for (const auto& [port, r] : results)
@@ -82,9 +89,7 @@ void PrintJson(const std::vector<std::pair<std::string, ScanResult>>& results, c
                 .Field("stopBits", StopBitsName(n.setting.stopBits))
                 .Field("replies", n.replies)
                 .EndObject();
-    uint64_t probes = 0;
-    for (const auto& entry : results) probes += entry.second.probes;
-    w.EndArray().Field("probes", probes).Field("stopped", stopped).Field("seconds", seconds).EndObject();
+    w.EndArray().Field("probes", TotalProbes(results)).Field("stopped", stopped).Field("seconds", seconds).EndObject();
     std::printf("%s\n", w.Text().c_str());
 }
 
@@ -146,8 +151,8 @@ int RunScan(const std::vector<std::string>& argv) {
     CatchStopSignals();
     const bool terminal = !json && ::isatty(STDERR_FILENO) == 1;
     const auto started = std::chrono::steady_clock::now();
-    std::vector<std::pair<std::string, ScanResult>> results;
-    bool stopped = false, failed = false;
+    PortResults results;
+    bool stopped = false;
     size_t found = 0;
     const std::vector<std::string>& targets = hosts.empty() ? ports : hosts;
     for (size_t i = 0; i < targets.size(); ++i) {
@@ -184,10 +189,7 @@ int RunScan(const std::vector<std::string>& argv) {
             };
         ScanResult r = nlt::RunScan(line, options, callbacks);
         if (terminal) std::fputs("\r\x1b[2K", stderr);
-        if (!r.error.empty()) {
-            std::fprintf(stderr, "nltconfig-cli scan: %s: %s\n", port.c_str(), r.error.c_str());
-            failed = true;
-        }
+        if (!r.error.empty()) std::fprintf(stderr, "nltconfig-cli scan: %s: %s\n", port.c_str(), r.error.c_str());
         found += r.finds.size();
         stopped = r.stopped;
         results.emplace_back(port, std::move(r));
@@ -202,13 +204,10 @@ int RunScan(const std::vector<std::string>& argv) {
             for (const ScanNoise& n : r.noise)
                 std::printf("noise: %s, %s: %llu garbled replies\n", port.c_str(), DescribeScanSetting(n.setting).c_str(),
                             static_cast<unsigned long long>(n.replies));
-        uint64_t probes = 0;
-        for (const auto& entry : results) probes += entry.second.probes;
         std::printf("%s: %zu device(s) found, %llu probes in %.1f s\n", stopped ? "stopped" : "done", found,
-                    static_cast<unsigned long long>(probes), seconds);
+                    static_cast<unsigned long long>(TotalProbes(results)), seconds);
     }
     std::fflush(stdout);
-    if (failed && found == 0) return kExitFailure;
     return found != 0 ? kExitOk : kExitFailure;
 }
 
