@@ -24,8 +24,6 @@ using std::chrono::nanoseconds;
 
 namespace {
 
-// A request longer than any Modbus frame is line noise.
-constexpr size_t kMaxFrame = 256;
 // How long a reply may wait for a client that does not read the line.
 constexpr int kWriteStallMs = 200;
 
@@ -267,18 +265,22 @@ void DeviceSimulator::Loop() {
             std::lock_guard lock(mutex_);
             counters_.bytesReceived += static_cast<uint64_t>(n);
         }
-        // A request may end before the silence when its own shape says it is complete.
-        while (!rx.empty() && !stopping_) {
-            const size_t need = RequestLengthByShape(rx.data(), rx.size());
-            if (need == 0 || rx.size() < need || !FrameCrcValid(rx.data(), need)) break;
-            std::vector<uint8_t> frame(rx.begin(), rx.begin() + static_cast<long>(need));
-            rx.erase(rx.begin(), rx.begin() + static_cast<long>(need));
-            HandleFrame(fd_, frame, first, last);
-            first = last = Clock::now();
-        }
-        if (rx.size() > kMaxFrame) dropNoise("longer than any frame");
+        AnswerCompleteRequests(fd_, rx, first, last);
+        if (rx.size() > kMaxRtuFrame) dropNoise("longer than any frame");
     }
     running_ = false;
+}
+
+void DeviceSimulator::AnswerCompleteRequests(int out, std::vector<uint8_t>& rx, Clock::time_point& first,
+                                             Clock::time_point& last) {
+    while (!rx.empty() && !stopping_) {
+        const size_t need = RequestLengthByShape(rx.data(), rx.size());
+        if (need == 0 || rx.size() < need || !FrameCrcValid(rx.data(), need)) break;
+        std::vector<uint8_t> frame(rx.begin(), rx.begin() + static_cast<long>(need));
+        rx.erase(rx.begin(), rx.begin() + static_cast<long>(need));
+        HandleFrame(out, frame, first, last);
+        first = last = Clock::now();
+    }
 }
 
 bool DeviceSimulator::LineAgrees() {

@@ -114,6 +114,11 @@ private:
     void StartOnFd(int fd, std::string path);
     void Loop();
     void TcpLoop();  // tcp_server.cpp
+    // Answers on `out` every RTU request at the front of `rx` whose own shape
+    // shows it complete, without waiting for the silence after it; `first` and
+    // `last` are the arrival times of what rx holds.
+    void AnswerCompleteRequests(int out, std::vector<uint8_t>& rx, std::chrono::steady_clock::time_point& first,
+                                std::chrono::steady_clock::time_point& last);
     // Answers one good RTU frame (CRC included) on `out`. With `mbap` set the
     // frame came as Modbus TCP under that header, and so goes the answer.
     void HandleFrame(int out, const std::vector<uint8_t>& frame, std::chrono::steady_clock::time_point firstByte,
@@ -126,6 +131,9 @@ private:
     void CountHandled();
     // False (counted and logged) when checkLine is on and the master's settings differ.
     bool LineAgrees();
+
+    // An RTU request longer than any Modbus frame is noise.
+    static constexpr size_t kMaxRtuFrame = 256;
 
     mutable std::mutex mutex_;  // guards map_, options_.faults, path_ and counters_
     RegisterMap map_;

@@ -31,9 +31,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::nanoseconds;
 
-// An RTU request longer than any Modbus frame is noise.
-constexpr size_t kMaxRtuFrame = 256;
-
 struct Client {
     int fd = -1;
     std::string name;  // the peer's address and port
@@ -125,28 +122,24 @@ void DeviceSimulator::TcpLoop() {
     // Takes every complete request off the front of c.rx; false when the
     // client must go (a header no Modbus TCP request can have).
     auto serve = [&](Client& c) {
+        if (!mbap) {
+            AnswerCompleteRequests(c.fd, c.rx, c.first, c.last);
+            if (c.rx.size() > kMaxRtuFrame) countBad(c, "longer than any frame");
+            return true;
+        }
         while (!c.rx.empty() && !stopping_) {
-            if (mbap) {
-                if (c.rx.size() < kMbapHeaderSize) return true;
-                const MbapHeader h = ParseMbapHeader(c.rx.data());
-                if (h.protocolId != 0 || h.length < 2 || h.length > kMbapMaxBody) return false;
-                const size_t whole = kMbapHeaderSize - 1 + h.length;
-                if (c.rx.size() < whole) return true;
-                // The request as an RTU frame, so that it is served as on the line.
-                std::vector<uint8_t> frame(c.rx.begin() + kMbapHeaderSize - 1, c.rx.begin() + static_cast<long>(whole));
-                AppendCrc(frame);
-                c.rx.erase(c.rx.begin(), c.rx.begin() + static_cast<long>(whole));
-                HandleFrame(c.fd, frame, c.first, c.last, &h);
-            } else {
-                const size_t need = RequestLengthByShape(c.rx.data(), c.rx.size());
-                if (need == 0 || c.rx.size() < need || !FrameCrcValid(c.rx.data(), need)) break;
-                std::vector<uint8_t> frame(c.rx.begin(), c.rx.begin() + static_cast<long>(need));
-                c.rx.erase(c.rx.begin(), c.rx.begin() + static_cast<long>(need));
-                HandleFrame(c.fd, frame, c.first, c.last);
-            }
+            if (c.rx.size() < kMbapHeaderSize) return true;
+            const MbapHeader h = ParseMbapHeader(c.rx.data());
+            if (h.protocolId != 0 || h.length < 2 || h.length > kMbapMaxBody) return false;
+            const size_t whole = kMbapHeaderSize - 1 + h.length;
+            if (c.rx.size() < whole) return true;
+            // The request as an RTU frame, so that it is served as on the line.
+            std::vector<uint8_t> frame(c.rx.begin() + kMbapHeaderSize - 1, c.rx.begin() + static_cast<long>(whole));
+            AppendCrc(frame);
+            c.rx.erase(c.rx.begin(), c.rx.begin() + static_cast<long>(whole));
+            HandleFrame(c.fd, frame, c.first, c.last, &h);
             c.first = c.last = Clock::now();
         }
-        if (!mbap && c.rx.size() > kMaxRtuFrame) countBad(c, "longer than any frame");
         return true;
     };
 
