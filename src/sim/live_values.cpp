@@ -62,13 +62,12 @@ LiveValues::LiveValues(const std::vector<opcTagInfo>& tags, uint64_t seed) : sta
         Mover m;
         m.address = static_cast<uint16_t>(tag.address);
         m.sizeBits = tag.sizeBits;
+        m.table = TableOf(tag);
         if (tag.sizeBits == 1) {
-            m.table = tag.readFunction == 2 ? Table::DiscreteInputs : Table::Coils;
             movers_.push_back(m);
             continue;
         }
         if (tag.sizeBits != 16 && tag.sizeBits != 32) continue;
-        m.table = tag.readFunction == 4 ? Table::InputRegisters : Table::HoldingRegisters;
         const double top = tag.sizeBits == 32 ? 4294967295.0 : 65535.0;
         const double stored = tag.sizeBits == 32 ? static_cast<double>(static_cast<uint32_t>(tag.rawValue))
                                                  : static_cast<double>(static_cast<uint32_t>(tag.rawValue) & 0xFFFF);

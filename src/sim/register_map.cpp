@@ -9,14 +9,19 @@ bool InRange(int64_t address) { return address >= 0 && address <= 0xFFFF; }
 
 }  // namespace
 
+Table TableOf(const opcTagInfo& tag) {
+    if (tag.sizeBits == 1) return tag.readFunction == 2 ? Table::DiscreteInputs : Table::Coils;
+    return tag.readFunction == 4 ? Table::InputRegisters : Table::HoldingRegisters;
+}
+
 RegisterMap RegisterMap::FromTags(const std::vector<opcTagInfo>& tags) {
     RegisterMap map;
     for (const auto& tag : tags) {
         if (tag.kind == kKindGroup) continue;
         const int64_t address = tag.address;
+        const Table table = TableOf(tag);
         if (tag.sizeBits == 1) {
             if (!InRange(address)) continue;
-            Table table = tag.readFunction == 2 ? Table::DiscreteInputs : Table::Coils;
             const auto at = static_cast<uint16_t>(address);
             map.Add(table, at, tag.rawValue != 0 ? 1 : 0);
             if (tag.writeFunction == 6 || tag.writeFunction == 16) {
@@ -25,7 +30,6 @@ RegisterMap RegisterMap::FromTags(const std::vector<opcTagInfo>& tags) {
             }
             continue;
         }
-        const Table table = tag.readFunction == 4 ? Table::InputRegisters : Table::HoldingRegisters;
         const bool wide = tag.sizeBits == 32;
         if (!InRange(address) || (wide && !InRange(address + 1))) continue;
         const auto at = static_cast<uint16_t>(address);

@@ -21,6 +21,11 @@ struct Cell {
     uint16_t address;
 };
 
+// The table a parameter is served from: a 1-bit one is a discrete input when
+// readFunction is 2, else a coil; any other size is in the input registers when
+// readFunction is 4, else in the holding registers.
+Table TableOf(const opcTagInfo& tag);
+
 class RegisterMap {
 public:
     // Builds the tables from the parameters (group records skipped):
