@@ -41,9 +41,6 @@ std::vector<T> ParseList(const std::string& text, Parse parse) {
     return values;
 }
 
-const char* ParityName(uint8_t parity) { return parity == 1 ? "odd" : parity == 2 ? "even" : "none"; }
-const char* StopBitsName(uint8_t stopBits) { return stopBits == 1 ? "1.5" : stopBits == 2 ? "2" : "1"; }
-
 std::string FindLine(const std::string& port, const ScanFind& f, const ScanProbe& probe) {
     return "found: " + port + ", address " + std::to_string(f.address) + ", " + DescribeScanSetting(f.setting) +
            ": " + DescribeProbeReply(probe, f.reply);

@@ -29,21 +29,32 @@ unsigned ComNumber(const std::string& port) {
     return static_cast<unsigned>(ParseInteger("--port", port.substr(3), 1, 255));
 }
 
+// The spellings of the parity and stop-bit codes 0, 1 and 2.
+using CodeNames = const char* const[3];
+constexpr CodeNames kParityNames = {"none", "odd", "even"};
+constexpr CodeNames kStopBitsNames = {"1", "1.5", "2"};
+
+// The code spelt `text`; 3 when there is none.
+uint8_t CodeOf(const CodeNames& names, const std::string& text) {
+    uint8_t code = 0;
+    while (code < 3 && text != names[code]) ++code;
+    return code;
+}
+
 }  // namespace
 
 uint8_t ParseParity(const std::string& v) {
-    if (v == "none") return 0;
-    if (v == "odd") return 1;
-    if (v == "even") return 2;
+    if (const uint8_t code = CodeOf(kParityNames, v); code < 3) return code;
     throw UsageError{"--parity expects none, odd or even, got '" + v + "'"};
 }
 
 uint8_t ParseStopBits(const std::string& v) {
-    if (v == "1") return 0;
-    if (v == "1.5") return 1;
-    if (v == "2") return 2;
+    if (const uint8_t code = CodeOf(kStopBitsNames, v); code < 3) return code;
     throw UsageError{"--stop-bits expects 1, 1.5 or 2, got '" + v + "'"};
 }
+
+const char* ParityName(uint8_t parity) { return kParityNames[parity <= 2 ? parity : 0]; }
+const char* StopBitsName(uint8_t stopBits) { return kStopBitsNames[stopBits <= 2 ? stopBits : 0]; }
 
 HostAndPort ParseHostFlag(const std::string& text) {
     HostAndPort where;

@@ -48,6 +48,9 @@ struct LineFlags {
 // stop-bit codes 0, 1, 2. Throw UsageError naming the flag.
 uint8_t ParseParity(const std::string& text);
 uint8_t ParseStopBits(const std::string& text);
+// The other way round; any other code reads as "none" and "1".
+const char* ParityName(uint8_t parity);
+const char* StopBitsName(uint8_t stopBits);
 
 // --host HOST[:PORT] as host and port. Throws UsageError for an empty host or
 // a port that is not 1-65535.
