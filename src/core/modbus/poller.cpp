@@ -44,9 +44,9 @@ private:
     void Finish();
     // One step at request k; returns true when the same request is to be taken again.
     bool Step(size_t k);
-    void ReadOutcome(const modbusRequest& q, const ParsedReply& reply, const RequestFrame& frame);
+    void ReadOutcome(const modbusRequest& q, const ParsedReply& reply);
     void WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint16_t singleWriteValue);
-    void StoreData(const RequestFrame& frame, const modbusRequest& q, std::span<const uint8_t> data);
+    void StoreData(const modbusRequest& q, std::span<const uint8_t> data);
     void MarkFailed(const modbusRequest& q);
     // A request joined across unused registers that the device refused with
     // exception 2: it is replaced by the requests it was joined from, for the
@@ -175,7 +175,7 @@ bool PollerRun::Step(size_t k) {
     if (write)
         WriteOutcome(reply, pending, singleWriteValue);
     else
-        ReadOutcome(r, reply, frame);
+        ReadOutcome(r, reply);
     if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
 
     if (errorPause_) SleepWhile(kErrorPauseMs, [] { return true; });
@@ -210,13 +210,13 @@ void PollerRun::CountReply(DeviceCounters& c, ReplyOutcome outcome) {
     if (outcome != ReplyOutcome::ReplyNone) errorPause_ = true;
 }
 
-void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply, const RequestFrame& frame) {
+void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply) {
     const ReplyOutcome outcome = reply.outcome;
     if (outcome == ReplyOutcome::ReplyGood) {
         if (LogEnabled(LogDebug))
             LogMessage(LogDebug, Format("DEBUG: %s starting saving data to tags, number=%u", deviceName_.c_str(),
                                         static_cast<unsigned>(polled_.size())));
-        StoreData(frame, q, reply.data);
+        StoreData(q, reply.data);
     }
     doc_.Session().Update([&](SessionLive& live) { CountReply(live.counters, outcome); });
     // The polled tags of the request are marked unless the reply came from
@@ -295,7 +295,7 @@ void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
     }
 }
 
-void PollerRun::StoreData(const RequestFrame& frame, const modbusRequest& q, std::span<const uint8_t> reply) {
+void PollerRun::StoreData(const modbusRequest& q, std::span<const uint8_t> reply) {
     const uint16_t first = q.start;
     const auto last = static_cast<uint16_t>(first + q.count - 1);
     const uint8_t* data = reply.data();
@@ -306,7 +306,7 @@ void PollerRun::StoreData(const RequestFrame& frame, const modbusRequest& q, std
     {
         std::lock_guard lock(doc_.Mutex());
         for (auto& t : polled_) {
-            if (t.deviceAddress != frame[0] || t.readFunction != frame[1]) continue;
+            if (t.deviceAddress != q.device || t.readFunction != q.function) continue;
             if (t.address < first || t.address > last) continue;
             const auto i = static_cast<size_t>(t.address - first);
             int32_t value = t.rawValue;
