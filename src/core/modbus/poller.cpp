@@ -145,17 +145,16 @@ bool PollerRun::Step(size_t k) {
     const opcTagInfo& pending = mailbox.pendingWrite;
     const uint16_t singleWriteValue = mailbox.singleWriteValue;
 
-    const FrameLogContext& context = context_;
     RequestFrame frame;
     bool send = true;
     if (write) {
         const uint16_t value = pending.corrections.empty() ? singleWriteValue : ValueToRegister(pending);
         const auto address = static_cast<uint16_t>(pending.writeAddress);
         frame = BuildWriteRequest(pending.deviceAddress, pending.writeFunction, address, value);
-        LogWriteRequest(context, pending.deviceAddress, pending.writeFunction, address, value);
+        LogWriteRequest(context_, pending.deviceAddress, pending.writeFunction, address, value);
     } else {
         frame = BuildReadRequest(r.device, r.function, r.start, r.count);
-        LogReadRequest(context, r.device, r.function, r.start, r.count);
+        LogReadRequest(context_, r.device, r.function, r.start, r.count);
         // Device 255 is never sent to; its steps only wait out the reply window.
         send = r.device != 255;
     }
@@ -163,10 +162,10 @@ bool PollerRun::Step(size_t k) {
     const size_t length = line_->Exchange(frame.data(), frame.size(), send, reply_);
     doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
 
-    const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length, !write, r.BitsPerItem(), send);
+    const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, !write, r.BitsPerItem(), send);
 
-    if (!write && reply.outcome == ReplyOutcome::ReplyException && reply.crcOk &&
-        reply.exceptionCode == kExceptionIllegalDataAddress && !r.parts.empty()) {
+    if (!write && !r.parts.empty() && reply.outcome == ReplyOutcome::ReplyException &&
+        reply.exceptionCode == kExceptionIllegalDataAddress) {
         reply_.fill(0);
         SplitBack(k);
         return true;
