@@ -12,6 +12,7 @@
 #include "modbus/planner.h"
 #include "modbus/serial_port.h"
 #include "modbus/value_codec.h"
+#include "modbus/write_handover.h"
 #include "model/tag_index.h"
 #include "text/encoding.h"
 
@@ -285,13 +286,7 @@ void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
         }
     });
     if (!tagState || !ownTag) return;
-    if (opcTagInfo* tag = DocumentTag(pending)) {
-        tag->writeState = *tagState;
-        if (*tagState == kWriteDone) {
-            tag->value = 0.0;
-            tag->rawValue16 = 0;
-        }
-    }
+    if (opcTagInfo* tag = DocumentTag(pending)) SettleWrite(*tag, *tagState);
 }
 
 void PollerRun::StoreData(const modbusRequest& q, std::span<const uint8_t> reply) {

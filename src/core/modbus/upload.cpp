@@ -40,7 +40,7 @@ public:
 
 private:
     bool Active() const { return doc_.Session().KeepGoing() && !job_.stop_.load(); }
-    void MarkTag(int32_t id, uint8_t writeState, bool clearValue);
+    void MarkTag(int32_t id, uint8_t writeState);
 
     UploadJob& job_;
     nltConfigDoc& doc_;
@@ -121,7 +121,7 @@ int UploadRun::Run() {
                     ++uploaded;
                     job_.uploaded_ = uploaded;
                     if (progress_) progress_->Uploaded(uploaded);
-                    MarkTag(t.id, kWriteDone, true);
+                    MarkTag(t.id, kWriteDone);
                 }
                 break;
             case ReplyOutcome::ReplyMismatch:
@@ -132,13 +132,13 @@ int UploadRun::Run() {
             case ReplyOutcome::ReplyException:
                 // The device's own refusal (CheckReply takes nothing else for
                 // one): the parameter is done, not written.
-                MarkTag(t.id, kWriteFailed, false);
+                MarkTag(t.id, kWriteFailed);
                 pause = true;
                 break;
             case ReplyOutcome::ReplyTooLong:  // not interpreted: a damaged reply
             case ReplyOutcome::ReplyCrcError:
                 ++failureRun;
-                MarkTag(t.id, kWriteFailed, false);
+                MarkTag(t.id, kWriteFailed);
                 pause = true;
                 break;
             case ReplyOutcome::ReplyNone:
@@ -173,16 +173,12 @@ int UploadRun::Run() {
     return 0;
 }
 
-void UploadRun::MarkTag(int32_t id, uint8_t writeState, bool clearValue) {
+void UploadRun::MarkTag(int32_t id, uint8_t writeState) {
     {
         std::lock_guard lock(doc_.Mutex());
         opcTagInfo* tag = tagIndex_.Find(doc_.tags, id);
         if (tag == nullptr) return;
-        tag->writeState = writeState;
-        if (clearValue) {
-            tag->value = 0.0;
-            tag->rawValue16 = 0;
-        }
+        SettleWrite(*tag, writeState);
     }
     doc_.Session().Touch();
 }
