@@ -9,7 +9,6 @@
 #include "modbus/frames.h"
 #include "modbus/job_line.h"
 #include "modbus/planner.h"
-#include "modbus/serial_port.h"
 #include "modbus/value_codec.h"
 #include "modbus/write_handover.h"
 #include "model/tag_index.h"
