@@ -86,12 +86,12 @@ int PollerRun::Run() {
 
     if (const LinkError error = line_->Open(); error != LinkError::None) {
         job_.error_ = error;
-        LogLinkOpenFailed(device, *line_);
+        line_->LogOpenFailed(device);
         line_->Close();
         doc_.Session().Ended(&job_);
         return -1;
     }
-    LogLinkOpened(device, *line_);
+    line_->LogOpened(device);
     job_.portUp_ = true;
 
     requests_ = PlanRequests(doc_, &polled_);

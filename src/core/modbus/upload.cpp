@@ -55,13 +55,13 @@ int UploadRun::Run() {
     Link& line = *link;
     if (const LinkError error = line.Open(); error != LinkError::None) {
         job_.error_ = error;
-        LogLinkOpenFailed(device_, line);
+        line.LogOpenFailed(device_);
         line.Close();
         doc_.Session().Ended(&job_);
         if (progress_) progress_->Ended(-1, std::string());
         return -1;
     }
-    LogLinkOpened(device_, line);
+    line.LogOpened(device_);
 
     // The upload list: every writable tag, by device, read function and address.
     std::vector<opcTagInfo> list;
