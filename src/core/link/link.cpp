@@ -17,8 +17,4 @@ void Link::LogOpenFailed(const opcDeviceInfo& device) const { LogPortOpenFailed(
 
 void Link::LogOpened(const opcDeviceInfo& device) const { LogPortOpened(device); }
 
-void LogLinkOpenFailed(const opcDeviceInfo& device, const Link& link) { link.LogOpenFailed(device); }
-
-void LogLinkOpened(const opcDeviceInfo& device, const Link& link) { link.LogOpened(device); }
-
 }  // namespace nlt

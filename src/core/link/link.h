@@ -46,8 +46,11 @@ public:
     // What the link talks to, for messages: a device path, "host:port", ...
     virtual std::string Name() const = 0;
 
-    // The job's log lines about opening this link (see LogLinkOpened below).
-    // The default speaks of the device record's serial port.
+    // The job's log lines about opening this link. The default speaks of the
+    // device record's serial port: level 0 "FATAL: Cannot open serial port
+    // COM%u" and level 4 "INFO: %s open serial port ...". The network: level 0
+    // "FATAL: Cannot connect to HOST:PORT (why)" and level 4 "INFO: %s
+    // connected to HOST:PORT, <framing>, delays %u".
     virtual void LogOpenFailed(const opcDeviceInfo& device) const;
     virtual void LogOpened(const opcDeviceInfo& device) const;
 };
@@ -75,12 +78,5 @@ struct LinkOptions {
 // record says the device is on the network (connection type 100); else the
 // record's serial port.
 std::unique_ptr<Link> MakeLink(const opcDeviceInfo& device, const LinkOptions& options);
-
-// The job's log lines about opening its link. A serial line: level 0 "FATAL:
-// Cannot open serial port COM%u" and level 4 "INFO: %s open serial port ...".
-// The network: level 0 "FATAL: Cannot connect to HOST:PORT (why)" and level 4
-// "INFO: %s connected to HOST:PORT, <framing>, delays %u".
-void LogLinkOpenFailed(const opcDeviceInfo& device, const Link& link);
-void LogLinkOpened(const opcDeviceInfo& device, const Link& link);
 
 }  // namespace nlt

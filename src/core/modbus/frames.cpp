@@ -11,8 +11,6 @@ namespace nlt {
 
 namespace {
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
 RequestFrame BuildFrame(uint8_t device, uint8_t function, uint16_t first, uint16_t second) {
     RequestFrame frame{device,
                        function,
@@ -153,12 +151,12 @@ ParsedReply CheckReply(const FrameLogContext& context, const uint8_t* request, c
     if (exceptionShape && out.crcOk && length == 5 && reply[0] == request[0] && (reply[1] & 0x7F) == request[1]) {
         out.exceptionCode = reply[2];
         SoundBeep();
-        unsigned number = request[1] == 6 ? 1u : Word(request + 4);
+        unsigned number = request[1] == 6 ? 1u : FrameWord(request + 4);
         LogMessage(LogError,
                    Format("ERROR: %s Modbus device %u, function %u, start reg %u, number %u: error (0x80) returned, "
                           "%s, code=%u",
                           name, static_cast<unsigned>(reply[0]), static_cast<unsigned>(reply[1] & 0x7F),
-                          static_cast<unsigned>(Word(request + 2)), number,
+                          static_cast<unsigned>(FrameWord(request + 2)), number,
                           ModbusExceptionText(out.exceptionCode).c_str(), static_cast<unsigned>(out.exceptionCode)));
         out.outcome = ReplyOutcome::ReplyException;
         return out;
@@ -183,15 +181,15 @@ ParsedReply CheckReply(const FrameLogContext& context, const uint8_t* request, c
         if (length != kRequestFrameSize || !std::equal(reply + 2, reply + 6, request + 2)) {
             LogMessage(LogError, Format("ERROR: %s packets mismatch: write reply does not echo register %u, value %u "
                                         "(reply length %u)",
-                                        name, static_cast<unsigned>(Word(request + 2)),
-                                        static_cast<unsigned>(Word(request + 4)), static_cast<unsigned>(length)));
+                                        name, static_cast<unsigned>(FrameWord(request + 2)),
+                                        static_cast<unsigned>(FrameWord(request + 4)), static_cast<unsigned>(length)));
             out.outcome = ReplyOutcome::ReplyMismatch;
             return out;
         }
     }
 
     if (isRead) {
-        unsigned count = Word(request + 4);
+        unsigned count = FrameWord(request + 4);
         unsigned expected = bitsPerItem == 1 ? (count + 7) / 8 : count * 2;
         unsigned received = reply[2];
         if (received != expected) {

@@ -23,6 +23,9 @@ inline constexpr size_t kReplyBufferSize = 296;
 using RequestFrame = std::array<uint8_t, kRequestFrameSize>;
 using ReplyBuffer = std::array<uint8_t, kReplyBufferSize>;
 
+// The big-endian 16-bit word at p (addresses, counts and values in a frame).
+inline constexpr uint16_t FrameWord(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
 // Functions 01-04: read coils, discrete inputs, holding or input registers.
 inline constexpr bool IsModbusReadFunction(uint8_t function) { return function >= 1 && function <= 4; }
 

@@ -14,8 +14,6 @@ namespace {
 // further back than this, or ahead of the request, is no answer to us.
 constexpr uint16_t kStaleWindow = 256;
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
 }  // namespace
 
 MbapRequest BuildMbapRequest(uint16_t transactionId, const RequestFrame& rtu) {
@@ -34,7 +32,7 @@ MbapRequest BuildMbapRequest(uint16_t transactionId, const RequestFrame& rtu) {
 }
 
 MbapHeader ParseMbapHeader(const uint8_t* bytes) {
-    return MbapHeader{Word(bytes), Word(bytes + 2), Word(bytes + 4), bytes[6]};
+    return MbapHeader{FrameWord(bytes), FrameWord(bytes + 2), FrameWord(bytes + 4), bytes[6]};
 }
 
 size_t MbapReplyReader::Wanted() const {

@@ -10,8 +10,8 @@
 #include "modbus/frames.h"
 #include "modbus/job_line.h"
 #include "modbus/planner.h"
-#include "modbus/serial_port.h"
 #include "modbus/value_codec.h"
+#include "modbus/write_handover.h"
 #include "model/tag_index.h"
 #include "text/encoding.h"
 
@@ -44,9 +44,9 @@ private:
     void Finish();
     // One step at request k; returns true when the same request is to be taken again.
     bool Step(size_t k);
-    void ReadOutcome(const modbusRequest& q, const ParsedReply& reply, const RequestFrame& frame);
+    void ReadOutcome(const modbusRequest& q, const ParsedReply& reply);
     void WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint16_t singleWriteValue);
-    void StoreData(const RequestFrame& frame, const modbusRequest& q, std::span<const uint8_t> data);
+    void StoreData(const modbusRequest& q, std::span<const uint8_t> data);
     void MarkFailed(const modbusRequest& q);
     // A request joined across unused registers that the device refused with
     // exception 2: it is replaced by the requests it was joined from, for the
@@ -86,12 +86,12 @@ int PollerRun::Run() {
 
     if (const LinkError error = line_->Open(); error != LinkError::None) {
         job_.error_ = error;
-        LogLinkOpenFailed(device, *line_);
+        line_->LogOpenFailed(device);
         line_->Close();
         doc_.Session().Ended(&job_);
         return -1;
     }
-    LogLinkOpened(device, *line_);
+    line_->LogOpened(device);
     job_.portUp_ = true;
 
     requests_ = PlanRequests(doc_, &polled_);
@@ -145,17 +145,16 @@ bool PollerRun::Step(size_t k) {
     const opcTagInfo& pending = mailbox.pendingWrite;
     const uint16_t singleWriteValue = mailbox.singleWriteValue;
 
-    const FrameLogContext& context = context_;
     RequestFrame frame;
     bool send = true;
     if (write) {
         const uint16_t value = pending.corrections.empty() ? singleWriteValue : ValueToRegister(pending);
         const auto address = static_cast<uint16_t>(pending.writeAddress);
         frame = BuildWriteRequest(pending.deviceAddress, pending.writeFunction, address, value);
-        LogWriteRequest(context, pending.deviceAddress, pending.writeFunction, address, value);
+        LogWriteRequest(context_, pending.deviceAddress, pending.writeFunction, address, value);
     } else {
         frame = BuildReadRequest(r.device, r.function, r.start, r.count);
-        LogReadRequest(context, r.device, r.function, r.start, r.count);
+        LogReadRequest(context_, r.device, r.function, r.start, r.count);
         // Device 255 is never sent to; its steps only wait out the reply window.
         send = r.device != 255;
     }
@@ -163,10 +162,10 @@ bool PollerRun::Step(size_t k) {
     const size_t length = line_->Exchange(frame.data(), frame.size(), send, reply_);
     doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
 
-    const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length, !write, r.BitsPerItem(), send);
+    const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, !write, r.BitsPerItem(), send);
 
-    if (!write && reply.outcome == ReplyOutcome::ReplyException && reply.crcOk &&
-        reply.exceptionCode == kExceptionIllegalDataAddress && !r.parts.empty()) {
+    if (!write && !r.parts.empty() && reply.outcome == ReplyOutcome::ReplyException &&
+        reply.exceptionCode == kExceptionIllegalDataAddress) {
         reply_.fill(0);
         SplitBack(k);
         return true;
@@ -175,7 +174,7 @@ bool PollerRun::Step(size_t k) {
     if (write)
         WriteOutcome(reply, pending, singleWriteValue);
     else
-        ReadOutcome(r, reply, frame);
+        ReadOutcome(r, reply);
     if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
 
     if (errorPause_) SleepWhile(kErrorPauseMs, [] { return true; });
@@ -210,13 +209,13 @@ void PollerRun::CountReply(DeviceCounters& c, ReplyOutcome outcome) {
     if (outcome != ReplyOutcome::ReplyNone) errorPause_ = true;
 }
 
-void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply, const RequestFrame& frame) {
+void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply) {
     const ReplyOutcome outcome = reply.outcome;
     if (outcome == ReplyOutcome::ReplyGood) {
         if (LogEnabled(LogDebug))
             LogMessage(LogDebug, Format("DEBUG: %s starting saving data to tags, number=%u", deviceName_.c_str(),
                                         static_cast<unsigned>(polled_.size())));
-        StoreData(frame, q, reply.data);
+        StoreData(q, reply.data);
     }
     doc_.Session().Update([&](SessionLive& live) { CountReply(live.counters, outcome); });
     // The polled tags of the request are marked unless the reply came from
@@ -286,16 +285,10 @@ void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
         }
     });
     if (!tagState || !ownTag) return;
-    if (opcTagInfo* tag = DocumentTag(pending)) {
-        tag->writeState = *tagState;
-        if (*tagState == kWriteDone) {
-            tag->value = 0.0;
-            tag->rawValue16 = 0;
-        }
-    }
+    if (opcTagInfo* tag = DocumentTag(pending)) SettleWrite(*tag, *tagState);
 }
 
-void PollerRun::StoreData(const RequestFrame& frame, const modbusRequest& q, std::span<const uint8_t> reply) {
+void PollerRun::StoreData(const modbusRequest& q, std::span<const uint8_t> reply) {
     const uint16_t first = q.start;
     const auto last = static_cast<uint16_t>(first + q.count - 1);
     const uint8_t* data = reply.data();
@@ -306,7 +299,7 @@ void PollerRun::StoreData(const RequestFrame& frame, const modbusRequest& q, std
     {
         std::lock_guard lock(doc_.Mutex());
         for (auto& t : polled_) {
-            if (t.deviceAddress != frame[0] || t.readFunction != frame[1]) continue;
+            if (t.deviceAddress != q.device || t.readFunction != q.function) continue;
             if (t.address < first || t.address > last) continue;
             const auto i = static_cast<size_t>(t.address - first);
             int32_t value = t.rawValue;

@@ -152,7 +152,7 @@ bool SerialPort::OpenResolved(const std::string& path, uint32_t baudRate, uint8_
     // Exclusive use: TIOCEXCL keeps other processes out (not the super-user),
     // the lock keeps out every other open of the same device that asks for it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        openError_ = errno == EWOULDBLOCK ? LinkError::PortBusy : LinkErrorFromErrno(errno);
+        openError_ = LinkErrorFromErrno(errno);
         ::close(fd);
         ReportCannotOpen(path, openError_);
         return false;

@@ -9,7 +9,6 @@
 #include "modbus/frames.h"
 #include "modbus/job_line.h"
 #include "modbus/planner.h"
-#include "modbus/serial_port.h"
 #include "modbus/value_codec.h"
 #include "modbus/write_handover.h"
 #include "model/tag_index.h"
@@ -40,7 +39,7 @@ public:
 
 private:
     bool Active() const { return doc_.Session().KeepGoing() && !job_.stop_.load(); }
-    void MarkTag(int32_t id, uint8_t writeState, bool clearValue);
+    void MarkTag(int32_t id, uint8_t writeState);
 
     UploadJob& job_;
     nltConfigDoc& doc_;
@@ -56,13 +55,13 @@ int UploadRun::Run() {
     Link& line = *link;
     if (const LinkError error = line.Open(); error != LinkError::None) {
         job_.error_ = error;
-        LogLinkOpenFailed(device_, line);
+        line.LogOpenFailed(device_);
         line.Close();
         doc_.Session().Ended(&job_);
         if (progress_) progress_->Ended(-1, std::string());
         return -1;
     }
-    LogLinkOpened(device_, line);
+    line.LogOpened(device_);
 
     // The upload list: every writable tag, by device, read function and address.
     std::vector<opcTagInfo> list;
@@ -121,7 +120,7 @@ int UploadRun::Run() {
                     ++uploaded;
                     job_.uploaded_ = uploaded;
                     if (progress_) progress_->Uploaded(uploaded);
-                    MarkTag(t.id, kWriteDone, true);
+                    MarkTag(t.id, kWriteDone);
                 }
                 break;
             case ReplyOutcome::ReplyMismatch:
@@ -132,13 +131,13 @@ int UploadRun::Run() {
             case ReplyOutcome::ReplyException:
                 // The device's own refusal (CheckReply takes nothing else for
                 // one): the parameter is done, not written.
-                MarkTag(t.id, kWriteFailed, false);
+                MarkTag(t.id, kWriteFailed);
                 pause = true;
                 break;
             case ReplyOutcome::ReplyTooLong:  // not interpreted: a damaged reply
             case ReplyOutcome::ReplyCrcError:
                 ++failureRun;
-                MarkTag(t.id, kWriteFailed, false);
+                MarkTag(t.id, kWriteFailed);
                 pause = true;
                 break;
             case ReplyOutcome::ReplyNone:
@@ -173,16 +172,12 @@ int UploadRun::Run() {
     return 0;
 }
 
-void UploadRun::MarkTag(int32_t id, uint8_t writeState, bool clearValue) {
+void UploadRun::MarkTag(int32_t id, uint8_t writeState) {
     {
         std::lock_guard lock(doc_.Mutex());
         opcTagInfo* tag = tagIndex_.Find(doc_.tags, id);
         if (tag == nullptr) return;
-        tag->writeState = writeState;
-        if (clearValue) {
-            tag->value = 0.0;
-            tag->rawValue16 = 0;
-        }
+        SettleWrite(*tag, writeState);
     }
     doc_.Session().Touch();
 }

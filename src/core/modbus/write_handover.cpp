@@ -58,6 +58,13 @@ std::string WriteAddressOutOfRangeText(const opcTagInfo& tag) {
            " lies outside 0..65535";
 }
 
+void SettleWrite(opcTagInfo& tag, uint8_t writeState) {
+    tag.writeState = writeState;
+    if (writeState != kWriteDone) return;
+    tag.value = 0.0;
+    tag.rawValue16 = 0;
+}
+
 WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, double entered) {
     if (!WriteAddressInRange(cellTag)) return WriteHandOverResult::AddressOutOfRange;
     opcTagInfo copy = cellTag;

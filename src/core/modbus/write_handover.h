@@ -36,4 +36,9 @@ std::string WriteAddressOutOfRangeText(const opcTagInfo& tag);
 // last, pollerMode 2).
 WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, double entered);
 
+// Records how a write of the document tag ended (kWriteDone or kWriteFailed); a
+// write that is done also clears the value entered for it. Caller holds the
+// document's lock.
+void SettleWrite(opcTagInfo& tag, uint8_t writeState);
+
 }  // namespace nlt

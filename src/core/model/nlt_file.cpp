@@ -160,16 +160,22 @@ void ApplyDeviceSetting(const opcParameter& setting, opcDeviceInfo& device) {
     LogMessage(LogInfo, "Установка параметра: максимальный размер всех запросов: " + Cp1251ToUtf8(after));
 }
 
+bool SetNamedSetting(std::vector<opcParameter>& settings, const std::string& name, const std::string& value) {
+    const auto named = [&](const opcParameter& p) { return p.name == name; };
+    const auto last = std::find_if(settings.rbegin(), settings.rend(), named);
+    if (last == settings.rend()) {
+        settings.push_back(opcParameter{name, value});
+        return true;
+    }
+    if (last->value == value) return false;
+    last->value = value;
+    return true;
+}
+
 void SetNetworkFraming(nltConfigDoc& doc, NetworkFraming framing) {
     doc.device.networkFraming = framing;
-    const char* value = framing == NetworkFraming::RtuOverTcp ? kRtuOverTcpValue : kModbusTcpValue;
-    for (auto it = doc.parameters.rbegin(); it != doc.parameters.rend(); ++it) {
-        if (it->name == kNetworkFramingSetting) {
-            it->value = value;
-            return;
-        }
-    }
-    doc.parameters.push_back(opcParameter{kNetworkFramingSetting, value});
+    SetNamedSetting(doc.parameters, kNetworkFramingSetting,
+                    framing == NetworkFraming::RtuOverTcp ? kRtuOverTcpValue : kModbusTcpValue);
 }
 
 const char* NetworkFramingName(NetworkFraming framing) {

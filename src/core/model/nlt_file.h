@@ -55,6 +55,10 @@ void WriteSettings(Archive& ar, const nltConfigDoc& doc);
 // two known ones leaves it unchanged and logs a level-2 warning.
 void ApplyDeviceSetting(const opcParameter& setting, opcDeviceInfo& device);
 
+// Gives the last setting called `name` the value `value`, or appends one when
+// there is none. Returns true when the settings changed.
+bool SetNamedSetting(std::vector<opcParameter>& settings, const std::string& name, const std::string& value);
+
 // Sets doc.device.networkFraming and records it in the document's settings:
 // the last "DEVICE_NETWORK_FRAMING" setting is changed, or one is appended.
 // Caller holds doc.Mutex() when the document is shared.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "log/log.h"
+#include "model/nlt_file.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -46,15 +47,7 @@ bool SetReadGapSetting(std::vector<opcParameter>& settings, unsigned gap) {
         std::erase_if(settings, named);
         return settings.size() != before;
     }
-    const std::string value = std::to_string(std::min(gap, kMaxReadGap));
-    auto last = std::find_if(settings.rbegin(), settings.rend(), named);
-    if (last == settings.rend()) {
-        settings.push_back({kReadGapSetting, value});
-        return true;
-    }
-    if (last->value == value) return false;
-    last->value = value;
-    return true;
+    return SetNamedSetting(settings, kReadGapSetting, std::to_string(std::min(gap, kMaxReadGap)));
 }
 
 }  // namespace nlt

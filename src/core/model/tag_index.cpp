@@ -8,7 +8,6 @@ void TagIndex::Build(const std::vector<opcTagInfo>& tags) {
     for (size_t i = 0; i < tags.size(); ++i) first_.try_emplace(tags[i].id, i);
     data_ = tags.data();
     size_ = tags.size();
-    built_ = true;
 }
 
 opcTagInfo* TagIndex::Lookup(std::vector<opcTagInfo>& tags, int32_t id) {

@@ -25,13 +25,12 @@ private:
     opcTagInfo* Lookup(std::vector<opcTagInfo>& tags, int32_t id);
     void Build(const std::vector<opcTagInfo>& tags);
     bool BuiltOn(const std::vector<opcTagInfo>& tags) const {
-        return built_ && data_ == tags.data() && size_ == tags.size();
+        return data_ == tags.data() && size_ == tags.size();
     }
 
     std::unordered_map<int32_t, size_t> first_;
     const opcTagInfo* data_ = nullptr;
     size_t size_ = 0;
-    bool built_ = false;
 };
 
 }  // namespace nlt
