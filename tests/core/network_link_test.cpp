@@ -23,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using test::ReadBytes;
 using test::TcpPeer;
+using test::WithBadCrc;
 using test::WithCrc;
 using test::WriteBytes;
 
@@ -184,13 +185,10 @@ TEST(NetworkLink, RtuOverTcpEndsAReplyByItsShapeOrBySilence) {
         Bytes answer;
         bool early;  // complete by its shape: no silence wait
     };
-    const Bytes good = WithCrc({0x01, 0x03, 0x04, 0x00, 0x2A, 0x01, 0x00});
-    Bytes spoilt = good;
-    spoilt.back() ^= 0xFF;
     const Case cases[] = {
-        {"complete", good, true},
+        {"complete", kFrame, true},
         {"exception", WithCrc({0x01, 0x83, 0x02}), true},
-        {"wrong CRC", spoilt, false},
+        {"wrong CRC", WithBadCrc(kBody), false},
         {"no known shape", WithCrc({0x01, 0x2B, 0x0E}), false},
     };
     for (const Case& c : cases) {
