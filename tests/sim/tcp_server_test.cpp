@@ -182,7 +182,7 @@ TEST_F(TcpServer, FaultsActAsOnTheLine) {
 class MbpollTcp : public TcpServer {
 protected:
     void SetUp() override {
-        if (std::system("command -v mbpoll >/dev/null 2>&1") != 0) GTEST_SKIP() << "mbpoll is not installed";
+        if (!test::Installed("mbpoll")) GTEST_SKIP() << "mbpoll is not installed";
         Start(NetworkFraming::ModbusTcp);
     }
     test::ShellResult Mbpoll(const std::string& options, const std::string& values = "") {
