@@ -11,17 +11,16 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "docio/docio.h"
 #include "modbus/bus_scan.h"
 #include "modbus/poller.h"
 #include "modbus/link_scan_line.h"
 #include "model/read_gap.h"
+#include "poll_run.h"
 #include "sim/device_simulator.h"
 
 using namespace nlt;
-using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -55,10 +54,7 @@ void BM_SampleCycle(benchmark::State& state) {
         o.line.portPath = device.StartPty();
         o.line.earlyEnd = early;
         o.maxPasses = kPasses;
-        const auto start = Clock::now();
-        auto job = PollerJob::Start(doc, o);
-        while (!job->Finished()) std::this_thread::sleep_for(1ms);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = nlt::bench::PollToTheEnd(state, doc, o);
         doc.Session().StopAndWait();
         const auto c = doc.Session().Snapshot().counters;
         if (c[CounterGoodReplies] != c[CounterFramesSent])

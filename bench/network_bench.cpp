@@ -17,6 +17,7 @@
 #include "model/document.h"
 #include "model/nlt_file.h"
 #include "modbus/poller.h"
+#include "poll_run.h"
 
 using namespace nlt;
 using namespace std::chrono_literals;
@@ -78,10 +79,7 @@ void BM_PollerModbusTcp(benchmark::State& state) {
         PollerOptions o;
         o.maxPasses = kExchanges;
         const double cpu0 = nlt::bench::CpuSeconds();
-        const auto start = Clock::now();
-        auto job = PollerJob::Start(doc, o);
-        while (!job->Finished()) std::this_thread::sleep_for(1ms);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = nlt::bench::PollToTheEnd(state, doc, o);
         const double cpu = nlt::bench::CpuSeconds() - cpu0;
         doc.Session().StopAndWait();
         if (doc.Session().Snapshot().Counter(CounterGoodReplies) != kExchanges)

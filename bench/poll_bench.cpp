@@ -19,6 +19,7 @@
 #include "log/log.h"
 #include "model/document.h"
 #include "modbus/poller.h"
+#include "poll_run.h"
 #include "sim/device_simulator.h"
 
 using namespace nlt;
@@ -82,10 +83,7 @@ void BM_PollThroughput(benchmark::State& state) {
         o.line.portPath = line.path;
         o.line.earlyEnd = early;
         o.maxPasses = passes;
-        const auto start = Clock::now();
-        auto job = PollerJob::Start(doc, o);
-        while (!job->Finished()) std::this_thread::sleep_for(1ms);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = nlt::bench::PollToTheEnd(state, doc, o);
         doc.Session().StopAndWait();
         const auto good = doc.Session().Snapshot().Counter(CounterGoodReplies);
         if (good != passes * kBlocks) state.SkipWithError("not every request was answered");

@@ -13,4 +13,7 @@ struct ShellResult {
 // Runs `command` with /bin/sh and collects its standard output.
 ShellResult RunShell(const std::string& command);
 
+// True when `program` is on the PATH (tests that need it skip otherwise).
+bool Installed(const std::string& program);
+
 }  // namespace nlt::test

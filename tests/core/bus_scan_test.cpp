@@ -13,6 +13,7 @@ namespace nlt {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using test::WithBadCrc;
 using test::WithCrc;
 
 TEST(BusScan, OrderStartsWithTheFirstSettingWhenTheListsHoldIt) {
@@ -32,8 +33,6 @@ TEST(BusScan, OrderStartsWithTheFirstSettingWhenTheListsHoldIt) {
 TEST(BusScan, OnlyAWellFormedReplyFromTheProbedDeviceIsAFind) {
     const RequestFrame registers = BuildReadRequest(7, 3, 0, 1);
     const RequestFrame coils = BuildReadRequest(7, 1, 5, 1);
-    Bytes badCrc = WithCrc({7, 3, 2, 1, 2});
-    badCrc.back() ^= 1;
     struct Case {
         const char* name;
         const RequestFrame& request;
@@ -46,7 +45,7 @@ TEST(BusScan, OnlyAWellFormedReplyFromTheProbedDeviceIsAFind) {
         {"one bit", coils, WithCrc({7, 1, 1, 1}), ProbeAnswer::Data, 0, {1}},
         {"exception", registers, WithCrc({7, 0x83, 2}), ProbeAnswer::Exception, 2, {}},
         {"silence", registers, {}, ProbeAnswer::Silent, 0, {}},
-        {"wrong CRC", registers, badCrc, ProbeAnswer::Noise, 0, {}},
+        {"wrong CRC", registers, WithBadCrc({7, 3, 2, 1, 2}), ProbeAnswer::Noise, 0, {}},
         {"exception with a wrong CRC", registers, {7, 0x83, 2, 0, 0}, ProbeAnswer::Noise, 0, {}},
         {"other address", registers, WithCrc({8, 3, 2, 1, 2}), ProbeAnswer::Noise, 0, {}},
         {"other function", registers, WithCrc({7, 4, 2, 1, 2}), ProbeAnswer::Noise, 0, {}},

@@ -23,6 +23,20 @@ std::string StoredDocument(const nltConfigDoc& doc) {
     return ar.Bytes();
 }
 
+// Reads back what StoredDocument(doc) holds.
+bool ReadBack(const nltConfigDoc& doc, nltConfigDoc& back) {
+    const std::string bytes = StoredDocument(doc);
+    Archive in = Archive::LoadFromMemory(bytes);
+    return ReadDocumentFile(in, back);
+}
+
+// The same, with the reader's lines down to level 7 going to `log`.
+bool ReadBack(const nltConfigDoc& doc, nltConfigDoc& back, MemoryLogSink& log) {
+    ScopedLogSink scope(&log);
+    SetDebugLevel(7);
+    return ReadBack(doc, back);
+}
+
 std::string Cp(const char* utf8) { return Utf8ToCp1251(utf8); }
 
 // ---- the sample document shipped in samples/ -------------------------------
@@ -279,13 +293,9 @@ TEST(DocumentFile, MaxRequestsSizeSetting) {
         SCOPED_TRACE(c.value);
         nltConfigDoc doc;
         doc.parameters = {{c.name, c.value}};
-        std::string bytes = StoredDocument(doc);
         MemoryLogSink log;
-        ScopedLogSink scope(&log);
-        SetDebugLevel(7);
         nltConfigDoc back;
-        Archive in = Archive::LoadFromMemory(bytes);
-        ASSERT_TRUE(ReadDocumentFile(in, back));
+        ASSERT_TRUE(ReadBack(doc, back, log));
         EXPECT_EQ(back.device.maxRequestSize, c.expected);
         EXPECT_EQ(back.parameters, doc.parameters);
         if (c.logged) {
@@ -298,10 +308,8 @@ TEST(DocumentFile, MaxRequestsSizeSetting) {
     // duplicates stay in file order; the last applicable one wins
     nltConfigDoc doc;
     doc.parameters = {{kMaxRequestsSizeSetting, "1,100"}, {kMaxRequestsSizeSetting, "1,64"}, {kMaxRequestsSizeSetting, "9"}};
-    std::string bytes = StoredDocument(doc);
     nltConfigDoc back;
-    Archive in = Archive::LoadFromMemory(bytes);
-    ASSERT_TRUE(ReadDocumentFile(in, back));
+    ASSERT_TRUE(ReadBack(doc, back));
     EXPECT_EQ(back.device.maxRequestSize, 64);
     EXPECT_EQ(back.parameters.size(), 3u);
 }
@@ -325,13 +333,9 @@ TEST(DocumentFile, NetworkFramingSetting) {
         SCOPED_TRACE(c.settings.size());
         nltConfigDoc doc;
         doc.parameters = c.settings;
-        std::string bytes = StoredDocument(doc);
         MemoryLogSink log;
-        ScopedLogSink scope(&log);
-        SetDebugLevel(7);
         nltConfigDoc back;
-        Archive in = Archive::LoadFromMemory(bytes);
-        ASSERT_TRUE(ReadDocumentFile(in, back));
+        ASSERT_TRUE(ReadBack(doc, back, log));
         EXPECT_EQ(back.device.networkFraming, c.expected);
         EXPECT_EQ(back.parameters, c.settings);
         EXPECT_EQ(log.Lines().size(), c.warned ? 1u : 0u);
@@ -353,10 +357,8 @@ TEST(DocumentFile, SetNetworkFramingKeepsOneDecidingSetting) {
     EXPECT_EQ(fresh.parameters, (std::vector<opcParameter>{{kNetworkFramingSetting, kModbusTcpValue}}));
 
     for (nltConfigDoc* d : {&doc, &fresh}) {
-        const std::string bytes = StoredDocument(*d);
         nltConfigDoc back;
-        Archive in = Archive::LoadFromMemory(bytes);
-        ASSERT_TRUE(ReadDocumentFile(in, back));
+        ASSERT_TRUE(ReadBack(*d, back));
         EXPECT_EQ(back.device.networkFraming, d->device.networkFraming);
     }
 }

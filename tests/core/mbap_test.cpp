@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/mbap_frame.h"
 #include "log/log.h"
 
 namespace nlt {
@@ -12,20 +13,15 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using State = MbapReplyReader::State;
+using test::MbapFrame;
 
 // The worked example of the Modbus application protocol (V1.1b): the read of
 // three holding registers from 0x006B and its answer, here for unit 0x11.
 const Bytes kReplyBody = {0x11, 0x03, 0x06, 0x02, 0x2B, 0x00, 0x00, 0x00, 0x64};
 
+// A header up to its unit id, with any length field.
 Bytes Header(uint16_t transaction, uint16_t protocol, uint16_t length, uint8_t unit) {
-    return {static_cast<uint8_t>(transaction >> 8), static_cast<uint8_t>(transaction), static_cast<uint8_t>(protocol >> 8),
-            static_cast<uint8_t>(protocol), static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), unit};
-}
-
-Bytes Message(uint16_t transaction, const Bytes& body, uint16_t protocol = 0) {
-    Bytes m = Header(transaction, protocol, static_cast<uint16_t>(body.size()), body[0]);
-    m.insert(m.end(), body.begin() + 1, body.end());
-    return m;
+    return MbapFrame(transaction, {unit}, protocol, length);
 }
 
 Bytes operator+(Bytes a, const Bytes& b) {
@@ -56,24 +52,24 @@ TEST(Mbap, ReaderTakesOnlyTheAnswerToItsRequest) {
         unsigned stale;
         Bytes body = kReplyBody;  // of a complete reply
     };
-    const Bytes good = Message(0x0100, kReplyBody);
+    const Bytes good = MbapFrame(0x0100, kReplyBody);
     const Case cases[] = {
         {"good", good, State::Complete, good.size(), 0},
         {"longer than its length", good + Bytes{0xDE, 0xAD}, State::Complete, good.size(), 0},
-        {"stale first", Message(0x00FF, kReplyBody) + good, State::Complete, 2 * good.size(), 1},
-        {"two stale", Message(0x00FE, {0x11, 0x83, 0x02}) + Message(0x00FF, kReplyBody) + good, State::Complete,
+        {"stale first", MbapFrame(0x00FF, kReplyBody) + good, State::Complete, 2 * good.size(), 1},
+        {"two stale", MbapFrame(0x00FE, {0x11, 0x83, 0x02}) + MbapFrame(0x00FF, kReplyBody) + good, State::Complete,
          9 + 2 * good.size(), 2},
-        {"stale, other unit", Message(0x00FF, {0x07, 0x83, 0x02}) + good, State::Complete, 9 + good.size(), 1},
-        {"protocol 1", Message(0x0100, kReplyBody, 1), State::Malformed, 7, 0},
+        {"stale, other unit", MbapFrame(0x00FF, {0x07, 0x83, 0x02}) + good, State::Complete, 9 + good.size(), 1},
+        {"protocol 1", MbapFrame(0x0100, kReplyBody, 1), State::Malformed, 7, 0},
         {"length 0", Header(0x0100, 0, 0, 0x11) + kReplyBody, State::Malformed, 7, 0},
         {"length 1", Header(0x0100, 0, 1, 0x11) + kReplyBody, State::Malformed, 7, 0},
         {"length 300", Header(0x0100, 0, 300, 0x11) + Bytes(299, 0), State::Malformed, 7, 0},
         {"length 255", Header(0x0100, 0, 255, 0x11) + Bytes(254, 0), State::Malformed, 7, 0},
         {"length 254", Header(0x0100, 0, 254, 0x11) + Bytes(253, 0), State::Complete, 7 + 253, 0,
          Bytes{0x11} + Bytes(253, 0)},
-        {"other unit", Message(0x0100, {0x12, 0x03, 0x00}), State::Malformed, 7, 0},
-        {"newer transaction", Message(0x0101, kReplyBody), State::Malformed, 7, 0},
-        {"far older transaction", Message(0x0100 - 257, kReplyBody), State::Malformed, 7, 0},
+        {"other unit", MbapFrame(0x0100, {0x12, 0x03, 0x00}), State::Malformed, 7, 0},
+        {"newer transaction", MbapFrame(0x0101, kReplyBody), State::Malformed, 7, 0},
+        {"far older transaction", MbapFrame(0x0100 - 257, kReplyBody), State::Malformed, 7, 0},
         {"stale with a bad length", Header(0x00FF, 0, 0, 0x11) + good, State::Malformed, 7, 0},
         {"header only", Header(0x0100, 0, 9, 0x11), State::Reading, 7, 0},
         {"half a header", Bytes{0x01, 0x00, 0x00}, State::Reading, 3, 0},

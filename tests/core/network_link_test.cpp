@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/mbap_frame.h"
 #include "common/tcp_peer.h"
 #include "common/wait.h"
 #include "common/with_crc.h"
@@ -23,6 +24,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using test::ReadBytes;
 using test::TcpPeer;
+using test::WithBadCrc;
 using test::WithCrc;
 using test::WriteBytes;
 
@@ -31,13 +33,10 @@ const RequestFrame kRead = BuildReadRequest(1, 3, 0x0010, 2);
 const Bytes kBody = {0x01, 0x03, 0x04, 0x00, 0x2A, 0x01, 0x00};  // unit id and PDU of the answer
 const Bytes kFrame = WithCrc(kBody);                                // what the link hands on
 
+// The answer to `request`, or to the transaction `transactionDelta` away from it.
 Bytes Mbap(const Bytes& request, const Bytes& body, int transactionDelta = 0, int length = -1) {
     const auto id = static_cast<uint16_t>(((request[0] << 8) | request[1]) + transactionDelta);
-    const auto len = static_cast<uint16_t>(length < 0 ? body.size() : static_cast<size_t>(length));
-    Bytes m = {static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0, 0, static_cast<uint8_t>(len >> 8),
-               static_cast<uint8_t>(len)};
-    m.insert(m.end(), body.begin(), body.end());
-    return m;
+    return test::MbapFrame(id, body, 0, length);
 }
 
 Bytes operator+(Bytes a, const Bytes& b) {
@@ -184,13 +183,10 @@ TEST(NetworkLink, RtuOverTcpEndsAReplyByItsShapeOrBySilence) {
         Bytes answer;
         bool early;  // complete by its shape: no silence wait
     };
-    const Bytes good = WithCrc({0x01, 0x03, 0x04, 0x00, 0x2A, 0x01, 0x00});
-    Bytes spoilt = good;
-    spoilt.back() ^= 0xFF;
     const Case cases[] = {
-        {"complete", good, true},
+        {"complete", kFrame, true},
         {"exception", WithCrc({0x01, 0x83, 0x02}), true},
-        {"wrong CRC", spoilt, false},
+        {"wrong CRC", WithBadCrc(kBody), false},
         {"no known shape", WithCrc({0x01, 0x2B, 0x0E}), false},
     };
     for (const Case& c : cases) {

@@ -41,6 +41,7 @@ namespace nlt {
 namespace {
 
 using guitest::ReadAll;
+using guitest::ToolbarButtons;
 
 class AppTest : public guitest::ShellTest {
 protected:
@@ -365,17 +366,12 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
         EXPECT_EQ(MenuText(menu->actions()), QString::fromUtf8(p.text)) << p.resource;
     }
 
-    auto buttons = [](QToolBar* bar) {
-        QList<int> ids;
-        for (QAction* a : bar->actions()) ids << (a->isSeparator() ? 0 : a->data().toInt());
-        return ids;
-    };
     EXPECT_EQ(frame.StandardBar()->windowTitle(), "Standard");
     // Each toolbar ends with its customise button (32770).
-    EXPECT_EQ(buttons(frame.StandardBar()), (QList<int>{57600, 57601, 57603, 0, 57635, 57634, 57637, 0, 57607, 57664,
-                                                        57669, 0, 32860, 32863, 32770}));
+    EXPECT_EQ(ToolbarButtons(frame.StandardBar()), (QList<int>{57600, 57601, 57603, 0, 57635, 57634, 57637, 0, 57607,
+                                                               57664, 57669, 0, 32860, 32863, 32770}));
     EXPECT_EQ(frame.DeviceBar()->windowTitle(), "Команды устройства");
-    EXPECT_EQ(buttons(frame.DeviceBar()), (QList<int>{32870, 32770}));
+    EXPECT_EQ(ToolbarButtons(frame.DeviceBar()), (QList<int>{32870, 32770}));
     EXPECT_EQ(frame.Action(cmd::StartPolling)->toolTip(), "Начать опрос устройства");
     EXPECT_EQ(frame.Action(cmd::StartPolling)->statusTip(), "Начать опрос устройства");
     EXPECT_EQ(frame.Action(cmd::Upload)->toolTip(), "Загрузить параметры в устроство");

@@ -29,15 +29,9 @@ namespace nlt {
 namespace {
 
 using guitest::ShellTest;
+using guitest::ToolbarButtons;
 using guitest::WaitUntil;
 using Button = ToolbarCustomizer::Button;
-
-// The command ids of a toolbar's buttons as shown (0 for a separator).
-QList<int> Shown(QToolBar* bar) {
-    QList<int> ids;
-    for (QAction* a : bar->actions()) ids << (a->isSeparator() ? 0 : a->data().toInt());
-    return ids;
-}
 
 QList<int> Commands(const std::vector<Button>& buttons) {
     QList<int> ids;
@@ -170,7 +164,7 @@ TEST_F(CustomizeTest, UserToolbarIsMadeFilledByDragRenamedKeptAndDeleted) {
         EXPECT_EQ(Deliver(bar, QPoint(1, 1), DragFromCommandList(dialog, cmd::FileOpen).get(), Qt::CopyAction),
                   Qt::CopyAction);
         EXPECT_EQ(Commands(c.Buttons(bar)), (QList<int>{cmd::FileOpen, cmd::Upload}));
-        EXPECT_EQ(Shown(bar), (QList<int>{cmd::FileOpen, cmd::Upload, cmd::Customize}));
+        EXPECT_EQ(ToolbarButtons(bar), (QList<int>{cmd::FileOpen, cmd::Upload, cmd::Customize}));
         // A user image onto the Upload button gives it that picture.
         std::unique_ptr<QMimeData> image(ToolbarCustomizer::ImageMime(1));
         EXPECT_EQ(Deliver(bar, ButtonCentre(bar, cmd::Upload), image.get(), Qt::CopyAction), Qt::CopyAction);
@@ -276,7 +270,7 @@ TEST_F(CustomizeTest, WithAltHeldAButtonMovesOrLeavesItsToolbar) {
     moved.removeAll(cmd::FileNew);
     moved.removeAll(cmd::AppAbout);
     EXPECT_EQ(Commands(c.Buttons(standard)), moved);
-    EXPECT_EQ(Shown(device), (QList<int>{cmd::DeviceCommand, cmd::FileNew, cmd::Customize}));
+    EXPECT_EQ(ToolbarButtons(device), (QList<int>{cmd::DeviceCommand, cmd::FileNew, cmd::Customize}));
 
     // While the dialog is open no Alt is needed.
     c.ShowDialog();
@@ -293,7 +287,7 @@ TEST_F(CustomizeTest, AddOrRemoveButtonsHidesAButtonUntilShownAgain) {
     {
         auto frame = StartFrame();
         QToolBar* standard = frame->StandardBar();
-        EXPECT_EQ(Shown(standard).last(), int(cmd::Customize));
+        EXPECT_EQ(ToolbarButtons(standard).last(), int(cmd::Customize));
         auto* button = qobject_cast<QToolButton*>(standard->widgetForAction(standard->actions().last()));
         ASSERT_NE(button, nullptr);
         QMenu* menu = button->menu();
@@ -307,20 +301,20 @@ TEST_F(CustomizeTest, AddOrRemoveButtonsHidesAButtonUntilShownAgain) {
         ASSERT_NE(save, nullptr);
         EXPECT_TRUE(save->isChecked());
         save->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return !Shown(standard).contains(cmd::FileSave); }));
+        ASSERT_TRUE(WaitUntil([&] { return !ToolbarButtons(standard).contains(cmd::FileSave); }));
         frame->SaveWorkspace();
     }
     auto frame = StartFrame();
     QToolBar* standard = frame->StandardBar();
-    EXPECT_FALSE(Shown(standard).contains(cmd::FileSave));
+    EXPECT_FALSE(ToolbarButtons(standard).contains(cmd::FileSave));
     EXPECT_TRUE(frame->Customizer()->Buttons(standard)[2].hidden);
     // Checked again, it is back in its place.
     auto* button = qobject_cast<QToolButton*>(standard->widgetForAction(standard->actions().last()));
     emit button->menu()->aboutToShow();
     for (QAction* a : button->menu()->actions()[0]->menu()->actions())
         if (a->data().toInt() == cmd::FileSave) a->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return Shown(standard).contains(cmd::FileSave); }));
-    EXPECT_EQ(Shown(standard).indexOf(cmd::FileSave), 2);
+    ASSERT_TRUE(WaitUntil([&] { return ToolbarButtons(standard).contains(cmd::FileSave); }));
+    EXPECT_EQ(ToolbarButtons(standard).indexOf(cmd::FileSave), 2);
 }
 
 TEST_F(CustomizeTest, AShortcutIsSetAndUsedATakenKeyIsRefusedAndResetRestoresTheTable) {

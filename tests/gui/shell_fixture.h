@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
+#include <QList>
 #include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 #include "gui_support.h"
 #include "prompts.h"
@@ -31,5 +34,12 @@ protected:
     ScriptedPrompts prompts;
     ScopedPrompts promptScope{&prompts};
 };
+
+// The command ids of a toolbar's buttons as shown (0 for a separator).
+inline QList<int> ToolbarButtons(const QToolBar* bar) {
+    QList<int> ids;
+    for (QAction* a : bar->actions()) ids << (a->isSeparator() ? 0 : a->data().toInt());
+    return ids;
+}
 
 }  // namespace nlt::guitest

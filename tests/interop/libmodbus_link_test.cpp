@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "common/shell.h"
 #include "modbus/frames.h"
 #include "modbus/serial_port.h"
 
@@ -28,8 +29,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSlave = 17;
-
-bool HaveSocat() { return std::system("command -v socat >/dev/null 2>&1") == 0; }
 
 // A socat-linked pair of pseudo-terminals; the process is ended by its id.
 class SocatPair {
@@ -130,7 +129,7 @@ private:
 class LibmodbusLink : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveSocat()) GTEST_SKIP() << "socat is not installed";
+        if (!test::Installed("socat")) GTEST_SKIP() << "socat is not installed";
         pair_ = std::make_unique<SocatPair>();
         ASSERT_TRUE(pair_->ready());
         ASSERT_TRUE(port_.OpenPath(pair_->Ours(), 19200, 0, 0));

@@ -16,6 +16,7 @@
 #include "common/files.h"
 #include "common/libmodbus_peers.h"
 #include "common/records.h"
+#include "common/shell.h"
 #include "common/tcp_peer.h"
 #include "common/wait.h"
 #include "log/log.h"
@@ -180,7 +181,6 @@ namespace {
 class SerialDeviceServer {
 public:
     SerialDeviceServer() {
-        if (std::system("command -v socat >/dev/null 2>&1") != 0) return;
         port_ = test::ClosedLoopbackPort();
         const std::string tty = test::TempDir() + "/gateway";
         pid_ = ::fork();
@@ -213,8 +213,8 @@ private:
 }  // namespace
 
 TEST(LibmodbusRtuOverTcp, PollAndWriteThroughASerialDeviceServer) {
+    if (!test::Installed("socat")) GTEST_SKIP() << "socat is not installed";
     SerialDeviceServer gateway;
-    if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
     ASSERT_TRUE(gateway.ok());
     gateway.Device().Register(10) = 0x1234;
     gateway.Device().Register(11) = 0x0042;

@@ -30,7 +30,7 @@ Result Mbpoll(const std::string& options, const std::string& path, const std::st
 class MbpollTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v mbpoll >/dev/null 2>&1") != 0) GTEST_SKIP() << "mbpoll is not installed";
+        if (!test::Installed("mbpoll")) GTEST_SKIP() << "mbpoll is not installed";
         doc_.tags = {Tag(10, 16, 258), Tag(11, 16, 0xFFFF), Tag(12, 16, 3), Tag(13, 16, 4), Tag(20, 32, 0x12345678),
                      Tag(30, 16, 77, 4, 0), Tag(0, 1, 1, 1, 0), Tag(1, 1, 0, 1, 0), Tag(2, 1, 1, 1, 0)};
         SimulatorOptions options;

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "common/files.h"
+#include "common/shell.h"
 #include "common/tcp_peer.h"
 #include "docio/docio.h"
 #include "link/tcp_socket.h"
@@ -114,7 +115,7 @@ TEST_F(SimulateCommand, ServesThePtyItPrintsAndExitsCleanly) {
 }
 
 TEST_F(SimulateCommand, ServesOneEndOfASocatPairWithOptions) {
-    if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
+    if (!test::Installed("socat")) GTEST_SKIP() << "socat is not installed";
     const std::string a = (dir_ / "a").string(), b = (dir_ / "b").string();
     const pid_t socat = ::fork();
     if (socat == 0) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/mbap_frame.h"
 #include "common/shell.h"
 #include "common/tcp_peer.h"
 #include "common/wait.h"
@@ -19,17 +20,11 @@ using namespace nlt;
 using namespace nlt::sim;
 using namespace nlt::simtest;
 using namespace std::chrono_literals;
+using test::MbapFrame;
 using test::ReadBytes;
 using test::WriteBytes;
 
 namespace {
-
-Bytes Mbap(uint16_t transaction, const Bytes& body) {
-    Bytes m = {static_cast<uint8_t>(transaction >> 8), static_cast<uint8_t>(transaction), 0, 0,
-               static_cast<uint8_t>(body.size() >> 8), static_cast<uint8_t>(body.size())};
-    for (uint8_t b : body) m.push_back(b);
-    return m;
-}
 
 // The same request as an RTU frame without its CRC: unit id and PDU.
 Bytes Body(const Bytes& rtu) { return Bytes(rtu.begin(), rtu.end() - 2); }
@@ -75,10 +70,10 @@ TEST_F(TcpServer, AnswersModbusTcpUnderTheRequestsHeader) {
     Start(NetworkFraming::ModbusTcp);
     EXPECT_EQ(address_, "127.0.0.1:" + std::to_string(port_));
     auto s = Connect();
-    EXPECT_EQ(Ask(*s, Mbap(0x0A0B, Body(ReadRequest(5, 3, 10, 2))), 13),
-              Mbap(0x0A0B, {5, 3, 4, 0x12, 0x34, 0x00, 0x42}));
-    EXPECT_EQ(Ask(*s, Mbap(7, Body(WriteSingle(5, 11, 9))), 12), Mbap(7, Body(WriteSingle(5, 11, 9))));
-    EXPECT_EQ(Ask(*s, Mbap(8, Body(ReadRequest(5, 3, 14, 1))), 9), Mbap(8, {5, 0x83, 2}));
+    EXPECT_EQ(Ask(*s, MbapFrame(0x0A0B, Body(ReadRequest(5, 3, 10, 2))), 13),
+              MbapFrame(0x0A0B, {5, 3, 4, 0x12, 0x34, 0x00, 0x42}));
+    EXPECT_EQ(Ask(*s, MbapFrame(7, Body(WriteSingle(5, 11, 9))), 12), MbapFrame(7, Body(WriteSingle(5, 11, 9))));
+    EXPECT_EQ(Ask(*s, MbapFrame(8, Body(ReadRequest(5, 3, 14, 1))), 9), MbapFrame(8, {5, 0x83, 2}));
     EXPECT_EQ(sim_->HoldingRegister(11), 9);
 }
 
@@ -100,10 +95,11 @@ TEST_F(TcpServer, ServesSeveralClientsInTurn) {
     for (int i = 0; i < 3; ++i) clients.push_back(Connect());
     for (int round = 0; round < 3; ++round) {
         for (size_t i = 0; i < clients.size(); ++i)
-            WriteBytes(clients[i]->NativeHandle(), Mbap(static_cast<uint16_t>(100 * i + round), Body(ReadRequest(5, 3, 10, 1))));
+            WriteBytes(clients[i]->NativeHandle(),
+                       MbapFrame(static_cast<uint16_t>(100 * i + round), Body(ReadRequest(5, 3, 10, 1))));
         for (size_t i = 0; i < clients.size(); ++i)
             EXPECT_EQ(ReadBytes(clients[i]->NativeHandle(), 11, 2s),
-                      Mbap(static_cast<uint16_t>(100 * i + round), {5, 3, 2, 0x12, 0x34}));
+                      MbapFrame(static_cast<uint16_t>(100 * i + round), {5, 3, 2, 0x12, 0x34}));
     }
     EXPECT_EQ(sim_->Counters().connections, 3u);
 }
@@ -118,12 +114,12 @@ TEST_F(TcpServer, RefusesConnectionsPastTheLimit) {
     auto extra = Connect();
     EXPECT_TRUE(ClosedByServer(*extra));
     EXPECT_EQ(sim_->Counters().refused, 1u);
-    EXPECT_EQ(Ask(*clients[3], Mbap(1, Body(ReadRequest(5, 3, 11, 1))), 11), Mbap(1, {5, 3, 2, 0x00, 0x42}));
+    EXPECT_EQ(Ask(*clients[3], MbapFrame(1, Body(ReadRequest(5, 3, 11, 1))), 11), MbapFrame(1, {5, 3, 2, 0x00, 0x42}));
     // A place that frees up is taken again.
     clients[0].reset();
     ASSERT_TRUE(test::WaitUntil([&] {
         auto again = Connect();
-        return Ask(*again, Mbap(2, Body(ReadRequest(5, 3, 11, 1))), 11).size() == 11;
+        return Ask(*again, MbapFrame(2, Body(ReadRequest(5, 3, 11, 1))), 11).size() == 11;
     }));
 }
 
@@ -135,11 +131,11 @@ TEST_F(TcpServer, DropsASilentClient) {
     auto silent = Connect();
     auto talker = Connect();
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(Ask(*talker, Mbap(static_cast<uint16_t>(i), Body(ReadRequest(5, 3, 10, 1))), 11).size(), 11u);
+        EXPECT_EQ(Ask(*talker, MbapFrame(static_cast<uint16_t>(i), Body(ReadRequest(5, 3, 10, 1))), 11).size(), 11u);
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_TRUE(ClosedByServer(*silent));
-    EXPECT_EQ(Ask(*talker, Mbap(9, Body(ReadRequest(5, 3, 10, 1))), 11).size(), 11u);
+    EXPECT_EQ(Ask(*talker, MbapFrame(9, Body(ReadRequest(5, 3, 10, 1))), 11).size(), 11u);
     EXPECT_EQ(sim_->Counters().dropped, 1u);
 }
 
@@ -158,7 +154,7 @@ TEST_F(TcpServer, DropsAClientWithAHostileHeader) {
         WriteBytes(bad->NativeHandle(), h);
         EXPECT_TRUE(ClosedByServer(*bad));
         EXPECT_EQ(sim_->Counters().dropped, ++dropped);
-        EXPECT_EQ(Ask(*good, Mbap(3, Body(ReadRequest(5, 3, 10, 1))), 11), Mbap(3, {5, 3, 2, 0x12, 0x34}));
+        EXPECT_EQ(Ask(*good, MbapFrame(3, Body(ReadRequest(5, 3, 10, 1))), 11), MbapFrame(3, {5, 3, 2, 0x12, 0x34}));
     }
 }
 
@@ -168,21 +164,21 @@ TEST_F(TcpServer, FaultsActAsOnTheLine) {
     Start(NetworkFraming::ModbusTcp, options);
     auto s = Connect();
     const Bytes rq = Body(ReadRequest(5, 3, 10, 1));
-    EXPECT_EQ(Ask(*s, Mbap(1, rq), 11), Mbap(1, {5, 3, 2, 0x12, 0x34}));
-    EXPECT_TRUE(Ask(*s, Mbap(2, rq), 11, 300ms).empty());  // silence
-    const Bytes third = Ask(*s, Mbap(3, rq), 11);
+    EXPECT_EQ(Ask(*s, MbapFrame(1, rq), 11), MbapFrame(1, {5, 3, 2, 0x12, 0x34}));
+    EXPECT_TRUE(Ask(*s, MbapFrame(2, rq), 11, 300ms).empty());  // silence
+    const Bytes third = Ask(*s, MbapFrame(3, rq), 11);
     ASSERT_EQ(third.size(), 11u);
     EXPECT_NE(third[2] | third[3], 0);  // a bad CRC has nothing to spoil but the protocol id
-    EXPECT_TRUE(Ask(*s, Mbap(4, rq), 11, 300ms).empty());  // every second request
-    EXPECT_EQ(Ask(*s, Mbap(5, rq), 9), Mbap(5, {5, 0x83, 6}));
-    EXPECT_TRUE(Ask(*s, Mbap(6, rq), 11, 300ms).empty());
-    EXPECT_EQ(Ask(*s, Mbap(7, rq), 11), Mbap(7, {5, 3, 2, 0x12, 0x34}));
+    EXPECT_TRUE(Ask(*s, MbapFrame(4, rq), 11, 300ms).empty());  // every second request
+    EXPECT_EQ(Ask(*s, MbapFrame(5, rq), 9), MbapFrame(5, {5, 0x83, 6}));
+    EXPECT_TRUE(Ask(*s, MbapFrame(6, rq), 11, 300ms).empty());
+    EXPECT_EQ(Ask(*s, MbapFrame(7, rq), 11), MbapFrame(7, {5, 3, 2, 0x12, 0x34}));
 }
 
 class MbpollTcp : public TcpServer {
 protected:
     void SetUp() override {
-        if (std::system("command -v mbpoll >/dev/null 2>&1") != 0) GTEST_SKIP() << "mbpoll is not installed";
+        if (!test::Installed("mbpoll")) GTEST_SKIP() << "mbpoll is not installed";
         Start(NetworkFraming::ModbusTcp);
     }
     test::ShellResult Mbpoll(const std::string& options, const std::string& values = "") {
