@@ -59,14 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The reply goes on as the RTU frame it stands for, into the common check.
     nlt::ReplyBuffer reply{};
-    std::memcpy(reply.data(), r.Body(), r.BodySize());
-    const uint16_t crc = nlt::ModbusCrc16(reply.data(), r.BodySize());
-    reply[r.BodySize()] = static_cast<uint8_t>(crc & 0xFF);
-    reply[r.BodySize() + 1] = static_cast<uint8_t>(crc >> 8);
+    const size_t length = r.ToRtuFrame(reply);
     const nlt::FrameLogContext context{"fuzz", 1, false};
     const nlt::RequestFrame read = nlt::BuildReadRequest(kUnit, 3, 0, 10);
     const nlt::RequestFrame write = nlt::BuildWriteRequest(kUnit, 6, 1, 2);
-    nlt::CheckReply(context, read.data(), reply.data(), r.BodySize() + 2, true, 16);
-    nlt::CheckReply(context, write.data(), reply.data(), r.BodySize() + 2, false, 16);
+    nlt::CheckReply(context, read.data(), reply.data(), length, true, 16);
+    nlt::CheckReply(context, write.data(), reply.data(), length, false, 16);
     return 0;
 }

@@ -171,12 +171,7 @@ size_t NetworkLink::ExchangeMbap(const uint8_t* frame, unsigned timeoutMs, Reply
         return 0;
     }
     // Handed on as the RTU frame it stands for, so that one check serves every medium.
-    const size_t size = reader.BodySize();
-    std::memcpy(reply.data(), reader.Body(), size);
-    const uint16_t crc = ModbusCrc16(reply.data(), size);
-    reply[size] = static_cast<uint8_t>(crc & 0xFF);
-    reply[size + 1] = static_cast<uint8_t>(crc >> 8);
-    return size + 2;
+    return reader.ToRtuFrame(reply);
 }
 
 size_t NetworkLink::ExchangeRtu(const uint8_t* frame, size_t length, unsigned timeoutMs, ReplyBuffer& reply) {

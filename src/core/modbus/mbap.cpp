@@ -5,6 +5,7 @@
 
 #include "log/format.h"
 #include "log/log.h"
+#include "modbus/crc.h"
 
 namespace nlt {
 
@@ -33,6 +34,16 @@ MbapRequest BuildMbapRequest(uint16_t transactionId, const RequestFrame& rtu) {
 
 MbapHeader ParseMbapHeader(const uint8_t* bytes) {
     return MbapHeader{FrameWord(bytes), FrameWord(bytes + 2), FrameWord(bytes + 4), bytes[6]};
+}
+
+static_assert(kMbapMaxBody + 2 <= kReplyBufferSize, "a reply body and its CRC fit the reply buffer");
+
+size_t MbapReplyReader::ToRtuFrame(ReplyBuffer& out) const {
+    std::memcpy(out.data(), body_.data(), bodySize_);
+    const uint16_t crc = ModbusCrc16(out.data(), bodySize_);
+    out[bodySize_] = static_cast<uint8_t>(crc & 0xFF);
+    out[bodySize_ + 1] = static_cast<uint8_t>(crc >> 8);
+    return bodySize_ + 2;
 }
 
 size_t MbapReplyReader::Wanted() const {

@@ -72,6 +72,9 @@ public:
     // Unit id and PDU of a complete reply: the shape of an RTU reply without its CRC.
     const uint8_t* Body() const { return body_.data(); }
     size_t BodySize() const { return bodySize_; }
+    // A complete reply as the RTU frame it stands for (Body() and its CRC),
+    // written to the front of `out`; returns the frame's size.
+    size_t ToRtuFrame(ReplyBuffer& out) const;
 
 private:
     enum class HeaderVerdict { Current, Stale, Malformed };
