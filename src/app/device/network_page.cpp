@@ -46,9 +46,13 @@ void ppNetwork::ShowSettings(const opcDeviceInfo& device, int deviceNumber) {
     if (deviceNumber >= 0 && deviceNumber <= kMaxTcpUnit) m_edDeviceNumber->setText(QString::number(deviceNumber));
 }
 
+QString ppNetwork::FramingName(NetworkFraming framing) {
+    return framing == NetworkFraming::RtuOverTcp ? QStringLiteral("Modbus RTU поверх TCP") : QStringLiteral("Modbus TCP");
+}
+
 void ppNetwork::AddFramings(QComboBox* list) {
-    list->addItem(QStringLiteral("Modbus TCP"), static_cast<int>(NetworkFraming::ModbusTcp));
-    list->addItem(QStringLiteral("Modbus RTU поверх TCP"), static_cast<int>(NetworkFraming::RtuOverTcp));
+    for (NetworkFraming framing : {NetworkFraming::ModbusTcp, NetworkFraming::RtuOverTcp})
+        list->addItem(FramingName(framing), static_cast<int>(framing));
 }
 
 NetworkFraming ppNetwork::FramingOf(const QComboBox* list) {

@@ -25,6 +25,8 @@ public:
     static constexpr int kMinRtuDevice = 1;
     static constexpr int kMaxRtuDevice = 247;
 
+    // "Modbus TCP" or "Modbus RTU поверх TCP".
+    static QString FramingName(NetworkFraming framing);
     // Fills a list with the framings, "Modbus TCP" first.
     static void AddFramings(QComboBox* list);
     static NetworkFraming FramingOf(const QComboBox* list);

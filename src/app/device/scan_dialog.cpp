@@ -337,8 +337,7 @@ QString dlgScanDevice::TargetText() const {
     return QStringLiteral("%1%2%3:%4 (%5)")
         .arg(v6 ? QStringLiteral("[") : QString(), m_host, v6 ? QStringLiteral("]") : QString())
         .arg(m_netPort)
-        .arg(m_framing == NetworkFraming::RtuOverTcp ? QStringLiteral("Modbus RTU поверх TCP")
-                                                     : QStringLiteral("Modbus TCP"));
+        .arg(ppNetwork::FramingName(m_framing));
 }
 
 void dlgScanDevice::UpdateButtons() {
