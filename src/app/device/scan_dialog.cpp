@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
+#include <type_traits>
 
 #include "prompts.h"
 #include "model/document.h"
@@ -27,19 +29,10 @@
 #include "modbus/link_scan_line.h"
 #include "network_page.h"
 #include "port_enumeration.h"
+#include "serial_page.h"
 #include "text/encoding.h"
 
 namespace nlt {
-
-namespace {
-
-const char* const kParityLabels[] = {"Нет", "EVEN", "ODD"};
-const uint8_t kParityCodes[] = {0, 2, 1};  // the list follows its labels, as on the connection sheet
-
-QString ParityLabel(uint8_t code) { return QString::fromUtf8(code == 2 ? "EVEN" : code == 1 ? "ODD" : "Нет"); }
-QString StopBitsLabel(uint8_t code) { return code == 1 ? QStringLiteral("1.5") : code == 2 ? QStringLiteral("2") : QStringLiteral("1"); }
-
-}  // namespace
 
 QString dlgScanDevice::RefusedText() {
     return QStringLiteral("Поиск устройства невозможен, пока идёт опрос устройства или загрузка параметров.");
@@ -48,6 +41,8 @@ QString dlgScanDevice::RefusedText() {
 bool dlgScanDevice::DocumentIdle(const nltConfigDoc& doc) {
     return doc.Session().Job() == SessionJob::None;
 }
+
+static_assert(std::extent_v<decltype(dlgScanDevice::m_chkParity)> == std::size(ppSerial::kParities));
 
 dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
     : QDialog(parent), m_pDoc(doc), m_settings(settings) {
@@ -94,7 +89,8 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
 
     auto* parities = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
-        m_chkParity[i] = new QCheckBox(QString::fromUtf8(kParityLabels[i]), this);
+        // The boxes follow the connection sheet's parity list.
+        m_chkParity[i] = new QCheckBox(QString::fromUtf8(ppSerial::kParities[i].label), this);
         m_chkParity[i]->setChecked(true);
         parities->addWidget(m_chkParity[i]);
     }
@@ -202,7 +198,7 @@ bool dlgScanDevice::Start() {
             bauds.push_back(m_lstSpeeds->item(i)->data(Qt::UserRole).toUInt());
     std::vector<uint8_t> parities;
     for (int i = 0; i < 3; ++i)
-        if (m_chkParity[i]->isChecked()) parities.push_back(kParityCodes[i]);
+        if (m_chkParity[i]->isChecked()) parities.push_back(ppSerial::kParities[i].code);
     if (!network && (bauds.empty() || parities.empty())) {
         Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Выберите хотя бы одну скорость и одну четность."));
         return false;
@@ -281,7 +277,8 @@ void dlgScanDevice::OnFound(const ScanFind& f) {
     const QString none = QStringLiteral("—");
     auto* item = new QTreeWidgetItem(
         m_finds, {QString::number(f.address), m_network ? none : QString::number(f.setting.baud),
-                  m_network ? none : ParityLabel(f.setting.parity), m_network ? none : StopBitsLabel(f.setting.stopBits),
+                  m_network ? none : ppSerial::ParityLabel(f.setting.parity),
+                  m_network ? none : ppSerial::StopBitsLabel(f.setting.stopBits),
                   QString::fromStdString(DescribeProbeReply(m_probe, f.reply))});
     item->setData(0, Qt::UserRole, static_cast<int>(m_found.size() - 1));
     if (m_found.size() == 1) m_finds->setCurrentItem(item);

@@ -24,6 +24,18 @@ public:
     static constexpr int kMinTimeout = 100;
     static constexpr int kMaxTimeout = 9999;
 
+    // The parity list in its order, each label with its line code.
+    struct ParityChoice {
+        const char* label;
+        uint8_t code;
+    };
+    static constexpr ParityChoice kParities[] = {{"Нет", 0}, {"EVEN", 2}, {"ODD", 1}};
+    // The stop-bit list, indexed by the line code.
+    static constexpr const char* kStopBitsLabels[] = {"1", "1.5", "2"};
+    // The labels of line codes; an unknown code reads as the first item's.
+    static QString ParityLabel(uint8_t code);
+    static QString StopBitsLabel(uint8_t code);
+
     // Fills the lists (ports from the system and the settings' port map) and
     // sets the defaults: no parity, one stop bit, 9600 baud, device 1, 1000 ms.
     ppSerial(QSettings& settings, QWidget* parent = nullptr);
