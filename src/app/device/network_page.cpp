@@ -60,12 +60,17 @@ NetworkFraming ppNetwork::FramingOf(const QComboBox* list) {
                                                                                        : NetworkFraming::ModbusTcp;
 }
 
+bool ppNetwork::CheckHost(QWidget* owner, const QString& host) {
+    if (!host.isEmpty() && !host.contains(QLatin1Char(' '))) return true;
+    Prompts::Current().Message(owner, ApplicationTitle(), QStringLiteral("Введите IP-адрес или имя узла."));
+    return false;
+}
+
 NetworkFraming ppNetwork::Framing() const { return FramingOf(m_cbFraming); }
 
 bool ppNetwork::ExchangeAndValidate() {
     const QString host = m_edAddress->text().trimmed();
-    if (host.isEmpty() || host.contains(QLatin1Char(' '))) {
-        Prompts::Current().Message(window(), ApplicationTitle(), QStringLiteral("Введите IP-адрес или имя узла."));
+    if (!CheckHost(window(), host)) {
         m_edAddress->setFocus();
         m_edAddress->selectAll();
         return false;

@@ -30,6 +30,9 @@ public:
     // Fills a list with the framings, "Modbus TCP" first.
     static void AddFramings(QComboBox* list);
     static NetworkFraming FramingOf(const QComboBox* list);
+    // Whether the trimmed `host` can name a device (not empty, no spaces);
+    // when not, says so over `owner` and returns false.
+    static bool CheckHost(QWidget* owner, const QString& host);
 
     // Defaults: 127.0.0.1, port 502, Modbus TCP, device 1, 1000 ms.
     explicit ppNetwork(QWidget* parent = nullptr);

@@ -182,8 +182,7 @@ bool dlgScanDevice::Start() {
     }
     const bool network = m_rbNetwork->isChecked();
     const QString host = m_edHost->text().trimmed();
-    if (network && (host.isEmpty() || host.contains(QLatin1Char(' ')))) {
-        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Введите IP-адрес или имя узла."));
+    if (network && !ppNetwork::CheckHost(this, host)) {
         m_edHost->setFocus();
         return false;
     }
