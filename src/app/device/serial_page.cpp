@@ -145,13 +145,9 @@ void ppSerial::AddMappedPort(unsigned number, const QString& path) {
     SelectPort(number);
 }
 
-bool ppSerial::ExchangeInt(QLineEdit* edit, int low, int high, int& out) {
-    return ExchangeIntField(window(), edit, low, high, out);
-}
-
 bool ppSerial::ExchangeAndValidate() {
-    return ExchangeInt(m_edDeviceNumber, kMinDeviceNumber, kMaxDeviceNumber, m_nDeviceNumber) &&
-           ExchangeInt(m_edTimeout, kMinTimeout, kMaxTimeout, m_nTimeout);
+    return ExchangeIntField(window(), m_edDeviceNumber, kMinDeviceNumber, kMaxDeviceNumber, m_nDeviceNumber) &&
+           ExchangeIntField(window(), m_edTimeout, kMinTimeout, kMaxTimeout, m_nTimeout);
 }
 
 int ppSerial::PortNumber() const {

@@ -77,7 +77,6 @@ public:
 private:
     void FillPorts();
     void OnPortActivated(int index);
-    bool ExchangeInt(QLineEdit* edit, int low, int high, int& out);
 
     QSettings& m_settings;
     int m_lastPortIndex = -1;
