@@ -132,8 +132,7 @@ bool dlgConnect::StoreSerial() {
         m_pDoc, {line, static_cast<uint16_t>(m_pSerialPage->Timeout()),
                  static_cast<uint8_t>(m_pSerialPage->DeviceNumber()), static_cast<unsigned>(m_spReadGap->value())});
     if (error == LineSettingsError::ComPort) {
-        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Порт COM%1 нельзя использовать: номер порта должен быть от 1 до 255.")
-                                    .arg(port));
+        Prompts::Current().Message(this, ApplicationTitle(), ppSerial::PortOutOfRangeText(static_cast<unsigned>(port)));
         m_pSerialPage->m_cbPort->setFocus();
         return false;
     }

@@ -191,6 +191,13 @@ bool dlgScanDevice::Start() {
         Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не выбран последовательный порт."));
         return false;
     }
+    const unsigned port = network ? 0 : m_cbPort->itemData(portIndex).toUInt();
+    if (port > kMaxComPort) {
+        // The line would be opened by a one-byte port number: another port.
+        Prompts::Current().Message(this, ApplicationTitle(), ppSerial::PortOutOfRangeText(port));
+        m_cbPort->setFocus();
+        return false;
+    }
     std::vector<uint32_t> bauds;
     for (int i = 0; i < m_lstSpeeds->count(); ++i)
         if (m_lstSpeeds->item(i)->checkState() == Qt::Checked)
@@ -219,7 +226,7 @@ bool dlgScanDevice::Start() {
 
     Join();
     m_network = network;
-    m_port = network ? 0 : m_cbPort->itemData(portIndex).toUInt();
+    m_port = port;
     m_host = host;
     m_netPort = static_cast<uint16_t>(m_spNetPort->value());
     m_framing = ppNetwork::FramingOf(m_cbFraming);

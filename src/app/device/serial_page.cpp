@@ -35,6 +35,10 @@ QString ppSerial::StopBitsLabel(uint8_t code) {
 
 QString ppSerial::MapItemText() { return QStringLiteral("Назначить номер другому устройству..."); }
 
+QString ppSerial::PortOutOfRangeText(unsigned number) {
+    return QStringLiteral("Порт COM%1 нельзя использовать: номер порта должен быть от 1 до 255.").arg(number);
+}
+
 ppSerial::ppSerial(QSettings& settings, QWidget* parent) : QWidget(parent), m_settings(settings) {
     m_cbPort = new QComboBox(this);
     m_cbPort->setSizeAdjustPolicy(QComboBox::AdjustToContents);

@@ -71,6 +71,9 @@ public:
 
     // The port list's last item, which maps a device path to a port number.
     static QString MapItemText();
+    // Why a port above COM255 cannot be used: a device record keeps its number
+    // in one byte, so COM300 would open COM44.
+    static QString PortOutOfRangeText(unsigned number);
     // Maps `path` to `number` (settings and port map) and selects the new item.
     void AddMappedPort(unsigned number, const QString& path);
 
