@@ -52,7 +52,7 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
     m_cbPort = new QComboBox(this);
     LoadPortMap(m_settings);
     for (const SerialPortEntry& p : ListSerialPorts())
-        m_cbPort->addItem(QStringLiteral("COM%1 <%2>").arg(p.number).arg(p.description), p.number);
+        m_cbPort->addItem(ppSerial::PortItemText(p.number, p.description), p.number);
     if (int i = m_cbPort->findData(static_cast<unsigned>(device.comPort)); i >= 0) m_cbPort->setCurrentIndex(i);
 
     // A network device: the sheet's last address, port and framing to start with.

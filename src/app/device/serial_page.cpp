@@ -35,6 +35,10 @@ QString ppSerial::StopBitsLabel(uint8_t code) {
 
 QString ppSerial::MapItemText() { return QStringLiteral("Назначить номер другому устройству..."); }
 
+QString ppSerial::PortItemText(unsigned number, const QString& description) {
+    return QStringLiteral("COM%1 <%2>").arg(number).arg(description);
+}
+
 QString ppSerial::PortOutOfRangeText(unsigned number) {
     return QStringLiteral("Порт COM%1 нельзя использовать: номер порта должен быть от 1 до 255.").arg(number);
 }
@@ -93,8 +97,7 @@ void ppSerial::FillPorts() {
     QStringList descriptions;
     if (EnumerateSerialPorts(numbers, descriptions)) {
         for (size_t i = 0; i < numbers.size(); ++i)
-            m_cbPort->addItem(QStringLiteral("COM%1 <%2>").arg(numbers[i]).arg(descriptions.value(static_cast<qsizetype>(i))),
-                              numbers[i]);
+            m_cbPort->addItem(PortItemText(numbers[i], descriptions.value(static_cast<qsizetype>(i))), numbers[i]);
     }
     const bool any = m_cbPort->count() > 0;
     m_cbPort->addItem(MapItemText(), kMapItem);

@@ -69,6 +69,8 @@ public:
     QLineEdit* m_edTimeout = nullptr;
     QCheckBox* m_chkEarlyEnd = nullptr;
 
+    // A port's item in a port list: "COM3 <description>".
+    static QString PortItemText(unsigned number, const QString& description);
     // The port list's last item, which maps a device path to a port number.
     static QString MapItemText();
     // Why a port above COM255 cannot be used: a device record keeps its number
