@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/device/scan_dialog.h"
+#include "app/device/serial_page.h"
 #include "modbus/poller.h"
 #include "model/nlt_file.h"
 #include "device_support.h"
@@ -174,6 +175,20 @@ TEST_F(ScanDialogTest, RefusedWhileThePollRuns) {
     EXPECT_TRUE(dialog.Start());
     EXPECT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
     EXPECT_EQ(dialog.m_finds->topLevelItemCount(), 1);
+}
+
+TEST_F(ScanDialogTest, RefusesAPortAboveCom255) {
+    // The line is opened by the record's one-byte number: COM300 would scan COM44.
+    settings->setValue(QStringLiteral("Ports/COM300"), QStringLiteral("/dev/ttyNLT300"));
+    nltConfigDoc doc;
+    LoadSample(doc);
+    dlgScanDevice dialog(doc, *settings);
+    const int com300 = dialog.m_cbPort->findData(300u);
+    ASSERT_GE(com300, 0);
+    dialog.m_cbPort->setCurrentIndex(com300);
+    EXPECT_FALSE(dialog.Start());
+    EXPECT_FALSE(dialog.Running());
+    EXPECT_EQ(messages.messages, QStringList{ppSerial::PortOutOfRangeText(300)});
 }
 
 }  // namespace

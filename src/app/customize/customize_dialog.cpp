@@ -41,7 +41,7 @@ QMimeData* DragSourceList::mimeData(const QList<QListWidgetItem*>& items) const 
 void DragSourceList::startDrag(Qt::DropActions) { QListWidget::startDrag(Qt::CopyAction); }
 
 CustomizeDialog::CustomizeDialog(ToolbarCustomizer& customizer, QWidget* parent)
-    : QDialog(parent), customizer_(customizer), pages_(new QTabWidget(this)) {
+    : QDialog(parent), customizer_(customizer), categoryList_(customizer.Categories()), pages_(new QTabWidget(this)) {
     setWindowTitle(QStringLiteral("Customize"));
     pages_->addTab(MakeToolbarsPage(), QStringLiteral("Toolbars"));
     pages_->addTab(MakeCommandsPage(), QStringLiteral("Commands"));
@@ -151,7 +151,7 @@ QWidget* CustomizeDialog::MakeCommandsPage() {
     categories_ = new QListWidget(page);
     commands_ = new DragSourceList(DragSourceList::Payload::Command, page);
     commands_->setIconSize(QSize(16, 16));
-    for (const auto& c : customizer_.Categories()) categories_->addItem(c.name);
+    for (const auto& c : categoryList_) categories_->addItem(c.name);
     connect(categories_, &QListWidget::currentRowChanged, this, [this](int row) { FillCommands(commands_, row); });
 
     auto* lists = new QHBoxLayout;
@@ -194,9 +194,8 @@ QWidget* CustomizeDialog::MakeCommandsPage() {
 
 void CustomizeDialog::FillCommands(QListWidget* list, int category) {
     list->clear();
-    const auto categories = customizer_.Categories();
-    if (category < 0 || category >= static_cast<int>(categories.size())) return;
-    for (int id : categories[static_cast<size_t>(category)].commands) {
+    if (category < 0 || category >= static_cast<int>(categoryList_.size())) return;
+    for (int id : categoryList_[static_cast<size_t>(category)].commands) {
         auto* item = new QListWidgetItem(customizer_.CommandIcon(id), customizer_.CommandName(id), list);
         item->setData(kIdRole, id);
     }
@@ -213,7 +212,7 @@ QWidget* CustomizeDialog::MakeKeyboardPage() {
     assign_ = new QPushButton(QStringLiteral("Assign"), page);
     remove_ = new QPushButton(QStringLiteral("Remove"), page);
     resetKeys_ = new QPushButton(QStringLiteral("Reset All"), page);
-    for (const auto& c : customizer_.Categories()) keyCategory_->addItem(c.name);
+    for (const auto& c : categoryList_) keyCategory_->addItem(c.name);
 
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("Category:"), page));

@@ -5,6 +5,9 @@
 
 #include <QDialog>
 #include <QListWidget>
+#include <vector>
+
+#include "customize/command_catalog.h"
 
 class QComboBox;
 class QKeySequenceEdit;
@@ -73,6 +76,8 @@ private:
     int SelectedKeyCommand() const;
 
     ToolbarCustomizer& customizer_;
+    // The command categories both pages list, gathered once: the command table does not change.
+    const std::vector<CommandCategory> categoryList_;
     QTabWidget* pages_;
 
     QListWidget* toolbars_ = nullptr;

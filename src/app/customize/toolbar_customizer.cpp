@@ -33,6 +33,16 @@ const QString kTitle = QStringLiteral("Customize");
 
 QString UserBarKey(int id) { return QStringLiteral("User%1").arg(id); }
 
+// The settings group of one toolbar.
+QString BarPrefix(const QString& key) { return kBarsGroup + QLatin1Char('/') + key; }
+
+// The buttons of a built-in toolbar's layout, all shown; none for a user toolbar.
+std::vector<ToolbarCustomizer::Button> DefaultButtons(int resource) {
+    std::vector<ToolbarCustomizer::Button> buttons;
+    for (int id : ToolbarLayout(resource)) buttons.push_back({id, -1, false});
+    return buttons;
+}
+
 // A button dragged from a toolbar moves; a command or image dragged from the
 // dialog's lists is copied and stays listed.
 Qt::DropAction DropActionFor(Qt::DropActions possible) {
@@ -87,7 +97,7 @@ ToolbarCustomizer::Bar& ToolbarCustomizer::Adopt(QToolBar* toolbar, const QStrin
     bar->userId = userId;
     bar->toolbar = toolbar;
     toolbar->setObjectName(key);
-    for (int id : ToolbarLayout(resource)) bar->buttons.push_back({id, -1, false});
+    bar->buttons = DefaultButtons(resource);
     toolbar->setAcceptDrops(true);
     toolbar->installEventFilter(this);
 
@@ -238,9 +248,7 @@ bool ToolbarCustomizer::DeleteUserBar(QToolBar* toolbar) {
 void ToolbarCustomizer::ResetBar(QToolBar* toolbar) {
     Bar* b = Find(toolbar);
     if (b == nullptr || b->userId != 0) return;
-    std::vector<Button> buttons;
-    for (int id : ToolbarLayout(b->resource)) buttons.push_back({id, -1, false});
-    SetButtons(toolbar, std::move(buttons));
+    SetButtons(toolbar, DefaultButtons(b->resource));
 }
 
 void ToolbarCustomizer::SetButtonHidden(QToolBar* toolbar, int index, bool hidden) {
@@ -514,10 +522,8 @@ void ToolbarCustomizer::Save() const {
     settings.remove(kBarsGroup);
     QStringList userIds;
     for (const auto& b : bars_) {
-        const QString prefix = kBarsGroup + QLatin1Char('/') + b->key;
-        std::vector<Button> defaults;
-        for (int id : ToolbarLayout(b->resource)) defaults.push_back({id, -1, false});
-        if (b->userId != 0 || b->buttons != defaults) settings.setValue(prefix + QStringLiteral("/Buttons"), EncodeButtons(b->buttons));
+        const QString prefix = BarPrefix(b->key);
+        if (b->userId != 0 || b->buttons != DefaultButtons(b->resource)) settings.setValue(prefix + QStringLiteral("/Buttons"), EncodeButtons(b->buttons));
         if (b->userId == 0) continue;
         settings.setValue(prefix + QStringLiteral("/Name"), b->toolbar->windowTitle());
         userIds << QString::number(b->userId);
@@ -549,7 +555,7 @@ void ToolbarCustomizer::Restore() {
         return buttons;
     };
     for (const auto& b : bars_) {
-        const QVariant stored = settings.value(kBarsGroup + QLatin1Char('/') + b->key + QStringLiteral("/Buttons"));
+        const QVariant stored = settings.value(BarPrefix(b->key) + QStringLiteral("/Buttons"));
         if (stored.isValid()) {
             b->buttons = decode(stored.toString());
             Rebuild(*b);
@@ -559,7 +565,7 @@ void ToolbarCustomizer::Restore() {
         bool ok = false;
         const int id = part.trimmed().toInt(&ok);
         if (!ok || id < kFirstUserBar || id > kLastUserBar || UserBar(id) != nullptr) continue;
-        const QString prefix = kBarsGroup + QLatin1Char('/') + UserBarKey(id);
+        const QString prefix = BarPrefix(UserBarKey(id));
         QString name = settings.value(prefix + QStringLiteral("/Name")).toString().trimmed();
         if (name.isEmpty()) name = QStringLiteral("Custom %1").arg(id - kFirstUserBar + 1);
         Bar& bar = Adopt(MakeToolbar(name, UserBarKey(id)), UserBarKey(id), 0, id);

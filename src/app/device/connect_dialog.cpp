@@ -100,15 +100,17 @@ void dlgConnect::accept() {
     PollerOptions options;
     options.line.earlyEnd = !network && m_pSerialPage->EarlyEnd();
     options.prompt = &UiJobPrompt::Shared();
+    std::string refusal;
+    bool started = false;
     try {
-        std::string refusal;
-        if (!PollerJob::Start(m_pDoc, options, &refusal)) {
-            Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить опрос устройства: %1").arg(QString::fromStdString(refusal)));
-            return;
-        }
+        started = PollerJob::Start(m_pDoc, options, &refusal) != nullptr;
     } catch (const std::exception& e) {
         // No thread: nothing runs and nothing is recorded.
-        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить опрос устройства: %1").arg(QString::fromUtf8(e.what())));
+        refusal = e.what();
+    }
+    if (!started) {
+        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить опрос устройства: %1")
+                                                                 .arg(QString::fromStdString(refusal)));
         return;
     }
     QDialog::accept();
@@ -130,8 +132,7 @@ bool dlgConnect::StoreSerial() {
         m_pDoc, {line, static_cast<uint16_t>(m_pSerialPage->Timeout()),
                  static_cast<uint8_t>(m_pSerialPage->DeviceNumber()), static_cast<unsigned>(m_spReadGap->value())});
     if (error == LineSettingsError::ComPort) {
-        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Порт COM%1 нельзя использовать: номер порта должен быть от 1 до 255.")
-                                    .arg(port));
+        Prompts::Current().Message(this, ApplicationTitle(), ppSerial::PortOutOfRangeText(static_cast<unsigned>(port)));
         m_pSerialPage->m_cbPort->setFocus();
         return false;
     }

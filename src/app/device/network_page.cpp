@@ -46,9 +46,13 @@ void ppNetwork::ShowSettings(const opcDeviceInfo& device, int deviceNumber) {
     if (deviceNumber >= 0 && deviceNumber <= kMaxTcpUnit) m_edDeviceNumber->setText(QString::number(deviceNumber));
 }
 
+QString ppNetwork::FramingName(NetworkFraming framing) {
+    return framing == NetworkFraming::RtuOverTcp ? QStringLiteral("Modbus RTU поверх TCP") : QStringLiteral("Modbus TCP");
+}
+
 void ppNetwork::AddFramings(QComboBox* list) {
-    list->addItem(QStringLiteral("Modbus TCP"), static_cast<int>(NetworkFraming::ModbusTcp));
-    list->addItem(QStringLiteral("Modbus RTU поверх TCP"), static_cast<int>(NetworkFraming::RtuOverTcp));
+    for (NetworkFraming framing : {NetworkFraming::ModbusTcp, NetworkFraming::RtuOverTcp})
+        list->addItem(FramingName(framing), static_cast<int>(framing));
 }
 
 NetworkFraming ppNetwork::FramingOf(const QComboBox* list) {
@@ -56,12 +60,17 @@ NetworkFraming ppNetwork::FramingOf(const QComboBox* list) {
                                                                                        : NetworkFraming::ModbusTcp;
 }
 
+bool ppNetwork::CheckHost(QWidget* owner, const QString& host) {
+    if (!host.isEmpty() && !host.contains(QLatin1Char(' '))) return true;
+    Prompts::Current().Message(owner, ApplicationTitle(), QStringLiteral("Введите IP-адрес или имя узла."));
+    return false;
+}
+
 NetworkFraming ppNetwork::Framing() const { return FramingOf(m_cbFraming); }
 
 bool ppNetwork::ExchangeAndValidate() {
     const QString host = m_edAddress->text().trimmed();
-    if (host.isEmpty() || host.contains(QLatin1Char(' '))) {
-        Prompts::Current().Message(window(), ApplicationTitle(), QStringLiteral("Введите IP-адрес или имя узла."));
+    if (!CheckHost(window(), host)) {
         m_edAddress->setFocus();
         m_edAddress->selectAll();
         return false;

@@ -25,9 +25,14 @@ public:
     static constexpr int kMinRtuDevice = 1;
     static constexpr int kMaxRtuDevice = 247;
 
+    // "Modbus TCP" or "Modbus RTU поверх TCP".
+    static QString FramingName(NetworkFraming framing);
     // Fills a list with the framings, "Modbus TCP" first.
     static void AddFramings(QComboBox* list);
     static NetworkFraming FramingOf(const QComboBox* list);
+    // Whether the trimmed `host` can name a device (not empty, no spaces);
+    // when not, says so over `owner` and returns false.
+    static bool CheckHost(QWidget* owner, const QString& host);
 
     // Defaults: 127.0.0.1, port 502, Modbus TCP, device 1, 1000 ms.
     explicit ppNetwork(QWidget* parent = nullptr);

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
+#include <type_traits>
 
 #include "prompts.h"
 #include "model/document.h"
@@ -27,19 +29,10 @@
 #include "modbus/link_scan_line.h"
 #include "network_page.h"
 #include "port_enumeration.h"
+#include "serial_page.h"
 #include "text/encoding.h"
 
 namespace nlt {
-
-namespace {
-
-const char* const kParityLabels[] = {"Нет", "EVEN", "ODD"};
-const uint8_t kParityCodes[] = {0, 2, 1};  // the list follows its labels, as on the connection sheet
-
-QString ParityLabel(uint8_t code) { return QString::fromUtf8(code == 2 ? "EVEN" : code == 1 ? "ODD" : "Нет"); }
-QString StopBitsLabel(uint8_t code) { return code == 1 ? QStringLiteral("1.5") : code == 2 ? QStringLiteral("2") : QStringLiteral("1"); }
-
-}  // namespace
 
 QString dlgScanDevice::RefusedText() {
     return QStringLiteral("Поиск устройства невозможен, пока идёт опрос устройства или загрузка параметров.");
@@ -49,6 +42,8 @@ bool dlgScanDevice::DocumentIdle(const nltConfigDoc& doc) {
     return doc.Session().Job() == SessionJob::None;
 }
 
+static_assert(std::extent_v<decltype(dlgScanDevice::m_chkParity)> == std::size(ppSerial::kParities));
+
 dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
     : QDialog(parent), m_pDoc(doc), m_settings(settings) {
     setWindowTitle(QStringLiteral("Поиск устройства"));
@@ -57,7 +52,7 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
     m_cbPort = new QComboBox(this);
     LoadPortMap(m_settings);
     for (const SerialPortEntry& p : ListSerialPorts())
-        m_cbPort->addItem(QStringLiteral("COM%1 <%2>").arg(p.number).arg(p.description), p.number);
+        m_cbPort->addItem(ppSerial::PortItemText(p.number, p.description), p.number);
     if (int i = m_cbPort->findData(static_cast<unsigned>(device.comPort)); i >= 0) m_cbPort->setCurrentIndex(i);
 
     // A network device: the sheet's last address, port and framing to start with.
@@ -94,7 +89,8 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
 
     auto* parities = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
-        m_chkParity[i] = new QCheckBox(QString::fromUtf8(kParityLabels[i]), this);
+        // The boxes follow the connection sheet's parity list.
+        m_chkParity[i] = new QCheckBox(QString::fromUtf8(ppSerial::kParities[i].label), this);
         m_chkParity[i]->setChecked(true);
         parities->addWidget(m_chkParity[i]);
     }
@@ -186,8 +182,7 @@ bool dlgScanDevice::Start() {
     }
     const bool network = m_rbNetwork->isChecked();
     const QString host = m_edHost->text().trimmed();
-    if (network && (host.isEmpty() || host.contains(QLatin1Char(' ')))) {
-        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Введите IP-адрес или имя узла."));
+    if (network && !ppNetwork::CheckHost(this, host)) {
         m_edHost->setFocus();
         return false;
     }
@@ -196,13 +191,20 @@ bool dlgScanDevice::Start() {
         Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не выбран последовательный порт."));
         return false;
     }
+    const unsigned port = network ? 0 : m_cbPort->itemData(portIndex).toUInt();
+    if (port > kMaxComPort) {
+        // The line would be opened by a one-byte port number: another port.
+        Prompts::Current().Message(this, ApplicationTitle(), ppSerial::PortOutOfRangeText(port));
+        m_cbPort->setFocus();
+        return false;
+    }
     std::vector<uint32_t> bauds;
     for (int i = 0; i < m_lstSpeeds->count(); ++i)
         if (m_lstSpeeds->item(i)->checkState() == Qt::Checked)
             bauds.push_back(m_lstSpeeds->item(i)->data(Qt::UserRole).toUInt());
     std::vector<uint8_t> parities;
     for (int i = 0; i < 3; ++i)
-        if (m_chkParity[i]->isChecked()) parities.push_back(kParityCodes[i]);
+        if (m_chkParity[i]->isChecked()) parities.push_back(ppSerial::kParities[i].code);
     if (!network && (bauds.empty() || parities.empty())) {
         Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Выберите хотя бы одну скорость и одну четность."));
         return false;
@@ -224,7 +226,7 @@ bool dlgScanDevice::Start() {
 
     Join();
     m_network = network;
-    m_port = network ? 0 : m_cbPort->itemData(portIndex).toUInt();
+    m_port = port;
     m_host = host;
     m_netPort = static_cast<uint16_t>(m_spNetPort->value());
     m_framing = ppNetwork::FramingOf(m_cbFraming);
@@ -281,7 +283,8 @@ void dlgScanDevice::OnFound(const ScanFind& f) {
     const QString none = QStringLiteral("—");
     auto* item = new QTreeWidgetItem(
         m_finds, {QString::number(f.address), m_network ? none : QString::number(f.setting.baud),
-                  m_network ? none : ParityLabel(f.setting.parity), m_network ? none : StopBitsLabel(f.setting.stopBits),
+                  m_network ? none : ppSerial::ParityLabel(f.setting.parity),
+                  m_network ? none : ppSerial::StopBitsLabel(f.setting.stopBits),
                   QString::fromStdString(DescribeProbeReply(m_probe, f.reply))});
     item->setData(0, Qt::UserRole, static_cast<int>(m_found.size() - 1));
     if (m_found.size() == 1) m_finds->setCurrentItem(item);
@@ -337,8 +340,7 @@ QString dlgScanDevice::TargetText() const {
     return QStringLiteral("%1%2%3:%4 (%5)")
         .arg(v6 ? QStringLiteral("[") : QString(), m_host, v6 ? QStringLiteral("]") : QString())
         .arg(m_netPort)
-        .arg(m_framing == NetworkFraming::RtuOverTcp ? QStringLiteral("Modbus RTU поверх TCP")
-                                                     : QStringLiteral("Modbus TCP"));
+        .arg(ppNetwork::FramingName(m_framing));
 }
 
 void dlgScanDevice::UpdateButtons() {

@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QSignalBlocker>
 
+#include <iterator>
+
 #include "int_field.h"
 #include "model/records.h"
 #include "port_enumeration.h"
@@ -21,7 +23,25 @@ constexpr unsigned kMapItem = 0;  // item data of the "map a device" entry
 const uint32_t kSpeeds[] = {9600, 19200, 38400, 57600, 115200};
 }  // namespace
 
+QString ppSerial::ParityLabel(uint8_t code) {
+    for (const ParityChoice& parity : kParities)
+        if (parity.code == code) return QString::fromUtf8(parity.label);
+    return QString::fromUtf8(kParities[0].label);
+}
+
+QString ppSerial::StopBitsLabel(uint8_t code) {
+    return QString::fromLatin1(kStopBitsLabels[code < std::size(kStopBitsLabels) ? code : 0]);
+}
+
 QString ppSerial::MapItemText() { return QStringLiteral("Назначить номер другому устройству..."); }
+
+QString ppSerial::PortItemText(unsigned number, const QString& description) {
+    return QStringLiteral("COM%1 <%2>").arg(number).arg(description);
+}
+
+QString ppSerial::PortOutOfRangeText(unsigned number) {
+    return QStringLiteral("Порт COM%1 нельзя использовать: номер порта должен быть от 1 до 255.").arg(number);
+}
 
 ppSerial::ppSerial(QSettings& settings, QWidget* parent) : QWidget(parent), m_settings(settings) {
     m_cbPort = new QComboBox(this);
@@ -29,11 +49,9 @@ ppSerial::ppSerial(QSettings& settings, QWidget* parent) : QWidget(parent), m_se
     m_cbPort->setMinimumContentsLength(28);
     m_cbSpeed = new QComboBox(this);
     m_cbParity = new QComboBox(this);
-    m_cbParity->addItem(QStringLiteral("Нет"), 0);
-    m_cbParity->addItem(QStringLiteral("EVEN"), 2);
-    m_cbParity->addItem(QStringLiteral("ODD"), 1);
+    for (const ParityChoice& parity : kParities) m_cbParity->addItem(QString::fromUtf8(parity.label), int{parity.code});
     m_cbStopBits = new QComboBox(this);
-    m_cbStopBits->addItems({QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")});
+    for (const char* label : kStopBitsLabels) m_cbStopBits->addItem(QString::fromLatin1(label));
     m_edDeviceNumber = new QLineEdit(this);
     m_edTimeout = new QLineEdit(this);
     m_chkEarlyEnd = new QCheckBox(QStringLiteral("Завершать приём ответа сразу после полного кадра"), this);
@@ -79,8 +97,7 @@ void ppSerial::FillPorts() {
     QStringList descriptions;
     if (EnumerateSerialPorts(numbers, descriptions)) {
         for (size_t i = 0; i < numbers.size(); ++i)
-            m_cbPort->addItem(QStringLiteral("COM%1 <%2>").arg(numbers[i]).arg(descriptions.value(static_cast<qsizetype>(i))),
-                              numbers[i]);
+            m_cbPort->addItem(PortItemText(numbers[i], descriptions.value(static_cast<qsizetype>(i))), numbers[i]);
     }
     const bool any = m_cbPort->count() > 0;
     m_cbPort->addItem(MapItemText(), kMapItem);
@@ -135,13 +152,9 @@ void ppSerial::AddMappedPort(unsigned number, const QString& path) {
     SelectPort(number);
 }
 
-bool ppSerial::ExchangeInt(QLineEdit* edit, int low, int high, int& out) {
-    return ExchangeIntField(window(), edit, low, high, out);
-}
-
 bool ppSerial::ExchangeAndValidate() {
-    return ExchangeInt(m_edDeviceNumber, kMinDeviceNumber, kMaxDeviceNumber, m_nDeviceNumber) &&
-           ExchangeInt(m_edTimeout, kMinTimeout, kMaxTimeout, m_nTimeout);
+    return ExchangeIntField(window(), m_edDeviceNumber, kMinDeviceNumber, kMaxDeviceNumber, m_nDeviceNumber) &&
+           ExchangeIntField(window(), m_edTimeout, kMinTimeout, kMaxTimeout, m_nTimeout);
 }
 
 int ppSerial::PortNumber() const {

@@ -24,6 +24,18 @@ public:
     static constexpr int kMinTimeout = 100;
     static constexpr int kMaxTimeout = 9999;
 
+    // The parity list in its order, each label with its line code.
+    struct ParityChoice {
+        const char* label;
+        uint8_t code;
+    };
+    static constexpr ParityChoice kParities[] = {{"Нет", 0}, {"EVEN", 2}, {"ODD", 1}};
+    // The stop-bit list, indexed by the line code.
+    static constexpr const char* kStopBitsLabels[] = {"1", "1.5", "2"};
+    // The labels of line codes; an unknown code reads as the first item's.
+    static QString ParityLabel(uint8_t code);
+    static QString StopBitsLabel(uint8_t code);
+
     // Fills the lists (ports from the system and the settings' port map) and
     // sets the defaults: no parity, one stop bit, 9600 baud, device 1, 1000 ms.
     ppSerial(QSettings& settings, QWidget* parent = nullptr);
@@ -57,15 +69,19 @@ public:
     QLineEdit* m_edTimeout = nullptr;
     QCheckBox* m_chkEarlyEnd = nullptr;
 
+    // A port's item in a port list: "COM3 <description>".
+    static QString PortItemText(unsigned number, const QString& description);
     // The port list's last item, which maps a device path to a port number.
     static QString MapItemText();
+    // Why a port above COM255 cannot be used: a device record keeps its number
+    // in one byte, so COM300 would open COM44.
+    static QString PortOutOfRangeText(unsigned number);
     // Maps `path` to `number` (settings and port map) and selects the new item.
     void AddMappedPort(unsigned number, const QString& path);
 
 private:
     void FillPorts();
     void OnPortActivated(int index);
-    bool ExchangeInt(QLineEdit* edit, int low, int high, int& out);
 
     QSettings& m_settings;
     int m_lastPortIndex = -1;

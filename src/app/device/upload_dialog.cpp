@@ -137,16 +137,17 @@ void dlgUploadParameters::OnUpload() {
     options.line.earlyEnd = m_settings.value(QStringLiteral("Connection/early end of reply"), false).toBool();
     options.prompt = m_prompt;
     options.progress = m_relay.get();
+    std::string refusal;
     try {
-        std::string refusal;
         m_pThread = UploadJob::Start(m_pDoc, options, &refusal);
-        if (!m_pThread)
-            Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить запись параметров: %1").arg(QString::fromStdString(refusal)));
     } catch (const std::exception& e) {
-        // No thread: "Загрузить" can be pressed again.
         m_pThread.reset();
-        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить запись параметров: %1").arg(QString::fromUtf8(e.what())));
+        refusal = e.what();
     }
+    // No thread: "Загрузить" can be pressed again.
+    if (!m_pThread)
+        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить запись параметров: %1")
+                                                                 .arg(QString::fromStdString(refusal)));
 }
 
 void dlgUploadParameters::OnStarted(int total, const QString& status) {
