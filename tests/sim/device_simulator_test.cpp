@@ -187,9 +187,12 @@ TEST(DeviceSimulator, PacedRepliesTakeTheLineTime) {
     EXPECT_EQ(got.size(), 25u);
     EXPECT_TRUE(CrcOk(got));
     // Lower bounds only: request 8 chars + gap 3.5 + turnaround, then 25 chars.
+    // A first read that came late holds more bytes; the bytes after it still
+    // take their line time (byte i leaves i characters after the first).
     const auto charTime = CharacterTime(1200);
     EXPECT_GE(chunks.front().at - sent, charTime * 8 + InterFrameGap(1200) + 20ms);
-    EXPECT_GE(chunks.back().at - chunks.front().at, charTime * 23);
+    const auto firstRead = static_cast<int>(chunks.front().bytes.size());
+    EXPECT_GE(chunks.back().at - chunks.front().at, charTime * (24 - firstRead));
     EXPECT_GE(chunks.size(), 5u) << "bytes trickle in at the line rate";
 }
 
