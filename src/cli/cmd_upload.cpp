@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -89,6 +90,10 @@ int RunUpload(const std::vector<std::string>& argv) {
     const bool yes = args.Flag("--yes");
     const bool no = args.Flag("--no");
     if (yes && no) throw UsageError{"give --yes or --no, not both"};
+    std::string retriesText;
+    const bool retriesGiven = args.Option("--retries", retriesText);
+    if (retriesGiven && !yes) throw UsageError{"--retries goes with --yes"};
+    const long retries = retriesGiven ? ParseInteger("--retries", retriesText, 0, 1000) : 3;
     const auto files = args.Positional();
     if (files.size() != 1) throw UsageError{"expects one FILE"};
 
@@ -106,10 +111,13 @@ int RunUpload(const std::vector<std::string>& argv) {
     CatchStopSignals();
     auto job = UploadJob::Start(doc, options);
     int drawn = -1;
+    // --yes answers Yes only so often for one parameter, so a device that never
+    // answers cannot keep a scripted upload going for ever.
+    std::map<int, long> yesGiven;
     while (!job->Finished()) {
         if (StopSignalled()) doc.Session().RequestStop();
         if (auto q = prompt.Take()) {
-            bool answer = yes;
+            bool answer = yes && yesGiven[q->subject()]++ < retries;
             if (canAsk && !StopSignalled()) answer = AskTerminal(q->text());
             if (StopSignalled()) answer = false;
             q->Answer(answer);
@@ -138,13 +146,15 @@ int RunUpload(const std::vector<std::string>& argv) {
 const Command& UploadCommand() {
     static const Command command{
         "upload",
-        "upload FILE [--port COMn|PATH | --host HOST[:PORT]] [--yes | --no] [line flags]",
+        "upload FILE [--port COMn|PATH | --host HOST[:PORT]] [--yes [--retries N] | --no] [line flags]",
         "Writes every writable parameter of the document to the device, one after\n"
-        "another. After the fourth failure in a row of one parameter it asks whether to\n"
-        "try again: on the terminal, or answered by --yes / --no (without a terminal\n"
-        "and without a flag the answer is No).\n\n" +
+        "another: the register value the document holds (what the grid shows), in the\n"
+        "layout of the parameter's write function. After the fourth failure in a row\n"
+        "of one parameter it asks whether to try again: on the terminal, or answered\n"
+        "by --yes / --no (without a terminal and without a flag the answer is No).\n\n" +
             std::string(kLineFlagsHelp) +
-            "  --yes                answer Yes to every retry question\n"
+            "  --yes                answer Yes to the retry questions, at most N times for\n"
+            "                       one parameter (--retries N, 3 unless given); then No\n"
             "  --no                 answer No to every retry question\n\n"
             "Exit codes: 0 every parameter written, 1 otherwise, 2 usage.",
         RunUpload,

@@ -61,8 +61,10 @@ int RunWrite(const std::vector<std::string>& argv) {
             std::fprintf(stderr, "nltconfig-cli write: %s\n", kWriteValueErrorText);
             return kExitFailure;
         case WriteHandOverResult::AddressOutOfRange:
+        case WriteHandOverResult::WriteFunctionRefused:
             std::fprintf(stderr, "nltconfig-cli write: parameter %d (%s): %s, nothing written\n", id,
-                         Cp1251ToUtf8(tag.name).c_str(), WriteAddressOutOfRangeText(tag).c_str());
+                         Cp1251ToUtf8(tag.name).c_str(),
+                         TagWriteRefusalText(tag, PlanTagWrite(tag, 0).refusal).c_str());
             return kExitFailure;
     }
 
@@ -91,9 +93,11 @@ int RunWrite(const std::vector<std::string>& argv) {
         std::printf("%d (%s): written\n", id, name.c_str());
         return kExitOk;
     }
-    if (t.writeState == kWriteFailed) {
+    if (t.writeState == kWriteFailed && writeStatus == WriteStatusAbandonedBusy) {
+        std::printf("%d (%s): rejected, the device stayed busy\n", id, name.c_str());
+    } else if (t.writeState == kWriteFailed) {
         std::printf("%d (%s): rejected by the device\n", id, name.c_str());
-    } else if (writeStatus == 2) {
+    } else if (writeStatus == WriteStatusAbandoned) {
         std::printf("%d (%s): abandoned, no valid answer from the device\n", id, name.c_str());
     } else {
         std::printf("%d (%s): not written (stopped)\n", id, name.c_str());
@@ -109,10 +113,14 @@ const Command& WriteCommand() {
         "write FILE [--port COMn|PATH | --host HOST[:PORT]] --id ID --value V [line flags]",
         "Writes one parameter's value to the device as an edit in the grid does: the\n"
         "value is converted through the parameter's scaling steps and sent by the\n"
-        "poller, which retries a write that gets no answer.\n\n" +
+        "poller, which retries a write that gets no answer or a busy device. It goes\n"
+        "out in the layout of the parameter's write function (05, 06, 15 or 16); a\n"
+        "32-bit parameter is written whole: with 16 in one request, with 06 as two,\n"
+        "high word first. Another write function is refused before anything is sent.\n\n" +
             std::string(kLineFlagsHelp) +
             "  --id ID              the parameter's id\n"
-            "  --value V            the engineering value (a whole number 0-65535 for integer types)\n\n"
+            "  --value V            the engineering value (for integer types a whole number\n"
+            "                       0-65535, or 0-4294967295 for a 32-bit parameter)\n\n"
             "Exit codes: 0 written, 1 rejected, abandoned, or not convertible, 2 usage.",
         RunWrite,
     };

@@ -7,6 +7,9 @@ namespace {
 
 bool InRange(int64_t address) { return address >= 0 && address <= 0xFFFF; }
 
+bool RegisterWrite(uint8_t function) { return function == 6 || function == 16; }
+bool CoilWrite(uint8_t function) { return function == 5 || function == 15; }
+
 }  // namespace
 
 Table TableOf(const opcTagInfo& tag) {
@@ -24,9 +27,10 @@ RegisterMap RegisterMap::FromTags(const std::vector<opcTagInfo>& tags) {
             if (!InRange(address)) continue;
             const auto at = static_cast<uint16_t>(address);
             map.Add(table, at, tag.rawValue != 0 ? 1 : 0);
-            if (tag.writeFunction == 6 || tag.writeFunction == 16) {
-                if (InRange(tag.writeAddress))
-                    map.AddWriteAlias(static_cast<uint16_t>(tag.writeAddress), Cell{table, at});
+            if (InRange(tag.writeAddress)) {
+                const auto w = static_cast<uint16_t>(tag.writeAddress);
+                if (RegisterWrite(tag.writeFunction)) map.AddWriteAlias(w, Cell{table, at});
+                if (CoilWrite(tag.writeFunction)) map.AddCoilWriteAlias(w, Cell{table, at});
             }
             continue;
         }
@@ -40,7 +44,9 @@ RegisterMap RegisterMap::FromTags(const std::vector<opcTagInfo>& tags) {
         } else {
             map.Add(table, at, static_cast<uint16_t>(tag.sizeBits == 8 ? raw & 0xFF : raw & 0xFFFF));
         }
-        if (tag.writeFunction == 6 || tag.writeFunction == 16) {
+        if (CoilWrite(tag.writeFunction) && !wide && InRange(tag.writeAddress))
+            map.AddCoilWriteAlias(static_cast<uint16_t>(tag.writeAddress), Cell{table, at});
+        if (RegisterWrite(tag.writeFunction)) {
             const int64_t w = tag.writeAddress;
             if (InRange(w) && (!wide || InRange(w + 1))) {
                 map.AddWriteAlias(static_cast<uint16_t>(w), Cell{table, at});
@@ -59,6 +65,8 @@ bool RegisterMap::Add(Table table, uint16_t address, uint16_t value) {
 }
 
 void RegisterMap::AddWriteAlias(uint16_t address, Cell target) { writeAliases_.emplace(address, target); }
+
+void RegisterMap::AddCoilWriteAlias(uint16_t address, Cell target) { coilWriteAliases_.emplace(address, target); }
 
 bool RegisterMap::Holds(Table table, uint16_t address) const { return tables_[Index(table)].count(address) != 0; }
 
@@ -82,6 +90,17 @@ std::optional<Cell> RegisterMap::WriteTarget(uint16_t address) const {
     if (Holds(Table::HoldingRegisters, address)) return Cell{Table::HoldingRegisters, address};
     auto it = writeAliases_.find(address);
     if (it == writeAliases_.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace nlt::sim
+
+namespace nlt::sim {
+
+std::optional<Cell> RegisterMap::CoilWriteTarget(uint16_t address) const {
+    if (Holds(Table::Coils, address)) return Cell{Table::Coils, address};
+    auto it = coilWriteAliases_.find(address);
+    if (it == coilWriteAliases_.end()) return std::nullopt;
     return it->second;
 }
 

@@ -38,6 +38,9 @@ public:
     // A register write (06/16) reaches every holding register at its own address and,
     // for a parameter whose writeFunction is 6 or 16, its writeAddress (and
     // writeAddress+1 for 32 bits) reaches the parameter's own cells.
+    // A coil write (05/15) reaches every coil at its own address and, for a
+    // parameter whose writeFunction is 5 or 15, its writeAddress reaches the
+    // parameter's own cell (a register takes 1 or 0).
     static RegisterMap FromTags(const std::vector<opcTagInfo>& tags);
     static RegisterMap FromDocument(const nltConfigDoc& doc);  // takes the document lock
 
@@ -45,6 +48,8 @@ public:
     bool Add(Table table, uint16_t address, uint16_t value);
     // Makes a register write to address land in target (unless address already has a target).
     void AddWriteAlias(uint16_t address, Cell target);
+    // The same for a coil write.
+    void AddCoilWriteAlias(uint16_t address, Cell target);
 
     bool Holds(Table table, uint16_t address) const;
     std::optional<uint16_t> Get(Table table, uint16_t address) const;
@@ -52,6 +57,8 @@ public:
     bool Set(Table table, uint16_t address, uint16_t value);
     // Where a register write to address lands; empty when the device has no such register.
     std::optional<Cell> WriteTarget(uint16_t address) const;
+    // Where a coil write to address lands; empty when the device has no such coil.
+    std::optional<Cell> CoilWriteTarget(uint16_t address) const;
 
     size_t Size(Table table) const { return tables_[Index(table)].size(); }
 
@@ -59,6 +66,7 @@ private:
     static size_t Index(Table t) { return static_cast<size_t>(t); }
     std::array<std::map<uint16_t, uint16_t>, 4> tables_;
     std::map<uint16_t, Cell> writeAliases_;
+    std::map<uint16_t, Cell> coilWriteAliases_;
 };
 
 }  // namespace nlt::sim

@@ -1,6 +1,7 @@
 #include "sim/rtu_slave.h"
 
 #include "modbus/crc.h"
+#include "modbus/frames.h"
 
 namespace nlt::sim {
 
@@ -17,6 +18,7 @@ void PushBe16(std::vector<uint8_t>& out, uint16_t v) {
 constexpr uint16_t kMaxReadBits = 2000;
 constexpr uint16_t kMaxReadRegisters = 125;
 constexpr uint16_t kMaxWriteRegisters = 123;
+constexpr uint16_t kMaxWriteCoils = 1968;
 
 struct Outcome {
     uint8_t exception = 0;
@@ -68,6 +70,34 @@ Outcome WriteSingle(RegisterMap& map, const uint8_t* f, size_t size) {
     return Outcome{0, std::vector<uint8_t>(f + 1, f + 6)};  // echo of the request
 }
 
+Outcome WriteCoil(RegisterMap& map, const uint8_t* f, size_t size) {
+    if (size != 8) return Fail(kIllegalDataValue);
+    const uint16_t value = Be16(f + 4);
+    if (value != 0xFF00 && value != 0x0000) return Fail(kIllegalDataValue);
+    auto target = map.CoilWriteTarget(Be16(f + 2));
+    if (!target) return Fail(kIllegalDataAddress);
+    map.Set(target->table, target->address, value != 0 ? 1 : 0);
+    return Outcome{0, std::vector<uint8_t>(f + 1, f + 6)};  // echo of the request
+}
+
+Outcome WriteCoils(RegisterMap& map, const uint8_t* f, size_t size) {
+    if (size < 9) return Fail(kIllegalDataValue);
+    const uint16_t start = Be16(f + 2), count = Be16(f + 4);
+    const uint8_t bytes = f[6];
+    if (count < 1 || count > kMaxWriteCoils || bytes != (count + 7u) / 8u || size != 9u + bytes)
+        return Fail(kIllegalDataValue);
+    if (static_cast<uint32_t>(start) + count > 0x10000) return Fail(kIllegalDataAddress);
+    std::vector<Cell> targets;
+    for (uint16_t i = 0; i < count; ++i) {
+        auto t = map.CoilWriteTarget(static_cast<uint16_t>(start + i));
+        if (!t) return Fail(kIllegalDataAddress);  // nothing written
+        targets.push_back(*t);
+    }
+    for (uint16_t i = 0; i < count; ++i)
+        map.Set(targets[i].table, targets[i].address, (f[7 + i / 8] >> (i % 8)) & 1u);
+    return Outcome{0, std::vector<uint8_t>(f + 1, f + 6)};
+}
+
 Outcome WriteMultiple(RegisterMap& map, const uint8_t* f, size_t size) {
     if (size < 9) return Fail(kIllegalDataValue);
     const uint16_t start = Be16(f + 2), count = Be16(f + 4);
@@ -91,7 +121,9 @@ Outcome Execute(RegisterMap& map, const uint8_t* f, size_t size) {
         case 2: return ReadBits(map, Table::DiscreteInputs, f, size);
         case 3: return ReadRegisters(map, Table::HoldingRegisters, f, size);
         case 4: return ReadRegisters(map, Table::InputRegisters, f, size);
+        case 5: return WriteCoil(map, f, size);
         case 6: return WriteSingle(map, f, size);
+        case 15: return WriteCoils(map, f, size);
         case 16: return WriteMultiple(map, f, size);
         default: return Fail(kIllegalFunction);
     }
@@ -135,7 +167,7 @@ SlaveResult ServeRequest(RegisterMap& map, uint8_t ownAddress, const uint8_t* fr
     const uint8_t address = frame[0];
     if (address == kBroadcastAddress) {
         result.disposition = RequestDisposition::Broadcast;
-        if (frame[1] == 6 || frame[1] == 16) Execute(map, frame, size);
+        if (IsModbusWriteFunction(frame[1])) Execute(map, frame, size);
         return result;
     }
     if (address != ownAddress) return result;

@@ -335,6 +335,10 @@ bool nltGridModel::setData(const QModelIndex& index, const QVariant& value, int 
             Prompts::Current().Message(QApplication::activeWindow(), QStringLiteral("NLTConfig"),
                                        QString::fromUtf8(kWriteValueErrorText));
             break;
+        case WriteHandOverResult::WriteFunctionRefused:
+            Prompts::Current().Message(QApplication::activeWindow(), QStringLiteral("NLTConfig"),
+                                       QString::fromStdString(WriteFunctionRefusedText(cellTag)));
+            break;
     }
     return true;
 }

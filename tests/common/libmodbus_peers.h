@@ -1,6 +1,6 @@
 // libmodbus as the device, for the interop tests and the network benchmark:
 // an RTU device on a serial path and a Modbus TCP server on the loopback, each
-// unit 1 with 100 holding registers, serving on a thread of its own. Header
+// unit 1 with 100 coils and 100 holding registers, serving on a thread of its own. Header
 // only: include it only where libmodbus is linked.
 #pragma once
 
@@ -23,7 +23,7 @@ inline constexpr int kPeerRegisters = 100;
 // Register access and the serving thread shared by both peers.
 class LibmodbusPeer {
 public:
-    LibmodbusPeer() : mapping_(modbus_mapping_new(0, 0, kPeerRegisters, 0)) {}
+    LibmodbusPeer() : mapping_(modbus_mapping_new(kPeerRegisters, 0, kPeerRegisters, 0)) {}
     virtual ~LibmodbusPeer() {
         if (mapping_) modbus_mapping_free(mapping_);
     }
@@ -32,6 +32,7 @@ public:
 
     // Register access only while the peer is not serving.
     uint16_t& Register(int address) { return mapping_->tab_registers[address]; }
+    uint8_t& Coil(int address) { return mapping_->tab_bits[address]; }
     void Serve() {
         stop_ = false;
         thread_ = std::thread([this] { Loop(); });

@@ -17,6 +17,7 @@ using test::WithBadCrc;
 using test::WithCrc;
 
 Bytes ToBytes(const RequestFrame& f) { return Bytes(f.begin(), f.end()); }
+Bytes ToBytes(const WriteFrame& f) { return Bytes(f.begin(), f.end()); }
 
 TEST(Frames, CrcMatchesPublishedFrames) {
     struct Case {
@@ -40,7 +41,43 @@ TEST(Frames, RequestsAreBigEndianWithCrcLowFirst) {
     EXPECT_EQ(ToBytes(BuildReadRequest(0x01, 0x03, 0x0000, 0x0001)), (Bytes{0x01, 0x03, 0x00, 0x00, 0x00, 0x01, 0x84, 0x0A}));
     EXPECT_EQ(ToBytes(BuildReadRequest(0x11, 0x03, 0x006B, 0x0003)), (Bytes{0x11, 0x03, 0x00, 0x6B, 0x00, 0x03, 0x76, 0x87}));
     EXPECT_EQ(ToBytes(BuildWriteRequest(0x01, 0x06, 0x0001, 0x0003)), (Bytes{0x01, 0x06, 0x00, 0x01, 0x00, 0x03, 0x98, 0x0B}));
-    EXPECT_EQ(ToBytes(BuildWriteRequest(0xF7, 0x10, 0xABCD, 0x1234)), WithCrc({0xF7, 0x10, 0xAB, 0xCD, 0x12, 0x34}));
+}
+
+// Each write function in its own layout; a write that no frame of the
+// function can carry gives no frame at all.
+TEST(Frames, WriteRequestsTakeTheLayoutOfTheirFunction) {
+    const uint16_t one[] = {0x1234};
+    const uint16_t two[] = {0x0001, 0x1170};
+    const uint16_t coils[] = {1, 0};
+    struct Case {
+        const char* name;
+        uint8_t function;
+        std::vector<uint16_t> values;
+        Bytes expected;  // without the CRC; empty: no frame
+    } cases[] = {
+        {"06", 6, {one[0]}, {0xF7, 0x06, 0xAB, 0xCD, 0x12, 0x34}},
+        {"05 on", 5, {7}, {0xF7, 0x05, 0xAB, 0xCD, 0xFF, 0x00}},
+        {"05 off", 5, {0}, {0xF7, 0x05, 0xAB, 0xCD, 0x00, 0x00}},
+        {"16 one register", 16, {one[0]}, {0xF7, 0x10, 0xAB, 0xCD, 0x00, 0x01, 0x02, 0x12, 0x34}},
+        {"16 two registers", 16, {two[0], two[1]}, {0xF7, 0x10, 0xAB, 0xCD, 0x00, 0x02, 0x04, 0x00, 0x01, 0x11, 0x70}},
+        {"15 one coil", 15, {1}, {0xF7, 0x0F, 0xAB, 0xCD, 0x00, 0x01, 0x01, 0x01}},
+        {"15 two coils", 15, {coils[0], coils[1]}, {0xF7, 0x0F, 0xAB, 0xCD, 0x00, 0x02, 0x01, 0x01}},
+        {"06 two values", 6, {1, 2}, {}},
+        {"05 two values", 5, {1, 2}, {}},
+        {"16 no values", 16, {}, {}},
+        {"16 three values", 16, {1, 2, 3}, {}},
+        {"read function", 3, {1}, {}},
+        {"unknown function", 0x41, {1}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WriteFrame f = BuildWriteRequest(0xF7, c.function, 0xABCD, std::span<const uint16_t>(c.values));
+        EXPECT_EQ(ToBytes(f), c.expected.empty() ? Bytes{} : WithCrc(c.expected));
+    }
+    // The published example of function 16: registers 1-2 of device 17.
+    const uint16_t example[] = {0x000A, 0x0102};
+    EXPECT_EQ(ToBytes(BuildWriteRequest(0x11, 16, 0x0001, example)),
+              WithCrc({0x11, 0x10, 0x00, 0x01, 0x00, 0x02, 0x04, 0x00, 0x0A, 0x01, 0x02}));
 }
 
 TEST(Frames, FrameDumpHasOneBlankAfterEveryByte) {
@@ -264,24 +301,24 @@ TEST(Frames, RequestLogLines) {
 TEST(Frames, ExpectedReplyLength) {
     const RequestFrame read = BuildReadRequest(1, 3, 0, 2);
     const RequestFrame coils = BuildReadRequest(1, 1, 0, 2);
-    const RequestFrame write = BuildWriteRequest(1, 6, 0, 2);
+    const WriteFrame write = BuildWriteRequest(1, 6, 0, 2);
     const RequestFrame odd = BuildReadRequest(1, 0x41, 0, 2);
     struct Case {
-        const RequestFrame* request;
+        const uint8_t* request;
         Bytes reply;
         size_t expected;
     } cases[] = {
-        {&read, {}, 0},
-        {&read, {0x01, 0x03}, 0},
-        {&read, {0x01, 0x03, 0x04}, 9},
-        {&coils, {0x01, 0x01, 0x01}, 6},
-        {&read, {0x01, 0x83}, 5},
-        {&write, {0x01, 0x06}, 8},
-        {&write, {0x01, 0x86}, 5},
-        {&odd, {0x01, 0x41, 0x02}, 0},
+        {read.data(), {}, 0},
+        {read.data(), {0x01, 0x03}, 0},
+        {read.data(), {0x01, 0x03, 0x04}, 9},
+        {coils.data(), {0x01, 0x01, 0x01}, 6},
+        {read.data(), {0x01, 0x83}, 5},
+        {write.data(), {0x01, 0x06}, 8},
+        {write.data(), {0x01, 0x86}, 5},
+        {odd.data(), {0x01, 0x41, 0x02}, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ExpectedReplyLength(c.request->data(), c.reply.data(), c.reply.size()), c.expected);
+        EXPECT_EQ(ExpectedReplyLength(c.request, c.reply.data(), c.reply.size()), c.expected);
 }
 
 TEST_F(CheckReplyTest, ParsedReplyCarriesFunctionCodeAndData) {

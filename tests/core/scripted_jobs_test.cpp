@@ -24,8 +24,13 @@ Bytes Read(uint8_t function, uint16_t start, uint16_t count) {
     const RequestFrame f = BuildReadRequest(1, function, start, count);
     return Bytes(f.begin(), f.end());
 }
-Bytes Write(uint16_t address, uint16_t value) {
-    const RequestFrame f = BuildWriteRequest(1, 6, address, value);
+Bytes Write(uint16_t address, uint16_t value, uint8_t function = 6) {
+    const WriteFrame f = BuildWriteRequest(1, function, address, value);
+    return Bytes(f.begin(), f.end());
+}
+Bytes WriteTwo(uint16_t address, uint16_t high, uint16_t low) {
+    const uint16_t values[] = {high, low};
+    const WriteFrame f = BuildWriteRequest(1, 16, address, values);
     return Bytes(f.begin(), f.end());
 }
 
@@ -188,6 +193,56 @@ TEST(ScriptedUpload, WritesEveryWritableParameterInOrder) {
     EXPECT_EQ(doc.GetTags()[0].writeState, kWriteDone);
     EXPECT_EQ(doc.GetTags()[1].writeState, kWriteDone);
     EXPECT_EQ(doc.GetTags()[2].writeState, kWritePending);
+}
+
+// Each parameter in the layout of its write function: a 32-bit one through 16
+// in one request, a coil through 05. A write function that carries nothing
+// is never sent and counts as not written. A busy device is asked again.
+TEST(ScriptedUpload, EachWriteFunctionInItsOwnRequest) {
+    nltConfigDoc doc;
+    doc.tags = {Param(1, 10, 32, 70000), Param(2, 20, 1, 1, 1), Param(3, 30, 16, 5), Param(4, 40, 16, 9)};
+    doc.tags[0].writeFunction = 16;
+    doc.tags[1].writeFunction = 5;
+    doc.tags[2].writeFunction = 3;
+    LinkScript script;
+    // In upload order: by read function, then address.
+    script.Expect(Write(20, 1, 5), WithCrc({1, 5, 0, 20, 0xFF, 0x00}));
+    script.Expect(WriteTwo(10, 0x0001, 0x1170), WithCrc({1, 16, 0, 10, 0, 2}));
+    script.Expect(Write(40, 9), WithCrc({1, 0x86, 6}));  // busy
+    script.Expect(Write(40, 9), WithCrc({1, 6, 0, 40, 0, 9}));
+    UploadOptions o;
+    o.line.factory = script.Factory();
+    auto job = UploadJob::Start(doc, o);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
+    EXPECT_EQ(job->Result().total, 4);
+    EXPECT_EQ(job->Result().uploaded, 3);
+    const auto tags = doc.GetTags();
+    EXPECT_EQ(tags[0].writeState, kWriteDone);
+    EXPECT_EQ(tags[1].writeState, kWriteDone);
+    EXPECT_EQ(tags[2].writeState, kWriteFailed);
+    EXPECT_EQ(tags[3].writeState, kWriteDone);
+}
+
+// A single write of a 32-bit parameter through 06 is two requests, high word
+// first, and is done only when both are accepted: a refused second half
+// leaves it refused.
+TEST(ScriptedPoller, WideSingleWriteNeedsBothRegisters) {
+    for (const bool secondAccepted : {true, false}) {
+        SCOPED_TRACE(secondAccepted);
+        nltConfigDoc doc;
+        doc.tags = {Param(1, 10, 32)};
+        opcTagInfo tag = doc.tags[0];
+        ASSERT_EQ(HandOverWrite(doc, tag, 70000), WriteHandOverResult::Ok);
+        LinkScript script;
+        script.Expect(Write(10, 0x0001), WithCrc({1, 6, 0, 10, 0, 1}));
+        script.Expect(Write(11, 0x1170), secondAccepted ? WithCrc({1, 6, 0, 11, 0x11, 0x70}) : WithCrc({1, 0x86, 2}));
+        script.Expect(Read(3, 10, 2), WithCrc({1, 3, 4, 0, 1, 0x11, 0x70}));
+        auto job = PollOnce(doc, script);
+        ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+        EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
+        EXPECT_EQ(doc.GetTags()[0].writeState, secondAccepted ? kWriteDone : kWriteFailed);
+    }
 }
 
 // What a view compares between two ticks: the tags, the counters and the

@@ -305,7 +305,7 @@ TEST_F(SerialPortTest, EarlyEndReturnsOnACompleteReply) {
         }
     }
     // A write is complete at 8 bytes.
-    RequestFrame write = BuildWriteRequest(1, 6, 5, 7);
+    const WriteFrame write = BuildWriteRequest(1, 6, 5, 7);
     auto device = Device([&](const Bytes& req) { pty_.Write(req); });
     auto t0 = Clock::now();
     EXPECT_EQ(port_.WriteData(write.data(), write.size(), true, 3000, reply_), 8u);

@@ -188,29 +188,36 @@ TEST_P(Upload, Scenario) {
 INSTANTIATE_TEST_SUITE_P(Cases, Upload, ::testing::ValuesIn(Cases()),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// Value type 4 goes through the real path, every other type through the
-// integer path, from the same entered value.
-TEST(UploadValues, RealAndIntegerPathsWithScalingSteps) {
+// The upload writes the register value the document holds, what the grid
+// shows, whatever the scaling steps and whatever was last typed: uploading the
+// same document twice gives the same device.
+TEST(UploadValues, WritesTheRegisterValueTheDocumentHolds) {
     Rig rig;
     opcTagInfo real = Param(1, 10);
     opcTagInfo integer = Param(2, 11);
+    opcTagInfo plain = Param(3, 12);
     real.valueType = 4;
     integer.valueType = 5;
-    for (auto* t : {&real, &integer}) {
-        t->corrections = {CorrectionInfo{CorrectionMultiply, 0, 0.1}};
-        t->value = 60.0;
-        t->rawValue16 = 7;
+    for (auto* t : {&real, &integer}) t->corrections = {CorrectionInfo{CorrectionMultiply, 0, 0.1}};
+    real.rawValue = 600;
+    integer.rawValue = 70;
+    plain.rawValue = 0x1FFFF;  // a 16-bit parameter sends its low 16 bits
+    for (auto* t : {&real, &integer, &plain}) {
+        t->value = 0.0;  // nothing typed since the file was read
+        t->rawValue16 = 0;
     }
-    rig.doc.tags = {real, integer};
+    rig.doc.tags = {real, integer, plain};
     rig.Serve();
-    RecordingProgress progress;
-    auto job = rig.Upload(nullptr, &progress);
-    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
-    EXPECT_EQ(rig.sim->HoldingRegister(10), 600);  // 60 / 0.1
-    EXPECT_EQ(rig.sim->HoldingRegister(11), 70);   // 7 / 0.1
-    const opcTagInfo t = rig.Tag(1);
-    EXPECT_EQ(t.value, 0.0);
-    EXPECT_EQ(t.rawValue16, 0);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        RecordingProgress progress;
+        auto job = rig.Upload(nullptr, &progress);
+        ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+        EXPECT_TRUE(job->Result().allWritten());
+        EXPECT_EQ(rig.sim->HoldingRegister(10), 600);
+        EXPECT_EQ(rig.sim->HoldingRegister(11), 70);
+        EXPECT_EQ(rig.sim->HoldingRegister(12), 0xFFFF);
+    }
 }
 
 // Clearing pollingActive (the polling command, closing the document) ends the

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/records.h"
+#include "common/with_crc.h"
 #include "log/log.h"
 #include "modbus/value_codec.h"
 #include "modbus/write_handover.h"
@@ -20,10 +21,14 @@ opcTagInfo Tag(int32_t id, int16_t valueType, std::vector<CorrectionInfo> steps 
     t.address = 40;
     t.deviceAddress = 7;
     t.writable = 1;
+    t.writeFunction = 6;
     t.writeState = kWriteDone;
     t.corrections = std::move(steps);
     return t;
 }
+
+using Bytes = std::vector<uint8_t>;
+Bytes ToBytes(const WriteFrame& f) { return Bytes(f.begin(), f.end()); }
 
 struct HandOverTest : ::testing::Test {
     nltConfigDoc doc;
@@ -156,4 +161,100 @@ TEST_F(HandOverTest, MissingTagHandsNothingOver) {
     EXPECT_EQ(doc.Session().Mailbox(), WriteMailbox());
     EXPECT_EQ(doc.tags[0].writeState, kWriteDone);
     EXPECT_TRUE(sink.Lines().empty());
+}
+
+// A value wider than 16 bits takes its whole 32-bit range and is handed over
+// with both registers; 16 bits stay 0..65535.
+TEST_F(HandOverTest, WideParameterTakesThe32BitRange) {
+    struct Case {
+        uint8_t sizeBits;
+        int16_t valueType;
+        std::vector<CorrectionInfo> steps;
+        double entered;
+        WriteHandOverResult result;
+        uint32_t registers;
+    } cases[] = {
+        {32, 0, {}, 70000, WriteHandOverResult::Ok, 70000},
+        {32, 0, {}, 4294967295.0, WriteHandOverResult::Ok, 0xFFFFFFFF},
+        {32, 0, {}, 4294967296.0, WriteHandOverResult::ConversionFailed, 0},
+        {32, 0, {}, -1, WriteHandOverResult::ConversionFailed, 0},
+        {32, 0, {Step(CorrectionMultiply, 0.1)}, 7000, WriteHandOverResult::Ok, 70000},
+        {32, 4, {Step(CorrectionMultiply, 0.5)}, 100000.5, WriteHandOverResult::Ok, 200001},
+        {32, 4, {}, -5.5, WriteHandOverResult::Ok, 0xFFFFFFFB},
+        {16, 0, {}, 70000, WriteHandOverResult::ConversionFailed, 0},
+        {16, 0, {}, 65535, WriteHandOverResult::Ok, 65535},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.sizeBits) << "-bit " << c.entered);
+        nltConfigDoc d;
+        d.tags = {Tag(1, c.valueType, c.steps)};
+        d.tags[0].sizeBits = c.sizeBits;
+        ASSERT_EQ(HandOverWrite(d, d.tags[0], c.entered), c.result);
+        if (c.result != WriteHandOverResult::Ok) continue;
+        EXPECT_EQ(d.Session().Mailbox().singleWriteValue, c.registers);
+        EXPECT_EQ(static_cast<uint32_t>(d.tags[0].rawValue), c.registers);
+    }
+}
+
+// A write function that cannot carry the value is refused before anything
+// changes, with a message that names it.
+TEST_F(HandOverTest, WriteFunctionThatCannotCarryTheValueIsRefused) {
+    struct Case {
+        uint8_t function;
+        uint8_t sizeBits;
+        const char* message;
+    } cases[] = {
+        {3, 16, "функция записи 3 не поддерживается"},
+        {0, 16, "функция записи 0 не поддерживается"},
+        {5, 32, "32-разрядное значение нельзя записать функцией 5"},
+        {15, 32, "32-разрядное значение нельзя записать функцией 15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.function));
+        nltConfigDoc d;
+        d.tags = {Tag(1, 0)};
+        d.tags[0].writeFunction = c.function;
+        d.tags[0].sizeBits = c.sizeBits;
+        const auto before = d.tags;
+        EXPECT_EQ(HandOverWrite(d, d.tags[0], 5), WriteHandOverResult::WriteFunctionRefused);
+        EXPECT_EQ(d.tags, before);
+        EXPECT_EQ(d.Session().Mailbox(), WriteMailbox());
+        EXPECT_NE(WriteFunctionRefusedText(d.tags[0]).find(c.message), std::string::npos)
+            << WriteFunctionRefusedText(d.tags[0]);
+    }
+}
+
+// The requests of one parameter's write: one in the layout of its function,
+// or for a 32-bit value two registers, high word at writeAddress: one request
+// with 16, two single writes (high word first) with 06.
+TEST(TagWritePlan, EachFunctionAndSize) {
+    struct Case {
+        const char* name;
+        uint8_t function;
+        uint8_t sizeBits;
+        uint32_t value;
+        std::vector<Bytes> frames;  // without CRCs
+        TagWriteRefusal refusal;
+    } cases[] = {
+        {"06, 16 bits", 6, 16, 0x00011234, {{7, 6, 0, 40, 0x12, 0x34}}, TagWriteRefusal::None},
+        {"16, 16 bits", 16, 16, 0x1234, {{7, 16, 0, 40, 0, 1, 2, 0x12, 0x34}}, TagWriteRefusal::None},
+        {"16, 32 bits", 16, 32, 70000, {{7, 16, 0, 40, 0, 2, 4, 0x00, 0x01, 0x11, 0x70}}, TagWriteRefusal::None},
+        {"06, 32 bits", 6, 32, 70000, {{7, 6, 0, 40, 0x00, 0x01}, {7, 6, 0, 41, 0x11, 0x70}}, TagWriteRefusal::None},
+        {"05, 1 bit", 5, 1, 1, {{7, 5, 0, 40, 0xFF, 0x00}}, TagWriteRefusal::None},
+        {"15, 1 bit", 15, 1, 0, {{7, 15, 0, 40, 0, 1, 1, 0}}, TagWriteRefusal::None},
+        {"05, 32 bits", 5, 32, 1, {}, TagWriteRefusal::WideCoil},
+        {"03", 3, 16, 1, {}, TagWriteRefusal::NotAWriteFunction},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opcTagInfo t = Tag(1, 0);
+        t.writeAddress = 40;
+        t.writeFunction = c.function;
+        t.sizeBits = c.sizeBits;
+        const TagWrite plan = PlanTagWrite(t, c.value);
+        EXPECT_EQ(plan.refusal, c.refusal);
+        ASSERT_EQ(plan.count, c.frames.size());
+        for (size_t i = 0; i < plan.count; ++i) EXPECT_EQ(ToBytes(plan.frames[i]), test::WithCrc(c.frames[i]));
+        EXPECT_EQ(TagWriteRefusalText(t, c.refusal).empty(), c.refusal == TagWriteRefusal::None);
+    }
 }

@@ -81,7 +81,7 @@ TEST(LiveGridTest, PolledValuesAndAWrittenCellShowInTheGrid) {
     EXPECT_TRUE(frame.Documents().empty());
 }
 
-std::vector<uint8_t> Frame(const RequestFrame& f) { return {f.begin(), f.end()}; }
+std::vector<uint8_t> Frame(const WriteFrame& f) { return {f.begin(), f.end()}; }
 
 TEST(LiveGridTest, EachTickShowsWhatThePollerChangedAndIdleTicksAreSkipped) {
     using std::chrono::seconds;

@@ -146,6 +146,60 @@ TEST(LibmodbusJobs, UploadWritesEveryWritableParameter) {
     for (const auto& t : s.doc.GetTags()) EXPECT_EQ(t.writeState, t.writable == 1 ? kWriteDone : kWritePending);
 }
 
+// Every write function in its own layout against libmodbus: 16 for a 16-bit
+// and (in one request) a 32-bit parameter, a 32-bit value above 65535 through
+// 06 as two writes, and coils through 05 and 15.
+TEST(LibmodbusJobs, UploadWritesEveryFunctionsLayout) {
+    Rig s;
+    ASSERT_TRUE(s.device.ok());
+    s.device.Coil(7) = 1;
+    s.device.Serve();
+    s.doc.tags = {Param(1, 20, 16, 4321), Param(2, 30, 32, 70000), Param(3, 40, 32, static_cast<int32_t>(0xFFFFFFFE)),
+                  Param(4, 5, 1, 1, 1), Param(5, 7, 1, 0, 1)};
+    s.doc.tags[0].writeFunction = 16;
+    s.doc.tags[1].writeFunction = 16;
+    s.doc.tags[3].writeFunction = 5;
+    s.doc.tags[4].writeFunction = 15;
+    UploadOptions o;
+    o.line = s.Line();
+    auto job = UploadJob::Start(s.doc, o);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    s.device.Stop();
+    EXPECT_TRUE(job->Result().allWritten());
+    EXPECT_EQ(job->Result().uploaded, 5);
+    EXPECT_EQ(s.device.Register(20), 4321);
+    EXPECT_EQ(s.device.Register(30), 0x0001);
+    EXPECT_EQ(s.device.Register(31), 0x1170);
+    EXPECT_EQ(s.device.Register(40), 0xFFFF);
+    EXPECT_EQ(s.device.Register(41), 0xFFFE);
+    EXPECT_EQ(s.device.Coil(5), 1);
+    EXPECT_EQ(s.device.Coil(7), 0);
+}
+
+// A single write of a 32-bit parameter through 16 reaches both registers in
+// one request and reads back as the value typed.
+TEST(LibmodbusJobs, WideSingleWriteThroughFunction16) {
+    Rig s;
+    ASSERT_TRUE(s.device.ok());
+    s.device.Serve();
+    s.doc.tags = {Param(1, 30, 32)};
+    s.doc.tags[0].writeFunction = 16;
+    opcTagInfo tag = s.doc.tags[0];
+    ASSERT_EQ(HandOverWrite(s.doc, tag, 70000), WriteHandOverResult::Ok);
+    PollerOptions o;
+    o.line = s.Line();
+    auto job = PollerJob::Start(s.doc, o);
+    ASSERT_TRUE(WaitUntil([&] {
+        opcTagInfo t;
+        s.doc.FindTagById(1, t);
+        return t.writeState == kWriteDone && t.rawValue == 70000 && t.status == kStatusGood;
+    }));
+    s.doc.Session().StopAndWait();
+    s.device.Stop();
+    EXPECT_EQ(s.device.Register(30), 0x0001);
+    EXPECT_EQ(s.device.Register(31), 0x1170);
+}
+
 // Read across a gap that the device does not have: the joined request is
 // refused once, then read as its parts for the rest of the run, with one
 // level-2 line and nothing stored from the refusal.

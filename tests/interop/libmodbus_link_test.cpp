@@ -135,7 +135,8 @@ protected:
         ASSERT_TRUE(port_.OpenPath(pair_->Ours(), 19200, 0, 0));
     }
 
-    ReplyOutcome Exchange(const RequestFrame& request, bool isRead, int bits, size_t& length, unsigned timeoutMs = 300) {
+    template <class Frame>
+    ReplyOutcome Exchange(const Frame& request, bool isRead, int bits, size_t& length, unsigned timeoutMs = 300) {
         reply_.fill(0);
         length = port_.WriteData(request.data(), request.size(), true, timeoutMs, reply_);
         detail_ = CheckReply(context_, request.data(), reply_.data(), length, isRead, bits, true);
@@ -204,32 +205,46 @@ TEST_F(LibmodbusLink, RequestsMatchThoseLibmodbusBuilds) {
     modbus_set_response_timeout(master, 0, 200000);
     ASSERT_EQ(modbus_connect(master), 0);
 
+    auto bytes = [](const auto& frame) { return std::vector<uint8_t>(frame.begin(), frame.end()); };
+    const uint16_t two[] = {0x0001, 0x1170};
+    const uint16_t oneRegister[] = {0xBEEF};
+    const uint16_t coils[] = {1, 0};
     struct Case {
         std::function<void()> send;
-        RequestFrame ours;
+        std::vector<uint8_t> ours;
     } cases[] = {
         {[&] {
              uint16_t regs[8];
              modbus_read_registers(master, 0x0123, 8, regs);
          },
-         BuildReadRequest(kSlave, 3, 0x0123, 8)},
+         bytes(BuildReadRequest(kSlave, 3, 0x0123, 8))},
         {[&] {
              uint16_t regs[2];
              modbus_read_input_registers(master, 0x00FF, 2, regs);
          },
-         BuildReadRequest(kSlave, 4, 0x00FF, 2)},
+         bytes(BuildReadRequest(kSlave, 4, 0x00FF, 2))},
         {[&] {
              uint8_t bits[20];
              modbus_read_bits(master, 0x0010, 20, bits);
          },
-         BuildReadRequest(kSlave, 1, 0x0010, 20)},
-        {[&] { modbus_write_register(master, 0x4001, 0xA55A); }, BuildWriteRequest(kSlave, 6, 0x4001, 0xA55A)},
+         bytes(BuildReadRequest(kSlave, 1, 0x0010, 20))},
+        {[&] { modbus_write_register(master, 0x4001, 0xA55A); }, bytes(BuildWriteRequest(kSlave, 6, 0x4001, 0xA55A))},
+        {[&] { modbus_write_registers(master, 0x0020, 2, two); }, bytes(BuildWriteRequest(kSlave, 16, 0x0020, two))},
+        {[&] { modbus_write_registers(master, 0x0021, 1, oneRegister); },
+         bytes(BuildWriteRequest(kSlave, 16, 0x0021, oneRegister))},
+        {[&] { modbus_write_bit(master, 0x0030, 1); }, bytes(BuildWriteRequest(kSlave, 5, 0x0030, 1))},
+        {[&] { modbus_write_bit(master, 0x0031, 0); }, bytes(BuildWriteRequest(kSlave, 5, 0x0031, 0))},
+        {[&] {
+             const uint8_t bits[] = {1, 0};
+             modbus_write_bits(master, 0x0032, 2, bits);
+         },
+         bytes(BuildWriteRequest(kSlave, 15, 0x0032, coils))},
     };
     for (const Case& c : cases) {
         std::thread sender(c.send);  // fails by time-out: nobody answers it
         size_t length = port_.WriteData(nullptr, 0, false, 150, reply_);
         sender.join();
-        ASSERT_EQ(length, kRequestFrameSize);
+        ASSERT_EQ(length, c.ours.size());
         EXPECT_TRUE(std::equal(c.ours.begin(), c.ours.end(), reply_.begin()));
     }
     modbus_close(master);

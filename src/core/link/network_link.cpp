@@ -112,7 +112,7 @@ size_t NetworkLink::WriteData(const uint8_t* frame, size_t length, bool send, un
         return lostPause();
     }
     if (!send || length < 6) return lostPause();  // nothing to ask: only the reply window passes
-    const size_t received = framing_ == NetworkFraming::ModbusTcp ? ExchangeMbap(frame, timeoutMs, reply)
+    const size_t received = framing_ == NetworkFraming::ModbusTcp ? ExchangeMbap(frame, length, timeoutMs, reply)
                                                                   : ExchangeRtu(frame, length, timeoutMs, reply);
     if (!Up()) return lostPause();
     return received;
@@ -134,11 +134,9 @@ bool NetworkLink::SendFrame(const uint8_t* bytes, size_t size, uint8_t unit, uns
     return true;
 }
 
-size_t NetworkLink::ExchangeMbap(const uint8_t* frame, unsigned timeoutMs, ReplyBuffer& reply) {
-    RequestFrame rtu{};
-    std::copy(frame, frame + 6, rtu.begin());
+size_t NetworkLink::ExchangeMbap(const uint8_t* frame, size_t length, unsigned timeoutMs, ReplyBuffer& reply) {
     ++transaction_;
-    const MbapRequest request = BuildMbapRequest(transaction_, rtu);
+    const MbapRequest request = BuildMbapRequest(transaction_, frame, length);
     if (!SendFrame(request.data(), request.size(), frame[0], timeoutMs)) return 0;
 
     MbapReplyReader reader(transaction_, frame[0]);

@@ -62,7 +62,7 @@ public:
     uint16_t LastTransaction() const { return transaction_; }
 
 private:
-    size_t ExchangeMbap(const uint8_t* frame, unsigned timeoutMs, ReplyBuffer& reply);
+    size_t ExchangeMbap(const uint8_t* frame, size_t length, unsigned timeoutMs, ReplyBuffer& reply);
     size_t ExchangeRtu(const uint8_t* frame, size_t length, unsigned timeoutMs, ReplyBuffer& reply);
     bool SendFrame(const uint8_t* bytes, size_t size, uint8_t unit, unsigned timeoutMs);
     bool Connect();

@@ -26,8 +26,9 @@ RequestFrame BuildFrame(uint8_t device, uint8_t function, uint16_t first, uint16
     return frame;
 }
 
-bool IsWriteFunction(uint8_t function) {
-    return function == 5 || function == 6 || function == 15 || function == 16;
+void PutWord(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v & 0xFF);
 }
 
 }  // namespace
@@ -36,8 +37,45 @@ RequestFrame BuildReadRequest(uint8_t device, uint8_t function, uint16_t start, 
     return BuildFrame(device, function, start, count);
 }
 
-RequestFrame BuildWriteRequest(uint8_t device, uint8_t function, uint16_t address, uint16_t value) {
-    return BuildFrame(device, function, address, value);
+WriteFrame BuildWriteRequest(uint8_t device, uint8_t function, uint16_t address, std::span<const uint16_t> values) {
+    WriteFrame frame;
+    const size_t count = values.size();
+    if (count == 0 || count > 2) return frame;
+    uint8_t* f = frame.bytes.data();
+    f[0] = device;
+    f[1] = function;
+    PutWord(f + 2, address);
+    switch (function) {
+        case 5:
+        case 6:
+            if (count != 1) return frame;
+            PutWord(f + 4, function == 5 ? (values[0] != 0 ? 0xFF00 : 0x0000) : values[0]);
+            frame.length = 6;
+            break;
+        case 15: {
+            PutWord(f + 4, static_cast<uint16_t>(count));
+            f[6] = 1;  // up to eight coils fit one byte
+            uint8_t bits = 0;
+            for (size_t i = 0; i < count; ++i)
+                if (values[i] != 0) bits = static_cast<uint8_t>(bits | (1u << i));
+            f[7] = bits;
+            frame.length = 8;
+            break;
+        }
+        case 16:
+            PutWord(f + 4, static_cast<uint16_t>(count));
+            f[6] = static_cast<uint8_t>(2 * count);
+            for (size_t i = 0; i < count; ++i) PutWord(f + 7 + 2 * i, values[i]);
+            frame.length = 7 + 2 * count;
+            break;
+        default:
+            return frame;
+    }
+    const uint16_t crc = ModbusCrc16(f, frame.length);
+    f[frame.length] = static_cast<uint8_t>(crc & 0xFF);
+    f[frame.length + 1] = static_cast<uint8_t>(crc >> 8);
+    frame.length += 2;
+    return frame;
 }
 
 const char* ReplyOutcomeName(ReplyOutcome outcome) {
@@ -151,7 +189,7 @@ ParsedReply CheckReply(const FrameLogContext& context, const uint8_t* request, c
     if (exceptionShape && out.crcOk && length == 5 && reply[0] == request[0] && (reply[1] & 0x7F) == request[1]) {
         out.exceptionCode = reply[2];
         SoundBeep();
-        unsigned number = request[1] == 6 ? 1u : FrameWord(request + 4);
+        unsigned number = request[1] == 5 || request[1] == 6 ? 1u : FrameWord(request + 4);
         LogMessage(LogError,
                    Format("ERROR: %s Modbus device %u, function %u, start reg %u, number %u: error (0x80) returned, "
                           "%s, code=%u",
@@ -175,8 +213,8 @@ ParsedReply CheckReply(const FrameLogContext& context, const uint8_t* request, c
 
     if (!isRead && !differs) {
         // A write is confirmed only by its echo: the four bytes after the
-        // function code (register and value for 06, start and count for 16) in
-        // an eight-byte reply. A shorter reply or another register or value
+        // function code (address and value for 05 and 06, start and count for
+        // 15 and 16) in an eight-byte reply. A shorter reply or another register or value
         // says nothing about what the device took.
         if (length != kRequestFrameSize || !std::equal(reply + 2, reply + 6, request + 2)) {
             LogMessage(LogError, Format("ERROR: %s packets mismatch: write reply does not echo register %u, value %u "
@@ -228,7 +266,7 @@ size_t ExpectedReplyLength(const uint8_t* request, const uint8_t* reply, size_t 
     if ((reply[1] & 0x80) != 0) return 5;
     uint8_t function = request[1];
     if (IsModbusReadFunction(function)) return received >= 3 ? 5 + static_cast<size_t>(reply[2]) : 0;
-    if (IsWriteFunction(function)) return 8;
+    if (IsModbusWriteFunction(function)) return 8;
     return 0;
 }
 

@@ -1,5 +1,5 @@
-// Modbus RTU frames: the two requests this program sends (read a block of
-// registers or bits, write one register), the classification of a reply, the
+// Modbus RTU frames: the requests this program sends (read a block of
+// registers or bits; write a register, registers, a coil or coils), the classification of a reply, the
 // exception texts and the hex dumps of frames in the log. No I/O, no state
 // besides the beep hook (beep.h).
 #pragma once
@@ -16,6 +16,8 @@
 namespace nlt {
 
 inline constexpr size_t kRequestFrameSize = 8;
+// The longest write request: function 16 carrying two registers.
+inline constexpr size_t kMaxWriteFrameSize = 13;
 // Replies are collected into a buffer of this size; a longer reply is counted
 // but not stored beyond it, and classified as too long.
 inline constexpr size_t kReplyBufferSize = 296;
@@ -28,11 +30,38 @@ inline constexpr uint16_t FrameWord(const uint8_t* p) { return static_cast<uint1
 
 // Functions 01-04: read coils, discrete inputs, holding or input registers.
 inline constexpr bool IsModbusReadFunction(uint8_t function) { return function >= 1 && function <= 4; }
+// Functions 05, 06, 15 and 16: write a coil, a register, coils, registers.
+inline constexpr bool IsModbusWriteFunction(uint8_t function) {
+    return function == 5 || function == 6 || function == 15 || function == 16;
+}
+
+// A write request: as long as its function's layout makes it.
+struct WriteFrame {
+    std::array<uint8_t, kMaxWriteFrameSize> bytes{};
+    size_t length = 0;  // 0: no frame (the function or the value count cannot be written)
+
+    const uint8_t* data() const { return bytes.data(); }
+    size_t size() const { return length; }
+    const uint8_t* begin() const { return bytes.data(); }
+    const uint8_t* end() const { return bytes.data() + length; }
+    bool empty() const { return length == 0; }
+};
 
 // Address, function, start (big-endian), count (big-endian), CRC low, CRC high.
 RequestFrame BuildReadRequest(uint8_t device, uint8_t function, uint16_t start, uint16_t count);
-// Address, function, register address (big-endian), value (big-endian), CRC.
-RequestFrame BuildWriteRequest(uint8_t device, uint8_t function, uint16_t address, uint16_t value);
+
+// The request that writes `values` from `address` on, in its function's layout:
+//   05  address, 0xFF00 for a non-zero value or 0x0000, CRC (one value);
+//   06  address, value, CRC (one value);
+//   15  start, count of coils, byte count, the coils' bits (bit 0 first), CRC;
+//   16  start, count of registers, byte count, the registers, CRC.
+// 15 writes one coil per value (non-zero is on), 16 one register per value; at
+// most two values. An empty frame for any other function, for no values, or
+// for more values than the function carries.
+WriteFrame BuildWriteRequest(uint8_t device, uint8_t function, uint16_t address, std::span<const uint16_t> values);
+inline WriteFrame BuildWriteRequest(uint8_t device, uint8_t function, uint16_t address, uint16_t value) {
+    return BuildWriteRequest(device, function, address, std::span<const uint16_t>(&value, 1));
+}
 
 enum class ReplyOutcome {
     ReplyNone,      // nothing received, or no reply is expected
@@ -86,6 +115,11 @@ ParsedReply CheckReply(const FrameLogContext& context, const uint8_t* request, c
 // True when length >= 3 and the last two bytes are the CRC of the others.
 bool ReplyCrcMatches(const uint8_t* reply, size_t length);
 
+// Exception codes a device answers while it cannot take a request yet: the
+// request may be sent again after a pause.
+inline constexpr uint8_t kExceptionAcknowledge = 5;
+inline constexpr uint8_t kExceptionBusy = 6;
+
 // Texts of the exception codes 1-8 and 11; "unknown error" for every other code.
 std::string ModbusExceptionText(uint8_t code);
 
@@ -97,6 +131,7 @@ std::string FormatFrameDump(const std::string& prefix, const uint8_t* bytes, siz
 void LogReadRequest(const FrameLogContext& context, uint8_t device, uint8_t function, uint16_t start,
                     uint16_t count);
 // Level 5 "NOTICE: %s send data: device .., function .., address .., value ..".
+// For a request of two registers, value is the first of them.
 void LogWriteRequest(const FrameLogContext& context, uint8_t device, uint8_t function, uint16_t address,
                      uint16_t value);
 // Level 7 "DEBUG: %s device %s, Modbus device %u, packet sent: " + dump.

@@ -18,9 +18,9 @@ void SleepWhile(unsigned ms, const std::function<bool()>& keepGoing) {
 }
 
 bool AskAndWait(JobPrompt* prompt, JobQuestion::Kind kind, const std::string& text, bool yesNo,
-                const std::function<bool()>& keepWaiting) {
+                const std::function<bool()>& keepWaiting, int subject) {
     if (prompt == nullptr) return false;
-    auto question = std::make_shared<JobQuestion>(kind, text, yesNo);
+    auto question = std::make_shared<JobQuestion>(kind, text, yesNo, subject);
     prompt->Ask(question);
     bool yes = false;
     while (!question->WaitFor(std::chrono::milliseconds(50), yes)) {

@@ -34,9 +34,13 @@ public:
         PollerTagMissing,  // OK box: kPollerTagMissingMessage
     };
 
-    JobQuestion(Kind kind, std::string text, bool yesNo) : kind_(kind), text_(std::move(text)), yesNo_(yesNo) {}
+    JobQuestion(Kind kind, std::string text, bool yesNo, int subject = 0)
+        : kind_(kind), text_(std::move(text)), yesNo_(yesNo), subject_(subject) {}
 
     Kind kind() const { return kind_; }
+    // What the question is about: the upload's questions give the parameter's
+    // id, so that an answerer can tell a parameter asked about again from the next.
+    int subject() const { return subject_; }
     // UTF-8 text to show.
     const std::string& text() const { return text_; }
     // true: a Yes/No box; false: a box with OK only (its answer is ignored).
@@ -68,6 +72,7 @@ private:
     Kind kind_;
     std::string text_;
     bool yesNo_;
+    int subject_;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     bool answered_ = false;

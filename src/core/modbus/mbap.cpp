@@ -17,19 +17,20 @@ constexpr uint16_t kStaleWindow = 256;
 
 }  // namespace
 
-MbapRequest BuildMbapRequest(uint16_t transactionId, const RequestFrame& rtu) {
-    return MbapRequest{static_cast<uint8_t>(transactionId >> 8),
-                       static_cast<uint8_t>(transactionId & 0xFF),
-                       0,
-                       0,
-                       0,
-                       6,  // unit id + 5 PDU bytes
-                       rtu[0],
-                       rtu[1],
-                       rtu[2],
-                       rtu[3],
-                       rtu[4],
-                       rtu[5]};
+MbapRequest BuildMbapRequest(uint16_t transactionId, const uint8_t* rtu, size_t rtuLength) {
+    MbapRequest request;
+    if (rtuLength < 4 || rtuLength > kMaxWriteFrameSize) return request;
+    const size_t body = rtuLength - 2;  // unit id + PDU
+    uint8_t* b = request.bytes.data();
+    b[0] = static_cast<uint8_t>(transactionId >> 8);
+    b[1] = static_cast<uint8_t>(transactionId & 0xFF);
+    b[2] = 0;
+    b[3] = 0;
+    b[4] = 0;
+    b[5] = static_cast<uint8_t>(body);
+    std::copy(rtu, rtu + body, b + 6);
+    request.length = 6 + body;
+    return request;
 }
 
 MbapHeader ParseMbapHeader(const uint8_t* bytes) {

@@ -20,11 +20,25 @@ inline constexpr size_t kMbapRequestSize = kMbapHeaderSize + 5;
 // The longest body a header may announce: the unit id and a 253-byte PDU.
 inline constexpr size_t kMbapMaxBody = 254;
 
-using MbapRequest = std::array<uint8_t, kMbapRequestSize>;
+// A request with its header: as long as the RTU frame it came from, less its
+// CRC, plus the six header bytes before the unit id.
+struct MbapRequest {
+    std::array<uint8_t, kMaxWriteFrameSize - 2 + kMbapHeaderSize - 1> bytes{};
+    size_t length = 0;
 
-// The same request as an 8-byte RTU frame (address, function, two words, CRC)
-// with an MBAP header instead of the CRC: the address becomes the unit id.
-MbapRequest BuildMbapRequest(uint16_t transactionId, const RequestFrame& rtu);
+    const uint8_t* data() const { return bytes.data(); }
+    size_t size() const { return length; }
+    const uint8_t* begin() const { return bytes.data(); }
+    const uint8_t* end() const { return bytes.data() + length; }
+};
+
+// The same request as an RTU frame of `rtuLength` bytes (address, PDU, CRC;
+// at most kMaxWriteFrameSize) with an MBAP header instead of the CRC: the
+// address becomes the unit id.
+MbapRequest BuildMbapRequest(uint16_t transactionId, const uint8_t* rtu, size_t rtuLength);
+inline MbapRequest BuildMbapRequest(uint16_t transactionId, const RequestFrame& rtu) {
+    return BuildMbapRequest(transactionId, rtu.data(), rtu.size());
+}
 
 struct MbapHeader {
     uint16_t transactionId = 0;

@@ -10,6 +10,7 @@
 #include "modbus/frames.h"
 #include "modbus/job_line.h"
 #include "modbus/planner.h"
+#include "modbus/tag_write.h"
 #include "modbus/value_codec.h"
 #include "modbus/write_handover.h"
 #include "model/tag_index.h"
@@ -20,17 +21,12 @@ namespace nlt {
 namespace {
 
 constexpr unsigned kErrorPauseMs = 50;
+// Between the tries of a write that a busy device put off.
+constexpr unsigned kBusyPauseMs = 200;
 constexpr unsigned kIdleSliceMs = 50;
 constexpr int kFirstRetries = 5;
 constexpr int kLaterRetries = 3;
 constexpr uint8_t kExceptionIllegalDataAddress = 2;
-
-enum WriteStatus : uint32_t {
-    WriteStatusDone = 0,
-    WriteStatusRepeat = 1,
-    WriteStatusAbandoned = 2,
-    WriteStatusAbandonedCode4 = 4,
-};
 
 }  // namespace
 
@@ -45,7 +41,12 @@ private:
     // One step at request k; returns true when the same request is to be taken again.
     bool Step(size_t k);
     void ReadOutcome(const modbusRequest& q, const ParsedReply& reply);
-    void WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint16_t singleWriteValue);
+    // The queued single write, in place of request k's step.
+    void WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue);
+    void WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint32_t singleWriteValue);
+    // A queued write that no request can carry: taken out of the mailbox, its
+    // tag marked refused.
+    void WriteRefused(const opcTagInfo& pending, uint32_t singleWriteValue, TagWriteRefusal refusal);
     void StoreData(const modbusRequest& q, std::span<const uint8_t> data);
     void MarkFailed(const modbusRequest& q);
     // A request joined across unused registers that the device refused with
@@ -70,6 +71,7 @@ private:
     TagIndex tagIndex_;
     int retries_ = kFirstRetries;
     bool errorPause_ = false;
+    bool busyPause_ = false;
     ReplyBuffer reply_{};
 };
 
@@ -141,44 +143,79 @@ bool PollerRun::Step(size_t k) {
     // The mode and the write payload are taken together, so a hand-over in
     // progress is seen either whole or not at all.
     WriteMailbox mailbox;
-    const bool write = doc_.Session().DueWrite(mailbox);
-    const opcTagInfo& pending = mailbox.pendingWrite;
-    const uint16_t singleWriteValue = mailbox.singleWriteValue;
-
-    RequestFrame frame;
-    bool send = true;
-    if (write) {
-        const uint16_t value = pending.corrections.empty() ? singleWriteValue : ValueToRegister(pending);
-        const auto address = static_cast<uint16_t>(pending.writeAddress);
-        frame = BuildWriteRequest(pending.deviceAddress, pending.writeFunction, address, value);
-        LogWriteRequest(context_, pending.deviceAddress, pending.writeFunction, address, value);
-    } else {
-        frame = BuildReadRequest(r.device, r.function, r.start, r.count);
-        LogReadRequest(context_, r.device, r.function, r.start, r.count);
-        // Device 255 is never sent to; its steps only wait out the reply window.
-        send = r.device != 255;
+    if (doc_.Session().DueWrite(mailbox)) {
+        WriteStep(mailbox.pendingWrite, mailbox.singleWriteValue);
+        if (errorPause_) SleepWhile(kErrorPauseMs, [] { return true; });
+        return true;
     }
+
+    const RequestFrame frame = BuildReadRequest(r.device, r.function, r.start, r.count);
+    LogReadRequest(context_, r.device, r.function, r.start, r.count);
+    // Device 255 is never sent to; its steps only wait out the reply window.
+    const bool send = r.device != 255;
 
     const size_t length = line_->Exchange(frame.data(), frame.size(), send, reply_);
     doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
 
-    const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, !write, r.BitsPerItem(), send);
+    const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, true, r.BitsPerItem(), send);
 
-    if (!write && !r.parts.empty() && reply.outcome == ReplyOutcome::ReplyException &&
+    if (!r.parts.empty() && reply.outcome == ReplyOutcome::ReplyException &&
         reply.exceptionCode == kExceptionIllegalDataAddress) {
         reply_.fill(0);
         SplitBack(k);
         return true;
     }
 
-    if (write)
-        WriteOutcome(reply, pending, singleWriteValue);
-    else
-        ReadOutcome(r, reply);
+    ReadOutcome(r, reply);
     if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
 
     if (errorPause_) SleepWhile(kErrorPauseMs, [] { return true; });
-    return write;
+    return false;
+}
+
+void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue) {
+    // The value the grid converted when the write was handed over: what the
+    // user saw is what goes out, in the layout of the tag's write function.
+    const TagWrite plan = PlanTagWrite(pending, singleWriteValue);
+    if (plan.refusal != TagWriteRefusal::None) {
+        WriteRefused(pending, singleWriteValue, plan.refusal);
+        return;
+    }
+    // Every request of the write must be accepted; the first that is not ends
+    // the step with its outcome, and the whole write is repeated or abandoned.
+    ParsedReply reply;
+    for (size_t i = 0; i < plan.count; ++i) {
+        const WriteFrame& frame = plan.frames[i];
+        LogWriteRequest(context_, pending.deviceAddress, pending.writeFunction, plan.addresses[i], plan.values[i]);
+        const size_t length = line_->Exchange(frame.data(), frame.size(), true, reply_);
+        doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
+        reply = CheckReply(context_, frame.data(), reply_.data(), length, false, 16, true);
+        if (reply.outcome != ReplyOutcome::ReplyGood) break;
+        if (i + 1 < plan.count) reply_.fill(0);
+    }
+    WriteOutcome(reply, pending, singleWriteValue);
+    if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
+    if (busyPause_) {
+        busyPause_ = false;
+        SleepWhile(kBusyPauseMs, [this] { return Active(); });
+    }
+}
+
+void PollerRun::WriteRefused(const opcTagInfo& pending, uint32_t singleWriteValue, TagWriteRefusal refusal) {
+    LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): %s, not written", deviceName_.c_str(),
+                                Cp1251ToUtf8(pending.name).c_str(), pending.id,
+                                TagWriteRefusalText(pending, refusal).c_str()));
+    std::lock_guard lock(doc_.Mutex());
+    bool ownTag = true;
+    doc_.Session().Update([&](SessionLive& live) {
+        WriteMailbox& mailbox = live.mailbox;
+        const bool superseded = !(mailbox.pendingWrite == pending && mailbox.singleWriteValue == singleWriteValue);
+        ownTag = !superseded || mailbox.pendingWrite.id != pending.id;
+        if (!superseded) mailbox.pollerMode = kPollerPolling;
+        live.counters[CounterWriteStatus] = WriteStatusAbandoned;
+    });
+    if (!ownTag) return;
+    if (opcTagInfo* tag = DocumentTag(pending)) SettleWrite(*tag, kWriteFailed);
 }
 
 void PollerRun::CountReply(DeviceCounters& c, ReplyOutcome outcome) {
@@ -223,7 +260,7 @@ void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply) {
     if (outcome != ReplyOutcome::ReplyGood && outcome != ReplyOutcome::ReplyMismatch) MarkFailed(q);
 }
 
-void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint16_t singleWriteValue) {
+void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint32_t singleWriteValue) {
     const ReplyOutcome outcome = reply.outcome;
     // The document's lock is held throughout, so a hand-over (which marks its
     // tag and queues its write under that lock) comes wholly before or after.
@@ -251,16 +288,37 @@ void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
                 tagState = kWriteDone;
                 return;
             case ReplyOutcome::ReplyException: {
-                // The device itself refused the write.
-                tagState = kWriteFailed;
                 const uint8_t exceptionCode = reply.exceptionCode;
+                if (exceptionCode == kExceptionAcknowledge || exceptionCode == kExceptionBusy) {
+                    // The device is busy, not refusing: the write stays due and
+                    // its tag pending while the retries last, then it counts
+                    // as refused.
+                    if (retries_ > 0) {
+                        --retries_;
+                        c[CounterWriteStatus] = WriteStatusRepeat;
+                        busyPause_ = true;
+                        return;
+                    }
+                    endWrite();
+                    retries_ = kLaterRetries;
+                    c[CounterWriteStatus] = WriteStatusAbandonedBusy;
+                    tagState = kWriteFailed;
+                    return;
+                }
+                // The device itself refused the write. Another code than 1-4
+                // is tried again, but only as often as the retries allow.
+                tagState = kWriteFailed;
                 if (exceptionCode >= 1 && exceptionCode <= 4) {
                     endWrite();
                     retries_ = kLaterRetries;
                     c[CounterWriteStatus] = exceptionCode == 4 ? WriteStatusAbandonedCode4 : WriteStatusAbandoned;
-                } else {
+                } else if (retries_ > 0) {
                     c[CounterWriteStatus] = WriteStatusRepeat;
                     --retries_;
+                } else {
+                    endWrite();
+                    retries_ = kLaterRetries;
+                    c[CounterWriteStatus] = WriteStatusAbandoned;
                 }
                 return;
             }

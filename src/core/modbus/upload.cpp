@@ -9,7 +9,7 @@
 #include "modbus/frames.h"
 #include "modbus/job_line.h"
 #include "modbus/planner.h"
-#include "modbus/value_codec.h"
+#include "modbus/tag_write.h"
 #include "modbus/write_handover.h"
 #include "model/tag_index.h"
 #include "text/encoding.h"
@@ -20,15 +20,10 @@ namespace {
 
 constexpr unsigned kErrorPauseMs = 100;
 constexpr int kFailuresBeforeQuestion = 3;
-
-// The value a parameter carries to the device, 32 bits wide: the engineering
-// value converted back when the tag has scaling steps (value type 4 through
-// the real path, every other type through the integer path), else rawValue.
-uint32_t UploadValue(const opcTagInfo& tag) {
-    if (tag.corrections.empty()) return static_cast<uint32_t>(tag.rawValue);
-    if (tag.valueType == 4) return static_cast<uint32_t>(TruncateToInt64(static_cast<double>(RealToDevice(tag))));
-    return static_cast<uint32_t>(IntegerToDevice(tag));
-}
+// A device that answers "busy" or "acknowledge" is asked again this many times,
+// after a longer pause, before the answer counts as a refusal.
+constexpr int kBusyRetries = 3;
+constexpr unsigned kBusyPauseMs = 300;
 
 }  // namespace
 
@@ -76,73 +71,91 @@ int UploadRun::Run() {
     size_t p = 0;
     int uploaded = 0;
     int failureRun = 0;
+    int busyRun = 0;
     bool goOn = total > 0;
-    bool secondHalf = false;  // of a 32-bit parameter: its low word is due
+    size_t part = 0;  // the request of the parameter's write that is due
     // Set by a damaged, rejected or mismatched reply and cleared by a good one;
     // an unanswered write leaves it as it was.
     bool pause = false;
     auto keepWaiting = [this] { return Active(); };
+    auto next = [&] {
+        part = 0;
+        busyRun = 0;
+        if (++p >= list.size()) goOn = false;
+    };
 
     while (goOn && Active()) {
         const opcTagInfo& t = list[p];
-        if (!WriteAddressInRange(t)) {
-            // Its low 16 address bits would name another register: never sent,
-            // and counted as not written.
+        // What the document holds, as the grid shows it: the register value
+        // (both registers of a 32-bit parameter), whatever its scaling steps.
+        const TagWrite plan = PlanTagWrite(t, static_cast<uint32_t>(t.rawValue));
+        if (plan.refusal != TagWriteRefusal::None) {
+            // Never sent, and counted as not written.
             LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): %s, not written", context.deviceName.c_str(),
-                                        Cp1251ToUtf8(t.name).c_str(), t.id, WriteAddressOutOfRangeText(t).c_str()));
-            if (++p >= list.size()) goOn = false;
+                                        Cp1251ToUtf8(t.name).c_str(), t.id,
+                                        TagWriteRefusalText(t, plan.refusal).c_str()));
+            MarkTag(t.id, kWriteFailed);
+            next();
             continue;
         }
-        const bool wide = t.sizeBits > 16;
-        const uint32_t value = UploadValue(t);
-        uint16_t address = static_cast<uint16_t>(t.writeAddress);
-        uint16_t reg = static_cast<uint16_t>(value & 0xFFFF);
-        if (wide) {
-            // Two registers, the high word at writeAddress, the low word after it.
-            reg = secondHalf ? static_cast<uint16_t>(value & 0xFFFF) : static_cast<uint16_t>(value >> 16);
-            if (secondHalf) address = static_cast<uint16_t>(address + 1);
-        }
-        const RequestFrame frame = BuildWriteRequest(t.deviceAddress, t.writeFunction, address, reg);
-        LogWriteRequest(context, t.deviceAddress, t.writeFunction, address, reg);
+        const WriteFrame& frame = plan.frames[part];
+        LogWriteRequest(context, t.deviceAddress, t.writeFunction, plan.addresses[part], plan.values[part]);
 
         const size_t length = line.Exchange(frame.data(), frame.size(), true, reply_);
-        const ReplyOutcome outcome = CheckReply(context, frame.data(), reply_.data(), length, false, 16).outcome;
+        const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length, false, 16);
+        ReplyOutcome outcome = reply.outcome;
 
         bool stay = false;  // the parameter is not finished even without a failure
-        switch (outcome) {
-            case ReplyOutcome::ReplyGood:
-                failureRun = 0;
-                pause = false;
-                if (wide && !secondHalf) {
-                    secondHalf = true;
-                    stay = true;
-                } else {
-                    ++uploaded;
-                    job_.uploaded_ = uploaded;
-                    if (progress_) progress_->Uploaded(uploaded);
-                    MarkTag(t.id, kWriteDone);
-                }
-                break;
-            case ReplyOutcome::ReplyMismatch:
-                // Done, but not counted as written.
-                failureRun = 0;
-                pause = true;
-                break;
-            case ReplyOutcome::ReplyException:
-                // The device's own refusal (CheckReply takes nothing else for
-                // one): the parameter is done, not written.
-                MarkTag(t.id, kWriteFailed);
-                pause = true;
-                break;
-            case ReplyOutcome::ReplyTooLong:  // not interpreted: a damaged reply
-            case ReplyOutcome::ReplyCrcError:
-                ++failureRun;
-                MarkTag(t.id, kWriteFailed);
-                pause = true;
-                break;
-            case ReplyOutcome::ReplyNone:
-                ++failureRun;
-                break;
+        bool busy = false;
+        if (outcome == ReplyOutcome::ReplyException &&
+            (reply.exceptionCode == kExceptionAcknowledge || reply.exceptionCode == kExceptionBusy)) {
+            // Put off, not refused: the same request again after a pause, until
+            // the retries are spent.
+            if (busyRun < kBusyRetries) {
+                ++busyRun;
+                busy = true;
+                stay = true;
+            } else {
+                LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): the device stayed busy, not written",
+                                            context.deviceName.c_str(), Cp1251ToUtf8(t.name).c_str(), t.id));
+            }
+        }
+        if (!busy) {
+            switch (outcome) {
+                case ReplyOutcome::ReplyGood:
+                    failureRun = 0;
+                    pause = false;
+                    if (part + 1 < plan.count) {
+                        ++part;
+                        stay = true;
+                    } else {
+                        ++uploaded;
+                        job_.uploaded_ = uploaded;
+                        if (progress_) progress_->Uploaded(uploaded);
+                        MarkTag(t.id, kWriteDone);
+                    }
+                    break;
+                case ReplyOutcome::ReplyMismatch:
+                    // Done, but not counted as written.
+                    failureRun = 0;
+                    pause = true;
+                    break;
+                case ReplyOutcome::ReplyException:
+                    // The device's own refusal (CheckReply takes nothing else for
+                    // one): the parameter is done, not written.
+                    MarkTag(t.id, kWriteFailed);
+                    pause = true;
+                    break;
+                case ReplyOutcome::ReplyTooLong:  // not interpreted: a damaged reply
+                case ReplyOutcome::ReplyCrcError:
+                    ++failureRun;
+                    MarkTag(t.id, kWriteFailed);
+                    pause = true;
+                    break;
+                case ReplyOutcome::ReplyNone:
+                    ++failureRun;
+                    break;
+            }
         }
 
         if (failureRun > kFailuresBeforeQuestion) {
@@ -150,16 +163,15 @@ int UploadRun::Run() {
             const bool yes =
                 AskAndWait(job_.options_.prompt,
                            noReply ? JobQuestion::Kind::UploadNoReply : JobQuestion::Kind::UploadWriteError,
-                           noReply ? kUploadNoReplyQuestion : kUploadWriteErrorQuestion, true, keepWaiting);
+                           noReply ? kUploadNoReplyQuestion : kUploadWriteErrorQuestion, true, keepWaiting, t.id);
             if (!yes) goOn = false;
         }
         if (outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
-        if (pause) SleepWhile(kErrorPauseMs, [] { return true; });
-        if (failureRun == 0 && !stay) {
-            ++p;
-            secondHalf = false;
-            if (p >= list.size()) goOn = false;
-        }
+        if (busy)
+            SleepWhile(kBusyPauseMs, keepWaiting);
+        else if (pause)
+            SleepWhile(kErrorPauseMs, [] { return true; });
+        if (failureRun == 0 && !stay) next();
         if (progress_) progress_->Step(uploaded);
     }
 

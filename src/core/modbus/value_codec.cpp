@@ -92,18 +92,22 @@ float RealToDevice(opcTagInfo tag) {
     return f;
 }
 
-int32_t IntegerToDevice(opcTagInfo tag) {
-    uint16_t w = static_cast<uint16_t>(tag.rawValue16);
+namespace {
+
+// Engineering -> device for integer types, on a word of type Word (16 bits for
+// a register, 32 for a value of two registers) starting from w.
+template <typename Word>
+uint32_t IntegerToDeviceWord(const opcTagInfo& tag, Word w) {
     uint32_t result = w;
     const uint32_t raw = static_cast<uint32_t>(tag.rawValue);
     for (auto it = tag.corrections.rbegin(); it != tag.corrections.rend(); ++it) {
         switch (it->operation) {
             case CorrectionAdd:
-                w = static_cast<uint16_t>(TruncLow32(static_cast<double>(w) - it->operand));
+                w = static_cast<Word>(TruncLow32(static_cast<double>(w) - it->operand));
                 result = w;
                 break;
             case CorrectionMultiply:
-                w = static_cast<uint16_t>(TruncLow32(Divide(static_cast<double>(w), it->operand)));
+                w = static_cast<Word>(TruncLow32(Divide(static_cast<double>(w), it->operand)));
                 result = w;
                 break;
             case CorrectionShiftRight:
@@ -112,19 +116,31 @@ int32_t IntegerToDevice(opcTagInfo tag) {
                 break;
             case CorrectionAnd: {
                 // Sets or clears the masked bits inside the current register contents.
-                const uint32_t m = MaskOperand(it->operand) & 0xFFFFu;
+                const uint32_t m = MaskOperand(it->operand) & static_cast<Word>(~Word{0});
                 result = (w != 0) ? (m | raw) : (~m & raw);
                 break;
             }
             default: break;
         }
     }
-    return static_cast<int32_t>(result);
+    return result;
+}
+
+}  // namespace
+
+int32_t IntegerToDevice(opcTagInfo tag) {
+    return static_cast<int32_t>(IntegerToDeviceWord<uint16_t>(tag, static_cast<uint16_t>(tag.rawValue16)));
 }
 
 uint16_t ValueToRegister(opcTagInfo tag) {
     if (tag.IsReal()) return static_cast<uint16_t>(static_cast<uint64_t>(TruncateToInt64(RealToDevice(std::move(tag)))));
     return static_cast<uint16_t>(static_cast<uint32_t>(IntegerToDevice(std::move(tag))));
+}
+
+uint32_t TagRegisterValue(const opcTagInfo& tag) {
+    if (tag.sizeBits <= 16) return ValueToRegister(tag);
+    if (tag.IsReal()) return TruncLow32(static_cast<double>(RealToDevice(tag)));
+    return IntegerToDeviceWord<uint32_t>(tag, TruncLow32(tag.value));
 }
 
 double EngineeringValue(const opcTagInfo& tag) {

@@ -19,6 +19,12 @@ float RealToDevice(opcTagInfo tag);        // engineering -> device, real types
 int32_t IntegerToDevice(opcTagInfo tag);   // engineering -> device, integer types
 uint16_t ValueToRegister(opcTagInfo tag);  // the register value a write sends
 
+// The register value a write of the tag sends, from its engineering `value`:
+// ValueToRegister for a tag of up to 16 bits; for a wider tag both registers
+// (high word in the upper half), through the same steps carried out on 32
+// bits, starting from `value` instead of rawValue16.
+uint32_t TagRegisterValue(const opcTagInfo& tag);
+
 // What the grid, the CLI and JSON show: DeviceToReal for value types 4 and 5,
 // else DeviceToInteger.
 double EngineeringValue(const opcTagInfo& tag);

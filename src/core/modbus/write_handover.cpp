@@ -12,9 +12,12 @@ namespace nlt {
 
 namespace {
 
-// A register value as the device sees it: 16 bits, signed or unsigned.
+// A register value as the device sees it: 16 bits, signed or unsigned; two
+// registers for a value wider than 16 bits.
 constexpr double kLowestRegisterValue = -32768.0;
 constexpr double kHighestRegisterValue = 65535.0;
+constexpr double kLowestWideValue = -2147483648.0;
+constexpr double kHighestWideValue = 4294967295.0;
 
 // The entered value truncated toward zero, low 16 bits.
 int16_t Truncated16(double v) {
@@ -22,40 +25,41 @@ int16_t Truncated16(double v) {
 }
 
 // Step 1 and 2 of the write-back on the cell's copy; false when the entered
-// value has no register value.
-bool ConvertEntered(opcTagInfo& copy, double entered, uint16_t& reg) {
+// value has no register value. A tag wider than 16 bits takes the whole
+// 32-bit range and carries both registers in reg.
+bool ConvertEntered(opcTagInfo& copy, double entered, uint32_t& reg) {
     if (!std::isfinite(entered)) return false;
+    const bool wide = copy.sizeBits > 16;
+    const double lowest = wide ? kLowestWideValue : kLowestRegisterValue;
+    const double highest = wide ? kHighestWideValue : kHighestRegisterValue;
     if (copy.IsReal()) {
         copy.value = entered;
         copy.rawValue16 = Truncated16(entered);
-        // The device gets the truncated real; one that does not fit 16 bits
-        // would arrive as an unrelated number, so it is refused instead.
+        // The device gets the truncated real; one that does not fit its
+        // registers would arrive as an unrelated number, so it is refused instead.
         const float device = RealToDevice(copy);
         if (!std::isfinite(device)) return false;
         const double truncated = std::trunc(static_cast<double>(device));
-        if (truncated < kLowestRegisterValue || truncated > kHighestRegisterValue) return false;
+        if (truncated < lowest || truncated > highest) return false;
     } else {
-        if (entered < 0.0 || entered > 65535.0 || std::trunc(entered) != entered) return false;
-        const auto u = static_cast<uint16_t>(entered);
-        copy.value = u;
-        copy.rawValue16 = static_cast<int16_t>(u);
+        if (entered < 0.0 || entered > highest || std::trunc(entered) != entered) return false;
+        copy.value = entered;
+        copy.rawValue16 = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(entered)));
     }
-    reg = ValueToRegister(copy);
-    copy.rawValue = reg;
+    reg = TagRegisterValue(copy);
+    copy.rawValue = static_cast<int32_t>(reg);
     return true;
 }
 
 }  // namespace
 
-bool WriteAddressInRange(const opcTagInfo& tag) {
-    const int64_t first = tag.writeAddress;
-    const int64_t last = tag.sizeBits > 16 ? first + 1 : first;
-    return first >= 0 && last <= 0xFFFF;
-}
-
-std::string WriteAddressOutOfRangeText(const opcTagInfo& tag) {
-    return "write address " + std::to_string(tag.writeAddress) + (tag.sizeBits > 16 ? " with its second register" : "") +
-           " lies outside 0..65535";
+std::string WriteFunctionRefusedText(const opcTagInfo& tag) {
+    const unsigned function = tag.writeFunction;
+    if (PlanTagWrite(tag, 0).refusal == TagWriteRefusal::WideCoil)
+        return "Ошибка записи значения: " + std::to_string(tag.sizeBits) +
+               "-разрядное значение нельзя записать функцией " + std::to_string(function) + "!";
+    return "Ошибка записи значения: функция записи " + std::to_string(function) +
+           " не поддерживается (только 5, 6, 15 и 16)!";
 }
 
 void SettleWrite(opcTagInfo& tag, uint8_t writeState) {
@@ -67,8 +71,9 @@ void SettleWrite(opcTagInfo& tag, uint8_t writeState) {
 
 WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, double entered) {
     if (!WriteAddressInRange(cellTag)) return WriteHandOverResult::AddressOutOfRange;
+    if (PlanTagWrite(cellTag, 0).refusal != TagWriteRefusal::None) return WriteHandOverResult::WriteFunctionRefused;
     opcTagInfo copy = cellTag;
-    uint16_t reg = 0;
+    uint32_t reg = 0;
     if (!ConvertEntered(copy, entered, reg)) return WriteHandOverResult::ConversionFailed;
 
     // Mark the document's tag pending. Found and replaced under one lock, so a
@@ -85,7 +90,7 @@ WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, 
         if (found == nullptr) return WriteHandOverResult::TagNotFound;
         found->value = copy.value;
         found->rawValue16 = copy.rawValue16;
-        found->rawValue = reg;
+        found->rawValue = static_cast<int32_t>(reg);
         found->writeState = kWritePending;
     }
     doc.Session().Touch();

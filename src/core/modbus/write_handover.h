@@ -7,30 +7,32 @@
 #include <string>
 
 #include "model/document.h"
+#include "modbus/tag_write.h"
 
 namespace nlt {
 
 enum class WriteHandOverResult {
     Ok,                // handed over; the caller marks the document modified
     TagNotFound,       // "Ошибка записи значения - не найден параметр (внутренняя ошибка)!"
-    ConversionFailed,  // "Ошибка записи значения!" (e.g. 70000 in an integer cell)
+    ConversionFailed,  // "Ошибка записи значения!" (e.g. 70000 in a 16-bit integer cell)
     AddressOutOfRange, // "Ошибка записи значения!": the write would land outside 0..65535
+    WriteFunctionRefused,  // WriteFunctionRefusedText: no write function, or a 32-bit value through a coil write
 };
 
 inline constexpr const char* kWriteValueErrorText = "Ошибка записи значения!";
 inline constexpr const char* kWriteTagMissingText = "Ошибка записи значения - не найден параметр (внутренняя ошибка)!";
 
-// Whether every register a write of the tag touches (two from writeAddress for
-// a value wider than 16 bits, else one) lies inside 0..65535. A frame carries
-// only 16 address bits, so any other write would land in another register.
-bool WriteAddressInRange(const opcTagInfo& tag);
-// "write address 65552 lies outside 0..65535" ("... 65535 with its second
-// register lies ..." for a wider value), for the messages that refuse one.
-std::string WriteAddressOutOfRangeText(const opcTagInfo& tag);
+// The grid's message for a tag whose write function cannot carry its value:
+// "Ошибка записи значения: функция записи 3 не поддерживается (только 5, 6, 15
+// и 16)!" or "Ошибка записи значения: 32-разрядное значение нельзя записать
+// функцией 5!".
+std::string WriteFunctionRefusedText(const opcTagInfo& tag);
 
 // cellTag is the row's copy of the tag; entered is the typed value (a real for
-// value types 4 and 5, else it must be a whole number from 0 to 65535).
-// A tag whose write address is out of range is refused before anything changes.
+// value types 4 and 5, else it must be a whole number from 0 to 65535, or to
+// 4294967295 for a tag wider than 16 bits).
+// A tag whose write address is out of range, or whose write function cannot
+// carry its value (PlanTagWrite), is refused before anything changes.
 // Steps: convert, mark the document tag pending, log the INFO line, then queue
 // the write in the document's session (pendingWrite, singleWriteValue and,
 // last, pollerMode 2).

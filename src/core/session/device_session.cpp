@@ -81,7 +81,7 @@ std::shared_ptr<WorkerJob> DeviceSession::workerThread() const {
     return job_;
 }
 
-void DeviceSession::QueueWrite(const opcTagInfo& tag, uint16_t registerValue) {
+void DeviceSession::QueueWrite(const opcTagInfo& tag, uint32_t registerValue) {
     {
         std::lock_guard lock(liveMutex_);
         live_.mailbox.pendingWrite = tag;

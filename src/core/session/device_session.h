@@ -32,10 +32,19 @@ enum DeviceCounter : int {
     CounterConsecutiveFailures = 4,  // failures since the last accepted reply
     CounterLinkState = 5,            // the link state: 1 up, 0 down after failureLimit failures in a row
     CounterExceptions = 6,           // exception replies
-    CounterWriteStatus = 7,          // the last write step: 0 done, 1 to be repeated, 2 abandoned, 4 abandoned after code 4
+    CounterWriteStatus = 7,          // the last write step, a WriteStatus
     kUsedCounters = 8,
 };
 using DeviceCounters = std::array<uint32_t, kUsedCounters>;
+
+// How the last write step ended (CounterWriteStatus).
+enum WriteStatus : uint32_t {
+    WriteStatusDone = 0,
+    WriteStatusRepeat = 1,              // to be sent again
+    WriteStatusAbandoned = 2,           // refused, or no valid answer after the retries
+    WriteStatusAbandonedCode4 = 4,      // refused with exception 4 (slave device failure)
+    WriteStatusAbandonedBusy = 6,       // the device stayed busy (exception 5 or 6) through the retries
+};
 
 // Poller modes: polling, or a single write is queued in the mailbox.
 inline constexpr uint8_t kPollerPolling = 1;
@@ -46,7 +55,7 @@ inline constexpr uint8_t kPollerSingleWrite = 2;
 struct WriteMailbox {
     uint8_t pollerMode = kPollerPolling;  // kPollerSingleWrite while the write is due
     opcTagInfo pendingWrite;              // the tag with the entered value, its register value in rawValue
-    uint16_t singleWriteValue = 0;        // the register value to send
+    uint32_t singleWriteValue = 0;        // the register value to send (both registers of a 32-bit tag)
 
     bool operator==(const WriteMailbox&) const = default;
 };
@@ -124,7 +133,7 @@ public:
     // Queues a single write for the poller (the write hand-over's last step):
     // the tag with the entered value and its register value, then the mode.
     // A write queued before and not yet sent is replaced.
-    void QueueWrite(const opcTagInfo& tag, uint16_t registerValue);
+    void QueueWrite(const opcTagInfo& tag, uint32_t registerValue);
     // A copy of the write mailbox.
     WriteMailbox Mailbox() const;
     // For the poller's step: true, with the mailbox copied, when a write is due.
