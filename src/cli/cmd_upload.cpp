@@ -89,6 +89,7 @@ int RunUpload(const std::vector<std::string>& argv) {
     LineFlags line = TakeLineFlags(args);
     const bool yes = args.Flag("--yes");
     const bool no = args.Flag("--no");
+    const bool verify = !args.Flag("--no-verify");
     if (yes && no) throw UsageError{"give --yes or --no, not both"};
     std::string retriesText;
     const bool retriesGiven = args.Option("--retries", retriesText);
@@ -105,6 +106,7 @@ int RunUpload(const std::vector<std::string>& argv) {
     options.line = ApplyLineFlags(line, doc);
     options.prompt = &prompt;
     options.progress = &progress;
+    options.verify = verify;
 
     const bool bar = ::isatty(STDERR_FILENO) == 1;
     const bool canAsk = !yes && !no && ::isatty(STDIN_FILENO) == 1;
@@ -138,7 +140,19 @@ int RunUpload(const std::vector<std::string>& argv) {
 
     const UploadResult result = job->Result();
     std::printf("%s (%d/%d)\n", progress.Closing().c_str(), result.uploaded, result.total);
-    return result.allWritten() ? kExitOk : kExitFailure;
+    const ReadBackSummary check = job->Verification();
+    if (check.done) {
+        std::printf("verified %d of %d\n", check.verified, check.checked);
+        for (const ReadBack& r : check.problems) {
+            if (r.outcome == ReadBackOutcome::Differs)
+                std::printf("%d (%s): written %u, the device holds %u\n", r.id, r.name.c_str(), r.written,
+                            r.deviceValue);
+            else
+                std::printf("%d (%s): %s\n", r.id, r.name.c_str(), ReadBackOutcomeText(r.outcome));
+        }
+    }
+    const bool checked = !verify || result.uploaded == 0 || check.allVerified();
+    return result.allWritten() && checked ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -146,17 +160,21 @@ int RunUpload(const std::vector<std::string>& argv) {
 const Command& UploadCommand() {
     static const Command command{
         "upload",
-        "upload FILE [--port COMn|PATH | --host HOST[:PORT]] [--yes [--retries N] | --no] [line flags]",
+        "upload FILE [--port COMn|PATH | --host HOST[:PORT]] [--yes [--retries N] | --no] [--no-verify] [line flags]",
         "Writes every writable parameter of the document to the device, one after\n"
         "another: the register value the document holds (what the grid shows), in the\n"
         "layout of the parameter's write function. After the fourth failure in a row\n"
         "of one parameter it asks whether to try again: on the terminal, or answered\n"
-        "by --yes / --no (without a terminal and without a flag the answer is No).\n\n" +
+        "by --yes / --no (without a terminal and without a flag the answer is No).\n"
+        "Then it reads back every parameter it wrote and prints those the device does\n"
+        "not hold as written (compared on the parameter's own bits).\n\n" +
             std::string(kLineFlagsHelp) +
             "  --yes                answer Yes to the retry questions, at most N times for\n"
             "                       one parameter (--retries N, 3 unless given); then No\n"
-            "  --no                 answer No to every retry question\n\n"
-            "Exit codes: 0 every parameter written, 1 otherwise, 2 usage.",
+            "  --no                 answer No to every retry question\n"
+            "  --no-verify          skip the read-back\n\n"
+            "Exit codes: 0 every parameter written (and read back as written), 1 otherwise,\n"
+            "2 usage.",
         RunUpload,
     };
     return command;

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "line_options.h"
 #include "modbus/poller.h"
+#include "modbus/value_codec.h"
 #include "modbus/write_handover.h"
 #include "text/encoding.h"
 
@@ -93,7 +94,10 @@ int RunWrite(const std::vector<std::string>& argv) {
         std::printf("%d (%s): written\n", id, name.c_str());
         return kExitOk;
     }
-    if (t.writeState == kWriteFailed && writeStatus == WriteStatusAbandonedBusy) {
+    if (t.writeState == kWriteFailed && writeStatus == WriteStatusDone) {
+        // Accepted, but read back as another value: what the device holds now.
+        std::printf("%d (%s): written, but the device holds %.10g\n", id, name.c_str(), EngineeringValue(t));
+    } else if (t.writeState == kWriteFailed && writeStatus == WriteStatusAbandonedBusy) {
         std::printf("%d (%s): rejected, the device stayed busy\n", id, name.c_str());
     } else if (t.writeState == kWriteFailed) {
         std::printf("%d (%s): rejected by the device\n", id, name.c_str());
@@ -121,7 +125,10 @@ const Command& WriteCommand() {
             "  --id ID              the parameter's id\n"
             "  --value V            the engineering value (for integer types a whole number\n"
             "                       0-65535, or 0-4294967295 for a 32-bit parameter)\n\n"
-            "Exit codes: 0 written, 1 rejected, abandoned, or not convertible, 2 usage.",
+            "The written parameter is then read back once; a device that took the value but\n"
+            "holds another is a failure.\n\n"
+            "Exit codes: 0 written, 1 rejected, abandoned, not convertible, or read back as\n"
+            "another value, 2 usage.",
         RunWrite,
     };
     return command;

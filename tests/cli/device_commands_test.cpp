@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <regex>
@@ -17,6 +18,7 @@
 #include "common/with_crc.h"
 #include "docio/docio.h"
 #include "model/nlt_file.h"
+#include "modbus/value_codec.h"
 #include "sim/device_simulator.h"
 
 using namespace nlt;
@@ -71,6 +73,9 @@ std::vector<CommandCase> Cases() {
         {"WriteNotConvertible", "write " + kSample + line + " --id 202 --value 70000", 1, 1, {}},
         {"UploadDone", "upload " + kSample + line + " --no", 1, 0, {"Запись параметров завершена успешно (4/4)"}},
         {"UploadStopped", "upload " + kSample + line + " --no", 9, 1, {"Запись параметров прекращена (0/4)"}},
+        // --yes answers Yes only three times for a parameter, then No.
+        {"UploadYesGivesUp", "upload " + kSample + line + " --yes", 9, 1, {"Запись параметров прекращена (0/4)"}},
+        {"UploadRetriesWithoutYes", "upload " + kSample + line + " --no --retries 2", 1, 2, {}},
         // The device did its work, but a report that never arrived is a failure.
         {"PollOutputLost", "poll " + kSample + line + " --passes 1 >/dev/full", 1, 1, {}},
         {"WriteOutputLost", "write " + kSample + line + " --id 202 --value 7 >/dev/full", 1, 1, {}, {{17, 7}}},
@@ -222,6 +227,125 @@ TEST(LiveDevice, MeasurementsMoveWithinTheirRangesAndSetPointsKeepWhatIsWritten)
     EXPECT_EQ(second.at(202), 5);  // a set point nobody wrote keeps the document's value
 }
 
+// The device holds afterwards what the document shows: every writable value
+// (integer, scaled integer, 8-bit, scaled real and a 32-bit one through
+// function 16) polls back as the document's own, and a second upload changes
+// nothing.
+TEST(UploadCommand, TheDeviceHoldsWhatTheDocumentShows) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    for (auto& t : doc.tags) {
+        if (t.id != 104) continue;  // "Наработка", 32 bits at register 4
+        t.writable = 1;
+        t.writeFunction = 16;
+        t.writeAddress = 4;
+        t.rawValue = static_cast<int32_t>(4000000000u);
+    }
+    const std::string file = test::TempDir() + "/restore.nlt";
+    SaveDocument(file, doc);
+    std::map<int, double> expected;
+    nltConfigDoc blank;
+    ASSERT_TRUE(LoadDocument(file, blank));
+    for (auto& t : blank.tags) {
+        if (t.writable != 1) continue;
+        expected[t.id] = EngineeringValue(t);
+        t.rawValue = 0;
+    }
+    ASSERT_EQ(expected.size(), 5u);
+    sim::DeviceSimulator device(blank, sim::SimulatorOptions{});
+    const std::string path = device.StartPty();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const Result upload = RunCli("upload " + file + " --port PORT --timeout 30 --no", path);
+        EXPECT_EQ(upload.code, 0) << upload.out;
+        const auto polled = PolledValues(RunCli("poll " + file + " --port PORT --timeout 30 --passes 1 --json", path).out);
+        for (const auto& [id, value] : expected) {
+            ASSERT_EQ(polled.count(id), 1u) << id;
+            EXPECT_NEAR(polled.at(id), value, 1e-6) << id;
+        }
+        EXPECT_EQ(device.HoldingRegister32(4), 4000000000u);
+    }
+}
+
+// A 32-bit parameter takes its whole range and is written whole, with 16 in
+// one request and with 06 as two.
+TEST(WriteCommand, WideParameterIsWrittenWhole) {
+    for (const uint8_t function : {16, 6}) {
+        SCOPED_TRACE(int(function));
+        nltConfigDoc doc;
+        ASSERT_TRUE(LoadDocument(kSample, doc));
+        for (auto& t : doc.tags) {
+            if (t.id != 104) continue;
+            t.writable = 1;
+            t.writeFunction = function;
+            t.writeAddress = 4;
+        }
+        const std::string file = test::TempDir() + "/wide.nlt";
+        SaveDocument(file, doc);
+        sim::DeviceSimulator device(doc, sim::SimulatorOptions{});
+        const std::string path = device.StartPty();
+        const Result r = RunCli("write " + file + " --port PORT --timeout 30 --id 104 --value 70000", path);
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(device.HoldingRegister32(4), 70000u);
+    }
+}
+
+// A device that acknowledges every write but keeps its old values: the upload
+// and the single write report what it holds, and fail; --no-verify skips the
+// read-back.
+TEST(UploadCommand, DeviceThatKeepsItsValuesIsReported) {
+    using Bytes = std::vector<uint8_t>;
+    test::ScriptedSlave slave([](const Bytes& r) {
+        if (r[1] == 6) return test::WithCrc(Bytes(r.begin(), r.begin() + 6));
+        if (r[1] != 3) return Bytes{};
+        Bytes reply{r[0], 3, static_cast<uint8_t>(2 * r[5])};
+        reply.resize(3 + reply[2], 0);
+        return test::WithCrc(reply);
+    });
+    struct Case {
+        std::string args;
+        int code;
+        std::vector<std::string> out;
+    } cases[] = {
+        {"upload " + kSample + " --port PORT --timeout 30 --no", 1,
+         {"(4/4)", "verified 0 of 4", "201 (Уставка температуры): written 900, the device holds 0",
+          "204 (Коэффициент усиления): written 150, the device holds 0"}},
+        {"upload " + kSample + " --port PORT --timeout 30 --no --no-verify", 0, {"(4/4)"}},
+        {"write " + kSample + " --port PORT --timeout 30 --id 202 --value 7", 1,
+         {"202 (Задержка пуска): written, but the device holds 0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = RunCli(c.args, slave.Path());
+        EXPECT_EQ(r.code, c.code) << r.out;
+        for (const auto& text : c.out) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    }
+}
+
+// A device that answers "busy" gets the write again after a pause; one that
+// stays busy ends it as a refusal that says so.
+TEST(WriteCommand, BusyDeviceIsAskedAgain) {
+    using Bytes = std::vector<uint8_t>;
+    for (const int busyAnswers : {2, 100}) {
+        SCOPED_TRACE(busyAnswers);
+        std::atomic<int> writes{0};
+        test::ScriptedSlave slave([&](const Bytes& r) {
+            if (r[1] != 6) return Bytes{};
+            if (writes++ < busyAnswers) return test::WithCrc({r[0], 0x86, 6});
+            return test::WithCrc(Bytes(r.begin(), r.begin() + 6));
+        });
+        const Result r = RunCli("write " + kSample + " --port PORT --timeout 30 --id 202 --value 7", slave.Path());
+        if (busyAnswers == 2) {
+            EXPECT_EQ(r.code, 0) << r.out;
+            EXPECT_EQ(slave.Count(6), 3u);
+        } else {
+            EXPECT_EQ(r.code, 1) << r.out;
+            EXPECT_NE(r.out.find("202 (Задержка пуска): rejected, the device stayed busy"), std::string::npos) << r.out;
+            EXPECT_LT(slave.Count(6), 10u);
+        }
+    }
+}
+
 // A device that answers, but never with the write's echo, makes `write` give up
 // after the retries with a failure, never take noise for a refusal, and never
 // resend without end.
@@ -271,7 +395,7 @@ TEST(WriteCommand, WriteAddressOutsideTheRegisterSpaceIsNeverSent) {
         std::string out;
     } cases[] = {
         {"write " + file + " --port PORT --timeout 30 --id 202 --value 7", ""},
-        {"upload " + file + " --port PORT --timeout 30 --no",
+        {"upload " + file + " --port PORT --timeout 30 --no --no-verify",
          "Запись параметров прекращена (" + std::to_string(writable - 1) + "/" + std::to_string(writable) + ")\n"},
     };
     for (const auto& c : cases) {

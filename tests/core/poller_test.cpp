@@ -90,12 +90,13 @@ TEST_P(QueuedWrite, TakesThePlaceOfTheNextOpenStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Gates, QueuedWrite,
-    ::testing::Values(QueuedWriteCase{0, 0, {"W", "10", "20", "10", "20"}},
-                      QueuedWriteCase{0, 1, {"W", "10", "10", "20", "10", "10", "20"}},
-                      QueuedWriteCase{0, 2, {"W", "10", "10", "10", "20", "10", "10"}},
-                      QueuedWriteCase{1, 0, {"W", "20", "10", "20", "20", "10", "20"}},
-                      QueuedWriteCase{1, 1, {"W", "20", "10", "20", "10", "20"}},
-                      QueuedWriteCase{2, 0, {"W", "20", "20", "10", "20", "20", "20"}}));
+    // The write is read back at once ("20" right after "W"), then the gates go on.
+    ::testing::Values(QueuedWriteCase{0, 0, {"W", "20", "10", "20", "10", "20"}},
+                      QueuedWriteCase{0, 1, {"W", "20", "10", "10", "20", "10", "10", "20"}},
+                      QueuedWriteCase{0, 2, {"W", "20", "10", "10", "10", "20", "10", "10"}},
+                      QueuedWriteCase{1, 0, {"W", "20", "20", "10", "20", "20", "10", "20"}},
+                      QueuedWriteCase{1, 1, {"W", "20", "20", "10", "20", "10", "20"}},
+                      QueuedWriteCase{2, 0, {"W", "20", "20", "20", "10", "20", "20", "20"}}));
 
 TEST(Poller, WriteQueuedWhilePollingIsSentInPlaceOfTheNextRequest) {
     Rig rig;
@@ -114,10 +115,14 @@ TEST(Poller, WriteQueuedWhilePollingIsSentInPlaceOfTheNextRequest) {
     ASSERT_GT(w, 0u);
     ASSERT_LT(w + 1, steps.size());
     EXPECT_EQ(rig.log.WriteCount(), 1u);
-    // The write took the step of the request after the previous one, which is polled right after it.
+    // The write took the step of the request after the previous one: it is
+    // read back, and that request is polled right after it.
     const unsigned next = steps[w - 1].start == 10 ? 20 : 10;
+    ASSERT_LT(w + 2, steps.size());
     EXPECT_FALSE(steps[w + 1].write);
-    EXPECT_EQ(steps[w + 1].start, next);
+    EXPECT_EQ(steps[w + 1].start, 10u);
+    EXPECT_FALSE(steps[w + 2].write);
+    EXPECT_EQ(steps[w + 2].start, next);
     EXPECT_EQ(steps[w].start, 10u);
     EXPECT_EQ(steps[w].value, 4321u);
 
@@ -155,6 +160,7 @@ struct WriteExceptionCase {
     unsigned code;
     bool abandoned;
     uint32_t writeStatus;
+    uint8_t writeState;  // of the tag once the test stops the poller
 };
 
 class WriteException : public ::testing::TestWithParam<WriteExceptionCase> {};
@@ -177,14 +183,17 @@ TEST_P(WriteException, CodesOneToFourAbandonTheWriteOthersRepeatIt) {
     }
     rig.doc.Session().StopAndWait();
     EXPECT_EQ(rig.Counter(CounterWriteStatus), c.writeStatus);
-    EXPECT_EQ(rig.Tag(1).writeState, kWriteFailed);
+    EXPECT_EQ(rig.Tag(1).writeState, c.writeState);
     EXPECT_GE(rig.Counter(CounterExceptions), 1u);
     EXPECT_EQ(rig.Counter(CounterGoodReplies), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, WriteException,
-                         ::testing::Values(WriteExceptionCase{2, true, 2}, WriteExceptionCase{4, true, 4},
-                                           WriteExceptionCase{6, false, 1}));
+                         // A busy device (6) keeps the write pending while it is tried again.
+                         ::testing::Values(WriteExceptionCase{2, true, 2, kWriteFailed},
+                                           WriteExceptionCase{4, true, 4, kWriteFailed},
+                                           WriteExceptionCase{6, false, 1, kWritePending},
+                                           WriteExceptionCase{7, false, 1, kWriteFailed}));
 
 TEST(Poller, LinkGoesDownAfterThreeFailuresAndUpAfterOneGoodReply) {
     Rig rig;

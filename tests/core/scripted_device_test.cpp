@@ -140,7 +140,8 @@ TEST(UploadReplies, WriteAddressOutsideTheRegisterSpaceIsNotSent) {
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
 
     std::vector<unsigned> registers;
-    for (const auto& r : slave.Requests()) registers.push_back(r.bytes[2] * 256u + r.bytes[3]);
+    for (const auto& r : slave.Requests())
+        if (r.bytes[1] == 6) registers.push_back(r.bytes[2] * 256u + r.bytes[3]);  // the read-back aside
     EXPECT_EQ(registers, (std::vector<unsigned>{10, 14}));
     EXPECT_EQ(job->Result().uploaded, 2);
     EXPECT_EQ(job->Result().total, 5);

@@ -129,6 +129,7 @@ TEST(ScriptedPoller, QueuedWriteGoesOutBeforeTheRead) {
     ASSERT_EQ(HandOverWrite(doc, row, 70), WriteHandOverResult::Ok);
     LinkScript script;
     script.Expect(Write(10, 70), WithCrc({1, 6, 0, 10, 0, 70}));
+    script.Expect(Read(3, 10, 1), WithCrc({1, 3, 2, 0, 70}));  // the write read back
     script.Expect(Read(3, 10, 1), WithCrc({1, 3, 2, 0, 70}));
     auto job = PollOnce(doc, script);
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
@@ -183,6 +184,9 @@ TEST(ScriptedUpload, WritesEveryWritableParameterInOrder) {
     script.Expect(Write(10, 0x0001), WithCrc({1, 6, 0, 10, 0x00, 0x01}));
     script.Expect(Write(11, 0x2345), WithCrc({1, 6, 0, 11, 0x23, 0x45}));
     script.Expect(Write(30, 7), WithCrc({1, 6, 0, 30, 0, 7}));
+    // Then read back as polling would read them.
+    script.Expect(Read(3, 10, 2), WithCrc({1, 3, 4, 0x00, 0x01, 0x23, 0x45}));
+    script.Expect(Read(3, 30, 1), WithCrc({1, 3, 2, 0, 7}));
     UploadOptions o;
     o.line.factory = script.Factory();
     auto job = UploadJob::Start(doc, o);
@@ -190,6 +194,7 @@ TEST(ScriptedUpload, WritesEveryWritableParameterInOrder) {
     EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
     EXPECT_EQ(job->Result().total, 2);
     EXPECT_EQ(job->Result().uploaded, 2);
+    EXPECT_TRUE(job->Verification().allVerified());
     EXPECT_EQ(doc.GetTags()[0].writeState, kWriteDone);
     EXPECT_EQ(doc.GetTags()[1].writeState, kWriteDone);
     EXPECT_EQ(doc.GetTags()[2].writeState, kWritePending);
@@ -210,6 +215,10 @@ TEST(ScriptedUpload, EachWriteFunctionInItsOwnRequest) {
     script.Expect(WriteTwo(10, 0x0001, 0x1170), WithCrc({1, 16, 0, 10, 0, 2}));
     script.Expect(Write(40, 9), WithCrc({1, 0x86, 6}));  // busy
     script.Expect(Write(40, 9), WithCrc({1, 6, 0, 40, 0, 9}));
+    // The read-back: the coil and the 32-bit value as written, 40 kept at 8.
+    script.Expect(Read(1, 20, 1), WithCrc({1, 1, 1, 0x01}));
+    script.Expect(Read(3, 10, 2), WithCrc({1, 3, 4, 0x00, 0x01, 0x11, 0x70}));
+    script.Expect(Read(3, 40, 1), WithCrc({1, 3, 2, 0, 8}));
     UploadOptions o;
     o.line.factory = script.Factory();
     auto job = UploadJob::Start(doc, o);
@@ -217,11 +226,21 @@ TEST(ScriptedUpload, EachWriteFunctionInItsOwnRequest) {
     EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
     EXPECT_EQ(job->Result().total, 4);
     EXPECT_EQ(job->Result().uploaded, 3);
+    const ReadBackSummary check = job->Verification();
+    EXPECT_TRUE(check.done);
+    EXPECT_EQ(check.checked, 3);
+    EXPECT_EQ(check.verified, 2);
+    ASSERT_EQ(check.problems.size(), 1u);
+    EXPECT_EQ(check.problems[0].id, 4);
+    EXPECT_EQ(check.problems[0].outcome, ReadBackOutcome::Differs);
+    EXPECT_EQ(check.problems[0].written, 9u);
+    EXPECT_EQ(check.problems[0].deviceValue, 8u);
     const auto tags = doc.GetTags();
     EXPECT_EQ(tags[0].writeState, kWriteDone);
     EXPECT_EQ(tags[1].writeState, kWriteDone);
     EXPECT_EQ(tags[2].writeState, kWriteFailed);
-    EXPECT_EQ(tags[3].writeState, kWriteDone);
+    EXPECT_EQ(tags[3].writeState, kWriteFailed);  // taken, but not held
+    EXPECT_EQ(tags[3].rawValue, 8);
 }
 
 // A single write of a 32-bit parameter through 06 is two requests, high word
@@ -237,12 +256,30 @@ TEST(ScriptedPoller, WideSingleWriteNeedsBothRegisters) {
         LinkScript script;
         script.Expect(Write(10, 0x0001), WithCrc({1, 6, 0, 10, 0, 1}));
         script.Expect(Write(11, 0x1170), secondAccepted ? WithCrc({1, 6, 0, 11, 0x11, 0x70}) : WithCrc({1, 0x86, 2}));
+        if (secondAccepted) script.Expect(Read(3, 10, 2), WithCrc({1, 3, 4, 0, 1, 0x11, 0x70}));  // read back
         script.Expect(Read(3, 10, 2), WithCrc({1, 3, 4, 0, 1, 0x11, 0x70}));
         auto job = PollOnce(doc, script);
         ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
         EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
         EXPECT_EQ(doc.GetTags()[0].writeState, secondAccepted ? kWriteDone : kWriteFailed);
     }
+}
+
+// A single write the device acknowledges but does not keep is shown as
+// refused, with what the device holds stored.
+TEST(ScriptedPoller, SingleWriteReadBackAsAnotherValueIsRefused) {
+    nltConfigDoc doc;
+    doc.tags = {Param(1, 10, 16)};
+    opcTagInfo row = doc.tags[0];
+    ASSERT_EQ(HandOverWrite(doc, row, 700), WriteHandOverResult::Ok);
+    LinkScript script;
+    script.Expect(Write(10, 700), WithCrc({1, 6, 0, 10, 0x02, 0xBC}));
+    script.Expect(Read(3, 10, 1), WithCrc({1, 3, 2, 0x01, 0xF4}));  // clamped to 500
+    auto job = PollOnce(doc, script, 0);
+    ASSERT_TRUE(WaitUntil([&] { return script.Exchanges() >= 2 && doc.Session().Mailbox().pollerMode == kPollerPolling; }));
+    doc.Session().StopAndWait();
+    EXPECT_EQ(doc.GetTags()[0].writeState, kWriteFailed);
+    EXPECT_EQ(doc.GetTags()[0].rawValue, 500);
 }
 
 // What a view compares between two ticks: the tags, the counters and the
@@ -277,13 +314,15 @@ TEST(ScriptedJobs, EveryChangeAJobMakesMovesTheGeneration) {
         if (upload) {
             script.Expect(Write(10, 5), WithCrc({1, 6, 0, 10, 0, 5}));        // written
             script.Expect(Write(11, 6), WithCrc({1, 0x86, 2}));               // refused
+            script.Expect(Read(3, 10, 1), WithCrc({1, 3, 2, 0, 5}));          // the written one read back
         } else {
             script.Expect(Read(3, 10, 2), WithCrc({1, 3, 4, 0, 42, 0, 43}));  // values
             script.Expect(Read(3, 10, 2), WithCrc({1, 0x83, 4}));             // exception: tags failed
             script.Expect(Write(10, 70), WithCrc({1, 6, 0, 10, 0, 70}));      // the queued write
+            script.Expect(Read(3, 10, 1), WithCrc({1, 3, 2, 0, 70}));         // read back
             script.Expect(Read(3, 10, 2), {});                                // silence
         }
-        const size_t steps = upload ? 2 : 4;
+        const size_t steps = upload ? 3 : 5;
         script.AllowExchanges(0);
         Seen last = Look(doc);
         std::shared_ptr<WorkerJob> job;

@@ -61,7 +61,10 @@ TEST_F(UploadTest, ShowsTheCountThenUploadsEveryWritableParameterOnce) {
         EXPECT_EQ(dialog.ProgressBar()->maximum(), kWritable);
         EXPECT_EQ(dialog.ProgressBar()->value(), kWritable);
         EXPECT_EQ(dialog.StatusLabel()->text(), "Запись параметров завершена успешно");
-        EXPECT_EQ(device.sim->Counters().requests - before, static_cast<uint64_t>(kWritable));
+        // The writes, then one read-back of their registers (16-19).
+        EXPECT_EQ(device.sim->Counters().requests - before, static_cast<uint64_t>(kWritable) + 1);
+        EXPECT_EQ(dialog.VerifiedLabel()->text(), "Проверено: 4 из 4");
+        EXPECT_FALSE(dialog.DifferencesLabel()->isVisibleTo(&dialog));
         EXPECT_EQ(doc.Session().pollingActive(), 0);
     }
     for (const opcTagInfo& t : doc.GetTags()) {

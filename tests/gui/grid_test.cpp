@@ -38,6 +38,7 @@ opcTagInfo Tag(int32_t id, int32_t address, int16_t valueType, uint8_t writable,
     t.id = id;
     t.address = address;
     t.writeAddress = address;
+    t.writeFunction = 6;
     t.valueType = valueType;
     t.writable = writable;
     t.kind = kKindPolled;

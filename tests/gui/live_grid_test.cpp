@@ -81,7 +81,10 @@ TEST(LiveGridTest, PolledValuesAndAWrittenCellShowInTheGrid) {
     EXPECT_TRUE(frame.Documents().empty());
 }
 
-std::vector<uint8_t> Frame(const WriteFrame& f) { return {f.begin(), f.end()}; }
+template <class F>
+std::vector<uint8_t> Frame(const F& f) {
+    return {f.begin(), f.end()};
+}
 
 TEST(LiveGridTest, EachTickShowsWhatThePollerChangedAndIdleTicksAreSkipped) {
     using std::chrono::seconds;
@@ -98,6 +101,7 @@ TEST(LiveGridTest, EachTickShowsWhatThePollerChangedAndIdleTicksAreSkipped) {
     script.Expect(read, test::WithCrc({1, 3, 2, 0, 42}));
     script.Expect(read, test::WithCrc({1, 3, 2, 0, 42}));
     script.Expect(Frame(BuildWriteRequest(1, 6, 10, 70)), test::WithCrc({1, 6, 0, 10, 0, 70}));
+    script.Expect(read, test::WithCrc({1, 3, 2, 0, 70}));  // the write read back
     script.Expect(read, test::WithCrc({1, 3, 2, 0, 70}));
     // Each exchange is held until the test lets it through: while the poller
     // waits at exchange k+1, all it made of exchange k is in place.
@@ -141,14 +145,16 @@ TEST(LiveGridTest, EachTickShowsWhatThePollerChangedAndIdleTicksAreSkipped) {
     EXPECT_EQ(cell.data().toString(), "42");
     tickIsSkipped();
 
-    ASSERT_TRUE(pass(3));  // the write, echoed
+    ASSERT_TRUE(pass(3));  // the write, echoed: settled once it is read back
+    ASSERT_TRUE(pass(4));
     EXPECT_EQ(model.RefreshIfChanged(), 1);
     EXPECT_EQ(cell.data(Qt::BackgroundRole).value<QColor>(), nltGridModel::WrittenColour());
     tickIsSkipped();
 
-    script.AllowExchanges(4);
+    script.AllowExchanges(5);
     ASSERT_TRUE(WaitUntil([&] { return doc.Session().Job() == SessionJob::None; }));
-    EXPECT_EQ(model.RefreshIfChanged(), 1);
+    // The last read finds what the read-back stored already.
+    EXPECT_EQ(model.RefreshIfChanged(), 0);
     EXPECT_EQ(cell.data().toString(), "70");
     tickIsSkipped();
     doc.Session().StopAndWait();

@@ -52,7 +52,10 @@ TEST(RtuSlave, AnswersEachReadFunctionAndRaisesExceptions) {
         {"count 0", ReadRequest(1, 3, 10, 0), Exception(3, 3)},
         {"126 registers", ReadRequest(1, 3, 10, 126), Exception(3, 3)},
         {"2001 coils", ReadRequest(1, 1, 0, 2001), Exception(1, 3)},
-        {"write coil is not served", WithCrc({1, 5, 0, 0, 0xFF, 0}), Exception(5, 1)},
+        {"write to a coil it lacks", WithCrc({1, 5, 0, 200, 0xFF, 0}), Exception(5, 2)},
+        {"coil value neither on nor off", WithCrc({1, 5, 0, 0, 0x12, 0x34}), Exception(5, 3)},
+        {"coils to a coil it lacks", WithCrc({1, 15, 0, 9, 0, 2, 1, 3}), Exception(15, 2)},
+        {"coil byte count disagrees", WithCrc({1, 15, 0, 0, 0, 9, 1, 3}), Exception(15, 3)},
         {"unknown function", WithCrc({1, 0x2B, 0x0E, 1, 0}), Exception(0x2B, 1)},
         {"write to a register it lacks", WriteSingle(1, 999, 1), Exception(6, 2)},
         {"byte count disagrees with count", WithCrc({1, 16, 0, 10, 0, 2, 2, 0, 1}), Exception(16, 3)},
@@ -72,6 +75,11 @@ TEST(RtuSlave, WritesChangeLaterReads) {
     EXPECT_EQ(Serve(map, WriteMultiple(1, 20, {0xCAFE, 0xF00D})), WithCrc({1, 16, 0, 20, 0, 2}));
     EXPECT_EQ(map.Get(Table::HoldingRegisters, 20), 0xCAFE);
     EXPECT_EQ(map.Get(Table::HoldingRegisters, 21), 0xF00D);
+
+    // Coils: one through 05, two through 15 (bit 0 first).
+    EXPECT_EQ(Serve(map, WithCrc({1, 5, 0, 1, 0xFF, 0})), WithCrc({1, 5, 0, 1, 0xFF, 0}));
+    EXPECT_EQ(Serve(map, WithCrc({1, 15, 0, 2, 0, 2, 1, 0x02})), WithCrc({1, 15, 0, 2, 0, 2}));
+    EXPECT_EQ(Serve(map, ReadRequest(1, 1, 0, 4)), WithCrc({1, 1, 1, 0x0B}));
 
     // A range with one register missing writes nothing at all.
     EXPECT_EQ(Serve(map, WriteMultiple(1, 10, {1, 2, 3})), Exception(16, 2));

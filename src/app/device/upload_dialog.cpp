@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,6 +22,7 @@
 
 #include "prompts.h"
 #include "modbus/upload.h"
+#include "modbus/value_codec.h"
 #include "model/document.h"
 #include "port_enumeration.h"
 #include "ui_job_prompt.h"
@@ -72,6 +74,12 @@ dlgUploadParameters::dlgUploadParameters(nltConfigDoc& doc, QSettings& settings,
     m_progress->setTextVisible(false);
     m_lblTotal = new QLabel(QStringLiteral("-//-"), this);
     m_lblUploaded = new QLabel(QStringLiteral("-//-"), this);
+    m_lblVerified = new QLabel(this);
+    m_lblVerified->hide();
+    m_lblDifferences = new QLabel(this);
+    m_lblDifferences->setTextFormat(Qt::PlainText);
+    m_lblDifferences->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_lblDifferences->hide();
     m_lblStatus = new QLabel(PromptText(), this);
     m_lblStatus->setAlignment(Qt::AlignCenter);
     m_lblStatus->setMinimumWidth(m_lblStatus->fontMetrics().horizontalAdvance(PromptText()) + 16);
@@ -88,6 +96,7 @@ dlgUploadParameters::dlgUploadParameters(nltConfigDoc& doc, QSettings& settings,
     counts->addWidget(m_lblTotal, 0, 1);
     counts->addWidget(new QLabel(QStringLiteral("Параметров загружено:"), this), 1, 0);
     counts->addWidget(m_lblUploaded, 1, 1);
+    counts->addWidget(m_lblVerified, 2, 0, 1, 2);
     counts->setColumnStretch(1, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -99,6 +108,7 @@ dlgUploadParameters::dlgUploadParameters(nltConfigDoc& doc, QSettings& settings,
     layout->addLayout(counts);
     layout->addWidget(m_progress);
     layout->addWidget(m_lblStatus);
+    layout->addWidget(m_lblDifferences);
     layout->addSpacing(6);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -163,8 +173,42 @@ void dlgUploadParameters::OnStep(int position) { m_progress->setValue(position);
 
 void dlgUploadParameters::OnEnded(int exitCode, const QString& status) {
     if (!status.isEmpty()) m_lblStatus->setText(status);
+    if (m_pThread) ShowVerification(m_pThread->Verification());
     m_pThread.reset();
     emit jobEnded(exitCode);
+}
+
+void dlgUploadParameters::ShowVerification(const ReadBackSummary& summary) {
+    m_lblVerified->setVisible(summary.done);
+    m_lblDifferences->setVisible(summary.done && !summary.problems.empty());
+    if (!summary.done) return;
+    m_lblVerified->setText(QStringLiteral("Проверено: %1 из %2").arg(summary.verified).arg(summary.checked));
+    // The values as the grid shows them: the document's tag with the register
+    // value written, and with the one the device holds.
+    auto shown = [this](int32_t id, uint32_t raw) {
+        opcTagInfo t;
+        if (!m_pDoc.FindTagById(id, t)) return QString::number(raw);
+        t.rawValue = static_cast<int32_t>(raw);
+        const double v = EngineeringValue(t);
+        return t.IsReal() ? QString::number(static_cast<float>(v)) : QString::number(static_cast<qint64>(v));
+    };
+    QStringList lines;
+    for (const ReadBack& r : summary.problems) {
+        const QString name = QString::fromStdString(r.name);
+        switch (r.outcome) {
+            case ReadBackOutcome::Differs:
+                lines << QStringLiteral("%1: записано %2, в устройстве %3")
+                             .arg(name, shown(r.id, r.written), shown(r.id, r.deviceValue));
+                break;
+            case ReadBackOutcome::NoReadFunction:
+                lines << QStringLiteral("%1: не читается (нет функции чтения)").arg(name);
+                break;
+            default:
+                lines << QStringLiteral("%1: не удалось прочитать (нет ответа)").arg(name);
+                break;
+        }
+    }
+    m_lblDifferences->setText(lines.join(QLatin1Char('\n')));
 }
 
 void dlgUploadParameters::StopAndWait() {

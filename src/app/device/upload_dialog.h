@@ -19,6 +19,7 @@ class nltConfigDoc;
 class UiJobPrompt;
 class UploadJob;
 class UploadProgressRelay;
+struct ReadBackSummary;
 
 class dlgUploadParameters : public QDialog {
     Q_OBJECT
@@ -37,6 +38,10 @@ public:
     QLabel* TotalLabel() const { return m_lblTotal; }
     QLabel* UploadedLabel() const { return m_lblUploaded; }
     QLabel* StatusLabel() const { return m_lblStatus; }
+    // "Проверено: N из M" after the read-back, and the parameters the device
+    // does not hold as written, one line each.
+    QLabel* VerifiedLabel() const { return m_lblVerified; }
+    QLabel* DifferencesLabel() const { return m_lblDifferences; }
     QPushButton* UploadButton() const { return m_btnUpload; }
     QPushButton* CloseButton() const { return m_btnClose; }
 
@@ -58,6 +63,7 @@ private:
     void OnUploaded(int uploaded);
     void OnStep(int position);
     void OnEnded(int exitCode, const QString& status);
+    void ShowVerification(const ReadBackSummary& summary);
     // Asks the running job to stop and serves events until it has ended.
     void StopAndWait();
 
@@ -67,6 +73,8 @@ private:
     QLabel* m_lblTotal = nullptr;
     QLabel* m_lblUploaded = nullptr;
     QLabel* m_lblStatus = nullptr;
+    QLabel* m_lblVerified = nullptr;
+    QLabel* m_lblDifferences = nullptr;
     QPushButton* m_btnUpload = nullptr;
     QPushButton* m_btnClose = nullptr;
     UiJobPrompt* m_prompt = nullptr;

@@ -102,6 +102,12 @@ public:
     virtual void Uploaded(int uploaded) = 0;
     // After every write attempt: the progress position (the count written so far).
     virtual void Step(int position) = 0;
+    // After the writes, before Ended, when the written parameters were read
+    // back: `verified` of `checked` hold what was written.
+    virtual void Verified(int verified, int checked) {
+        (void)verified;
+        (void)checked;
+    }
     // The job has ended. exitCode 0 after a run (statusText is the closing text),
     // -1 when the port could not be opened (statusText empty: keep what was shown).
     virtual void Ended(int exitCode, const std::string& statusText) = 0;

@@ -10,6 +10,7 @@
 #include "modbus/frames.h"
 #include "modbus/job_line.h"
 #include "modbus/planner.h"
+#include "modbus/register_unpack.h"
 #include "modbus/tag_write.h"
 #include "modbus/value_codec.h"
 #include "modbus/write_handover.h"
@@ -43,7 +44,13 @@ private:
     void ReadOutcome(const modbusRequest& q, const ParsedReply& reply);
     // The queued single write, in place of request k's step.
     void WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue);
-    void WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint32_t singleWriteValue);
+    // differs: the write was accepted, but the device does not hold the value.
+    void WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint32_t singleWriteValue,
+                      bool differs = false);
+    // After an accepted write: reads the tag once, stores what the device
+    // holds, and tells whether that differs from what was written (with a
+    // level-1 line). False also when it could not be read.
+    bool ReadBackDiffers(const opcTagInfo& pending, uint32_t written);
     // A queued write that no request can carry: taken out of the mailbox, its
     // tag marked refused.
     void WriteRefused(const opcTagInfo& pending, uint32_t singleWriteValue, TagWriteRefusal refusal);
@@ -193,12 +200,60 @@ void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue) 
         if (reply.outcome != ReplyOutcome::ReplyGood) break;
         if (i + 1 < plan.count) reply_.fill(0);
     }
-    WriteOutcome(reply, pending, singleWriteValue);
     if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
+    // Read back before the write is settled, so whoever waits for it learns
+    // whether the device holds the value.
+    const bool differs = reply.outcome == ReplyOutcome::ReplyGood && ReadBackDiffers(pending, singleWriteValue);
+    WriteOutcome(reply, pending, singleWriteValue, differs);
     if (busyPause_) {
         busyPause_ = false;
         SleepWhile(kBusyPauseMs, [this] { return Active(); });
     }
+}
+
+bool PollerRun::ReadBackDiffers(const opcTagInfo& pending, uint32_t written) {
+    const bool wide = pending.sizeBits == 32;
+    if (!IsModbusReadFunction(pending.readFunction) || pending.address < 0 ||
+        pending.address + (wide ? 1 : 0) > 0xFFFF)
+        return false;
+    modbusRequest q;
+    q.device = pending.deviceAddress;
+    q.function = pending.readFunction;
+    q.start = static_cast<uint16_t>(pending.address);
+    q.count = wide ? 2 : 1;
+    q.last = static_cast<uint16_t>(q.start + q.count - 1);
+    q.sizeBits = pending.sizeBits;
+    const RequestFrame frame = BuildReadRequest(q.device, q.function, q.start, q.count);
+    LogReadRequest(context_, q.device, q.function, q.start, q.count);
+    const size_t length = line_->Exchange(frame.data(), frame.size(), true, reply_);
+    const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, true, q.BitsPerItem(), true);
+    doc_.Session().Update([&](SessionLive& live) {
+        ++live.counters[CounterFramesSent];
+        CountReply(live.counters, reply.outcome);
+    });
+    const std::string name = Cp1251ToUtf8(pending.name);
+    std::optional<uint32_t> held;
+    if (reply.outcome == ReplyOutcome::ReplyGood) held = UnpackTagValue(q, reply.data, pending);
+    if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
+    if (!held) {
+        LogMessage(LogWarning, Format("WARNING: %s parameter %s (id %d): the write could not be read back",
+                                      deviceName_.c_str(), name.c_str(), pending.id));
+        return false;
+    }
+    {
+        // What the device holds is a reading of the tag like any other.
+        std::lock_guard lock(doc_.Mutex());
+        if (opcTagInfo* tag = DocumentTag(pending)) {
+            tag->rawValue = static_cast<int32_t>(*held);
+            tag->status = kStatusGood;
+            tag->errorCount = 0;
+        }
+    }
+    doc_.Session().Touch();
+    if (OwnBits(pending, written) == OwnBits(pending, *held)) return false;
+    LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): written %u, the device holds %u", deviceName_.c_str(),
+                                name.c_str(), pending.id, written, *held));
+    return true;
 }
 
 void PollerRun::WriteRefused(const opcTagInfo& pending, uint32_t singleWriteValue, TagWriteRefusal refusal) {
@@ -260,7 +315,8 @@ void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply) {
     if (outcome != ReplyOutcome::ReplyGood && outcome != ReplyOutcome::ReplyMismatch) MarkFailed(q);
 }
 
-void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint32_t singleWriteValue) {
+void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint32_t singleWriteValue,
+                             bool differs) {
     const ReplyOutcome outcome = reply.outcome;
     // The document's lock is held throughout, so a hand-over (which marks its
     // tag and queues its write under that lock) comes wholly before or after.
@@ -285,7 +341,8 @@ void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
                 endWrite();
                 c[CounterWriteStatus] = WriteStatusDone;
                 retries_ = kFirstRetries;
-                tagState = kWriteDone;
+                // Taken, but not held: shown as a refused write.
+                tagState = differs ? kWriteFailed : kWriteDone;
                 return;
             case ReplyOutcome::ReplyException: {
                 const uint8_t exceptionCode = reply.exceptionCode;

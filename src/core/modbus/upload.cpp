@@ -9,6 +9,7 @@
 #include "modbus/frames.h"
 #include "modbus/job_line.h"
 #include "modbus/planner.h"
+#include "modbus/register_unpack.h"
 #include "modbus/tag_write.h"
 #include "modbus/write_handover.h"
 #include "model/tag_index.h"
@@ -24,8 +25,20 @@ constexpr int kFailuresBeforeQuestion = 3;
 // after a longer pause, before the answer counts as a refusal.
 constexpr int kBusyRetries = 3;
 constexpr unsigned kBusyPauseMs = 300;
+// Tries of one read-back request that gets no answer or a damaged one.
+constexpr int kReadBackAttempts = 3;
 
 }  // namespace
+
+const char* ReadBackOutcomeText(ReadBackOutcome outcome) {
+    switch (outcome) {
+        case ReadBackOutcome::Verified: return "verified";
+        case ReadBackOutcome::Differs: return "differs";
+        case ReadBackOutcome::NoReadFunction: return "not readable (no read function)";
+        case ReadBackOutcome::NoAnswer: return "not readable (no answer)";
+    }
+    return "";
+}
 
 class UploadRun {
 public:
@@ -35,6 +48,9 @@ public:
 private:
     bool Active() const { return doc_.Session().KeepGoing() && !job_.stop_.load(); }
     void MarkTag(int32_t id, uint8_t writeState);
+    // Reads back the parameters written (with the register values written in
+    // rawValue) and compares what the device holds.
+    ReadBackSummary ReadBackWritten(Link& line, const FrameLogContext& context, const std::vector<opcTagInfo>& written);
 
     UploadJob& job_;
     nltConfigDoc& doc_;
@@ -74,6 +90,7 @@ int UploadRun::Run() {
     int busyRun = 0;
     bool goOn = total > 0;
     size_t part = 0;  // the request of the parameter's write that is due
+    std::vector<opcTagInfo> written;  // in upload order, rawValue as written
     // Set by a damaged, rejected or mismatched reply and cleared by a good one;
     // an unanswered write leaves it as it was.
     bool pause = false;
@@ -133,6 +150,7 @@ int UploadRun::Run() {
                         job_.uploaded_ = uploaded;
                         if (progress_) progress_->Uploaded(uploaded);
                         MarkTag(t.id, kWriteDone);
+                        written.push_back(t);
                     }
                     break;
                 case ReplyOutcome::ReplyMismatch:
@@ -175,6 +193,13 @@ int UploadRun::Run() {
         if (progress_) progress_->Step(uploaded);
     }
 
+    if (job_.options_.verify && !written.empty() && Active()) {
+        ReadBackSummary summary = ReadBackWritten(line, context, written);
+        if (progress_) progress_->Verified(summary.verified, summary.checked);
+        std::lock_guard lock(job_.resultMutex_);
+        job_.verification_ = std::move(summary);
+    }
+
     const char* closing = uploaded == total ? kUploadDoneText : kUploadStoppedText;
     line.Close();
     // The session hears of the end before the dialog does (and shows the
@@ -182,6 +207,91 @@ int UploadRun::Run() {
     doc_.Session().Ended(&job_);
     if (progress_) progress_->Ended(0, closing);
     return 0;
+}
+
+ReadBackSummary UploadRun::ReadBackWritten(Link& line, const FrameLogContext& context,
+                                           const std::vector<opcTagInfo>& written) {
+    ReadBackSummary summary;
+    summary.checked = static_cast<int>(written.size());
+    std::vector<ReadBack> results(written.size());
+    // The readable ones as polled tags, planned as the poller plans (without
+    // reading across gaps): as few requests as the device allows.
+    std::vector<opcTagInfo> readable;
+    std::vector<size_t> resultOf;
+    for (size_t i = 0; i < written.size(); ++i) {
+        const opcTagInfo& t = written[i];
+        results[i].id = t.id;
+        results[i].name = Cp1251ToUtf8(t.name);
+        results[i].written = static_cast<uint32_t>(t.rawValue);
+        if (!IsModbusReadFunction(t.readFunction)) {
+            results[i].outcome = ReadBackOutcome::NoReadFunction;
+            continue;
+        }
+        opcTagInfo copy = t;
+        copy.kind = kKindPolled;
+        copy.writable = 1;
+        copy.priority = 0;
+        readable.push_back(copy);
+        resultOf.push_back(i);
+    }
+    std::vector<opcTagInfo> sorted;
+    const std::vector<modbusRequest> requests = PlanRequests(readable, device_.maxRequestSize, &sorted, 0);
+    for (const modbusRequest& q : requests) {
+        const RequestFrame frame = BuildReadRequest(q.device, q.function, q.start, q.count);
+        for (int attempt = 0; attempt < kReadBackAttempts && Active(); ++attempt) {
+            LogReadRequest(context, q.device, q.function, q.start, q.count);
+            const size_t length = line.Exchange(frame.data(), frame.size(), true, reply_);
+            const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length, true, q.BitsPerItem());
+            if (reply.outcome == ReplyOutcome::ReplyGood) {
+                for (const opcTagInfo& t : sorted) {
+                    const std::optional<uint32_t> held = UnpackTagValue(q, reply.data, t);
+                    if (!held) continue;
+                    ReadBack& r = results[resultOf[static_cast<size_t>(t.index)]];
+                    r.deviceValue = *held;
+                    r.outcome = OwnBits(t, r.written) == OwnBits(t, *held) ? ReadBackOutcome::Verified
+                                                                            : ReadBackOutcome::Differs;
+                }
+            }
+            const bool retry = reply.outcome == ReplyOutcome::ReplyNone || reply.outcome == ReplyOutcome::ReplyCrcError ||
+                               reply.outcome == ReplyOutcome::ReplyTooLong;
+            if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
+            if (!retry) break;
+            if (reply.outcome != ReplyOutcome::ReplyNone) SleepWhile(kErrorPauseMs, [] { return true; });
+        }
+    }
+    // What the device holds is a reading like any other: stored, and a value
+    // it does not hold as written is shown as a refused write.
+    {
+        std::lock_guard lock(doc_.Mutex());
+        for (const opcTagInfo& t : sorted) {
+            const ReadBack& r = results[resultOf[static_cast<size_t>(t.index)]];
+            if (r.outcome != ReadBackOutcome::Verified && r.outcome != ReadBackOutcome::Differs) continue;
+            opcTagInfo* tag = tagIndex_.Find(doc_.tags, r.id);
+            if (tag == nullptr) continue;
+            tag->rawValue = static_cast<int32_t>(r.deviceValue);
+            tag->status = kStatusGood;
+            tag->errorCount = 0;
+            if (r.outcome == ReadBackOutcome::Differs && tag->writeState == kWriteDone) tag->writeState = kWriteFailed;
+        }
+    }
+    doc_.Session().Touch();
+    for (ReadBack& r : results) {
+        if (r.outcome == ReadBackOutcome::Verified) {
+            ++summary.verified;
+            continue;
+        }
+        if (r.outcome == ReadBackOutcome::Differs)
+            LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): written %u, the device holds %u",
+                                        context.deviceName.c_str(), r.name.c_str(), r.id, r.written, r.deviceValue));
+        else
+            LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): %s", context.deviceName.c_str(),
+                                        r.name.c_str(), r.id, ReadBackOutcomeText(r.outcome)));
+        summary.problems.push_back(std::move(r));
+    }
+    summary.done = true;
+    LogMessage(LogInfo, Format("INFO: %s upload read back: %d of %d parameters verified", context.deviceName.c_str(),
+                               summary.verified, summary.checked));
+    return summary;
 }
 
 void UploadRun::MarkTag(int32_t id, uint8_t writeState) {

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "model/document.h"
 #include "modbus/jobs.h"
@@ -17,6 +19,8 @@ namespace nlt {
 
 struct UploadOptions {
     LinkOptions line;
+    // After the last write, read back every parameter written and compare.
+    bool verify = true;
     // Both must outlive the job; none: questions are answered No, progress is not shown.
     JobPrompt* prompt = nullptr;
     UploadProgress* progress = nullptr;
@@ -27,6 +31,33 @@ struct UploadResult {
     int uploaded = 0;  // parameters written
     bool allWritten() const { return uploaded == total; }
 };
+
+// How the read-back of one written parameter ended.
+enum class ReadBackOutcome {
+    Verified,     // the device holds what was written (on the parameter's own bits)
+    Differs,      // the device holds deviceValue instead
+    NoReadFunction,  // the parameter has no read function 01-04: it cannot be read back
+    NoAnswer,     // its read got no good reply
+};
+
+struct ReadBack {
+    int32_t id = 0;
+    std::string name;        // UTF-8
+    uint32_t written = 0;    // register value written
+    uint32_t deviceValue = 0;  // what the device holds (Differs)
+    ReadBackOutcome outcome = ReadBackOutcome::NoAnswer;
+};
+
+struct ReadBackSummary {
+    bool done = false;           // the read-back ran (not skipped, not stopped before it)
+    int checked = 0;             // parameters written (M)
+    int verified = 0;            // of them, verified (N)
+    std::vector<ReadBack> problems;  // every one not verified, in upload order
+    bool allVerified() const { return done && verified == checked; }
+};
+
+// "verified", "differs", "not readable (no read function)", "not readable (no answer)".
+const char* ReadBackOutcomeText(ReadBackOutcome outcome);
 
 class UploadJob final : public WorkerJob {
 public:
@@ -51,6 +82,11 @@ public:
     LinkError Error() const { return error_; }
     // Counts so far (final once Finished()).
     UploadResult Result() const { return UploadResult{total_.load(), uploaded_.load()}; }
+    // The read-back after the writes; valid once Finished().
+    ReadBackSummary Verification() const {
+        std::lock_guard lock(resultMutex_);
+        return verification_;
+    }
 
 private:
     friend class UploadRun;
@@ -66,6 +102,8 @@ private:
     std::atomic<LinkError> error_{LinkError::None};
     std::atomic<int> total_{0};
     std::atomic<int> uploaded_{0};
+    mutable std::mutex resultMutex_;
+    ReadBackSummary verification_;
 };
 
 }  // namespace nlt
