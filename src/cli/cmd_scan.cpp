@@ -156,6 +156,7 @@ int RunScan(const std::vector<std::string>& argv) {
         const std::string& port = targets[i];
         opcDeviceInfo device;
         LinkOptions link;
+        link.stop = StopSignalWaits();
         if (hosts.empty()) {
             unsigned comPort = 0;
             device.connectionType = kConnectionSerial;

@@ -160,6 +160,8 @@ bool PollerRun::Step(size_t k) {
     }
 
     const size_t length = line_->Exchange(frame.data(), frame.size(), send, reply_);
+    // A stop cuts the exchange short: what came (if anything) is not judged.
+    if (!Active()) return false;
     doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
 
     const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, !write, r.BitsPerItem(), send);
@@ -177,7 +179,7 @@ bool PollerRun::Step(size_t k) {
         ReadOutcome(r, reply);
     if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
 
-    if (errorPause_) SleepWhile(kErrorPauseMs, [] { return true; });
+    if (errorPause_) SleepWhile(kErrorPauseMs, [this] { return Active(); });
     return write;
 }
 
@@ -385,7 +387,9 @@ void PollerRun::MarkFailed(const modbusRequest& q) {
     }
 }
 
-PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : doc_(doc), options_(std::move(options)) {}
+PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : doc_(doc), options_(std::move(options)) {
+    options_.line.stop = stopSignal_;
+}
 
 PollerJob::~PollerJob() { Join(); }
 
@@ -413,6 +417,7 @@ void PollerJob::Launch() {
 
 void PollerJob::Join() {
     stop_ = true;
+    stopSignal_->Raise();
     std::lock_guard lock(joinMutex_);
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }

@@ -106,6 +106,8 @@ int UploadRun::Run() {
         LogWriteRequest(context, t.deviceAddress, t.writeFunction, address, reg);
 
         const size_t length = line.Exchange(frame.data(), frame.size(), true, reply_);
+        // A stop cuts the exchange short: what came (if anything) is not judged.
+        if (!Active()) break;
         const ReplyOutcome outcome = CheckReply(context, frame.data(), reply_.data(), length, false, 16).outcome;
 
         bool stay = false;  // the parameter is not finished even without a failure
@@ -154,7 +156,7 @@ int UploadRun::Run() {
             if (!yes) goOn = false;
         }
         if (outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
-        if (pause) SleepWhile(kErrorPauseMs, [] { return true; });
+        if (pause) SleepWhile(kErrorPauseMs, keepWaiting);
         if (failureRun == 0 && !stay) {
             ++p;
             secondHalf = false;
@@ -182,7 +184,9 @@ void UploadRun::MarkTag(int32_t id, uint8_t writeState) {
     doc_.Session().Touch();
 }
 
-UploadJob::UploadJob(nltConfigDoc& doc, UploadOptions options) : doc_(doc), options_(std::move(options)) {}
+UploadJob::UploadJob(nltConfigDoc& doc, UploadOptions options) : doc_(doc), options_(std::move(options)) {
+    options_.line.stop = stopSignal_;
+}
 
 UploadJob::~UploadJob() { Join(); }
 
@@ -210,6 +214,7 @@ void UploadJob::Launch() {
 
 void UploadJob::Join() {
     stop_ = true;
+    stopSignal_->Raise();
     std::lock_guard lock(joinMutex_);
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
