@@ -10,6 +10,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
+constexpr milliseconds kDrainQuietLeast{50};
 constexpr milliseconds kDrainQuietCap{150};
 constexpr milliseconds kDrainMargin{1000};
 
@@ -82,7 +83,7 @@ bool WholeReplyTo(const uint8_t* request, size_t requestLength, const uint8_t* r
 }
 
 milliseconds DrainQuiet(unsigned effectiveTimeoutMs, uint32_t baudRate) {
-    milliseconds quiet = std::min(milliseconds(effectiveTimeoutMs), kDrainQuietCap);
+    milliseconds quiet = std::clamp(milliseconds(effectiveTimeoutMs), kDrainQuietLeast, kDrainQuietCap);
     if (baudRate != 0) quiet = std::max(quiet, milliseconds(CeilMs(SerialInterFrameGap(baudRate))));
     return quiet;
 }

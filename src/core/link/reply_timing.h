@@ -49,8 +49,8 @@ size_t FloodThreshold(const uint8_t* request, size_t length);
 // reply. Anything else leaves the line in doubt: the next request drains first.
 bool WholeReplyTo(const uint8_t* request, size_t requestLength, const uint8_t* reply, size_t received);
 
-// The silence a drain waits for: the 3.5-character gap, and at least the
-// reply time-out up to 150 ms.
+// The silence a drain waits for: the reply time-out, but at least 50 ms and at
+// most 150 ms, and never less than the 3.5-character gap.
 std::chrono::milliseconds DrainQuiet(unsigned effectiveTimeoutMs, uint32_t baudRate = 0);
 // The longest a drain may take before the line counts as never silent: the
 // quiet window, a second, and the time two maximal frames take on a serial line.
