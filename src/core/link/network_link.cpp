@@ -1,8 +1,9 @@
 #include "link/network_link.h"
 
-#include <algorithm>
 #include <poll.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "link/reply_timing.h"
