@@ -176,18 +176,30 @@ struct AnyDevice {
     std::unique_ptr<LoopbackDevice> tcp;
 };
 
+// The same answer to a request as it goes over `medium`: Modbus TCP carries
+// the unit id and the PDU behind the request's MBAP header.
+Bytes AnswerOver(Medium medium, const Bytes& request) {
+    if (medium != Medium::ModbusTcp) return RegisterAnswer(request);
+    const Bytes rtu(request.begin() + kMbapHeaderSize - 1, request.end());  // unit id and PDU
+    const Bytes answer = RegisterAnswer(rtu);
+    Bytes mbap{request[0], request[1], 0, 0, 0, static_cast<uint8_t>(answer.size() - 2)};
+    mbap.insert(mbap.end(), answer.begin(), answer.end() - 2);
+    return mbap;
+}
+
 // A device answers correctly, but the answer to register 11 comes 60 ms after
 // the reply time-out: it must never be taken for the answer to register 50,
 // asked right after.
 TEST(HostilePeer, LateReplyNeverLandsInTheNextRequest) {
     const unsigned timeoutMs = 200;
-    for (const Medium medium : {Medium::RtuOverTcp, Medium::SerialPty}) {
+    for (const Medium medium : {Medium::RtuOverTcp, Medium::SerialPty, Medium::ModbusTcp}) {
         SCOPED_TRACE(MediumName(medium));
         MemoryLogSink log;
         ScopedLogSink scope(&log);
         AnyDevice device(medium, [&](const Bytes& request, milliseconds& delay) {
-            if (request[3] == 11) delay = milliseconds(timeoutMs + 60);
-            return RegisterAnswer(request);
+            const size_t at = medium == Medium::ModbusTcp ? kMbapHeaderSize - 1 : 0;
+            if (request[at + 3] == 11) delay = milliseconds(timeoutMs + 60);
+            return AnswerOver(medium, request);
         });
         const std::unique_ptr<Link> link =
             MakeLink(Record(medium, device.Port(), timeoutMs), Options(medium, device.Path()));
