@@ -218,16 +218,11 @@ TcpSocket::Io TcpSocket::ReadSome(uint8_t* data, size_t max, Clock::time_point d
 }
 
 TcpSocket::Io TcpSocket::DiscardPending(size_t limit, size_t* droppedOut) {
+    size_t scratch = 0;
+    size_t& dropped = droppedOut != nullptr ? *droppedOut : scratch;
+    dropped = 0;
     if (fd_ < 0) return Io::Closed;
     uint8_t sink[512];
-    size_t dropped = 0;
-    struct Count {
-        size_t& n;
-        size_t* out;
-        ~Count() {
-            if (out != nullptr) *out = n;
-        }
-    } count{dropped, droppedOut};
     while (dropped < limit) {
         const ssize_t n = ::recv(fd_, sink, std::min(sizeof sink, limit - dropped), MSG_DONTWAIT);
         if (n > 0) {
