@@ -156,6 +156,7 @@ int RunScan(const std::vector<std::string>& argv) {
         const std::string& port = targets[i];
         opcDeviceInfo device;
         LinkOptions link;
+        link.stop = StopSignalWaits();
         if (hosts.empty()) {
             unsigned comPort = 0;
             device.connectionType = kConnectionSerial;
@@ -221,8 +222,9 @@ const Command& ScanCommand() {
         "wrong CRC or the wrong shape is counted as noise at its setting. The settings tried:\n"
         "FILE's own (else 9600 baud, no parity, 1 stop bit) first, then each speed of\n"
         "9600,19200,115200,38400,57600,4800,2400,1200 with parity none,even,odd. A silent\n"
-        "address costs one reply time-out. Stops at the first find unless --all; Ctrl+C stops\n"
-        "and prints what was found. A progress line goes to a terminal, never to a pipe.\n\n"
+        "address costs one reply time-out (and over RTU framing a drain of 50-150 ms after it).\n"
+        "Stops at the first find unless --all; Ctrl+C stops and prints what was found. A\n"
+        "progress line goes to a terminal, never to a pipe.\n\n"
         "  --port COMn|PATH   the line; repeat it to scan several lines one after the other\n"
         "  --host HOST[:PORT] a device server or gateway on the network instead (port 502\n"
         "                     unless given), Modbus TCP; only the addresses are tried there\n"

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "docio/docio.h"
@@ -17,8 +18,19 @@ namespace nlt::cli {
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
+std::shared_ptr<StopSignal> g_stopSignal;
+StopSignal* volatile g_stopWaits = nullptr;
 
-void OnStopSignal(int) { g_stop = 1; }
+void OnStopSignal(int signal) {
+    if (g_stop != 0) {
+        // The second one: the process ends at once, as the signal would end it.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    g_stop = 1;
+    if (StopSignal* waits = g_stopWaits) waits->Raise();
+}
 
 // "COM3" (any case) gives 3; anything else is a path.
 unsigned ComNumber(const std::string& port) {
@@ -144,6 +156,9 @@ int PortFailure(const char* command, const std::string& file, const std::string&
 }
 
 void CatchStopSignals() {
+    g_stopWaits = nullptr;
+    g_stopSignal = std::make_shared<StopSignal>();
+    g_stopWaits = g_stopSignal.get();
     g_stop = 0;
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
@@ -154,6 +169,8 @@ void CatchStopSignals() {
 }
 
 bool StopSignalled() { return g_stop != 0; }
+
+std::shared_ptr<StopSignal> StopSignalWaits() { return g_stopSignal; }
 
 void Nap(unsigned ms) {
     using namespace std::chrono;

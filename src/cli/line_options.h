@@ -3,6 +3,7 @@
 // document, Ctrl+C, terminal checks.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -84,9 +85,12 @@ bool LoadDocumentFor(const char* command, const std::string& path, nltConfigDoc&
 int PortFailure(const char* command, const std::string& file, const std::string& target, LinkError error);
 
 // Ctrl+C and SIGTERM set a flag instead of ending the process, so a job can
-// close its port and finish.
+// close its port and finish; a second one ends the process at once.
 void CatchStopSignals();
 bool StopSignalled();
+// Raised by the first of those signals (after CatchStopSignals), for a link
+// that runs on the command's own thread (the scan): its waits end at once.
+std::shared_ptr<StopSignal> StopSignalWaits();
 
 // Sleeps up to ms; returns early on a stop signal.
 void Nap(unsigned ms);

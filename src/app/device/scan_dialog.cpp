@@ -166,7 +166,7 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
 }
 
 dlgScanDevice::~dlgScanDevice() {
-    m_stop = true;
+    Stop();
     Join();
 }
 
@@ -237,6 +237,7 @@ bool dlgScanDevice::Start() {
     m_progress->setValue(0);
     m_lblStatus->clear();
     m_stop = false;
+    m_stopWaits = std::make_shared<StopSignal>();
     m_running = true;
     options.all = m_chkAll->isChecked();
 
@@ -250,8 +251,10 @@ bool dlgScanDevice::Start() {
         target.connectionType = kConnectionSerial;
         target.comPort = static_cast<uint8_t>(m_port);
     }
-    m_worker = std::thread([this, options, target] {
-        LinkScanLine line(target, LinkOptions{});
+    LinkOptions link;
+    link.stop = m_stopWaits;
+    m_worker = std::thread([this, options, target, link] {
+        LinkScanLine line(target, link);
         ScanCallbacks callbacks;
         callbacks.keepGoing = [this] { return !m_stop.load(); };
         callbacks.progress = [this](const ScanProgress& p) {
@@ -267,7 +270,11 @@ bool dlgScanDevice::Start() {
     return true;
 }
 
-void dlgScanDevice::Stop() { m_stop = true; }
+void dlgScanDevice::Stop() {
+    m_stop = true;
+    // Also ends the probe under way, whatever its time-out.
+    if (m_stopWaits) m_stopWaits->Raise();
+}
 
 void dlgScanDevice::OnProgress(const ScanProgress& p) {
     m_progress->setValue(static_cast<int>(p.probesDone));
@@ -358,7 +365,7 @@ void dlgScanDevice::UpdateButtons() {
 }
 
 void dlgScanDevice::done(int result) {
-    m_stop = true;
+    Stop();
     Join();
     QDialog::done(result);
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/stop_signal.h"
 #include "modbus/bus_scan.h"
 #include "model/records.h"
 
@@ -99,6 +100,7 @@ private:
     std::vector<ScanFind> m_found;
     std::thread m_worker;
     std::atomic<bool> m_stop{false};
+    std::shared_ptr<StopSignal> m_stopWaits;  // the running scan's: ends its waits at once
     bool m_running = false;
 };
 

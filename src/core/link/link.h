@@ -16,6 +16,7 @@
 #include <string>
 
 #include "link/link_error.h"
+#include "link/stop_signal.h"
 #include "model/records.h"
 #include "modbus/frames.h"
 
@@ -37,6 +38,7 @@ public:
     // received (at most kReplyBufferSize of them stored); 0 = nothing came. A
     // medium that vanished never makes the caller spin: the exchange still
     // waits out its window and returns 0, and may try to reopen the medium.
+    // The window is never shorter than the medium's floor (reply_timing.h).
     virtual size_t Exchange(const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) = 0;
 
     // Open and not vanished.
@@ -69,6 +71,9 @@ struct LinkOptions {
     bool earlyEnd = false;
     // Shortest time between two attempts to reopen a medium that vanished.
     unsigned reopenIntervalMs = 1000;
+    // The job's stop: raised, it ends every wait of the link at once (an
+    // exchange then returns what it had, normally 0). None: waits run their course.
+    std::shared_ptr<StopSignal> stop;
     // Empty: the serial line of the device record.
     LinkFactory factory;
 };

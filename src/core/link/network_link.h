@@ -13,10 +13,21 @@
 // while it is down every exchange waits out its reply window (no spinning)
 // and a new connection is tried at most once per reconnect interval, with a
 // line when it is back.
+//
+// RTU over TCP has no transaction ids: an exchange that did not end in one
+// whole reply to its request makes the next one drain the stream first
+// (link/reply_timing.h). A peer that sends more than a maximal frame of
+// garbage in one exchange (past the longest reply its request allows, or
+// while draining), or never falls silent, is dropped and connected again, as
+// Modbus TCP drops a peer whose headers make no sense.
+//
+// The reply window is never shorter than the network floor, and every wait
+// ends at once when the stop signal is raised.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "link/link.h"
@@ -54,6 +65,8 @@ public:
 
     void SetLogContext(FrameLogContext context) { logContext_ = std::move(context); }
     void SetReconnectInterval(std::chrono::milliseconds interval) { reconnectInterval_ = interval; }
+    // Every wait ends when `stop` is raised.
+    void SetStop(std::shared_ptr<StopSignal> stop);
 
     NetworkFraming Framing() const { return framing_; }
     // Why the last connect failed, as the system says it ("Connection refused").
@@ -66,6 +79,10 @@ private:
     size_t ExchangeRtu(const uint8_t* frame, size_t length, unsigned timeoutMs, ReplyBuffer& reply);
     bool SendFrame(const uint8_t* bytes, size_t size, uint8_t unit, unsigned timeoutMs);
     bool Connect();
+    // Drops what the stream holds until it has been silent for the drain
+    // window; false (the connection dropped, unless the stop came) otherwise.
+    bool DrainRtu(unsigned timeoutMs);
+    bool Stopped() const { return stop_ && stop_->Raised(); }
     void MarkLost(const std::string& why);
     void TryReconnect();
 
@@ -77,6 +94,8 @@ private:
     std::chrono::steady_clock::time_point nextReconnect_{};
     TcpSocket socket_;
     bool lost_ = false;
+    bool drainDue_ = false;  // RTU over TCP: the last exchange left the stream in doubt
+    std::shared_ptr<StopSignal> stop_;
     bool opened_ = false;  // a first connection was made: later failures are losses
     LinkError openError_ = LinkError::None;
     uint16_t transaction_ = 0;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "link/reply_timing.h"
 #include "log/format.h"
 #include "log/log.h"
 #include "text/encoding.h"
@@ -15,8 +16,10 @@ SerialLink::SerialLink(const opcDeviceInfo& device, const LinkOptions& options)
       parity_(device.parity),
       stopBits_(device.stopBits),
       timeoutMs_(device.responseTimeout),
-      reopenInterval_(options.reopenIntervalMs) {
+      reopenInterval_(options.reopenIntervalMs),
+      stop_(options.stop) {
     port_.SetEarlyEnd(options.earlyEnd);
+    port_.SetStop(stop_.get());
     port_.SetLogContext(MakeFrameLogContext(device));
 }
 
@@ -24,7 +27,7 @@ LinkError SerialLink::Open() {
     const bool ok = path_.empty() ? port_.Open(comPort_, baudRate_, parity_, stopBits_)
                                   : port_.OpenPath(path_, baudRate_, parity_, stopBits_);
     if (!ok) return port_.OpenError();
-    const unsigned floorMs = SerialPort::ReplyTimeoutFloorMs(baudRate_);
+    const unsigned floorMs = ReplyTimeoutFloorMs(LinkMedium::Serial, baudRate_);
     if (timeoutMs_ < floorMs) {
         LogMessage(LogWarning, Format("WARNING: %s reply time-out %u ms is shorter than the line allows at %u baud, "
                                       "%u ms used",

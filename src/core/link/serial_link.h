@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "link/link.h"
@@ -38,6 +39,7 @@ private:
     unsigned timeoutMs_;
     std::chrono::milliseconds reopenInterval_;
     std::chrono::steady_clock::time_point nextReopen_{};
+    std::shared_ptr<StopSignal> stop_;
 };
 
 }  // namespace nlt

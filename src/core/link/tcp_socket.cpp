@@ -128,14 +128,16 @@ bool TcpSocket::Connect(const std::string& host, uint16_t port, milliseconds tim
         if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
             err = errno;
             if (err == EINPROGRESS) {
-                pollfd p{fd, POLLOUT, 0};
-                int r;
-                do {
-                    r = ::poll(&p, 1, PollTimeoutMs(deadline));
-                } while (r < 0 && errno == EINTR);
-                if (r == 0) {
+                const WaitResult w = WaitFd(fd, POLLOUT, deadline, stop_);
+                if (w == WaitResult::Stopped) {
+                    ::close(fd);
+                    error_ = "stopped";
+                    linkError_ = LinkError::ConnectTimedOut;
+                    return false;
+                }
+                if (w == WaitResult::Timeout) {
                     err = ETIMEDOUT;
-                } else if (r < 0) {
+                } else if (w == WaitResult::Error) {
                     err = errno;
                 } else {
                     socklen_t len = sizeof err;
@@ -185,10 +187,10 @@ TcpSocket::Io TcpSocket::SendAll(const uint8_t* data, size_t size, Clock::time_p
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Failed(errno);
-        pollfd p{fd_, POLLOUT, 0};
-        const int r = ::poll(&p, 1, PollTimeoutMs(deadline));
-        if (r == 0) return Io::Timeout;
-        if (r < 0 && errno != EINTR) return Failed(errno);
+        const WaitResult w = WaitFd(fd_, POLLOUT, deadline, stop_);
+        if (w == WaitResult::Stopped) return Io::Stopped;
+        if (w == WaitResult::Timeout) return Io::Timeout;
+        if (w == WaitResult::Error) return Failed(errno);
     }
     return Io::Ok;
 }
@@ -208,17 +210,19 @@ TcpSocket::Io TcpSocket::ReadSome(uint8_t* data, size_t max, Clock::time_point d
         }
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return Failed(errno);
-        pollfd p{fd_, POLLIN, 0};
-        const int r = ::poll(&p, 1, PollTimeoutMs(deadline));
-        if (r == 0) return Io::Timeout;
-        if (r < 0 && errno != EINTR) return Failed(errno);
+        const WaitResult w = WaitFd(fd_, POLLIN, deadline, stop_);
+        if (w == WaitResult::Stopped) return Io::Stopped;
+        if (w == WaitResult::Timeout) return Io::Timeout;
+        if (w == WaitResult::Error) return Failed(errno);
     }
 }
 
-TcpSocket::Io TcpSocket::DiscardPending(size_t limit) {
+TcpSocket::Io TcpSocket::DiscardPending(size_t limit, size_t* droppedOut) {
+    size_t scratch = 0;
+    size_t& dropped = droppedOut != nullptr ? *droppedOut : scratch;
+    dropped = 0;
     if (fd_ < 0) return Io::Closed;
     uint8_t sink[512];
-    size_t dropped = 0;
     while (dropped < limit) {
         const ssize_t n = ::recv(fd_, sink, std::min(sizeof sink, limit - dropped), MSG_DONTWAIT);
         if (n > 0) {

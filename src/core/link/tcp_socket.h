@@ -9,6 +9,7 @@
 #include <string>
 
 #include "link/link_error.h"
+#include "link/stop_signal.h"
 
 namespace nlt {
 
@@ -34,6 +35,7 @@ public:
         Timeout,  // the deadline passed first
         Closed,   // the peer closed or reset the connection
         Error,    // anything else (LastError() says what)
+        Stopped,  // the stop signal was raised
     };
 
     TcpSocket() = default;
@@ -53,8 +55,12 @@ public:
     // most `max` bytes; `got` is how many.
     Io ReadSome(uint8_t* data, size_t max, Clock::time_point deadline, size_t& got);
     // Drops what has arrived and was not read, at most `limit` bytes, without
-    // waiting. Closed when the peer is gone.
-    Io DiscardPending(size_t limit);
+    // waiting; `dropped` (when given) counts them. Closed when the peer is gone.
+    Io DiscardPending(size_t limit, size_t* dropped = nullptr);
+
+    // Every wait (connect, send, read) also ends when `stop` is raised. Must
+    // outlive the socket's use.
+    void SetStop(const StopSignal* stop) { stop_ = stop; }
 
     const std::string& LastError() const { return error_; }
     // The cause of the last failed Connect.
@@ -65,6 +71,7 @@ private:
     Io Failed(int err);
 
     int fd_ = -1;
+    const StopSignal* stop_ = nullptr;
     std::string error_;
     LinkError linkError_ = LinkError::None;
 };

@@ -102,7 +102,7 @@ ScanResult RunScan(ScanLine& line, const ScanOptions& options, const ScanCallbac
                 p.found = result.finds.size();
                 p.probesDone = result.probes;
                 p.probesTotal = total;
-                p.left = std::chrono::milliseconds(static_cast<int64_t>((total - result.probes) * options.timeoutMs));
+                p.left = static_cast<int64_t>(total - result.probes) * line.SilentProbeCost(options.timeoutMs);
                 callbacks.progress(p);
             }
             const RequestFrame request =

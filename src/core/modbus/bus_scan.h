@@ -2,8 +2,9 @@
 // answer? Each address is probed with one read at each line setting in turn.
 // Any well-formed reply, normal or exception, proves a device there; a reply
 // with a wrong CRC or the wrong shape is noise at that setting and never a
-// find. A silent address costs one reply time-out: the probe line ends every
-// reply as soon as it is complete.
+// find. A silent address costs one reply time-out (and the drain of the line
+// after it, link/reply_timing.h): the probe line ends every reply as soon as
+// it is complete.
 #pragma once
 
 #include <chrono>
@@ -92,6 +93,11 @@ public:
     // True when the line settings mean nothing on this line (a network link):
     // only the first setting is tried.
     virtual bool IgnoresSettings() const { return false; }
+    // What a probe that gets no answer costs on the line as last opened, for
+    // the estimate of the time left: the reply time-out by default.
+    virtual std::chrono::milliseconds SilentProbeCost(unsigned timeoutMs) const {
+        return std::chrono::milliseconds(timeoutMs);
+    }
 };
 
 struct ScanOptions {

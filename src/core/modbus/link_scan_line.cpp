@@ -1,5 +1,7 @@
 #include "modbus/link_scan_line.h"
 
+#include "link/reply_timing.h"
+
 namespace nlt {
 
 LinkScanLine::LinkScanLine(const opcDeviceInfo& device, LinkOptions options)
@@ -24,6 +26,15 @@ bool LinkScanLine::Open(const ScanSetting& setting, unsigned timeoutMs, std::str
 
 size_t LinkScanLine::Exchange(const RequestFrame& request, ReplyBuffer& reply) {
     return link_ ? link_->Exchange(request.data(), request.size(), true, reply) : 0;
+}
+
+std::chrono::milliseconds LinkScanLine::SilentProbeCost(unsigned timeoutMs) const {
+    const bool network = device_.connectionType == kConnectionNetwork;
+    const uint32_t baud = network ? 0 : device_.baudRate;
+    const unsigned effective =
+        EffectiveReplyTimeoutMs(timeoutMs, network ? LinkMedium::Network : LinkMedium::Serial, baud);
+    const bool rtu = !network || device_.networkFraming == NetworkFraming::RtuOverTcp;
+    return std::chrono::milliseconds(effective) + (rtu ? DrainQuiet(effective, baud) : std::chrono::milliseconds(0));
 }
 
 void LinkScanLine::Close() {

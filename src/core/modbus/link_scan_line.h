@@ -23,6 +23,9 @@ public:
     size_t Exchange(const RequestFrame& request, ReplyBuffer& reply) override;
     void Close() override;
     bool IgnoresSettings() const override { return device_.connectionType == kConnectionNetwork; }
+    // The reply time-out raised to the medium's floor, and the drain that
+    // follows a silent probe over RTU framing.
+    std::chrono::milliseconds SilentProbeCost(unsigned timeoutMs) const override;
 
 private:
     opcDeviceInfo device_;

@@ -152,7 +152,7 @@ bool PollerRun::Step(size_t k) {
     WriteMailbox mailbox;
     if (doc_.Session().DueWrite(mailbox)) {
         WriteStep(mailbox.pendingWrite, mailbox.singleWriteValue);
-        if (errorPause_) SleepWhile(kErrorPauseMs, [] { return true; });
+        if (errorPause_) SleepWhile(kErrorPauseMs, [this] { return Active(); });
         return true;
     }
 
@@ -162,6 +162,8 @@ bool PollerRun::Step(size_t k) {
     const bool send = r.device != 255;
 
     const size_t length = line_->Exchange(frame.data(), frame.size(), send, reply_);
+    // A stop cuts the exchange short: what came (if anything) is not judged.
+    if (!Active()) return false;
     doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
 
     const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, true, r.BitsPerItem(), send);
@@ -176,7 +178,7 @@ bool PollerRun::Step(size_t k) {
     ReadOutcome(r, reply);
     if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
 
-    if (errorPause_) SleepWhile(kErrorPauseMs, [] { return true; });
+    if (errorPause_) SleepWhile(kErrorPauseMs, [this] { return Active(); });
     return false;
 }
 
@@ -195,6 +197,9 @@ void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue) 
         const WriteFrame& frame = plan.frames[i];
         LogWriteRequest(context_, pending.deviceAddress, pending.writeFunction, plan.addresses[i], plan.values[i]);
         const size_t length = line_->Exchange(frame.data(), frame.size(), true, reply_);
+        // A stop cuts the exchange short: what came is not judged, and the
+        // write stays queued.
+        if (!Active()) return;
         doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
         reply = CheckReply(context_, frame.data(), reply_.data(), length, false, 16, true);
         if (reply.outcome != ReplyOutcome::ReplyGood) break;
@@ -226,6 +231,7 @@ bool PollerRun::ReadBackDiffers(const opcTagInfo& pending, uint32_t written) {
     const RequestFrame frame = BuildReadRequest(q.device, q.function, q.start, q.count);
     LogReadRequest(context_, q.device, q.function, q.start, q.count);
     const size_t length = line_->Exchange(frame.data(), frame.size(), true, reply_);
+    if (!Active()) return false;
     const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, true, q.BitsPerItem(), true);
     doc_.Session().Update([&](SessionLive& live) {
         ++live.counters[CounterFramesSent];
@@ -500,7 +506,9 @@ void PollerRun::MarkFailed(const modbusRequest& q) {
     }
 }
 
-PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : doc_(doc), options_(std::move(options)) {}
+PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : doc_(doc), options_(std::move(options)) {
+    options_.line.stop = stopSignal_;
+}
 
 PollerJob::~PollerJob() { Join(); }
 
@@ -528,6 +536,7 @@ void PollerJob::Launch() {
 
 void PollerJob::Join() {
     stop_ = true;
+    stopSignal_->Raise();
     std::lock_guard lock(joinMutex_);
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }

@@ -43,7 +43,10 @@ public:
     // Tells this job to stop and waits until its thread has ended.
     void Join() override;
     // Tells this job to stop at its next check, without waiting.
-    void RequestStop() override { stop_ = true; }
+    void RequestStop() override {
+        stop_ = true;
+        stopSignal_->Raise();
+    }
 
     bool Finished() const { return finished_; }
     // 0 after a normal end, -1 when the port could not be opened; valid once Finished().
@@ -65,6 +68,8 @@ private:
     std::thread thread_;
     std::mutex joinMutex_;
     std::atomic<bool> stop_{false};
+    // Handed to the link, so a stop also ends the exchange under way.
+    std::shared_ptr<StopSignal> stopSignal_ = std::make_shared<StopSignal>();
     std::atomic<bool> finished_{false};
     std::atomic<int> exitCode_{0};
     std::atomic<LinkError> error_{LinkError::None};

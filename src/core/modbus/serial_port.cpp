@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
+#include "link/reply_timing.h"
 #include "log/log.h"
 #include "modbus/port_map.h"
 #include "text/encoding.h"
@@ -73,11 +73,6 @@ void ReportCannotOpen(const std::string& path, LinkError cause) {
 // looping over it never spins. A zero window still costs a short pause.
 constexpr milliseconds kMinimumLostPause{50};
 
-void SleepUntil(Clock::time_point until) {
-    auto now = Clock::now();
-    if (until > now) std::this_thread::sleep_for(until - now);
-}
-
 // The collection of one reply never takes longer than the reply window plus
 // this margin plus the time two full buffers take on the line, so that a line
 // that never falls silent (noise, a babbling device) cannot hold a job forever.
@@ -89,27 +84,14 @@ milliseconds LongestCollection(unsigned timeoutMs, uint32_t baudRate) {
     return milliseconds(timeoutMs) + kNoiseMargin + milliseconds(static_cast<int64_t>(lineMs));
 }
 
-int PollMs(Clock::time_point until) {
-    // Rounded up: poll() must not return before the window has really passed.
-    auto left = std::chrono::ceil<milliseconds>(until - Clock::now()).count();
-    if (left <= 0) return 0;
-    return static_cast<int>(std::min<int64_t>(left, 1000 * 60 * 60));
-}
-
 }  // namespace
 
 SerialPort::~SerialPort() { Close(); }
 
-std::chrono::microseconds SerialPort::InterFrameGap(uint32_t baudRate) {
-    if (baudRate == 0 || baudRate > 19200) return std::chrono::microseconds(1750);
-    // 3.5 characters of 11 bits each, rounded up.
-    uint64_t us = (uint64_t{35} * 11 * 1000000 + uint64_t{10} * baudRate - 1) / (uint64_t{10} * baudRate);
-    return std::chrono::microseconds(static_cast<int64_t>(us));
-}
+std::chrono::microseconds SerialPort::InterFrameGap(uint32_t baudRate) { return SerialInterFrameGap(baudRate); }
 
 unsigned SerialPort::ReplyTimeoutFloorMs(uint32_t baudRate) {
-    const auto gapUs = static_cast<uint64_t>(InterFrameGap(baudRate).count());
-    return std::max(kMinReplyTimeoutMs, static_cast<unsigned>((gapUs + 999) / 1000));
+    return nlt::ReplyTimeoutFloorMs(LinkMedium::Serial, baudRate);
 }
 
 bool SerialPort::Open(unsigned portNumber, uint32_t baudRate, uint8_t parity, uint8_t stopBits) {
@@ -141,6 +123,7 @@ bool SerialPort::OpenResolved(const std::string& path, uint32_t baudRate, uint8_
     stopBits_ = stopBits;
     lost_ = false;
     received_ = false;
+    drainDue_ = false;
     openError_ = LinkError::None;
 
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -228,18 +211,50 @@ void SerialPort::MarkLost() {
     lost_ = true;
 }
 
+bool SerialPort::Drain(unsigned timeoutMs) {
+    const auto quiet = DrainQuiet(timeoutMs, baudRate_);
+    const auto limit = Clock::now() + DrainLimit(timeoutMs, baudRate_);
+    // Whatever came is dropped and the line is looked at again a whole quiet
+    // window later: one wake-up per window however fast the bytes come.
+    for (;;) {
+        ::tcflush(fd_, TCIFLUSH);
+        const auto now = Clock::now();
+        if (now >= limit) break;
+        if (!nlt::SleepUntil(std::min(now + quiet, limit), stop_)) return false;
+        short revents = 0;
+        const WaitResult w = WaitFd(fd_, POLLIN, Clock::now(), stop_, &revents);
+        if (w == WaitResult::Stopped) return false;
+        if (w == WaitResult::Timeout) return true;  // silent for the whole window
+        if (w == WaitResult::Error || (revents & (POLLERR | POLLNVAL | POLLHUP)) != 0) {
+            MarkLost();
+            return false;
+        }
+    }
+    LogMessage(LogError, "ERROR: serial port " + path_ + ": the line never fell silent, request not sent");
+    return false;
+}
+
 size_t SerialPort::WriteData(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs,
                              ReplyBuffer& reply) {
+    timeoutMs = EffectiveReplyTimeoutMs(timeoutMs, LinkMedium::Serial, baudRate_);
     const milliseconds window(timeoutMs);
     auto lostPause = [&](Clock::time_point windowStart) {
-        SleepUntil(windowStart + std::max(window, kMinimumLostPause));
+        nlt::SleepUntil(windowStart + std::max(window, kMinimumLostPause), stop_);
         return size_t{0};
     };
     if (fd_ < 0 || lost_) return lostPause(Clock::now());
+    if (stop_ != nullptr && stop_->Raised()) return 0;
 
     if (send && length > 0) {
+        const auto start = Clock::now();
+        if (drainDue_) {
+            // The last exchange left the line in doubt: a late answer to it
+            // must not be taken for the answer to this request.
+            if (!Drain(timeoutMs)) return lost_ ? lostPause(start) : 0;
+            drainDue_ = false;
+        }
         // Keep the inter-frame gap after the last reply byte before talking again.
-        if (received_) SleepUntil(lastReceive_ + InterFrameGap(baudRate_));
+        if (received_ && !nlt::SleepUntil(lastReceive_ + InterFrameGap(baudRate_), stop_)) return 0;
         ::tcflush(fd_, TCIFLUSH);  // stale bytes are never taken for a reply
 
         size_t sent = 0;
@@ -255,10 +270,11 @@ size_t SerialPort::WriteData(const uint8_t* frame, size_t length, bool send, uns
                 MarkLost();
                 return lostPause(Clock::now());
             }
-            pollfd p{fd_, POLLOUT, 0};
-            int r = ::poll(&p, 1, PollMs(writeDeadline));
-            if (r == 0) break;  // not reported: the missing reply tells the caller
-            if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            short revents = 0;
+            const WaitResult w = WaitFd(fd_, POLLOUT, writeDeadline, stop_, &revents);
+            if (w == WaitResult::Stopped) return 0;
+            if (w == WaitResult::Timeout) break;  // not reported: the missing reply tells the caller
+            if (w == WaitResult::Ready && (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
                 MarkLost();
                 return lostPause(Clock::now());
             }
@@ -274,22 +290,27 @@ size_t SerialPort::WriteData(const uint8_t* frame, size_t length, bool send, uns
 
     size_t total = 0;
     const auto collectionEnd = Clock::now() + LongestCollection(timeoutMs, baudRate_);
+    // Past this many bytes the line is babbling: nothing more is read for this request.
+    const size_t flood = send ? FloodThreshold(frame, length) : kReplyBufferSize;
     uint8_t chunk[512];
     for (;;) {
         const auto waitStart = Clock::now();
         const auto waitEnd = std::min(waitStart + window, collectionEnd);
-        pollfd p{fd_, POLLIN, 0};
-        int r = ::poll(&p, 1, PollMs(waitEnd));
-        if (r < 0) {
-            if (errno == EINTR) continue;
+        short revents = 0;
+        const WaitResult w = WaitFd(fd_, POLLIN, waitEnd, stop_, &revents);
+        if (w == WaitResult::Stopped) {
+            drainDue_ = true;
+            return 0;
+        }
+        if (w == WaitResult::Error) {
             MarkLost();
             return lostPause(waitStart);
         }
-        if (r == 0) break;  // silence: the reply is complete
+        if (w == WaitResult::Timeout) break;  // silence: the reply is complete
 
-        bool vanished = (p.revents & (POLLERR | POLLNVAL)) != 0;
+        bool vanished = (revents & (POLLERR | POLLNVAL)) != 0;
         bool got = false;
-        if ((p.revents & POLLIN) != 0) {
+        if ((revents & POLLIN) != 0) {
             for (;;) {
                 ssize_t n = ::read(fd_, chunk, sizeof chunk);
                 if (n > 0) {
@@ -302,7 +323,7 @@ size_t SerialPort::WriteData(const uint8_t* frame, size_t length, bool send, uns
                     total += count;
                     lastReceive_ = Clock::now();
                     received_ = true;
-                    if (count < sizeof chunk) break;
+                    if (count < sizeof chunk || total > flood) break;
                     continue;
                 }
                 if (n < 0 && errno == EINTR) continue;
@@ -311,7 +332,7 @@ size_t SerialPort::WriteData(const uint8_t* frame, size_t length, bool send, uns
                 break;
             }
         }
-        if (!got && (p.revents & POLLHUP) != 0) vanished = true;
+        if (!got && (revents & POLLHUP) != 0) vanished = true;
         if (vanished) {
             MarkLost();
             return lostPause(waitStart);
@@ -319,10 +340,11 @@ size_t SerialPort::WriteData(const uint8_t* frame, size_t length, bool send, uns
 
         if (earlyEnd_ && send && total <= kReplyBufferSize) {
             size_t expected = ExpectedReplyLength(frame, reply.data(), total);
-            if (expected != 0 && total == expected && ReplyCrcMatches(reply.data(), total)) return total;
+            if (expected != 0 && total == expected && ReplyCrcMatches(reply.data(), total)) break;
         }
-        if (Clock::now() >= collectionEnd) break;
+        if (total > flood || Clock::now() >= collectionEnd) break;
     }
+    if (send ? !WholeReplyTo(frame, length, reply.data(), total) : total != 0) drainDue_ = true;
     return total;
 }
 

@@ -2,11 +2,17 @@
 // settings, exchange one Modbus frame at a time, close.
 //
 // Exchange timing: stale input is discarded, the request is sent, the first
-// reply byte must come within the reply time-out, and the reply ends at the
-// first silence of that length. Every exchange therefore lasts at least one
-// reply time-out. With early end on, collection stops as soon as the bytes form
-// a complete reply with a good CRC, and the next request then waits only the
-// Modbus inter-frame gap after it.
+// reply byte must come within the reply time-out (never shorter than the
+// line's floor, link/reply_timing.h), and the reply ends at the first silence
+// of that length. Every exchange therefore lasts at least one reply time-out.
+// With early end on, collection stops as soon as the bytes form a complete
+// reply with a good CRC, and the next request then waits only the Modbus
+// inter-frame gap after it. An exchange that did not end in one whole reply to
+// its request makes the next one drain the line first, so a late reply is
+// never taken for the answer to another request; a line that keeps talking
+// beyond a maximal frame of garbage ends the collection.
+//
+// Every wait also ends at once when the stop signal given is raised.
 //
 // A port that vanishes (adapter unplugged, peer closed) never makes its caller
 // spin: the exchange still waits out its time-out, returns 0 and Lost() turns
@@ -20,6 +26,7 @@
 #include <utility>
 
 #include "link/link_error.h"
+#include "link/stop_signal.h"
 #include "model/records.h"
 #include "modbus/frames.h"
 
@@ -73,6 +80,9 @@ public:
     bool Lost() const override { return lost_ || fd_ < 0; }
     bool Reopen() override;
 
+    // Waits end when `stop` is raised (none: they run their course). Must outlive the port.
+    void SetStop(const StopSignal* stop) { stop_ = stop; }
+
     // Early end of reply (off by default), see above.
     void SetEarlyEnd(bool on) { earlyEnd_ = on; }
     bool EarlyEnd() const { return earlyEnd_; }
@@ -87,16 +97,17 @@ public:
     // 3.5 character times at 11 bits per character; 1750 us above 19200 baud.
     static std::chrono::microseconds InterFrameGap(uint32_t baudRate);
 
-    // The shortest reply time-out an exchange uses: the inter-frame gap in whole
-    // milliseconds, never below kMinReplyTimeoutMs. A shorter one would end
-    // every reply before it could start and make a job spin on the line.
-    static constexpr unsigned kMinReplyTimeoutMs = 5;
+    // The shortest reply time-out an exchange uses (ReplyTimeoutFloorMs of a
+    // serial line): the inter-frame gap in whole milliseconds, never below 5 ms.
     static unsigned ReplyTimeoutFloorMs(uint32_t baudRate);
 
 private:
     bool OpenResolved(const std::string& path, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
     bool Configure(uint32_t baudRate, uint8_t parity, uint8_t stopBits);
     void MarkLost();
+    // Drops input until the line has been silent for the drain window; false
+    // when it never fell silent within the drain's limit or the stop came.
+    bool Drain(unsigned timeoutMs);
 
     int fd_ = -1;
     std::string path_;
@@ -108,6 +119,8 @@ private:
     LinkError openError_ = LinkError::None;
     bool earlyEnd_ = false;
     bool received_ = false;  // lastReceive_ is set: the next send keeps the inter-frame gap
+    bool drainDue_ = false;  // the last exchange left the line in doubt
+    const StopSignal* stop_ = nullptr;
     std::chrono::steady_clock::time_point lastReceive_{};
     FrameLogContext logContext_;
 };

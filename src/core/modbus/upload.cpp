@@ -119,8 +119,10 @@ int UploadRun::Run() {
         LogWriteRequest(context, t.deviceAddress, t.writeFunction, plan.addresses[part], plan.values[part]);
 
         const size_t length = line.Exchange(frame.data(), frame.size(), true, reply_);
+        // A stop cuts the exchange short: what came (if anything) is not judged.
+        if (!Active()) break;
         const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length, false, 16);
-        ReplyOutcome outcome = reply.outcome;
+        const ReplyOutcome outcome = reply.outcome;
 
         bool stay = false;  // the parameter is not finished even without a failure
         bool busy = false;
@@ -188,7 +190,7 @@ int UploadRun::Run() {
         if (busy)
             SleepWhile(kBusyPauseMs, keepWaiting);
         else if (pause)
-            SleepWhile(kErrorPauseMs, [] { return true; });
+            SleepWhile(kErrorPauseMs, keepWaiting);
         if (failureRun == 0 && !stay) next();
         if (progress_) progress_->Step(uploaded);
     }
@@ -241,6 +243,7 @@ ReadBackSummary UploadRun::ReadBackWritten(Link& line, const FrameLogContext& co
         for (int attempt = 0; attempt < kReadBackAttempts && Active(); ++attempt) {
             LogReadRequest(context, q.device, q.function, q.start, q.count);
             const size_t length = line.Exchange(frame.data(), frame.size(), true, reply_);
+            if (!Active()) break;
             const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length, true, q.BitsPerItem());
             if (reply.outcome == ReplyOutcome::ReplyGood) {
                 for (const opcTagInfo& t : sorted) {
@@ -256,7 +259,7 @@ ReadBackSummary UploadRun::ReadBackWritten(Link& line, const FrameLogContext& co
                                reply.outcome == ReplyOutcome::ReplyTooLong;
             if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
             if (!retry) break;
-            if (reply.outcome != ReplyOutcome::ReplyNone) SleepWhile(kErrorPauseMs, [] { return true; });
+            if (reply.outcome != ReplyOutcome::ReplyNone) SleepWhile(kErrorPauseMs, [this] { return Active(); });
         }
     }
     // What the device holds is a reading like any other: stored, and a value
@@ -304,7 +307,9 @@ void UploadRun::MarkTag(int32_t id, uint8_t writeState) {
     doc_.Session().Touch();
 }
 
-UploadJob::UploadJob(nltConfigDoc& doc, UploadOptions options) : doc_(doc), options_(std::move(options)) {}
+UploadJob::UploadJob(nltConfigDoc& doc, UploadOptions options) : doc_(doc), options_(std::move(options)) {
+    options_.line.stop = stopSignal_;
+}
 
 UploadJob::~UploadJob() { Join(); }
 
@@ -332,6 +337,7 @@ void UploadJob::Launch() {
 
 void UploadJob::Join() {
     stop_ = true;
+    stopSignal_->Raise();
     std::lock_guard lock(joinMutex_);
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
