@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "log/format.h"
+#include "link/network_link.h"
 #include "log/log.h"
 #include "modbus/frames.h"
 #include "modbus/job_line.h"
@@ -70,6 +71,7 @@ private:
     TagIndex tagIndex_;
     int retries_ = kFirstRetries;
     bool errorPause_ = false;
+    bool modbusTcp_ = false;  // unit ids 0 and 255 are ordinary there
     ReplyBuffer reply_{};
 };
 
@@ -83,6 +85,7 @@ int PollerRun::Run() {
     failureLimit_ = device.failureLimit;
     context_ = MakeFrameLogContext(device);
     line_ = MakeLink(device, job_.options_.line);
+    modbusTcp_ = UsesNetwork(device, job_.options_.line) && device.networkFraming == NetworkFraming::ModbusTcp;
 
     if (const LinkError error = line_->Open(); error != LinkError::None) {
         job_.error_ = error;
@@ -155,8 +158,9 @@ bool PollerRun::Step(size_t k) {
     } else {
         frame = BuildReadRequest(r.device, r.function, r.start, r.count);
         LogReadRequest(context_, r.device, r.function, r.start, r.count);
-        // Device 255 is never sent to; its steps only wait out the reply window.
-        send = r.device != 255;
+        // On a serial line device 255 is never sent to; its steps only wait
+        // out the reply window. Over Modbus TCP it is a unit id like any other.
+        send = r.device != 255 || modbusTcp_;
     }
 
     const size_t length = line_->Exchange(frame.data(), frame.size(), send, reply_);
