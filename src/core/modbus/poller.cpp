@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "log/format.h"
 #include "link/network_link.h"
+#include "log/format.h"
 #include "log/log.h"
 #include "modbus/frames.h"
 #include "modbus/job_line.h"
