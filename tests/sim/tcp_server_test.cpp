@@ -2,7 +2,10 @@
 // requests, several clients in turn, the connection limit, silent and hostile
 // clients, faults; and mbpoll, a master nobody here wrote, over Modbus TCP.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -142,16 +145,27 @@ TEST_F(TcpServer, AClientThatNeverReadsCostsTheOthersNothing) {
     ASSERT_TRUE(SplitHostPort(sim_->StartTcp("127.0.0.1", 0, NetworkFraming::ModbusTcp), where, error));
     port_ = where.port;
 
-    auto hog = Connect();
+    // A small receive window from the start, so that the answers back up soon.
+    const int hog = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(hog, 0);
     const int small = 4096;
-    ::setsockopt(hog->NativeHandle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    // As many 125-register reads as the server takes, until it takes no more for a while.
-    const Bytes rq = MbapFrame(1, Body(ReadRequest(5, 3, 0, 125)));
+    ::setsockopt(hog, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port_);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(hog, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    // 125-register reads, 50 at a time, until the server takes no more for a while.
+    Bytes batch;
+    for (int i = 0; i < 50; ++i) {
+        const Bytes rq = MbapFrame(static_cast<uint16_t>(i), Body(ReadRequest(5, 3, 0, 125)));
+        batch.insert(batch.end(), rq.begin(), rq.end());
+    }
     auto lastTaken = std::chrono::steady_clock::now();
-    for (auto end = lastTaken + 3s; std::chrono::steady_clock::now() < end;) {
-        if (::send(hog->NativeHandle(), rq.data(), rq.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0)
+    for (auto end = lastTaken + 15s; std::chrono::steady_clock::now() < end;) {
+        if (::send(hog, batch.data(), batch.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0)
             lastTaken = std::chrono::steady_clock::now();
-        else if (std::chrono::steady_clock::now() - lastTaken > 300ms)
+        else if (std::chrono::steady_clock::now() - lastTaken > 500ms)
             break;
         else
             std::this_thread::sleep_for(1ms);
@@ -164,6 +178,7 @@ TEST_F(TcpServer, AClientThatNeverReadsCostsTheOthersNothing) {
     }
     EXPECT_TRUE(test::WaitUntil([&] { return sim_->Counters().dropped == 1; }));
     EXPECT_EQ(Ask(*good, MbapFrame(9, Body(ReadRequest(5, 3, 8, 1))), 11), MbapFrame(9, {5, 3, 2, 0x00, 0x08}));
+    ::close(hog);
 }
 
 // A client that stays silent is dropped; one that talks stays.
