@@ -128,6 +128,11 @@ TEST_F(TcpServer, ANewClientTakesThePlaceOfTheLongestQuiet) {
     EXPECT_EQ(Ask(*second, MbapFrame(2, Body(ReadRequest(5, 3, 10, 1))), 11), MbapFrame(2, {5, 3, 2, 0x12, 0x34}));
     EXPECT_TRUE(ClosedByServer(*tricklers[1]));
     EXPECT_EQ(Ask(*fresh, MbapFrame(3, Body(ReadRequest(5, 3, 11, 1))), 11), MbapFrame(3, {5, 3, 2, 0x00, 0x42}));
+    // A place that frees up is taken without anybody giving theirs.
+    tricklers.back().reset();
+    auto third = Connect();
+    EXPECT_EQ(Ask(*third, MbapFrame(4, Body(ReadRequest(5, 3, 10, 1))), 11), MbapFrame(4, {5, 3, 2, 0x12, 0x34}));
+    EXPECT_EQ(sim_->Counters().dropped, 2u);
     EXPECT_EQ(sim_->Counters().refused, 0u);
 }
 
