@@ -101,7 +101,8 @@ const Command& PlanCommand() {
         "plan FILE [--max-request-size N] [--read-gap N] [--json]",
         "Prints the read requests that polling plans for the document: device, function, first\n"
         "register, register count, priority and the ids of the tags each request carries.\n"
-        "  --max-request-size N   size limit instead of the document's DEVICE_MAX_REQUESTS_SIZE\n"
+        "  --max-request-size N   size limit instead of the document's DEVICE_MAX_REQUESTS_SIZE;\n"
+        "                         a read never asks for more than 125 registers or 2000 bits\n"
         "  --read-gap N           read across at most N unused registers (0-125) instead of the\n"
         "                         document's DEVICE_MAX_READ_GAP (default 0: stop at every gap);\n"
         "                         a joined request lists the requests it was joined from\n"

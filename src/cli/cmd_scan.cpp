@@ -86,6 +86,11 @@ void PrintJson(const PortResults& results, const ScanProbe& probe, bool stopped,
                 .Field("stopBits", StopBitsName(n.setting.stopBits))
                 .Field("replies", n.replies)
                 .EndObject();
+    // A line or host that could not be opened, with the reason that standard
+    // error shows as well.
+    w.EndArray().Key("errors").BeginArray();
+    for (const auto& [port, r] : results)
+        if (!r.error.empty()) w.BeginObject().Field("port", port.c_str()).Field("error", r.error.c_str()).EndObject();
     w.EndArray().Field("probes", TotalProbes(results)).Field("stopped", stopped).Field("seconds", seconds).EndObject();
     std::printf("%s\n", w.Text().c_str());
 }
@@ -107,11 +112,15 @@ int RunScan(const std::vector<std::string>& argv) {
     if (args.Option("--stop-bits", v)) stopBits = ParseList<uint8_t>(v, ParseStopBits);
     unsigned firstAddress = 1, lastAddress = 247;
     if (args.Option("--addresses", v)) {
+        // Behind a Modbus TCP server unit ids 0 and 255 are ordinary; on a
+        // line (or RTU frames over TCP) 0 is a broadcast and 248-255 reserved.
+        const bool unitIds = !hosts.empty() && !rtuOverTcp;
+        const long long lo = unitIds ? 0 : 1, hi = unitIds ? 255 : 247;
         const size_t dash = v.find('-');
-        firstAddress = static_cast<unsigned>(ParseInteger("--addresses", v.substr(0, dash), 1, 247));
+        firstAddress = static_cast<unsigned>(ParseInteger("--addresses", v.substr(0, dash), lo, hi));
         lastAddress = dash == std::string::npos
                           ? firstAddress
-                          : static_cast<unsigned>(ParseInteger("--addresses", v.substr(dash + 1), 1, 247));
+                          : static_cast<unsigned>(ParseInteger("--addresses", v.substr(dash + 1), lo, hi));
         if (lastAddress < firstAddress) throw UsageError{"--addresses expects A-B with A <= B, got '" + v + "'"};
     }
     std::string timeoutText;
@@ -165,7 +174,7 @@ int RunScan(const std::vector<std::string>& argv) {
         } else {
             device.connectionType = kConnectionNetwork;
             device.ipAddress = Utf8ToCp1251(where[i].host);
-            if (where[i].hasPort) device.ipPort = where[i].port;  // else the record's 502
+            device.ipPort = where[i].port;
             device.networkFraming = rtuOverTcp ? NetworkFraming::RtuOverTcp : NetworkFraming::ModbusTcp;
         }
         LinkScanLine line(device, link);
@@ -232,10 +241,12 @@ const Command& ScanCommand() {
         "  --baud LIST        speeds to try, e.g. 9600,19200\n"
         "  --parity LIST      parities to try, of none,even,odd\n"
         "  --stop-bits LIST   stop bits to try, of 1,1.5,2 (default: FILE's, else 1)\n"
-        "  --addresses A-B    addresses to probe (default 1-247)\n"
+        "  --addresses A-B    addresses to probe, 1-247 (default); 0-255 behind a Modbus TCP\n"
+        "                     --host\n"
         "  --timeout MS       reply time-out (default: FILE's, else 100)\n"
         "  --all              go on after a find: every address at every setting\n"
-        "  --json             one JSON object at the end: finds, noise, probes, stopped, seconds\n\n"
+        "  --json             one JSON object at the end: finds, noise, errors (a line or host\n"
+        "                     that could not be opened, and why), probes, stopped, seconds\n\n"
         "Exit codes: 0 a device was found, 1 none found (or the line could not be opened), 2 usage.",
         RunScan,
     };

@@ -1,8 +1,8 @@
 #include "command.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -48,11 +48,15 @@ std::vector<std::string> Args::Positional() const {
 }
 
 long long ParseInteger(const std::string& option, const std::string& text, long long lo, long long hi) {
-    try {
-        size_t used = 0;
-        long long v = std::stoll(text, &used, 0);
-        if (used == text.size() && v >= lo && v <= hi) return v;
-    } catch (const std::exception&) {
+    // Decimal digits only, with a minus sign where the range allows one: a
+    // leading zero is decimal too (08 is 8), never octal.
+    const bool negative = !text.empty() && text[0] == '-' && lo < 0;
+    const std::string digits = negative ? text.substr(1) : text;
+    long long v = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v, 10);
+    if (!digits.empty() && digits[0] != '-' && error == std::errc() && end == digits.data() + digits.size()) {
+        if (negative) v = -v;
+        if (v >= lo && v <= hi) return v;
     }
     throw UsageError{option + " expects an integer from " + std::to_string(lo) + " to " + std::to_string(hi) +
                      ", got '" + text + "'"};

@@ -43,7 +43,8 @@ private:
     std::vector<std::string> args_;
 };
 
-// Parses an integer within [lo, hi] or throws UsageError naming the option.
+// Parses a decimal integer within [lo, hi] (a leading zero is decimal too) or
+// throws UsageError naming the option.
 long long ParseInteger(const std::string& option, const std::string& text, long long lo, long long hi);
 
 // False, with a message on stderr, when the file name says neither document

@@ -73,6 +73,9 @@ HostAndPort ParseHostFlag(const std::string& text) {
     std::string error;
     if (!SplitHostPort(text, where, error)) throw UsageError{"--host " + error};
     if (where.hasPort && where.port == 0) throw UsageError{"--host: the port must be 1-65535"};
+    // The same for every command: a host without a port is reached at 502,
+    // whatever port the document names.
+    if (!where.hasPort) where.port = kModbusTcpPort;
     return where;
 }
 
@@ -116,7 +119,7 @@ LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
         if (!flags.host.empty()) {
             const HostAndPort where = ParseHostFlag(flags.host);
             network.host = where.host;
-            if (where.hasPort) network.port = where.port;
+            network.port = where.port;
         }
         if (flags.rtuOverTcp) network.framing = NetworkFraming::RtuOverTcp;
         settings.line = network;

@@ -53,8 +53,11 @@ uint8_t ParseStopBits(const std::string& text);
 const char* ParityName(uint8_t parity);
 const char* StopBitsName(uint8_t stopBits);
 
-// --host HOST[:PORT] as host and port. Throws UsageError for an empty host or
-// a port that is not 1-65535.
+// The port of a --host that names none.
+inline constexpr uint16_t kModbusTcpPort = 502;
+
+// --host HOST[:PORT] as host and port, kModbusTcpPort when it names none.
+// Throws UsageError for an empty host or a port that is not 1-65535.
 HostAndPort ParseHostFlag(const std::string& text);
 
 // --port COMn gives n (and an empty path); anything else is a device path.

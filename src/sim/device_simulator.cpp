@@ -273,7 +273,7 @@ void DeviceSimulator::Loop() {
 
 void DeviceSimulator::AnswerCompleteRequests(int out, std::vector<uint8_t>& rx, Clock::time_point& first,
                                              Clock::time_point& last) {
-    while (!rx.empty() && !stopping_) {
+    while (!rx.empty() && !stopping_ && (tcpOutput_ == nullptr || !tcpOutput_->Full())) {
         const size_t need = RequestLengthByShape(rx.data(), rx.size());
         if (need == 0 || rx.size() < need || !FrameCrcValid(rx.data(), need)) break;
         std::vector<uint8_t> frame(rx.begin(), rx.begin() + static_cast<long>(need));
@@ -401,6 +401,7 @@ void DeviceSimulator::HandleFrame(int out, const std::vector<uint8_t>& frame, Cl
         adu[4] = static_cast<uint8_t>(h.length >> 8);
         adu[5] = static_cast<uint8_t>(h.length);
         std::copy_n(result.reply.begin(), h.length, adu.begin() + kMbapHeaderSize - 1);
+        adu[kMbapHeaderSize - 1] = h.unitId;  // 0 and 255 are answered as they came
         result.reply = std::move(adu);
     }
     const nanoseconds charTime = CharacterTime(options_.baud);
@@ -440,6 +441,7 @@ bool DeviceSimulator::WaitUntil(Clock::time_point deadline) {
 }
 
 bool DeviceSimulator::SendBytes(int out, const uint8_t* data, size_t size) {
+    if (tcpOutput_ != nullptr) return QueueBytes(*tcpOutput_, out, data, size);
     while (size > 0) {
         // A client that went away must not end the process with SIGPIPE.
         const ssize_t n = tcp_ ? ::send(out, data, size, MSG_NOSIGNAL) : ::write(out, data, size);

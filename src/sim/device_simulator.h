@@ -38,9 +38,13 @@ struct SimulatorOptions {
     bool pace = false;         // emulate the line: reply bytes at 11 bits a character
     unsigned turnaroundMs = 0;  // delay between the end of a request and the reply
     std::vector<FaultSpec> faults;
-    // Served over TCP: a client that sends nothing for this long is dropped,
-    // and at most maxConnections clients are served at once.
+    // Served over TCP: a client that sends no complete request for this long
+    // is dropped; one whose answers wait unread is no longer read, and is
+    // dropped when it takes none of them for stallDrop. At most
+    // maxConnections clients are served at once: a new one past that takes
+    // the place of the client longest without a complete request.
     std::chrono::milliseconds idleDrop{60000};
+    std::chrono::milliseconds stallDrop{5000};
     size_t maxConnections = 16;
 };
 
@@ -56,8 +60,9 @@ struct SimulatorCounters {
     uint64_t bytesReceived = 0;
     uint64_t bytesSent = 0;
     uint64_t connections = 0;  // TCP clients accepted
-    uint64_t refused = 0;      // TCP clients turned away (too many at once)
-    uint64_t dropped = 0;      // TCP clients dropped (silent too long, or a malformed request)
+    uint64_t refused = 0;      // TCP clients turned away (no place could be freed)
+    uint64_t dropped = 0;      // TCP clients dropped (silent or stalled too long, a malformed
+                               // request, or their place given to a new client)
 };
 
 // Line timing of a baud rate, with 11 bits per character (start, 8 data, parity or
@@ -129,11 +134,23 @@ private:
     bool SendReply(int out, const std::vector<uint8_t>& reply, std::chrono::steady_clock::time_point start,
                    size_t splitAt, std::chrono::milliseconds splitGap);
     void CountHandled();
+    // Over TCP: the answers a client has not taken yet. SendBytes queues here
+    // what the socket does not take at once, and the server loop sends it on.
+    struct TcpOutput {
+        std::vector<uint8_t> bytes;
+        std::chrono::steady_clock::time_point progress{};  // when it last shrank or began to fill
+        bool Full() const { return bytes.size() >= kTcpOutputCap; }
+    };
+    bool QueueBytes(TcpOutput& queue, int out, const uint8_t* data, size_t size);
+    // Sends what the queue holds without waiting; false when the client is gone.
+    bool FlushQueue(TcpOutput& queue, int out);
     // False (counted and logged) when checkLine is on and the master's settings differ.
     bool LineAgrees();
 
     // An RTU request longer than any Modbus frame is noise.
     static constexpr size_t kMaxRtuFrame = 256;
+    // Unread answers a TCP client may have waiting before it is no longer read.
+    static constexpr size_t kTcpOutputCap = 4096;
 
     mutable std::mutex mutex_;  // guards map_, options_.faults, path_ and counters_
     RegisterMap map_;
@@ -154,6 +171,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> stopping_{false};
     std::thread thread_;
+    TcpOutput* tcpOutput_ = nullptr;  // the client being answered, on the line thread
 };
 
 }  // namespace nlt::sim

@@ -143,6 +143,12 @@ std::vector<NetworkCase> NetworkCases() {
         {"RtuOverTcpWithPort", "poll " + kSample + " --port /dev/null --rtu-over-tcp --passes 1", tcp, 2, {}},
         {"SerialDocumentWithoutPort", "poll " + kSample + " --passes 1", tcp, 2, {}},
         {"HostPortZero", "poll " + kSample + " --host 127.0.0.1:0 --passes 1", tcp, 2, {}},
+        // --host without a port means 502 for every command, not the document's port.
+        {"PollHostWithoutPort", "poll DOC --host 127.0.0.1 --passes 1", tcp, 1, {}},
+        {"WriteHostWithoutPort", "write DOC --host 127.0.0.1 --id 202 --value 7", tcp, 1, {}},
+        {"UploadHostWithoutPort", "upload DOC --host 127.0.0.1 --no", tcp, 1, {}},
+        {"ScanHostWithoutPort", "scan DOC --host 127.0.0.1 --addresses 1 --timeout 100 --json", tcp, 1,
+         {"\"errors\": [", "\"port\": \"127.0.0.1\"", "\"error\": \"127.0.0.1:502: "}},
     };
 }
 
@@ -191,6 +197,42 @@ TEST_P(NetworkCommands, Run) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NetworkCommands, ::testing::ValuesIn(NetworkCases()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// Over Modbus TCP units 0 and 255 are polled like any other and the server
+// answers them as its own; on a serial line 255 is never sent to and 0 is a
+// broadcast that no device answers.
+TEST(PollUnits, ZeroAnd255AreOrdinaryOverModbusTcpOnly) {
+    struct Case {
+        const char* name;
+        bool network;
+        uint8_t unit;
+        const char* good;
+        uint64_t answered;    // requests the device took as its own
+        uint64_t broadcasts;  // requests it took as broadcasts
+    } cases[] = {
+        {"Modbus TCP, unit 255", true, 255, "\"goodCount\": 5", 5, 0},
+        {"Modbus TCP, unit 0", true, 0, "\"goodCount\": 5", 5, 0},
+        {"serial, unit 255", false, 255, "\"goodCount\": 0", 0, 0},
+        {"serial, unit 0", false, 0, "\"goodCount\": 0", 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nltConfigDoc doc;
+        ASSERT_TRUE(LoadDocument(kSample, doc));
+        sim::DeviceSimulator device(doc);
+        for (opcTagInfo& t : doc.tags) t.deviceAddress = c.unit;
+        const std::string copy = test::TempDir() + "/unit.nlt";
+        SaveDocument(copy, doc);
+        const std::string target = c.network ? "--host " + device.StartTcp("127.0.0.1", 0, NetworkFraming::ModbusTcp)
+                                             : "--port " + device.StartPty();
+        const Result r = RunCli("poll " + copy + " " + target + " --timeout 100 --passes 1 --json", "");
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find("\"txCount\": 5"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.good), std::string::npos) << r.out;
+        EXPECT_EQ(device.Counters().requests, c.answered);
+        EXPECT_EQ(device.Counters().broadcasts, c.broadcasts);
+    }
+}
 
 // The sample's measurements on a living device: they move between two polls,
 // stay inside the limits of their range texts, and a written set point stays.

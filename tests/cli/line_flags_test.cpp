@@ -44,6 +44,7 @@ TEST(LineFlags, WriteWhatIsGivenIntoTheDocumentAndLeaveTheRest) {
         unsigned readGap;
         std::string portPath;
         bool earlyEnd;
+        uint16_t documentPort = 502;
     };
     LineFields allSerial{kConnectionSerial, 3, 19200, 2, 2, 500, "192.168.0.5", 502, NetworkFraming::ModbusTcp};
     LineFields pathOnly = kSerial;
@@ -52,6 +53,11 @@ TEST(LineFlags, WriteWhatIsGivenIntoTheDocumentAndLeaveTheRest) {
     LineFields hostWithoutPort = kSerial;
     hostWithoutPort.type = kConnectionNetwork;
     hostWithoutPort.host = "plc.example";
+    // Without a port the host is reached at 502, whatever port the document had.
+    LineFields hostOverOwnNetwork = hostWithoutPort;
+    LineFields leadingZeros = kSerial;
+    leadingZeros.comPort = 3;
+    leadingZeros.timeout = 100;
     LineFields ownNetwork = kSerial;
     ownNetwork.type = kConnectionNetwork;
     const std::vector<Case> cases = {
@@ -66,6 +72,10 @@ TEST(LineFlags, WriteWhatIsGivenIntoTheDocumentAndLeaveTheRest) {
          {"--host", "10.0.0.7:1502", "--rtu-over-tcp", "--timeout", "300", "--address", "9", "--baud", "19200"}, rtuHost, 9, 0, "",
          false},
         {"a host without a port", kConnectionSerial, {"--host", "plc.example"}, hostWithoutPort, 1, 0, "", false},
+        {"a host without a port over the document's port", kConnectionNetwork, {"--host", "plc.example"},
+         hostOverOwnNetwork, 1, 0, "", false, 1502},
+        {"leading zeros are decimal", kConnectionSerial, {"--port", "COM03", "--address", "08", "--timeout", "0100"},
+         leadingZeros, 8, 0, "", false},
         {"the document's own network device", kConnectionNetwork, {"--address", "5", "--read-gap", "2"}, ownNetwork,
          5, 2, "", false},
     };
@@ -73,6 +83,7 @@ TEST(LineFlags, WriteWhatIsGivenIntoTheDocumentAndLeaveTheRest) {
         SCOPED_TRACE(c.name);
         nltConfigDoc doc;
         Fill(doc, c.documentType);
+        doc.device.ipPort = c.documentPort;
         cli::Args args(c.args);
         const cli::LineFlags flags = cli::TakeLineFlags(args);
         EXPECT_TRUE(args.Positional().empty());
@@ -83,6 +94,23 @@ TEST(LineFlags, WriteWhatIsGivenIntoTheDocumentAndLeaveTheRest) {
         EXPECT_EQ(link.portPath, c.portPath);
         EXPECT_EQ(link.earlyEnd, c.earlyEnd);
     }
+}
+
+// Integer options are decimal: a leading zero changes nothing, and no other base is taken.
+TEST(LineFlags, IntegersAreDecimal) {
+    struct Case {
+        const char* text;
+        long long value;  // -1: a usage error
+    } cases[] = {{"010", 10}, {"08", 8}, {"0009", 9}, {"0", 0}, {"255", 255}, {"256", -1}, {"0x10", -1},
+                 {"1e1", -1}, {" 5", -1}, {"+5", -1}, {"5 ", -1}, {"", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.value < 0)
+            EXPECT_THROW(cli::ParseInteger("--address", c.text, 0, 255), cli::UsageError);
+        else
+            EXPECT_EQ(cli::ParseInteger("--address", c.text, 0, 255), c.value);
+    }
+    EXPECT_EQ(cli::ParseInteger("--log-level", "-07", -100, 100), -7);
 }
 
 // Without --port or --host only a document whose device is on the network

@@ -143,6 +143,36 @@ TEST(Scan, FindsADeviceBehindANetworkAddress) {
     }
 }
 
+// Behind a Modbus TCP server 0 and 255 are unit ids that can be probed (the
+// simulator answers them as its own); behind an RTU device server they are not.
+TEST(Scan, UnitIds0And255BehindModbusTcp) {
+    Device d(17, 19200, 2);
+    sim::DeviceSimulator served(d.doc, [] {
+        sim::SimulatorOptions o;
+        o.address = 17;
+        return o;
+    }());
+    const std::string where = served.StartTcp("127.0.0.1", 0, NetworkFraming::ModbusTcp);
+    for (const char* unit : {"255", "0"}) {
+        const auto r = Scan("--host " + where + " --addresses " + unit + " --timeout 100 --json");
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find(std::string("\"address\": ") + unit), std::string::npos) << r.out;
+        EXPECT_EQ(Scan("--host " + where + " --rtu-over-tcp --addresses " + unit).code, 2);
+    }
+}
+
+// A leading zero is decimal: 010-012 probes 10 to 12, and 08 is 8.
+TEST(Scan, AddressesAreDecimal) {
+    for (const char* range : {"010-012", "08-010"}) {
+        SCOPED_TRACE(range);
+        Device d(10, 9600, 0);
+        const auto r = Scan("--port " + d.path + " --addresses " + range + " --baud 9600 --parity none --timeout 50 --json");
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find("\"address\": 10"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(std::string("\"probes\": ") + (range[1] == '1' ? "1" : "3")), std::string::npos) << r.out;
+    }
+}
+
 TEST(Scan, UsageErrors) {
     for (const char* args : {"", "--port /dev/null --addresses 0-3", "--port /dev/null --addresses 9-3",
                              "--port /dev/null --parity mark", "--port /dev/null --baud 9600,x",

@@ -128,6 +128,47 @@ TEST(Planner, ReadGapJoinsRunsAcrossUnusedRegisters) {
     }
 }
 
+// A read never asks for more than a device may give in one reply: 125
+// registers or 2000 bits, whatever the size setting says; the setting can
+// only lower that.
+TEST(Planner, ReadsStayWithinTheProtocolsLimits) {
+    // n contiguous items from register 0 (a 32-bit value takes two registers).
+    auto run = [](int32_t n, uint8_t function, uint8_t sizeBits) {
+        std::vector<opcTagInfo> tags;
+        const int32_t step = sizeBits == 32 ? 2 : 1;
+        for (int32_t i = 0; i < n; ++i) tags.push_back(Tag(i + 1, step * i, sizeBits, 0, 1, function));
+        return tags;
+    };
+    auto counts = [](const std::vector<modbusRequest>& requests) {
+        std::vector<uint16_t> out;
+        for (const modbusRequest& r : requests) out.push_back(r.count);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<opcTagInfo> tags;
+        uint16_t maxRequestSize;
+        unsigned gap;
+        std::vector<uint16_t> counts;
+    } cases[] = {
+        {"200 input registers", run(200, 4, 16), 248, 0, {125, 75}},
+        {"100 32-bit values", run(100, 3, 32), 248, 0, {124, 76}},
+        {"the setting lowers the limit", run(200, 3, 16), 50, 0, {50, 50, 50, 50}},
+        {"a setting above the limit", run(200, 3, 16), 1000, 0, {125, 75}},
+        {"2500 coils", run(2500, 1, 1), 248, 0, {2000, 500}},
+        {"2500 discrete inputs, setting 65535", run(2500, 2, 1), 65535, 0, {2000, 500}},
+        {"joined across gaps", {Tag(1, 0), Tag(2, 100), Tag(3, 130)}, 248, 99, {101, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto requests = PlanRequests(c.tags, c.maxRequestSize, nullptr, c.gap);
+        EXPECT_EQ(counts(requests), c.counts);
+        size_t tags = 0;
+        for (const modbusRequest& r : requests) tags += r.tags.size();
+        EXPECT_EQ(tags, c.tags.size());
+    }
+}
+
 TEST(Planner, JoinedRequestListsTheRequestsItWasJoinedFrom) {
     const std::vector<opcTagInfo> tags{Tag(1, 10), Tag(2, 11), Tag(3, 15), Tag(4, 20, 32)};
     const auto separate = PlanRequests(tags, 248);
@@ -187,16 +228,19 @@ TEST(Planner, OnlyReadFunctionsArePlanned) {
                          "not polled");
 }
 
-TEST(Planner, DefaultSizeLimitSplitsAt248Registers) {
+// The default size setting (248) is above what one read may ask for:
+// registers 0-248 are read as 125 and 124.
+TEST(Planner, DefaultSizeLimitSplitsAt125Registers) {
     std::vector<opcTagInfo> tags;
     for (int a = 0; a <= 248; ++a) tags.push_back(Tag(a + 1, a));
     auto requests = PlanRequests(tags, 248);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].start, 0);
-    EXPECT_EQ(requests[0].count, 248);
-    EXPECT_EQ(requests[0].tags.size(), 248u);
-    EXPECT_EQ(requests[1].start, 248);
-    EXPECT_EQ(requests[1].count, 1);
+    EXPECT_EQ(requests[0].count, 125);
+    EXPECT_EQ(requests[0].tags.size(), 125u);
+    EXPECT_EQ(requests[1].start, 125);
+    EXPECT_EQ(requests[1].count, 124);
+    EXPECT_EQ(requests[1].tags.size(), 124u);
 }
 
 TEST(Planner, PolledTagsKeepTheirPositions) {

@@ -2,6 +2,10 @@
 // requests, several clients in turn, the connection limit, silent and hostile
 // clients, faults; and mbpoll, a master nobody here wrote, over Modbus TCP.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -104,23 +108,82 @@ TEST_F(TcpServer, ServesSeveralClientsInTurn) {
     EXPECT_EQ(sim_->Counters().connections, 3u);
 }
 
-TEST_F(TcpServer, RefusesConnectionsPastTheLimit) {
+// Clients that trickle a byte now and then hold every place: a new client
+// takes the place of the one longest without a complete request.
+TEST_F(TcpServer, ANewClientTakesThePlaceOfTheLongestQuiet) {
+    Start(NetworkFraming::ModbusTcp);
+    std::vector<std::unique_ptr<TcpSocket>> tricklers;
+    for (int i = 0; i < 16; ++i) {
+        tricklers.push_back(Connect());
+        // Keep the accept order, so that the first one is the longest quiet.
+        ASSERT_TRUE(test::WaitUntil([&] { return sim_->Counters().connections == static_cast<uint64_t>(i + 1); }));
+    }
+    for (auto& t : tricklers) WriteBytes(t->NativeHandle(), {0});
+    auto fresh = Connect();
+    EXPECT_EQ(Ask(*fresh, MbapFrame(1, Body(ReadRequest(5, 3, 11, 1))), 11), MbapFrame(1, {5, 3, 2, 0x00, 0x42}));
+    EXPECT_TRUE(ClosedByServer(*tricklers[0]));
+    EXPECT_EQ(sim_->Counters().dropped, 1u);
+    // A client that asks keeps its place: the next newcomer takes the next quiet one.
+    auto second = Connect();
+    EXPECT_EQ(Ask(*second, MbapFrame(2, Body(ReadRequest(5, 3, 10, 1))), 11), MbapFrame(2, {5, 3, 2, 0x12, 0x34}));
+    EXPECT_TRUE(ClosedByServer(*tricklers[1]));
+    EXPECT_EQ(Ask(*fresh, MbapFrame(3, Body(ReadRequest(5, 3, 11, 1))), 11), MbapFrame(3, {5, 3, 2, 0x00, 0x42}));
+    // A place that frees up is taken without anybody giving theirs.
+    tricklers.back().reset();
+    auto third = Connect();
+    EXPECT_EQ(Ask(*third, MbapFrame(4, Body(ReadRequest(5, 3, 10, 1))), 11), MbapFrame(4, {5, 3, 2, 0x12, 0x34}));
+    EXPECT_EQ(sim_->Counters().dropped, 2u);
+    EXPECT_EQ(sim_->Counters().refused, 0u);
+}
+
+// A client that sends requests and never reads the answers is no longer read
+// once its answers back up, and goes after a few seconds without progress;
+// the others are served as before.
+TEST_F(TcpServer, AClientThatNeverReadsCostsTheOthersNothing) {
+    nltConfigDoc doc;
+    for (int32_t a = 0; a < 125; ++a) doc.tags.push_back(Tag(a, 16, a));
     SimulatorOptions options;
-    options.maxConnections = 4;
-    Start(NetworkFraming::ModbusTcp, options);
-    std::vector<std::unique_ptr<TcpSocket>> clients;
-    for (int i = 0; i < 4; ++i) clients.push_back(Connect());
-    ASSERT_TRUE(test::WaitUntil([&] { return sim_->Counters().connections == 4; }));
-    auto extra = Connect();
-    EXPECT_TRUE(ClosedByServer(*extra));
-    EXPECT_EQ(sim_->Counters().refused, 1u);
-    EXPECT_EQ(Ask(*clients[3], MbapFrame(1, Body(ReadRequest(5, 3, 11, 1))), 11), MbapFrame(1, {5, 3, 2, 0x00, 0x42}));
-    // A place that frees up is taken again.
-    clients[0].reset();
-    ASSERT_TRUE(test::WaitUntil([&] {
-        auto again = Connect();
-        return Ask(*again, MbapFrame(2, Body(ReadRequest(5, 3, 11, 1))), 11).size() == 11;
-    }));
+    options.address = 5;
+    sim_ = std::make_unique<DeviceSimulator>(doc, options);
+    HostAndPort where;
+    std::string error;
+    ASSERT_TRUE(SplitHostPort(sim_->StartTcp("127.0.0.1", 0, NetworkFraming::ModbusTcp), where, error));
+    port_ = where.port;
+
+    // A small receive window from the start, so that the answers back up soon.
+    const int hog = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(hog, 0);
+    const int small = 4096;
+    ::setsockopt(hog, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port_);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(hog, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    // 125-register reads, 50 at a time, until the server takes no more for a while.
+    Bytes batch;
+    for (int i = 0; i < 50; ++i) {
+        const Bytes rq = MbapFrame(static_cast<uint16_t>(i), Body(ReadRequest(5, 3, 0, 125)));
+        batch.insert(batch.end(), rq.begin(), rq.end());
+    }
+    auto lastTaken = std::chrono::steady_clock::now();
+    for (auto end = lastTaken + 15s; std::chrono::steady_clock::now() < end;) {
+        if (::send(hog, batch.data(), batch.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0)
+            lastTaken = std::chrono::steady_clock::now();
+        else if (std::chrono::steady_clock::now() - lastTaken > 500ms)
+            break;
+        else
+            std::this_thread::sleep_for(1ms);
+    }
+
+    auto good = Connect();
+    for (uint16_t i = 0; i < 3; ++i) {
+        const Bytes reply = Ask(*good, MbapFrame(i, Body(ReadRequest(5, 3, 7, 1))), 11, 3s);
+        EXPECT_EQ(reply, MbapFrame(i, {5, 3, 2, 0x00, 0x07}));
+    }
+    EXPECT_TRUE(test::WaitUntil([&] { return sim_->Counters().dropped == 1; }));
+    EXPECT_EQ(Ask(*good, MbapFrame(9, Body(ReadRequest(5, 3, 8, 1))), 11), MbapFrame(9, {5, 3, 2, 0x00, 0x08}));
+    ::close(hog);
 }
 
 // A client that stays silent is dropped; one that talks stays.
@@ -155,6 +218,45 @@ TEST_F(TcpServer, DropsAClientWithAHostileHeader) {
         EXPECT_TRUE(ClosedByServer(*bad));
         EXPECT_EQ(sim_->Counters().dropped, ++dropped);
         EXPECT_EQ(Ask(*good, MbapFrame(3, Body(ReadRequest(5, 3, 10, 1))), 11), MbapFrame(3, {5, 3, 2, 0x12, 0x34}));
+    }
+}
+
+// Over Modbus TCP unit ids 0 and 255 address the server itself: answered
+// under the request's unit id, a write carried out and echoed. RTU frames over
+// the stream keep the line's rules: 0 is a broadcast (carried out, never
+// answered), 255 another device.
+TEST_F(TcpServer, UnitIdsZeroAnd255) {
+    struct Case {
+        const char* name;
+        NetworkFraming framing;
+        uint8_t unit;
+        bool answered;
+        uint16_t written;  // register 11 afterwards
+    } cases[] = {
+        {"Modbus TCP, unit 0", NetworkFraming::ModbusTcp, 0, true, 100},
+        {"Modbus TCP, unit 255", NetworkFraming::ModbusTcp, 255, true, 255},
+        {"Modbus TCP, unit 6", NetworkFraming::ModbusTcp, 6, false, 0x42},
+        {"RTU over TCP, unit 0", NetworkFraming::RtuOverTcp, 0, false, 100},
+        {"RTU over TCP, unit 255", NetworkFraming::RtuOverTcp, 255, false, 0x42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.framing);
+        auto s = Connect();
+        const bool mbap = c.framing == NetworkFraming::ModbusTcp;
+        const uint16_t value = c.unit == 0 ? 100 : c.unit;
+        const Bytes read = ReadRequest(c.unit, 3, 10, 1), write = WriteSingle(c.unit, 11, value);
+        const Bytes readReply = mbap ? Ask(*s, MbapFrame(4, Body(read)), 11, 300ms) : Ask(*s, read, 7, 300ms);
+        const Bytes writeReply = mbap ? Ask(*s, MbapFrame(5, Body(write)), 12, 300ms) : Ask(*s, write, 8, 300ms);
+        if (c.answered) {
+            EXPECT_EQ(readReply, MbapFrame(4, {c.unit, 3, 2, 0x12, 0x34}));
+            EXPECT_EQ(writeReply, MbapFrame(5, Body(write)));
+        } else {
+            EXPECT_TRUE(readReply.empty());
+            EXPECT_TRUE(writeReply.empty());
+        }
+        EXPECT_EQ(sim_->HoldingRegister(11), c.written);
+        sim_.reset();
     }
 }
 

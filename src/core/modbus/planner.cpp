@@ -19,6 +19,10 @@ namespace {
 // Registers a tag reads: two for a 32-bit value, else one.
 int32_t LastAddressOf(const opcTagInfo& tag) { return tag.sizeBits == 32 ? tag.address + 1 : tag.address; }
 
+// The most items one read may ask for: 2000 bits (01, 02) or 125 registers
+// (03, 04). A device refuses more, and a reply could not carry them.
+int32_t ReadLimit(uint8_t function) { return function == 1 || function == 2 ? 2000 : 125; }
+
 }  // namespace
 
 std::vector<opcTagInfo> PolledTags(const std::vector<opcTagInfo>& tags) {
@@ -59,6 +63,7 @@ void PlanTag(std::vector<modbusRequest>& requests, uint16_t maxRequestSize, cons
         if (r.device != tag.deviceAddress) continue;
         if (start - address > 1 || address - last > 1) continue;
         if ((address - start + 1) * static_cast<int32_t>(tag.sizeBits) / 8 > maxBytes) continue;
+        if (std::max(last, LastAddressOf(tag)) - std::min(start, address) + 1 > ReadLimit(tag.readFunction)) continue;
         if (r.function != tag.readFunction) continue;
         if (r.priority != tag.priority) continue;
         if (start <= address && address <= last) return;  // already read
@@ -158,6 +163,7 @@ void JoinAcrossGaps(std::vector<modbusRequest>& requests, const std::vector<opcT
         if (lastUnused - firstUnused + 1 > static_cast<int32_t>(readGap)) return false;
         const int64_t count = int64_t{hi.last} - lo.start + 1;
         if ((count * lo.BitsPerItem() + 7) / 8 > maxBytes) return false;
+        if (count > ReadLimit(lo.function)) return false;
         return lastUnused < firstUnused || !RegistersUsed(polled, lo.device, lo.function, firstUnused, lastUnused);
     };
 

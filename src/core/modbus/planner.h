@@ -1,7 +1,8 @@
 // Planning of the poller's read requests: the polled tags are sorted by device,
 // read function and address, and each joins a request that it touches (same
 // device, function and priority, at most one register away, within the size
-// limit) or opens a new one. With a read gap N > 0, requests of the same
+// limit, and never over 125 registers or 2000 bits, the most one read may
+// ask for) or opens a new one. With a read gap N > 0, requests of the same
 // device, function, item width and priority that lie at most N unused
 // registers apart are then joined, within the size limit; the registers
 // between them are read and ignored.

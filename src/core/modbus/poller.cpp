@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "link/network_link.h"
 #include "log/format.h"
 #include "log/log.h"
 #include "modbus/frames.h"
@@ -79,6 +80,7 @@ private:
     int retries_ = kFirstRetries;
     bool errorPause_ = false;
     bool busyPause_ = false;
+    bool modbusTcp_ = false;  // unit ids 0 and 255 are ordinary there
     ReplyBuffer reply_{};
 };
 
@@ -92,6 +94,7 @@ int PollerRun::Run() {
     failureLimit_ = device.failureLimit;
     context_ = MakeFrameLogContext(device);
     line_ = MakeLink(device, job_.options_.line);
+    modbusTcp_ = UsesNetwork(device, job_.options_.line) && device.networkFraming == NetworkFraming::ModbusTcp;
 
     if (const LinkError error = line_->Open(); error != LinkError::None) {
         job_.error_ = error;
@@ -158,8 +161,9 @@ bool PollerRun::Step(size_t k) {
 
     const RequestFrame frame = BuildReadRequest(r.device, r.function, r.start, r.count);
     LogReadRequest(context_, r.device, r.function, r.start, r.count);
-    // Device 255 is never sent to; its steps only wait out the reply window.
-    const bool send = r.device != 255;
+    // On a serial line device 255 is never sent to; its steps only wait out
+    // the reply window. Over Modbus TCP it is a unit id like any other.
+    const bool send = r.device != 255 || modbusTcp_;
 
     const size_t length = line_->Exchange(frame.data(), frame.size(), send, reply_);
     // A stop cuts the exchange short: what came (if anything) is not judged.
