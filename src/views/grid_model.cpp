@@ -43,12 +43,7 @@ void nltGridModel::SetDocument(nltConfigDoc* doc) {
     FillGrid();
 }
 
-double nltGridModel::CellValue(const opcTagInfo& tag) {
-    if (tag.IsReal()) return static_cast<double>(DeviceToReal(tag));
-    // Shown signed: a scaling step such as "add -40" may give a negative value,
-    // which as an unsigned 32-bit number would read 4294967256.
-    return static_cast<double>(DeviceToInteger(tag));
-}
+double nltGridModel::CellValue(const opcTagInfo& tag) { return EngineeringValue(tag); }
 
 void nltGridModel::FillGrid() {
     beginResetModel();

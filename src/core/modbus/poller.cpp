@@ -58,6 +58,8 @@ private:
     // One exchange's outcome in the counters (the failure run and the link
     // state with them) and in the error pause. Called inside a session update.
     void CountReply(DeviceCounters& c, ReplyOutcome outcome);
+    // Logs once when the device stops answering and once when it answers again.
+    void ReportLinkChange(uint8_t device);
 
     PollerJob& job_;
     nltConfigDoc& doc_;
@@ -70,6 +72,9 @@ private:
     TagIndex tagIndex_;
     int retries_ = kFirstRetries;
     bool errorPause_ = false;
+    bool linkDown_ = false;     // the "no answer" line has been logged and not yet answered
+    uint32_t silentRun_ = 0;    // failures in a row when the link went down; 0 when no change is due
+    bool linkBack_ = false;     // an answer came after the "no answer" line
     ReplyBuffer reply_{};
 };
 
@@ -187,6 +192,8 @@ void PollerRun::CountReply(DeviceCounters& c, ReplyOutcome outcome) {
         c[CounterConsecutiveFailures] = 0;
         c[CounterLinkState] = 1;
         errorPause_ = false;
+        if (linkDown_) linkBack_ = true;
+        else silentRun_ = 0;
         return;
     }
     switch (outcome) {
@@ -203,10 +210,27 @@ void PollerRun::CountReply(DeviceCounters& c, ReplyOutcome outcome) {
     }
     ++c[CounterConsecutiveFailures];
     // A reply from another device shows the line itself works.
-    if (outcome != ReplyOutcome::ReplyMismatch && c[CounterConsecutiveFailures] >= failureLimit_)
+    if (outcome != ReplyOutcome::ReplyMismatch && c[CounterConsecutiveFailures] >= failureLimit_) {
         c[CounterLinkState] = 0;
+        if (!linkDown_ && silentRun_ == 0) silentRun_ = c[CounterConsecutiveFailures];
+    }
     // Silence has waited out its time already; anything else pauses.
     if (outcome != ReplyOutcome::ReplyNone) errorPause_ = true;
+}
+
+void PollerRun::ReportLinkChange(uint8_t device) {
+    if (linkBack_) {
+        linkBack_ = false;
+        linkDown_ = false;
+        silentRun_ = 0;
+        LogMessage(LogMessageLevel,
+                   Format("INFO: %s device %u answers again", deviceName_.c_str(), static_cast<unsigned>(device)));
+    } else if (silentRun_ != 0 && !linkDown_) {
+        linkDown_ = true;
+        LogMessage(LogWarning, Format("WARNING: %s no answer from device %u after %u requests", deviceName_.c_str(),
+                                      static_cast<unsigned>(device), static_cast<unsigned>(silentRun_)));
+        silentRun_ = 0;
+    }
 }
 
 void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply) {
@@ -218,6 +242,7 @@ void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply) {
         StoreData(q, reply.data);
     }
     doc_.Session().Update([&](SessionLive& live) { CountReply(live.counters, outcome); });
+    ReportLinkChange(q.device);
     // The polled tags of the request are marked unless the reply came from
     // another device (it says nothing about them).
     if (outcome != ReplyOutcome::ReplyGood && outcome != ReplyOutcome::ReplyMismatch) MarkFailed(q);
