@@ -29,6 +29,7 @@
 #include "docio/docio.h"
 #include "grid_view.h"
 #include "icons.h"
+#include "link_indicator.h"
 #include "looks.h"
 #include "new_file_dialog.h"
 #include "output_pane.h"
@@ -235,6 +236,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     connect(&updateTimer_, &QTimer::timeout, this, [this] {
         UpdateCommands();
         UpdateLockIndicators();
+        UpdateLinkIndicator();
     });
     updateTimer_.start();
     resize(1100, 720);
@@ -457,6 +459,8 @@ void CMainFrame::BuildToolbars() {
 void CMainFrame::BuildStatusBar() {
     readyLabel_ = new QLabel(QStringLiteral("Ready"));
     statusBar()->addWidget(readyLabel_, 1);
+    linkIndicator_ = new LinkIndicator(this);
+    statusBar()->addPermanentWidget(linkIndicator_);
     auto indicator = [this](const char* text) {
         auto* l = new QLabel(QString::fromLatin1(text));
         l->setFrameShape(QFrame::StyledPanel);
@@ -470,6 +474,12 @@ void CMainFrame::BuildStatusBar() {
     numLabel_ = indicator("NUM");
     scrollLabel_ = indicator("SCRL");
     UpdateLockIndicators();
+}
+
+void CMainFrame::UpdateLinkIndicator() {
+    nltDocument* d = ActiveDocument();
+    linkIndicator_->Follow(d != nullptr ? &d->Doc() : nullptr);
+    linkIndicator_->Refresh();
 }
 
 void CMainFrame::UpdateLockIndicators() {

@@ -55,6 +55,8 @@ public:
     std::vector<std::shared_ptr<nltDocument>> Documents() const { return documents_; }
     std::vector<CChildFrame*> WindowsOf(const nltDocument* doc) const;
     TabGroupArea* Tabs() const { return tabs_; }
+    // The status bar's link indicator of the active document.
+    class LinkIndicator* LinkStatus() const { return linkIndicator_; }
 
     // Opens a file as a new document window (or activates the window that has it
     // open already). A file that cannot be read shows a message and opens nothing.
@@ -119,6 +121,7 @@ private:
     void BuildToolbars();
     void BuildStatusBar();
     void UpdateLockIndicators();
+    void UpdateLinkIndicator();
     void ActiveWindowChanged();
     void UpdateTitles();
     void ShowTabMenu(CChildFrame* window, const QPoint& globalPos, bool dropped);
@@ -142,6 +145,7 @@ private:
     QLabel* capsLabel_ = nullptr;
     QLabel* numLabel_ = nullptr;
     QLabel* scrollLabel_ = nullptr;
+    class LinkIndicator* linkIndicator_ = nullptr;
     QTimer updateTimer_;
 
     std::vector<std::shared_ptr<nltDocument>> documents_;

@@ -89,7 +89,12 @@ int PollerRun::Run() {
     context_ = MakeFrameLogContext(device);
     line_ = MakeLink(device, job_.options_.line);
 
-    if (const LinkError error = line_->Open(); error != LinkError::None) {
+    const LinkError openError = line_->Open();
+    doc_.Session().Update([&](SessionLive& live) {
+        live.openError = openError;
+        live.portLost = false;
+    });
+    if (const LinkError error = openError; error != LinkError::None) {
         job_.error_ = error;
         line_->LogOpenFailed(device);
         line_->Close();
@@ -115,7 +120,9 @@ int PollerRun::Run() {
         for (size_t k = 0; k < requests_.size(); ++k) {
             if (!Active()) break;
             if (Step(k)) --k;  // wraps for k == 0 and comes back to 0 with ++k
-            job_.portUp_ = line_->Up();
+            const bool up = line_->Up();
+            if (up != job_.portUp_.load()) doc_.Session().Update([&](SessionLive& live) { live.portLost = !up; });
+            job_.portUp_ = up;
             doc_.Session().Touch();
         }
     }
@@ -320,6 +327,7 @@ void PollerRun::StoreData(const modbusRequest& q, std::span<const uint8_t> reply
     const size_t dataBytes = reply.size();  // CheckReply has matched it with the request
     const bool trace = LogEnabled(LogDebug);
     std::vector<std::string> lines;
+    std::vector<int32_t> read;
     size_t missing = 0;
     {
         std::lock_guard lock(doc_.Mutex());
@@ -370,10 +378,13 @@ void PollerRun::StoreData(const modbusRequest& q, std::span<const uint8_t> reply
             tag->rawValue = value;
             tag->status = kStatusGood;
             tag->errorCount = 0;
+            read.push_back(tag->id);
             t.rawValue = value;
             t.status = kStatusGood;
             t.errorCount = 0;
         }
+        // Under the document's lock, so a view sees the time with the value.
+        doc_.Session().NoteGoodReads(read);
     }
     for (auto& line : lines) LogMessage(LogDebug, std::move(line));
     for (size_t n = 0; n < missing && Active(); ++n)

@@ -99,7 +99,6 @@ void ChartRecorder::Sample() {
         for (Tracked& t : tracked_) t.gap = true;
         return;
     }
-    if (!fresh) return;
 
     struct NewPoint {
         int series;
@@ -121,6 +120,7 @@ void ChartRecorder::Sample() {
                 t.gap = true;
                 continue;
             }
+            if (!fresh) continue;
             opcPointData point;
             point.value = EngineeringValue(*it);
             point.position = std::chrono::duration<double>(now - t.start).count();

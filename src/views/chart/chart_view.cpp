@@ -107,16 +107,16 @@ void nltChartView::AddParameter(const opcTagInfo& tag) {
 void nltChartView::ShowRecord(int record) {
     for (const Line& l : lines_)
         if (l.record == record) return;
-    opcTagData data;
+    opcTagData copy;
     {
         std::lock_guard lock(doc_.Mutex());
         if (record < 0 || static_cast<size_t>(record) >= doc_.chartSeries.size()) return;
-        data = doc_.chartSeries[static_cast<size_t>(record)];
+        copy = doc_.chartSeries[static_cast<size_t>(record)];
     }
     Line line;
     line.record = record;
     line.colour = LineColour(lines_.size());
-    BuildLine(line, data);
+    BuildLine(line, copy);
     lines_.push_back(std::move(line));
 }
 
@@ -134,13 +134,13 @@ QLineSeries* nltChartView::NewStretch(Line& line, const QString& title) {
     return s;
 }
 
-void nltChartView::BuildLine(Line& line, const opcTagData& data) {
-    const QString title = FromModel(data.name);
+void nltChartView::BuildLine(Line& line, const opcTagData& record) {
+    const QString title = FromModel(record.name);
     const std::vector<double> breaks = recorder_ ? recorder_->Breaks(line.record) : std::vector<double>{};
     QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(data.points.size()));
+    points.reserve(static_cast<qsizetype>(record.points.size()));
     QLineSeries* current = NewStretch(line, title);
-    for (const opcPointData& p : data.points) {
+    for (const opcPointData& p : record.points) {
         if (!points.isEmpty() && std::binary_search(breaks.begin(), breaks.end(), p.position)) {
             current->append(points);
             points.clear();
@@ -160,13 +160,13 @@ void nltChartView::Rebuild(int record) {
             delete s;
         }
         line.stretches.clear();
-        opcTagData data;
+        opcTagData copy;
         {
             std::lock_guard lock(doc_.Mutex());
             if (static_cast<size_t>(record) >= doc_.chartSeries.size()) return;
-            data = doc_.chartSeries[static_cast<size_t>(record)];
+            copy = doc_.chartSeries[static_cast<size_t>(record)];
         }
-        BuildLine(line, data);
+        BuildLine(line, copy);
     }
 }
 

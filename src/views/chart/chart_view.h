@@ -59,7 +59,7 @@ private:
 
     void SetUp();
     void ShowRecord(int record);
-    void BuildLine(Line& line, const opcTagData& data);
+    void BuildLine(Line& line, const opcTagData& record);
     QLineSeries* NewStretch(Line& line, const QString& title);
     void AppendPoint(int record, double value, double position, bool startsStretch);
     void Rebuild(int record);
