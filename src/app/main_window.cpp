@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -49,8 +50,9 @@ namespace {
 // document type's own filter text.
 const QString kDocumentFilter = QStringLiteral("Файлы конфигурации NLTConfig (*.nlt)");
 const QString kDocumentTypeFilter = QStringLiteral("NLTConfig Files (*.nlt)");
-const QString kOpenFilter =
-    QStringLiteral("Файлы конфигурации NLTConfig (*.nlt);;Файл конфигурации TelmarOPC (*.scf)");
+const QString kOpenFilter = QStringLiteral(
+    "Документы и описания устройств (*.nlt *.scf);;Файлы конфигурации NLTConfig (*.nlt);;"
+    "Файл конфигурации TelmarOPC (*.scf)");
 const QString kAppTitle = QStringLiteral("NLTConfig");
 
 QString U(const char* text) { return QString::fromUtf8(text); }
@@ -81,6 +83,16 @@ QString ChooseDocumentName(QWidget* parent, const QString& caption, const QStrin
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".nlt");
     return name;
 }
+
+}  // namespace
+
+QString UserDocumentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+namespace {
 
 // Writes the document to `path`; on failure shows why and returns false.
 bool WriteOrTell(QWidget* parent, const nltDocument* doc, const QString& path) {
@@ -599,19 +611,28 @@ CChildFrame* CMainFrame::NewWindowOnActive() {
 }
 
 void CMainFrame::ShowNewDocumentDialog() {
-    dlgNewFile dialog(isVisible() ? this : nullptr);
-    const int result = dialog.exec();
-    if (dialog.OpenRequested()) return OpenWithDialog();
-    if (result != QDialog::Accepted || dialog.ChosenFile().isEmpty()) return;
-    if (CChildFrame* w = OpenDocumentFile(QDir::current().filePath(dialog.ChosenFile()))) w->View()->FillGrid();
+    for (;;) {
+        dlgNewFile dialog(isVisible() ? this : nullptr);
+        const int result = dialog.exec();
+        // "Открыть...": a file dialog; cancelling it comes back here.
+        if (dialog.OpenRequested()) {
+            if (OpenWithDialog()) return;
+            continue;
+        }
+        if (result != QDialog::Accepted || dialog.ChosenFile().isEmpty()) return;
+        if (CChildFrame* w = OpenDocumentFile(QDir::current().filePath(dialog.ChosenFile()))) w->View()->FillGrid();
+        return;
+    }
 }
 
-void CMainFrame::OpenWithDialog() {
+bool CMainFrame::OpenWithDialog() {
     Prompts::FileDialog d;
     d.caption = QStringLiteral("Открыть");
     d.filter = kOpenFilter;
     QString path = Prompts::Current().ChooseFile(this, d);
-    if (!path.isEmpty()) OpenDocumentFile(path);
+    if (path.isEmpty()) return false;
+    OpenDocumentFile(path);
+    return true;
 }
 
 bool CMainFrame::WriteWithDialog(nltDocument* doc, bool replacePath) {
@@ -619,10 +640,11 @@ bool CMainFrame::WriteWithDialog(nltDocument* doc, bool replacePath) {
     // else its title up to the first ':', '/' or '\' with ".nlt".
     QString proposed = doc->Path();
     if (doc->OpenedFromScf()) {
-        QFileInfo fi(proposed);
-        QString base = fi.fileName();
+        // A device description (often from the library, which the user may not
+        // write) is saved as the user's own document.
+        QString base = QFileInfo(proposed).fileName();
         base.replace(QStringLiteral(".scf"), QString());
-        proposed = fi.dir().filePath(base + QStringLiteral(".nlt"));
+        proposed = QDir(UserDocumentsFolder()).filePath(base + QStringLiteral(".nlt"));
     } else if (proposed.isEmpty()) {
         QString title = doc->Title();
         int cut = title.indexOf(QRegularExpression(QStringLiteral("[:/\\\\]")));
@@ -834,6 +856,20 @@ void CMainFrame::RestoreWorkspace() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The questions about unsaved changes come first: a save under a new name
+    // (a device description saved as a document) is what the next start opens.
+    for (const auto& doc : Documents()) {
+        if (!doc->IsModified()) continue;
+        auto windows = WindowsOf(doc.get());
+        if (!windows.empty()) tabs_->Activate(windows.front());
+        const auto answer = Prompts::Current().AskYesNoCancel(
+            this, kAppTitle, QStringLiteral("Save changes to %1?").arg(doc->Title()));
+        if (answer == Prompts::Answer::Cancel || (answer == Prompts::Answer::Yes && !SaveDocument(doc.get()))) {
+            event->ignore();
+            return;
+        }
+        doc->SetModified(false);  // answered: not asked again while closing
+    }
     SaveMdiState();
     SaveWorkspace();
     if (!CloseAllDocuments()) {

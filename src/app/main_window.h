@@ -25,6 +25,10 @@ class COutputBar;
 class TabGroupArea;
 class ToolbarCustomizer;
 
+// Where a document of the user's is proposed to be saved: the XDG documents
+// folder, else the home folder.
+QString UserDocumentsFolder();
+
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 
@@ -65,7 +69,8 @@ public:
     CChildFrame* NewUntitledDocument();
     // The new-document dialog; opens the chosen configuration file.
     void ShowNewDocumentDialog();
-    void OpenWithDialog();
+    // The Open command's file dialog; false when it was cancelled.
+    bool OpenWithDialog();
     // Save: to the document's own path, else asking for a name. False when
     // nothing was written (cancelled or failed).
     bool SaveDocument(nltDocument* doc);

@@ -171,6 +171,38 @@ TEST_F(AppTest, CommandLineFileOpensAndTabGroupsComeBackAtTheNextStart) {
     EXPECT_EQ(frame.Tabs()->GroupOrientation(), Qt::Horizontal);
 }
 
+// A device description from the library is saved, on exit, as the user's own
+// document in the documents folder, and that document is what the next start
+// opens again.
+TEST_F(AppTest, ALibraryDescriptionIsSavedAmongTheUsersDocumentsAndReopenedFromThere) {
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(QDir().mkpath(Path("home/Documents")));
+    ASSERT_TRUE(QDir().mkpath(Path("library")));
+    ASSERT_TRUE(QFile::copy(NLT_SAMPLES_DIR "/sample.scf", Path("library/plant.scf")));
+    qputenv("HOME", QFile::encodeName(Path("home")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Path("config")));  // no user-dirs.dirs: the default folder
+    const QString saved = Path("home/Documents/plant.nlt");
+    {
+        CMainFrame frame;
+        ASSERT_NE(frame.OpenDocumentFile(Path("library/plant.scf")), nullptr);
+        EditFirstWritableCell(frame);
+        prompts.answers = {Prompts::Answer::Yes};
+        prompts.files = {saved};
+        EXPECT_TRUE(frame.close());
+        ASSERT_EQ(prompts.fileDialogs.size(), 1);
+        EXPECT_EQ(prompts.fileDialogs[0].initial, saved);
+        EXPECT_TRUE(QFile::exists(saved));
+        EXPECT_FALSE(QFile::exists(Path("library/plant.nlt")));
+    }
+    qputenv("HOME", home);
+    if (config.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", config);
+    CMainFrame next;
+    ASSERT_TRUE(next.RestoreMdiState());
+    ASSERT_EQ(next.Documents().size(), 1u);
+    EXPECT_EQ(next.Documents()[0]->Path(), saved);
+}
+
 TEST_F(AppTest, UnreadableFileOpensNothingAndNamesTheProblem) {
     QFile bad(Path("broken.nlt"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
