@@ -1,5 +1,8 @@
 #include "link_indicator.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+
 #include "model/document.h"
 
 namespace nlt {
@@ -36,15 +39,19 @@ QString CountersText(const SessionSnapshot& s) {
 
 }  // namespace
 
-LinkIndicator::LinkIndicator(QWidget* parent) : QLabel(parent) {
+LinkIndicator::LinkIndicator(QWidget* parent) : QFrame(parent), label_(new QLabel(this)) {
     setObjectName(QStringLiteral("linkIndicator"));
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
-    setAlignment(Qt::AlignCenter);
-    setContentsMargins(6, 0, 6, 0);
     setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 0, 6, 0);
+    label_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label_);
     hide();
 }
+
+QString LinkIndicator::text() const { return label_->text(); }
 
 void LinkIndicator::Follow(const nltConfigDoc* doc) {
     if (doc == doc_) return;
@@ -109,7 +116,7 @@ void LinkIndicator::Refresh() {
         setVisible(false);
         return;
     }
-    if (this->text() != text) setText(text);
+    if (label_->text() != text) label_->setText(text);
     QPalette p = palette();
     p.setColor(QPalette::Window, colour);
     p.setColor(QPalette::WindowText, Qt::black);

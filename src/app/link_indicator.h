@@ -4,15 +4,20 @@
 // counters in its tooltip. Hidden for a document that has not been polled.
 #pragma once
 
-#include <QLabel>
+#include <QFrame>
+#include <QString>
 #include <chrono>
 #include <cstdint>
+
+QT_BEGIN_NAMESPACE
+class QLabel;
+QT_END_NAMESPACE
 
 namespace nlt {
 
 class nltConfigDoc;
 
-class LinkIndicator : public QLabel {
+class LinkIndicator : public QFrame {
     Q_OBJECT
 public:
     enum class State { Hidden, Waiting, Answering, Silent, PortLost, NotOpened, Uploading, Stopped };
@@ -24,8 +29,10 @@ public:
     // Reads the session again (the main window's command timer calls it).
     void Refresh();
     State CurrentState() const { return state_; }
+    QString text() const;
 
 private:
+    QLabel* label_;
     const nltConfigDoc* doc_ = nullptr;
     State state_ = State::Hidden;
     bool polled_ = false;  // a job has been seen on this document

@@ -29,6 +29,7 @@
 #include "device/device_commands.h"
 #include "docio/docio.h"
 #include "grid_view.h"
+#include "help.h"
 #include "icons.h"
 #include "link_indicator.h"
 #include "looks.h"
@@ -177,8 +178,9 @@ std::vector<Command> CMainFrame::MakeCommandTable() {
              {QKeySequence(Qt::SHIFT | Qt::Key_F6)}));
 
     // Help
-    add(Make(cmd::HelpFinder, "&Help Topics", "List Help topics\nHelp Topics"));
-    add(Make(cmd::Help, "", "Display help for current task or command\nHelp", {QKeySequence(Qt::Key_F1)}));
+    add(Make(cmd::HelpFinder, "&Help Topics", "List Help topics\nHelp Topics"), [this] { ShowHelp(this); });
+    add(Make(cmd::Help, "", "Display help for current task or command\nHelp", {QKeySequence(Qt::Key_F1)}),
+        [this] { ShowHelp(this); });
     add(Make(cmd::ContextHelp, "", "Display help for clicked buttons, menus and windows\nHelp",
              {QKeySequence(Qt::SHIFT | Qt::Key_F1)}),
         [] { QWhatsThis::enterWhatsThisMode(); });
@@ -241,6 +243,14 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     OutputLogSink::Instance().Attach(output_);
 
     BuildMenus();
+    // F10 takes the keyboard to the menu bar, opening its first menu.
+    auto* menuKey = new QAction(this);
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    menuKey->setShortcutContext(Qt::WindowShortcut);
+    connect(menuKey, &QAction::triggered, this, [this] {
+        if (!menuBar()->actions().isEmpty()) menuBar()->setActiveAction(menuBar()->actions().first());
+    });
+    addAction(menuKey);
     SetLook(look_);
     InstallDeviceCommands(*this);
 

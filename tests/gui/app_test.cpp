@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -333,7 +334,7 @@ TEST_F(AppTest, CommandTableEnablesOnlyHandledCommands) {
                    int(cmd::DeviceCommand), int(cmd::RegisterValues), int(cmd::FileClose), int(cmd::FileSave),
                    int(cmd::FilePrintSetup)})
         EXPECT_FALSE(frame.Action(id)->isEnabled()) << id;
-    for (int id : {int(cmd::FileNew), int(cmd::FileOpen), int(cmd::AppExit)})
+    for (int id : {int(cmd::FileNew), int(cmd::FileOpen), int(cmd::AppExit), int(cmd::Help), int(cmd::HelpFinder)})
         EXPECT_TRUE(frame.Action(id)->isEnabled()) << id;
     EXPECT_EQ(frame.Action(cmd::FileOpen)->shortcut(), QKeySequence("Ctrl+O"));
     EXPECT_EQ(frame.Action(cmd::FileSave)->shortcut(), QKeySequence("Ctrl+S"));
@@ -365,10 +366,10 @@ QString MenuText(const QList<QAction*>& actions) {
 TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     CMainFrame frame;
     const QString bars = "&Toolbars{Standard|Команды устройства|Output|-|Customize...}";
-    const QString view = "Вид{" + bars + "|&Status Bar}";
-    const QString help = "Помощь{&Help Topics|-|О программе...}";
+    const QString view = "&Вид{" + bars + "|&Status Bar}";
+    const QString help = "По&мощь{&Help Topics|-|О программе...}";
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),
-              QStringList({"Файл{Новый\tCtrl+N|Открыть...\tCtrl+O|-|Настройки|-|Recent File|-|Закрыть|Выход}",
+              QStringList({"&Файл{Новый\tCtrl+N|Открыть...\tCtrl+O|-|Настройки|-|Recent File|-|Закрыть|Выход}",
                            view, help})
                   .join("|"));
     std::unique_ptr<QMenu> barMenu(frame.createPopupMenu());
@@ -376,12 +377,12 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
 
     ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),
-              QStringList({"Файл{Новый\tCtrl+N|Открыть...\tCtrl+O|Закрыть|Сохранить\tCtrl+S|Сохранить как...|"
+              QStringList({"&Файл{Новый\tCtrl+N|Открыть...\tCtrl+O|Закрыть|Сохранить\tCtrl+S|Сохранить как...|"
                            "Экспортировать...|-|Печать|Настройка печати|Предварительный просмотр|-|Настройки|-|&1 " +
                                Path("sample.nlt") + "|-|Выход}",
-                           "Правка{&Undo\tCtrl+Z|-|Cu&t\tCtrl+X|&Copy\tCtrl+C|&Paste\tCtrl+V}",
-                           "Операции{Поиск устройства...|-|Отладка{Установка размера запроса|Установка значений регистров}}", view,
-                           "Окна{&New Window|&Cascade|&Tile|&Arrange Icons|S&plit|&Windows...}", help})
+                           "&Правка{&Undo\tCtrl+Z|-|Cu&t\tCtrl+X|&Copy\tCtrl+C|&Paste\tCtrl+V}",
+                           "&Операции{Поиск устройства...|-|&Отладка{Установка размера запроса|Установка значений регистров}}", view,
+                           "О&кна{&New Window|&Cascade|&Tile|&Arrange Icons|S&plit|&Windows...}", help})
                   .join("|"));
     const struct {
         int resource;
@@ -412,6 +413,23 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     QStringList panes;
     for (QLabel* l : frame.statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) panes << l->text();
     EXPECT_EQ(panes, (QStringList{"Ready", "CAP", "NUM", "SCRL"}));
+}
+
+// F1 shows the manual page when no HTML manual is installed.
+TEST_F(AppTest, HelpShowsTheManualPage) {
+    ASSERT_TRUE(QDir().mkpath(Path("man/man1")));
+    ASSERT_TRUE(QFile::copy(NLT_SAMPLES_DIR "/../packaging/man/nltconfig.1", Path("man/man1/nltconfig.1")));
+    const QByteArray manpath = qgetenv("MANPATH");
+    qputenv("MANPATH", QFile::encodeName(Path("man")));
+    CMainFrame frame;
+    EXPECT_TRUE(frame.RunCommand(cmd::Help));
+    if (manpath.isNull()) qunsetenv("MANPATH");
+    else qputenv("MANPATH", manpath);
+    auto* window = frame.findChild<QDialog*>("helpWindow");
+    ASSERT_NE(window, nullptr) << prompts.messages.join("|").toStdString();
+    auto* text = window->findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().contains("nltconfig")) << text->toPlainText().left(200).toStdString();
 }
 
 TEST_F(AppTest, LookIsReadAndWrittenUnderSettings) {

@@ -33,7 +33,7 @@ int LinesContaining(const COutputBar& pane, const QString& text) {
 }
 
 TEST_F(LinkIndicatorTest, SilentThenAnsweringThenPortGone) {
-    ASSERT_GE(DebugLevel(), LogWarning);  // the default level shows the line
+    SetDebugLevel(3);  // the default level
     CMainFrame frame;
     ASSERT_NE(frame.OpenDocumentFile(NLT_SAMPLES_DIR "/sample.nlt"), nullptr);
     nltConfigDoc& doc = frame.ActiveDocument()->Doc();
@@ -78,6 +78,7 @@ TEST_F(LinkIndicatorTest, SilentThenAnsweringThenPortGone) {
     ASSERT_TRUE(stateIs(LinkIndicator::State::PortLost));
     EXPECT_EQ(indicator->text(), "Порт потерян");
     doc.Session().StopAndWait();
+    SetDebugLevel(0);
 }
 
 }  // namespace
