@@ -280,6 +280,8 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::CreateActions() {
     for (auto& [id, c] : commands_) {
         auto* a = new QAction(c.icon, c.text, this);
+        // A toolbar button shows the command's name, without its keys.
+        if (!c.text.isEmpty()) a->setIconText(QString(c.text).section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')));
         a->setStatusTip(c.prompt);
         a->setToolTip(c.tooltip);
         a->setShortcuts(c.keys);

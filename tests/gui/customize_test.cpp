@@ -154,6 +154,9 @@ TEST_F(CustomizeTest, UserToolbarIsMadeFilledByDragRenamedKeptAndDeleted) {
         QToolBar* bar = c.UserBar(ToolbarCustomizer::kFirstUserBar);
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->windowTitle(), "Мои команды");
+        const auto listed = dialog.ToolbarList()->findItems("Мои команды", Qt::MatchExactly);
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_EQ(listed[0]->checkState(), Qt::Checked);  // a new toolbar is shown
         EXPECT_TRUE(dialog.DeleteButton()->isEnabled());
         EXPECT_FALSE(dialog.ResetButton()->isEnabled());
         QApplication::processEvents();
@@ -165,6 +168,10 @@ TEST_F(CustomizeTest, UserToolbarIsMadeFilledByDragRenamedKeptAndDeleted) {
                   Qt::CopyAction);
         EXPECT_EQ(Commands(c.Buttons(bar)), (QList<int>{cmd::FileOpen, cmd::Upload}));
         EXPECT_EQ(ToolbarButtons(bar), (QList<int>{cmd::FileOpen, cmd::Upload, cmd::Customize}));
+        // A button names its command without the command's keys.
+        auto* open = qobject_cast<QToolButton*>(bar->widgetForAction(bar->actions().at(0)));
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->text(), "Открыть...");
         // A user image onto the Upload button gives it that picture.
         std::unique_ptr<QMimeData> image(ToolbarCustomizer::ImageMime(1));
         EXPECT_EQ(Deliver(bar, ButtonCentre(bar, cmd::Upload), image.get(), Qt::CopyAction), Qt::CopyAction);
@@ -182,7 +189,7 @@ TEST_F(CustomizeTest, UserToolbarIsMadeFilledByDragRenamedKeptAndDeleted) {
         const QStringList expected{"Standard", "Команды устройства", "Пульт", "Output", "", "Customize..."};
         std::unique_ptr<QMenu> barMenu(frame->createPopupMenu());
         EXPECT_EQ(Texts(barMenu.get()), expected);
-        QMenu* toolbars = SubMenu(SubMenu(frame->menuBar(), "Вид"), "&Toolbars");
+        QMenu* toolbars = SubMenu(SubMenu(frame->menuBar(), "&Вид"), "&Toolbars");
         ASSERT_NE(toolbars, nullptr);
         emit toolbars->aboutToShow();
         EXPECT_EQ(Texts(toolbars), expected);

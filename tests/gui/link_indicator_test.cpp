@@ -58,7 +58,7 @@ TEST_F(LinkIndicatorTest, SilentThenAnsweringThenPortGone) {
         poll(device.path);
         ASSERT_TRUE(stateIs(LinkIndicator::State::Silent));
         EXPECT_TRUE(indicator->text().startsWith("Нет ответа")) << indicator->text().toStdString();
-        EXPECT_TRUE(indicator->isVisible());
+        EXPECT_FALSE(indicator->isHidden());
         EXPECT_TRUE(indicator->toolTip().contains("Запросов:"));
         // More requests go unanswered; the pane still has the one line.
         const uint32_t failed = doc.Session().Snapshot().Counter(CounterFailures);

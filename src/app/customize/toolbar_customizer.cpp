@@ -187,7 +187,7 @@ void ToolbarCustomizer::Rebuild(Bar& bar) {
         } else if (bar.userId != 0 && b.image >= 0 && b.image < userImages_.size()) {
             // The same command under a picture of the user's: a button of its
             // own that follows the command's state.
-            a = new QAction(userImages_[b.image], command->text(), toolbar);
+            a = new QAction(userImages_[b.image], command->iconText(), toolbar);
             a->setToolTip(command->toolTip());
             a->setStatusTip(command->statusTip());
             a->setData(b.command);
@@ -223,6 +223,7 @@ QToolBar* ToolbarCustomizer::NewUserBar(const QString& name) {
     }
     QToolBar* toolbar = MakeToolbar(trimmed, UserBarKey(id));
     Adopt(toolbar, UserBarKey(id), 0, id);
+    toolbar->show();  // listed as shown from the start
     emit barsChanged();
     return toolbar;
 }
