@@ -324,6 +324,32 @@ TEST_F(CustomizeTest, AddOrRemoveButtonsHidesAButtonUntilShownAgain) {
     EXPECT_EQ(ToolbarButtons(standard).indexOf(cmd::FileSave), 2);
 }
 
+TEST_F(CustomizeTest, AButtonTakenOffInAnEarlierSessionIsListedToPutBack) {
+    {
+        auto frame = StartFrame();
+        ToolbarCustomizer& c = *frame->Customizer();
+        std::vector<Button> buttons = c.Buttons(frame->StandardBar());
+        ASSERT_EQ(buttons[2].command, int(cmd::FileSave));
+        buttons.erase(buttons.begin() + 2);  // dragged away
+        c.SetButtons(frame->StandardBar(), buttons);
+        frame->SaveWorkspace();
+    }
+    auto frame = StartFrame();
+    QToolBar* standard = frame->StandardBar();
+    ASSERT_FALSE(ToolbarButtons(standard).contains(cmd::FileSave));
+    auto* button = qobject_cast<QToolButton*>(standard->widgetForAction(standard->actions().last()));
+    ASSERT_NE(button, nullptr);
+    emit button->menu()->aboutToShow();
+    QAction* save = nullptr;
+    for (QAction* a : button->menu()->actions()[0]->menu()->actions())
+        if (a->data().toInt() == cmd::FileSave) save = a;
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isChecked());
+    save->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return ToolbarButtons(standard).contains(cmd::FileSave); }));
+    EXPECT_EQ(ToolbarButtons(standard).indexOf(cmd::FileSave), 2);
+}
+
 TEST_F(CustomizeTest, AShortcutIsSetAndUsedATakenKeyIsRefusedAndResetRestoresTheTable) {
     const QKeySequence mine("Ctrl+Shift+O");
     {

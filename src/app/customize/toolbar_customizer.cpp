@@ -284,6 +284,30 @@ void ToolbarCustomizer::FillCustomizeMenu(Bar& bar, QMenu* menu) {
         });
     }
     if (bar.userId == 0) {
+        // Built-in buttons taken off the toolbar (dragged away, in this session
+        // or an earlier one) are listed unchecked, to be put back in their place.
+        const std::vector<Button> defaults = DefaultButtons(bar.resource);
+        for (size_t d = 0; d < defaults.size(); ++d) {
+            const int command = defaults[d].command;
+            if (command == 0 || frame_.Action(command) == nullptr) continue;
+            if (std::any_of(bar.buttons.begin(), bar.buttons.end(),
+                            [command](const Button& b) { return b.command == command; }))
+                continue;
+            QAction* a = buttons->addAction(CommandIcon(command), CommandName(command));
+            a->setCheckable(true);
+            a->setChecked(false);
+            a->setData(command);
+            connect(a, &QAction::toggled, this, [this, toolbar, command, d, later](bool on) {
+                if (!on) return;
+                later([this, toolbar = QPointer<QToolBar>(toolbar), command, d] {
+                    if (!toolbar) return;
+                    std::vector<Button> list = Buttons(toolbar);
+                    list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(d, list.size())),
+                                Button{command, -1, false});
+                    SetButtons(toolbar, std::move(list));
+                });
+            });
+        }
         buttons->addSeparator();
         connect(buttons->addAction(QStringLiteral("Reset Toolbar")), &QAction::triggered, this,
                 [this, toolbar, later] {
