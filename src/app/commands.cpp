@@ -37,8 +37,8 @@ std::vector<MenuEntry> MenuLayout(int resource) {
                                    Item(cmd::WindowArrange), Item(cmd::WindowSplit), Item(cmd::WindowManager)}),
                     HelpMenu()};
         case 130:
-            return {Popup("_POPUP_", {Item(cmd::EditCut, "Вырезать"), Item(cmd::EditCopy, "Копировать"),
-                                      Item(cmd::EditPaste, "Вставить"), Sep(), Item(cmd::Chart)})};
+            return {Popup("_POPUP_", {Item(cmd::EditCut, "&Вырезать"), Item(cmd::EditCopy, "&Копировать"),
+                                      Item(cmd::EditPaste, "Вст&авить"), Sep(), Item(cmd::Chart)})};
         case 132: {
             std::vector<MenuEntry> items{Item(cmd::FileSave, "&Save"), Item(cmd::FileClose, "&Close"), Sep()};
             for (auto& e : TabGroupItems()) items.push_back(e);

@@ -121,26 +121,26 @@ std::vector<Command> CMainFrame::MakeCommandTable() {
 
     // File. The menu texts name Ctrl+O and Ctrl+S, so those keys open and save
     // as the texts promise.
-    add(Make(cmd::FileNew, "Новый\tCtrl+N", "Create a new document\nNew", {QKeySequence(Qt::CTRL | Qt::Key_N)}),
+    add(Make(cmd::FileNew, "&Новый\tCtrl+N", "Create a new document\nNew", {QKeySequence(Qt::CTRL | Qt::Key_N)}),
         [this] { ShowNewDocumentDialog(); });
-    add(Make(cmd::FileOpen, "Открыть...\tCtrl+O", "Open an existing document\nOpen",
+    add(Make(cmd::FileOpen, "&Открыть...\tCtrl+O", "Open an existing document\nOpen",
              {QKeySequence(Qt::CTRL | Qt::Key_O)}),
         [this] { OpenWithDialog(); });
-    add(Make(cmd::FileClose, "Закрыть", "Close the active document\nClose"),
+    add(Make(cmd::FileClose, "&Закрыть", "Close the active document\nClose"),
         [this] { if (auto* d = ActiveDocument()) CloseDocument(d); }, hasDoc);
-    add(Make(cmd::FileSave, "Сохранить\tCtrl+S", "Save the active document\nSave",
+    add(Make(cmd::FileSave, "&Сохранить\tCtrl+S", "Save the active document\nSave",
              {QKeySequence(Qt::CTRL | Qt::Key_S)}),
         [this] { if (auto* d = ActiveDocument()) SaveDocument(d); },
         [this] { return ActiveDocument() != nullptr && ActiveDocument()->SaveEnabled(); });
-    add(Make(cmd::FileSaveAs, "Сохранить как...", "Save the active document with a new name\nSave As"),
+    add(Make(cmd::FileSaveAs, "Сохранить &как...", "Save the active document with a new name\nSave As"),
         [this] { if (auto* d = ActiveDocument()) SaveDocumentCopy(d); }, hasDoc);
-    add(Make(cmd::Export, "Экспортировать..."));
-    add(Make(cmd::FilePrint, "Печать", "Print the active document\nPrint"));
-    add(Make(cmd::FilePrintSetup, "Настройка печати", "Change the printer and printing options\nPrint Setup"),
+    add(Make(cmd::Export, "&Экспортировать..."));
+    add(Make(cmd::FilePrint, "&Печать", "Print the active document\nPrint"));
+    add(Make(cmd::FilePrintSetup, "Настройка пе&чати", "Change the printer and printing options\nPrint Setup"),
         [] {}, hasDoc);
-    add(Make(cmd::FilePrintPreview, "Предварительный просмотр", "Display full pages\nPrint Preview"));
-    add(Make(cmd::Settings, "Настройки"));
-    add(Make(cmd::AppExit, "Выход", "Quit the application; prompts to save documents\nExit"), [this] { close(); });
+    add(Make(cmd::FilePrintPreview, "П&редварительный просмотр", "Display full pages\nPrint Preview"));
+    add(Make(cmd::Settings, "Н&астройки"));
+    add(Make(cmd::AppExit, "&Выход", "Quit the application; prompts to save documents\nExit"), [this] { close(); });
 
     // Edit: offered, never handled.
     add(Make(cmd::EditUndo, "&Undo\tCtrl+Z", "Undo the last action\nUndo",
@@ -153,10 +153,10 @@ std::vector<Command> CMainFrame::MakeCommandTable() {
              {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}));
 
     // Operations
-    add(Make(cmd::ScanDevice, "Поиск устройства...",
+    add(Make(cmd::ScanDevice, "&Поиск устройства...",
              "Найти адрес и настройки линии, на которых отвечает устройство\nПоиск устройства"));
-    add(Make(cmd::RequestSize, "Установка размера запроса"));
-    add(Make(cmd::RegisterValues, "Установка значений регистров"));
+    add(Make(cmd::RequestSize, "Установка &размера запроса"));
+    add(Make(cmd::RegisterValues, "Установка &значений регистров"));
 
     // View
     add(Make(cmd::ViewStatusBar, "&Status Bar", "Show or hide the status bar\nToggle StatusBar"),
@@ -185,14 +185,14 @@ std::vector<Command> CMainFrame::MakeCommandTable() {
              {QKeySequence(Qt::SHIFT | Qt::Key_F1)}),
         [] { QWhatsThis::enterWhatsThisMode(); });
     // The About box itself is installed with the device commands.
-    add(Make(cmd::AppAbout, "О программе...", "Display program information, version number and copyright\nAbout"));
+    add(Make(cmd::AppAbout, "&О программе...", "Display program information, version number and copyright\nAbout"));
 
     // Device commands: handlers come with the connection and upload dialogs.
     add(Make(cmd::StartPolling, "", "Начать опрос устройства\nНачать опрос устройства"), {}, {},
         [this] { return ActiveDocument() != nullptr && ActiveDocument()->Doc().Session().pollingActive() != 0; });
     add(Make(cmd::Upload, "", "Загрузить параметры в устроство\nЗагрузить параметры в устроство"));
     add(Make(cmd::DeviceCommand, ""));
-    add(Make(cmd::Chart, "Построить график параметра"));
+    add(Make(cmd::Chart, "Построить &график параметра"));
 
     // Tab groups
     add(Make(cmd::TabHorizontalGroup, "New &Horizontal Tab Group"),

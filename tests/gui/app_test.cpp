@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -338,7 +339,7 @@ TEST_F(AppTest, CommandTableEnablesOnlyHandledCommands) {
         EXPECT_TRUE(frame.Action(id)->isEnabled()) << id;
     EXPECT_EQ(frame.Action(cmd::FileOpen)->shortcut(), QKeySequence("Ctrl+O"));
     EXPECT_EQ(frame.Action(cmd::FileSave)->shortcut(), QKeySequence("Ctrl+S"));
-    EXPECT_EQ(frame.Action(cmd::FileNew)->text(), "Новый\tCtrl+N");
+    EXPECT_EQ(frame.Action(cmd::FileNew)->text(), "&Новый\tCtrl+N");
 
     ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
     frame.UpdateCommands();
@@ -367,9 +368,9 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     CMainFrame frame;
     const QString bars = "&Toolbars{Standard|Команды устройства|Output|-|Customize...}";
     const QString view = "&Вид{" + bars + "|&Status Bar}";
-    const QString help = "По&мощь{&Help Topics|-|О программе...}";
+    const QString help = "По&мощь{&Help Topics|-|&О программе...}";
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),
-              QStringList({"&Файл{Новый\tCtrl+N|Открыть...\tCtrl+O|-|Настройки|-|Recent File|-|Закрыть|Выход}",
+              QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|-|Н&астройки|-|Recent File|-|&Закрыть|&Выход}",
                            view, help})
                   .join("|"));
     std::unique_ptr<QMenu> barMenu(frame.createPopupMenu());
@@ -377,18 +378,18 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
 
     ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),
-              QStringList({"&Файл{Новый\tCtrl+N|Открыть...\tCtrl+O|Закрыть|Сохранить\tCtrl+S|Сохранить как...|"
-                           "Экспортировать...|-|Печать|Настройка печати|Предварительный просмотр|-|Настройки|-|&1 " +
-                               Path("sample.nlt") + "|-|Выход}",
+              QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|&Закрыть|&Сохранить\tCtrl+S|Сохранить &как...|"
+                           "&Экспортировать...|-|&Печать|Настройка пе&чати|П&редварительный просмотр|-|Н&астройки|-|&1 " +
+                               Path("sample.nlt") + "|-|&Выход}",
                            "&Правка{&Undo\tCtrl+Z|-|Cu&t\tCtrl+X|&Copy\tCtrl+C|&Paste\tCtrl+V}",
-                           "&Операции{Поиск устройства...|-|&Отладка{Установка размера запроса|Установка значений регистров}}", view,
+                           "&Операции{&Поиск устройства...|-|&Отладка{Установка &размера запроса|Установка &значений регистров}}", view,
                            "О&кна{&New Window|&Cascade|&Tile|&Arrange Icons|S&plit|&Windows...}", help})
                   .join("|"));
     const struct {
         int resource;
         const char* text;
     } popups[] = {
-        {130, "Вырезать|Копировать|Вставить|-|Построить график параметра"},
+        {130, "&Вырезать|&Копировать|Вст&авить|-|Построить &график параметра"},
         {132, "&Save|&Close|-|New &Horizontal Tab Group|New &Vertical Tab Group|Move to Ne&xt Tab Group|"
               "Move to P&revious Tab Group"},
         {133, "New &Horizontal Tab Group|New &Vertical Tab Group|Move to Ne&xt Tab Group|Move to P&revious Tab Group|"
@@ -430,6 +431,34 @@ TEST_F(AppTest, HelpShowsTheManualPage) {
     auto* text = window->findChild<QPlainTextEdit*>();
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->toPlainText().contains("nltconfig")) << text->toPlainText().left(200).toStdString();
+}
+
+void ExpectAccessKeysWithoutClashes(const QList<QAction*>& actions, const QString& path) {
+    QSet<QChar> keys;
+    for (const QAction* a : actions) {
+        if (a->isSeparator() || a->text().isEmpty() || a->text() == "Recent File") continue;
+        if (a->text() == "&Toolbars") continue;  // lists the toolbars by their own names
+        const QString where = path + "/" + a->text();
+        const qsizetype at = a->text().indexOf('&');
+        ASSERT_TRUE(at >= 0 && at + 1 < a->text().size()) << where.toStdString();
+        const QChar key = a->text().at(at + 1).toLower();
+        EXPECT_FALSE(keys.contains(key)) << where.toStdString();
+        keys.insert(key);
+        if (a->menu()) ExpectAccessKeysWithoutClashes(a->menu()->actions(), where);
+    }
+}
+
+TEST_F(AppTest, MenusHaveAccessKeysWithoutClashesAndF10OpensTheMenuBar) {
+    CMainFrame frame;
+    ExpectAccessKeysWithoutClashes(frame.menuBar()->actions(), "128");
+    ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
+    ExpectAccessKeysWithoutClashes(frame.menuBar()->actions(), "129");
+    std::unique_ptr<QMenu> popup(frame.BuildPopup(130, 0xF));
+    ExpectAccessKeysWithoutClashes(popup->actions(), "130");
+
+    bool f10 = false;
+    for (const QAction* a : frame.actions()) f10 = f10 || a->shortcut() == QKeySequence(Qt::Key_F10);
+    EXPECT_TRUE(f10);
 }
 
 TEST_F(AppTest, LookIsReadAndWrittenUnderSettings) {

@@ -384,7 +384,7 @@ TEST_F(CustomizeTest, AShortcutIsSetAndUsedATakenKeyIsRefusedAndResetRestoresThe
         dialog.CurrentKeys()->setCurrentRow(0);
         dialog.RemoveButton()->click();
         EXPECT_EQ(c.Shortcuts().Keys(cmd::FileOpen), QList<QKeySequence>{mine});
-        EXPECT_EQ(frame->Action(cmd::FileOpen)->text(), "Открыть...\t" + mine.toString(QKeySequence::NativeText));
+        EXPECT_EQ(frame->Action(cmd::FileOpen)->text(), "&Открыть...\t" + mine.toString(QKeySequence::NativeText));
         dialog.close();
         frame->SaveWorkspace();
     }
@@ -401,7 +401,7 @@ TEST_F(CustomizeTest, AShortcutIsSetAndUsedATakenKeyIsRefusedAndResetRestoresThe
 
     c.Shortcuts().ResetKeys();
     EXPECT_EQ(c.Shortcuts().Keys(cmd::FileOpen), QList<QKeySequence>{QKeySequence("Ctrl+O")});
-    EXPECT_EQ(frame->Action(cmd::FileOpen)->text(), "Открыть...\tCtrl+O");
+    EXPECT_EQ(frame->Action(cmd::FileOpen)->text(), "&Открыть...\tCtrl+O");
 }
 
 TEST_F(CustomizeTest, StaleOrCorruptEntriesAreSkippedAtStartUp) {
