@@ -8,9 +8,9 @@ MenuEntry Sep() { return {0, {}, {}}; }
 MenuEntry Popup(const char* title, std::vector<MenuEntry> items) { return {kPopup, QString::fromUtf8(title), std::move(items)}; }
 
 MenuEntry ViewMenu() {
-    return Popup("Вид", {Popup("&Toolbars", {Item(cmd::ToolbarList)}), Item(cmd::ViewStatusBar)});
+    return Popup("&Вид", {Popup("&Toolbars", {Item(cmd::ToolbarList)}), Item(cmd::ViewStatusBar)});
 }
-MenuEntry HelpMenu() { return Popup("Помощь", {Item(cmd::HelpFinder), Sep(), Item(cmd::AppAbout)}); }
+MenuEntry HelpMenu() { return Popup("По&мощь", {Item(cmd::HelpFinder), Sep(), Item(cmd::AppAbout)}); }
 std::vector<MenuEntry> TabGroupItems() {
     return {Item(cmd::TabHorizontalGroup), Item(cmd::TabVerticalGroup), Item(cmd::TabNextGroup),
             Item(cmd::TabPreviousGroup)};
@@ -20,25 +20,25 @@ std::vector<MenuEntry> TabGroupItems() {
 std::vector<MenuEntry> MenuLayout(int resource) {
     switch (resource) {
         case 128:
-            return {Popup("Файл", {Item(cmd::FileNew), Item(cmd::FileOpen), Sep(), Item(cmd::Settings), Sep(),
+            return {Popup("&Файл", {Item(cmd::FileNew), Item(cmd::FileOpen), Sep(), Item(cmd::Settings), Sep(),
                                    Item(cmd::RecentFileFirst), Sep(), Item(cmd::FileClose), Item(cmd::AppExit)}),
                     ViewMenu(), HelpMenu()};
         case 129:
-            return {Popup("Файл", {Item(cmd::FileNew), Item(cmd::FileOpen), Item(cmd::FileClose), Item(cmd::FileSave),
+            return {Popup("&Файл", {Item(cmd::FileNew), Item(cmd::FileOpen), Item(cmd::FileClose), Item(cmd::FileSave),
                                    Item(cmd::FileSaveAs), Item(cmd::Export), Sep(), Item(cmd::FilePrint),
                                    Item(cmd::FilePrintSetup), Item(cmd::FilePrintPreview), Sep(), Item(cmd::Settings),
                                    Sep(), Item(cmd::RecentFileFirst), Sep(), Item(cmd::AppExit)}),
-                    Popup("Правка", {Item(cmd::EditUndo), Sep(), Item(cmd::EditCut), Item(cmd::EditCopy),
+                    Popup("&Правка", {Item(cmd::EditUndo), Sep(), Item(cmd::EditCut), Item(cmd::EditCopy),
                                      Item(cmd::EditPaste)}),
-                    Popup("Операции", {Item(cmd::ScanDevice), Sep(),
-                                       Popup("Отладка", {Item(cmd::RequestSize), Item(cmd::RegisterValues)})}),
+                    Popup("&Операции", {Item(cmd::ScanDevice), Sep(),
+                                       Popup("&Отладка", {Item(cmd::RequestSize), Item(cmd::RegisterValues)})}),
                     ViewMenu(),
-                    Popup("Окна", {Item(cmd::WindowNew), Item(cmd::WindowCascade), Item(cmd::WindowTile),
+                    Popup("О&кна", {Item(cmd::WindowNew), Item(cmd::WindowCascade), Item(cmd::WindowTile),
                                    Item(cmd::WindowArrange), Item(cmd::WindowSplit), Item(cmd::WindowManager)}),
                     HelpMenu()};
         case 130:
-            return {Popup("_POPUP_", {Item(cmd::EditCut, "Вырезать"), Item(cmd::EditCopy, "Копировать"),
-                                      Item(cmd::EditPaste, "Вставить"), Sep(), Item(cmd::Chart)})};
+            return {Popup("_POPUP_", {Item(cmd::EditCut, "&Вырезать"), Item(cmd::EditCopy, "&Копировать"),
+                                      Item(cmd::EditPaste, "Вст&авить"), Sep(), Item(cmd::Chart)})};
         case 132: {
             std::vector<MenuEntry> items{Item(cmd::FileSave, "&Save"), Item(cmd::FileClose, "&Close"), Sep()};
             for (auto& e : TabGroupItems()) items.push_back(e);

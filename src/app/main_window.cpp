@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -28,7 +29,9 @@
 #include "device/device_commands.h"
 #include "docio/docio.h"
 #include "grid_view.h"
+#include "help.h"
 #include "icons.h"
+#include "link_indicator.h"
 #include "looks.h"
 #include "new_file_dialog.h"
 #include "output_pane.h"
@@ -48,8 +51,9 @@ namespace {
 // document type's own filter text.
 const QString kDocumentFilter = QStringLiteral("Файлы конфигурации NLTConfig (*.nlt)");
 const QString kDocumentTypeFilter = QStringLiteral("NLTConfig Files (*.nlt)");
-const QString kOpenFilter =
-    QStringLiteral("Файлы конфигурации NLTConfig (*.nlt);;Файл конфигурации TelmarOPC (*.scf)");
+const QString kOpenFilter = QStringLiteral(
+    "Документы и описания устройств (*.nlt *.scf);;Файлы конфигурации NLTConfig (*.nlt);;"
+    "Файл конфигурации TelmarOPC (*.scf)");
 const QString kAppTitle = QStringLiteral("NLTConfig");
 
 QString U(const char* text) { return QString::fromUtf8(text); }
@@ -81,6 +85,16 @@ QString ChooseDocumentName(QWidget* parent, const QString& caption, const QStrin
     return name;
 }
 
+}  // namespace
+
+QString UserDocumentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+namespace {
+
 // Writes the document to `path`; on failure shows why and returns false.
 bool WriteOrTell(QWidget* parent, const nltDocument* doc, const QString& path) {
     QString error;
@@ -107,26 +121,26 @@ std::vector<Command> CMainFrame::MakeCommandTable() {
 
     // File. The menu texts name Ctrl+O and Ctrl+S, so those keys open and save
     // as the texts promise.
-    add(Make(cmd::FileNew, "Новый\tCtrl+N", "Create a new document\nNew", {QKeySequence(Qt::CTRL | Qt::Key_N)}),
+    add(Make(cmd::FileNew, "&Новый\tCtrl+N", "Create a new document\nNew", {QKeySequence(Qt::CTRL | Qt::Key_N)}),
         [this] { ShowNewDocumentDialog(); });
-    add(Make(cmd::FileOpen, "Открыть...\tCtrl+O", "Open an existing document\nOpen",
+    add(Make(cmd::FileOpen, "&Открыть...\tCtrl+O", "Open an existing document\nOpen",
              {QKeySequence(Qt::CTRL | Qt::Key_O)}),
         [this] { OpenWithDialog(); });
-    add(Make(cmd::FileClose, "Закрыть", "Close the active document\nClose"),
+    add(Make(cmd::FileClose, "&Закрыть", "Close the active document\nClose"),
         [this] { if (auto* d = ActiveDocument()) CloseDocument(d); }, hasDoc);
-    add(Make(cmd::FileSave, "Сохранить\tCtrl+S", "Save the active document\nSave",
+    add(Make(cmd::FileSave, "&Сохранить\tCtrl+S", "Save the active document\nSave",
              {QKeySequence(Qt::CTRL | Qt::Key_S)}),
         [this] { if (auto* d = ActiveDocument()) SaveDocument(d); },
         [this] { return ActiveDocument() != nullptr && ActiveDocument()->SaveEnabled(); });
-    add(Make(cmd::FileSaveAs, "Сохранить как...", "Save the active document with a new name\nSave As"),
+    add(Make(cmd::FileSaveAs, "Сохранить &как...", "Save the active document with a new name\nSave As"),
         [this] { if (auto* d = ActiveDocument()) SaveDocumentCopy(d); }, hasDoc);
-    add(Make(cmd::Export, "Экспортировать..."));
-    add(Make(cmd::FilePrint, "Печать", "Print the active document\nPrint"));
-    add(Make(cmd::FilePrintSetup, "Настройка печати", "Change the printer and printing options\nPrint Setup"),
+    add(Make(cmd::Export, "&Экспортировать..."));
+    add(Make(cmd::FilePrint, "&Печать", "Print the active document\nPrint"));
+    add(Make(cmd::FilePrintSetup, "Настройка пе&чати", "Change the printer and printing options\nPrint Setup"),
         [] {}, hasDoc);
-    add(Make(cmd::FilePrintPreview, "Предварительный просмотр", "Display full pages\nPrint Preview"));
-    add(Make(cmd::Settings, "Настройки"));
-    add(Make(cmd::AppExit, "Выход", "Quit the application; prompts to save documents\nExit"), [this] { close(); });
+    add(Make(cmd::FilePrintPreview, "П&редварительный просмотр", "Display full pages\nPrint Preview"));
+    add(Make(cmd::Settings, "Н&астройки"));
+    add(Make(cmd::AppExit, "&Выход", "Quit the application; prompts to save documents\nExit"), [this] { close(); });
 
     // Edit: offered, never handled.
     add(Make(cmd::EditUndo, "&Undo\tCtrl+Z", "Undo the last action\nUndo",
@@ -139,10 +153,10 @@ std::vector<Command> CMainFrame::MakeCommandTable() {
              {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}));
 
     // Operations
-    add(Make(cmd::ScanDevice, "Поиск устройства...",
+    add(Make(cmd::ScanDevice, "&Поиск устройства...",
              "Найти адрес и настройки линии, на которых отвечает устройство\nПоиск устройства"));
-    add(Make(cmd::RequestSize, "Установка размера запроса"));
-    add(Make(cmd::RegisterValues, "Установка значений регистров"));
+    add(Make(cmd::RequestSize, "Установка &размера запроса"));
+    add(Make(cmd::RegisterValues, "Установка &значений регистров"));
 
     // View
     add(Make(cmd::ViewStatusBar, "&Status Bar", "Show or hide the status bar\nToggle StatusBar"),
@@ -164,20 +178,21 @@ std::vector<Command> CMainFrame::MakeCommandTable() {
              {QKeySequence(Qt::SHIFT | Qt::Key_F6)}));
 
     // Help
-    add(Make(cmd::HelpFinder, "&Help Topics", "List Help topics\nHelp Topics"));
-    add(Make(cmd::Help, "", "Display help for current task or command\nHelp", {QKeySequence(Qt::Key_F1)}));
+    add(Make(cmd::HelpFinder, "&Help Topics", "List Help topics\nHelp Topics"), [this] { ShowHelp(this); });
+    add(Make(cmd::Help, "", "Display help for current task or command\nHelp", {QKeySequence(Qt::Key_F1)}),
+        [this] { ShowHelp(this); });
     add(Make(cmd::ContextHelp, "", "Display help for clicked buttons, menus and windows\nHelp",
              {QKeySequence(Qt::SHIFT | Qt::Key_F1)}),
         [] { QWhatsThis::enterWhatsThisMode(); });
     // The About box itself is installed with the device commands.
-    add(Make(cmd::AppAbout, "О программе...", "Display program information, version number and copyright\nAbout"));
+    add(Make(cmd::AppAbout, "&О программе...", "Display program information, version number and copyright\nAbout"));
 
     // Device commands: handlers come with the connection and upload dialogs.
     add(Make(cmd::StartPolling, "", "Начать опрос устройства\nНачать опрос устройства"), {}, {},
         [this] { return ActiveDocument() != nullptr && ActiveDocument()->Doc().Session().pollingActive() != 0; });
     add(Make(cmd::Upload, "", "Загрузить параметры в устроство\nЗагрузить параметры в устроство"));
     add(Make(cmd::DeviceCommand, ""));
-    add(Make(cmd::Chart, "Построить график параметра"));
+    add(Make(cmd::Chart, "Построить &график параметра"));
 
     // Tab groups
     add(Make(cmd::TabHorizontalGroup, "New &Horizontal Tab Group"),
@@ -228,6 +243,14 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     OutputLogSink::Instance().Attach(output_);
 
     BuildMenus();
+    // F10 takes the keyboard to the menu bar, opening its first menu.
+    auto* menuKey = new QAction(this);
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    menuKey->setShortcutContext(Qt::WindowShortcut);
+    connect(menuKey, &QAction::triggered, this, [this] {
+        if (!menuBar()->actions().isEmpty()) menuBar()->setActiveAction(menuBar()->actions().first());
+    });
+    addAction(menuKey);
     SetLook(look_);
     InstallDeviceCommands(*this);
 
@@ -235,6 +258,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     connect(&updateTimer_, &QTimer::timeout, this, [this] {
         UpdateCommands();
         UpdateLockIndicators();
+        UpdateLinkIndicator();
     });
     updateTimer_.start();
     resize(1100, 720);
@@ -256,6 +280,8 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::CreateActions() {
     for (auto& [id, c] : commands_) {
         auto* a = new QAction(c.icon, c.text, this);
+        // A toolbar button shows the command's name, without its keys.
+        if (!c.text.isEmpty()) a->setIconText(QString(c.text).section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')));
         a->setStatusTip(c.prompt);
         a->setToolTip(c.tooltip);
         a->setShortcuts(c.keys);
@@ -457,6 +483,8 @@ void CMainFrame::BuildToolbars() {
 void CMainFrame::BuildStatusBar() {
     readyLabel_ = new QLabel(QStringLiteral("Ready"));
     statusBar()->addWidget(readyLabel_, 1);
+    linkIndicator_ = new LinkIndicator(this);
+    statusBar()->addPermanentWidget(linkIndicator_);
     auto indicator = [this](const char* text) {
         auto* l = new QLabel(QString::fromLatin1(text));
         l->setFrameShape(QFrame::StyledPanel);
@@ -470,6 +498,12 @@ void CMainFrame::BuildStatusBar() {
     numLabel_ = indicator("NUM");
     scrollLabel_ = indicator("SCRL");
     UpdateLockIndicators();
+}
+
+void CMainFrame::UpdateLinkIndicator() {
+    nltDocument* d = ActiveDocument();
+    linkIndicator_->Follow(d != nullptr ? &d->Doc() : nullptr);
+    linkIndicator_->Refresh();
 }
 
 void CMainFrame::UpdateLockIndicators() {
@@ -589,19 +623,28 @@ CChildFrame* CMainFrame::NewWindowOnActive() {
 }
 
 void CMainFrame::ShowNewDocumentDialog() {
-    dlgNewFile dialog(isVisible() ? this : nullptr);
-    const int result = dialog.exec();
-    if (dialog.OpenRequested()) return OpenWithDialog();
-    if (result != QDialog::Accepted || dialog.ChosenFile().isEmpty()) return;
-    if (CChildFrame* w = OpenDocumentFile(QDir::current().filePath(dialog.ChosenFile()))) w->View()->FillGrid();
+    for (;;) {
+        dlgNewFile dialog(isVisible() ? this : nullptr);
+        const int result = dialog.exec();
+        // "Открыть...": a file dialog; cancelling it comes back here.
+        if (dialog.OpenRequested()) {
+            if (OpenWithDialog()) return;
+            continue;
+        }
+        if (result != QDialog::Accepted || dialog.ChosenFile().isEmpty()) return;
+        if (CChildFrame* w = OpenDocumentFile(QDir::current().filePath(dialog.ChosenFile()))) w->View()->FillGrid();
+        return;
+    }
 }
 
-void CMainFrame::OpenWithDialog() {
+bool CMainFrame::OpenWithDialog() {
     Prompts::FileDialog d;
     d.caption = QStringLiteral("Открыть");
     d.filter = kOpenFilter;
     QString path = Prompts::Current().ChooseFile(this, d);
-    if (!path.isEmpty()) OpenDocumentFile(path);
+    if (path.isEmpty()) return false;
+    OpenDocumentFile(path);
+    return true;
 }
 
 bool CMainFrame::WriteWithDialog(nltDocument* doc, bool replacePath) {
@@ -609,10 +652,11 @@ bool CMainFrame::WriteWithDialog(nltDocument* doc, bool replacePath) {
     // else its title up to the first ':', '/' or '\' with ".nlt".
     QString proposed = doc->Path();
     if (doc->OpenedFromScf()) {
-        QFileInfo fi(proposed);
-        QString base = fi.fileName();
+        // A device description (often from the library, which the user may not
+        // write) is saved as the user's own document.
+        QString base = QFileInfo(proposed).fileName();
         base.replace(QStringLiteral(".scf"), QString());
-        proposed = fi.dir().filePath(base + QStringLiteral(".nlt"));
+        proposed = QDir(UserDocumentsFolder()).filePath(base + QStringLiteral(".nlt"));
     } else if (proposed.isEmpty()) {
         QString title = doc->Title();
         int cut = title.indexOf(QRegularExpression(QStringLiteral("[:/\\\\]")));
@@ -824,6 +868,20 @@ void CMainFrame::RestoreWorkspace() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The questions about unsaved changes come first: a save under a new name
+    // (a device description saved as a document) is what the next start opens.
+    for (const auto& doc : Documents()) {
+        if (!doc->IsModified()) continue;
+        auto windows = WindowsOf(doc.get());
+        if (!windows.empty()) tabs_->Activate(windows.front());
+        const auto answer = Prompts::Current().AskYesNoCancel(
+            this, kAppTitle, QStringLiteral("Save changes to %1?").arg(doc->Title()));
+        if (answer == Prompts::Answer::Cancel || (answer == Prompts::Answer::Yes && !SaveDocument(doc.get()))) {
+            event->ignore();
+            return;
+        }
+        doc->SetModified(false);  // answered: not asked again while closing
+    }
     SaveMdiState();
     SaveWorkspace();
     if (!CloseAllDocuments()) {

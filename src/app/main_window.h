@@ -25,6 +25,10 @@ class COutputBar;
 class TabGroupArea;
 class ToolbarCustomizer;
 
+// Where a document of the user's is proposed to be saved: the XDG documents
+// folder, else the home folder.
+QString UserDocumentsFolder();
+
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 
@@ -55,6 +59,8 @@ public:
     std::vector<std::shared_ptr<nltDocument>> Documents() const { return documents_; }
     std::vector<CChildFrame*> WindowsOf(const nltDocument* doc) const;
     TabGroupArea* Tabs() const { return tabs_; }
+    // The status bar's link indicator of the active document.
+    class LinkIndicator* LinkStatus() const { return linkIndicator_; }
 
     // Opens a file as a new document window (or activates the window that has it
     // open already). A file that cannot be read shows a message and opens nothing.
@@ -63,7 +69,8 @@ public:
     CChildFrame* NewUntitledDocument();
     // The new-document dialog; opens the chosen configuration file.
     void ShowNewDocumentDialog();
-    void OpenWithDialog();
+    // The Open command's file dialog; false when it was cancelled.
+    bool OpenWithDialog();
     // Save: to the document's own path, else asking for a name. False when
     // nothing was written (cancelled or failed).
     bool SaveDocument(nltDocument* doc);
@@ -119,6 +126,7 @@ private:
     void BuildToolbars();
     void BuildStatusBar();
     void UpdateLockIndicators();
+    void UpdateLinkIndicator();
     void ActiveWindowChanged();
     void UpdateTitles();
     void ShowTabMenu(CChildFrame* window, const QPoint& globalPos, bool dropped);
@@ -142,6 +150,7 @@ private:
     QLabel* capsLabel_ = nullptr;
     QLabel* numLabel_ = nullptr;
     QLabel* scrollLabel_ = nullptr;
+    class LinkIndicator* linkIndicator_ = nullptr;
     QTimer updateTimer_;
 
     std::vector<std::shared_ptr<nltDocument>> documents_;

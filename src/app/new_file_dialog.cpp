@@ -40,23 +40,25 @@ dlgNewFile::dlgNewFile(const QStringList& libraryFolders, QWidget* parent)
     Fill(libraryFolders);
 
     if (m_files.isEmpty()) {
-        // Nothing to choose from: say where files are looked for, offer Open.
+        // Nothing to choose from: say where files are looked for, one folder a
+        // line, so a long path is never broken in two.
         QStringList places{QDir::toNativeSeparators(QDir::currentPath())};
         for (const QString& folder : libraryFolders) places << QDir::toNativeSeparators(folder);
-        emptyNote_ = new QLabel(QStringLiteral("Файлы *.scf не найдены. Поиск в папках: %1").arg(places.join(QStringLiteral("; "))),
-                                this);
-        emptyNote_->setWordWrap(true);
+        emptyNote_ = new QLabel(
+            QStringLiteral("Файлы *.scf не найдены. Поиск в папках:\n%1").arg(places.join(QLatin1Char('\n'))), this);
+        emptyNote_->setWordWrap(false);
         emptyNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->insertWidget(0, emptyNote_);
         m_list->hide();
-        open_ = buttons->addButton(QStringLiteral("Открыть..."), QDialogButtonBox::ActionRole);
-        connect(open_, &QPushButton::clicked, this, [this] {
-            openRequested_ = true;
-            reject();
-        });
     }
+    // A document or a description kept elsewhere is always within reach.
+    open_ = buttons->addButton(QStringLiteral("Открыть..."), QDialogButtonBox::ActionRole);
+    connect(open_, &QPushButton::clicked, this, [this] {
+        openRequested_ = true;
+        reject();
+    });
     layout->addWidget(buttons);
-    resize(420, m_files.isEmpty() ? 140 : 300);
+    resize(420, m_files.isEmpty() ? 160 : 300);
 
     ok_->setEnabled(false);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &dlgNewFile::SelectionChanged);

@@ -146,7 +146,7 @@ void PrintJson(const nltConfigDoc& doc) {
             .Field("id", int64_t{t.id})
             .Field("name", Cp1251ToUtf8(t.name).c_str())
             .Field("address", int64_t{t.address})
-            .Field("rawValue", int64_t{t.rawValue});
+            .Field("rawValue", DisplayedRaw(t));
         const double v = EngineeringValue(t);
         w.Key("engineeringValue");
         if (t.IsReal()) w.Float(static_cast<float>(v));

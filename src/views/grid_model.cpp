@@ -1,6 +1,7 @@
 #include "grid_model.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFont>
 #include <QHash>
 #include <algorithm>
@@ -43,12 +44,7 @@ void nltGridModel::SetDocument(nltConfigDoc* doc) {
     FillGrid();
 }
 
-double nltGridModel::CellValue(const opcTagInfo& tag) {
-    if (tag.IsReal()) return static_cast<double>(DeviceToReal(tag));
-    // Shown signed: a scaling step such as "add -40" may give a negative value,
-    // which as an unsigned 32-bit number would read 4294967256.
-    return static_cast<double>(DeviceToInteger(tag));
-}
+double nltGridModel::CellValue(const opcTagInfo& tag) { return EngineeringValue(tag); }
 
 void nltGridModel::FillGrid() {
     beginResetModel();
@@ -62,6 +58,7 @@ void nltGridModel::FillGrid() {
         firstById.reserve(tags.size());
         for (size_t i = 0; i < tags.size(); ++i) firstById.emplace(tags[i].id, i);
 
+        const auto reads = doc_->Session().GoodReads();
         std::vector<std::pair<size_t, std::string>> filledNames;
         QHash<QByteArray, int> groupByName;
         rows_.reserve(tags.size());
@@ -85,6 +82,7 @@ void nltGridModel::FillGrid() {
             row.range = FromCp1251(tag.range);
             row.comment = FromCp1251(tag.comment);
             row.value = CellValue(tag);
+            FollowReads(row, tag.status, reads);
             if (tag.address != previousAddress) colourFlag = !colourFlag;
             row.secondColour = !colourFlag;
             previousAddress = tag.address;
@@ -128,6 +126,7 @@ int nltGridModel::RefreshValues() {
     std::vector<int> changed;
     {
         std::lock_guard lock(doc_->Mutex());
+        const auto reads = doc_->Session().GoodReads();
         const std::vector<opcTagInfo>& tags = doc_->tags;
         for (size_t r = 0; r < rows_.size(); ++r) {
             Row& row = rows_[r];
@@ -161,6 +160,7 @@ int nltGridModel::RefreshValues() {
                 }
                 row.stale = false;
             }
+            if (FollowReads(row, tag->status, reads)) cellChanged = true;
             row.tag.status = tag->status;
             row.tag.errorCount = tag->errorCount;
             row.tag.writeState = tag->writeState;
@@ -176,9 +176,35 @@ int nltGridModel::RefreshValues() {
     }
     for (int r : changed) {
         QModelIndex cell = ValueIndex(rows_[static_cast<size_t>(r)]);
-        emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole, Qt::BackgroundRole});
+        emit dataChanged(cell, cell,
+                         {Qt::DisplayRole, Qt::EditRole, Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
     }
     return static_cast<int>(changed.size());
+}
+
+bool nltGridModel::FollowReads(Row& row, uint8_t status,
+                               const std::unordered_map<int32_t, ReadClock::time_point>& reads) {
+    ReadMark mark = ReadNever;
+    ReadClock::time_point when{};
+    if (auto it = reads.find(row.tag.id); it != reads.end()) {
+        when = it->second;
+        mark = status == kStatusGood ? ReadLive : ReadFailed;
+    }
+    // A value whose reads have all failed stays "never read".
+    const bool changed = mark != row.read || when != row.lastGoodRead;
+    row.read = mark;
+    row.lastGoodRead = when;
+    return changed;
+}
+
+QString nltGridModel::ReadToolTip(const Row& row) const {
+    if (row.read == ReadNever)
+        return QStringLiteral("Значение не читалось с устройства с открытия документа");
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(row.lastGoodRead.time_since_epoch()).count());
+    const QString good = when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    if (row.read == ReadFailed) return QStringLiteral("Последнее чтение не удалось; удачное чтение: %1").arg(good);
+    return QStringLiteral("Прочитано: %1").arg(good);
 }
 
 QModelIndex nltGridModel::ValueIndex(const Row& row) const {
@@ -275,7 +301,12 @@ QVariant nltGridModel::data(const QModelIndex& index, int role) const {
             if (index.column() == ColValue && row->mark == MarkWritten) return WrittenColour();
             if (index.column() == ColValue && row->mark == MarkFailed) return WriteFailedColour();
             return row->secondColour ? SecondRowColour() : FirstRowColour();
-        case Qt::ForegroundRole: return QColor(Qt::black);
+        case Qt::ForegroundRole:
+            if (index.column() == ColValue && row->read != ReadLive) return NotLiveColour();
+            return QColor(Qt::black);
+        case Qt::ToolTipRole:
+            if (index.column() == ColValue) return ReadToolTip(*row);
+            return {};
         case Qt::TextAlignmentRole:
             if (index.column() == ColAddress || index.column() == ColValue)
                 return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QString>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "model/document.h"
@@ -25,6 +26,8 @@ public:
     static QColor SecondRowColour() { return QColor(230, 247, 255); }
     static QColor WrittenColour() { return QColor(192, 255, 192); }
     static QColor WriteFailedColour() { return QColor(255, 192, 192); }
+    // Text of a value that is not a live reading (never read, or its last read failed).
+    static QColor NotLiveColour() { return QColor(150, 150, 150); }
 
     // Column widths in pixels, in column order.
     static int DefaultWidth(int column);
@@ -38,8 +41,8 @@ public:
     // Rebuilds every row from the document's tags. Empty group names are filled
     // from the tag named by groupId, and the document's tag keeps that name.
     void FillGrid();
-    // Copies current values and write states from the document; returns the
-    // number of value cells that changed (each reported by dataChanged).
+    // Copies current values, write states and read marks from the document;
+    // returns the number of value cells that changed (each reported by dataChanged).
     int RefreshValues();
     // The timer's tick: RefreshValues, unless the session's generation is the
     // one the last refresh saw and no cell shows an entered value (then 0).
@@ -75,6 +78,9 @@ signals:
 
 private:
     enum WriteMark : uint8_t { MarkNone, MarkWritten, MarkFailed };
+    // How the value cell's value came: read from the device since the
+    // document was opened, never read, or its last read failed.
+    enum ReadMark : uint8_t { ReadNever, ReadLive, ReadFailed };
 
     struct Row {
         opcTagInfo tag;       // the row's copy; register contents follow the refresh
@@ -84,6 +90,8 @@ private:
         double value = 0.0;   // a uint32 or a float, held exactly
         bool secondColour = false;
         WriteMark mark = MarkNone;
+        ReadMark read = ReadNever;
+        ReadClock::time_point lastGoodRead{};
         bool stale = false;   // shows an entered value: recompute on the next refresh
         int group = 0;        // position in groups_
         int position = 0;     // position within the group
@@ -100,6 +108,11 @@ private:
     void SortRows();
     void RenumberPositions();
     QModelIndex ValueIndex(const Row& row) const;
+    // Updates the row's read mark from the tag's status and its last good read;
+    // true when the mark or the time changed.
+    static bool FollowReads(Row& row, uint8_t status,
+                            const std::unordered_map<int32_t, ReadClock::time_point>& reads);
+    QString ReadToolTip(const Row& row) const;
 
     nltConfigDoc* doc_ = nullptr;
     uint64_t seenGeneration_ = 0;  // the session's generation when the rows last followed the document

@@ -126,6 +126,11 @@ void nltGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
     painter->restore();
 }
 
+void nltGridView::scrollContentsBy(int dx, int dy) {
+    QTreeView::scrollContentsBy(dx, dy);
+    if (dx != 0) viewport()->update();
+}
+
 void nltGridView::mousePressEvent(QMouseEvent* event) {
     QModelIndex index = indexAt(event->position().toPoint());
     if (model_->IsGroupRow(index) && event->button() == Qt::LeftButton &&

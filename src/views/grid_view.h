@@ -34,6 +34,9 @@ protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Group headings stay put while the columns scroll sideways, so a sideways
+    // scroll repaints the whole viewport instead of moving its pixels.
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void RestoreLayout();

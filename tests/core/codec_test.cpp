@@ -6,6 +6,7 @@
 
 #include "common/records.h"
 #include "modbus/value_codec.h"
+#include "report/text_report.h"
 
 using namespace nlt;
 using nlt::test::Step;
@@ -114,6 +115,47 @@ TEST(Codec, EngineeringValueFollowsTheGridRule) {
     EXPECT_DOUBLE_EQ(EngineeringValue(Tag(tenth, 125, 4)), static_cast<double>(12.5f));
     EXPECT_DOUBLE_EQ(EngineeringValue(Tag(tenth, 125, 5)), static_cast<double>(12.5f));
     EXPECT_DOUBLE_EQ(EngineeringValue(Tag(tenth, 125, 6)), 12.0);
+}
+
+// What a user sees of an integer parameter, at the edges of each width: a
+// parameter wider than 16 bits is unsigned; a narrower one keeps the sign a
+// scaling step gives it. The grid, the chart, the CLI, JSON and the report
+// all show this number.
+TEST(Codec, DisplayedIntegerAtTheEdgesOfEachWidth) {
+    struct Case {
+        uint8_t bits;
+        std::vector<CorrectionInfo> steps;
+        int32_t raw;
+        int64_t shown;
+    };
+    const std::vector<Case> cases = {
+        {8, {}, 0, 0},
+        {8, {}, 127, 127},
+        {8, {}, 128, 128},
+        {8, {}, 255, 255},
+        {16, {}, 32767, 32767},
+        {16, {}, 32768, 32768},
+        {16, {}, 65535, 65535},
+        {16, {Step(CorrectionAdd, -40)}, 10, -30},
+        {32, {}, 0, 0},
+        {32, {}, 2147483647, 2147483647},
+        {32, {}, INT32_MIN, 2147483648},
+        {32, {}, -860020765, 3434946531},
+        {32, {}, -1, 4294967295},
+        {32, {Step(CorrectionMultiply, 0.1)}, -1, 429496729},
+    };
+    for (const auto& c : cases) {
+        opcTagInfo t = Tag(c.steps, c.raw);
+        t.sizeBits = c.bits;
+        const std::string what = std::to_string(c.bits) + " bits, raw " + std::to_string(c.raw);
+        EXPECT_EQ(DisplayedInteger(t), c.shown) << what;
+        EXPECT_DOUBLE_EQ(EngineeringValue(t), static_cast<double>(c.shown)) << what;
+        const std::string report = BuildTextReport({t}, "t", "");
+        EXPECT_NE(report.find(std::to_string(c.shown)), std::string::npos) << what;
+        if (c.steps.empty()) {
+            EXPECT_EQ(DisplayedRaw(t), c.shown) << what;
+        }
+    }
 }
 
 // Hostile operands have a defined result (the sanitizers check the "defined").

@@ -226,6 +226,10 @@ TEST(Poller, LinkGoesDownAfterThreeFailuresAndUpAfterOneGoodReply) {
     EXPECT_TRUE(sawBackUp);
     EXPECT_GE(rig.Counter(CounterFailures), 5u);
     EXPECT_EQ(rig.Counter(CounterCrcErrors), 0u);
+    // One line when the device stops answering and one when it is back, however
+    // many requests went unanswered in between.
+    EXPECT_EQ(rig.log.Count("no answer from device 1 after 3 requests"), 1u);
+    EXPECT_EQ(rig.log.Count("device 1 answers again"), 1u);
 }
 
 TEST(Poller, Device255IsNeverSentToAndCountsAsUnanswered) {

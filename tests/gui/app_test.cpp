@@ -17,7 +17,9 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -171,6 +173,38 @@ TEST_F(AppTest, CommandLineFileOpensAndTabGroupsComeBackAtTheNextStart) {
     EXPECT_EQ(frame.Tabs()->GroupOrientation(), Qt::Horizontal);
 }
 
+// A device description from the library is saved, on exit, as the user's own
+// document in the documents folder, and that document is what the next start
+// opens again.
+TEST_F(AppTest, ALibraryDescriptionIsSavedAmongTheUsersDocumentsAndReopenedFromThere) {
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(QDir().mkpath(Path("home/Documents")));
+    ASSERT_TRUE(QDir().mkpath(Path("library")));
+    ASSERT_TRUE(QFile::copy(NLT_SAMPLES_DIR "/sample.scf", Path("library/plant.scf")));
+    qputenv("HOME", QFile::encodeName(Path("home")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Path("config")));  // no user-dirs.dirs: the default folder
+    const QString saved = Path("home/Documents/plant.nlt");
+    {
+        CMainFrame frame;
+        ASSERT_NE(frame.OpenDocumentFile(Path("library/plant.scf")), nullptr);
+        EditFirstWritableCell(frame);
+        prompts.answers = {Prompts::Answer::Yes};
+        prompts.files = {saved};
+        EXPECT_TRUE(frame.close());
+        ASSERT_EQ(prompts.fileDialogs.size(), 1);
+        EXPECT_EQ(prompts.fileDialogs[0].initial, saved);
+        EXPECT_TRUE(QFile::exists(saved));
+        EXPECT_FALSE(QFile::exists(Path("library/plant.nlt")));
+    }
+    qputenv("HOME", home);
+    if (config.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", config);
+    CMainFrame next;
+    ASSERT_TRUE(next.RestoreMdiState());
+    ASSERT_EQ(next.Documents().size(), 1u);
+    EXPECT_EQ(next.Documents()[0]->Path(), saved);
+}
+
 TEST_F(AppTest, UnreadableFileOpensNothingAndNamesTheProblem) {
     QFile bad(Path("broken.nlt"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -301,11 +335,11 @@ TEST_F(AppTest, CommandTableEnablesOnlyHandledCommands) {
                    int(cmd::DeviceCommand), int(cmd::RegisterValues), int(cmd::FileClose), int(cmd::FileSave),
                    int(cmd::FilePrintSetup)})
         EXPECT_FALSE(frame.Action(id)->isEnabled()) << id;
-    for (int id : {int(cmd::FileNew), int(cmd::FileOpen), int(cmd::AppExit)})
+    for (int id : {int(cmd::FileNew), int(cmd::FileOpen), int(cmd::AppExit), int(cmd::Help), int(cmd::HelpFinder)})
         EXPECT_TRUE(frame.Action(id)->isEnabled()) << id;
     EXPECT_EQ(frame.Action(cmd::FileOpen)->shortcut(), QKeySequence("Ctrl+O"));
     EXPECT_EQ(frame.Action(cmd::FileSave)->shortcut(), QKeySequence("Ctrl+S"));
-    EXPECT_EQ(frame.Action(cmd::FileNew)->text(), "Новый\tCtrl+N");
+    EXPECT_EQ(frame.Action(cmd::FileNew)->text(), "&Новый\tCtrl+N");
 
     ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
     frame.UpdateCommands();
@@ -333,10 +367,10 @@ QString MenuText(const QList<QAction*>& actions) {
 TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     CMainFrame frame;
     const QString bars = "&Toolbars{Standard|Команды устройства|Output|-|Customize...}";
-    const QString view = "Вид{" + bars + "|&Status Bar}";
-    const QString help = "Помощь{&Help Topics|-|О программе...}";
+    const QString view = "&Вид{" + bars + "|&Status Bar}";
+    const QString help = "По&мощь{&Help Topics|-|&О программе...}";
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),
-              QStringList({"Файл{Новый\tCtrl+N|Открыть...\tCtrl+O|-|Настройки|-|Recent File|-|Закрыть|Выход}",
+              QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|-|Н&астройки|-|Recent File|-|&Закрыть|&Выход}",
                            view, help})
                   .join("|"));
     std::unique_ptr<QMenu> barMenu(frame.createPopupMenu());
@@ -344,18 +378,18 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
 
     ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),
-              QStringList({"Файл{Новый\tCtrl+N|Открыть...\tCtrl+O|Закрыть|Сохранить\tCtrl+S|Сохранить как...|"
-                           "Экспортировать...|-|Печать|Настройка печати|Предварительный просмотр|-|Настройки|-|&1 " +
-                               Path("sample.nlt") + "|-|Выход}",
-                           "Правка{&Undo\tCtrl+Z|-|Cu&t\tCtrl+X|&Copy\tCtrl+C|&Paste\tCtrl+V}",
-                           "Операции{Поиск устройства...|-|Отладка{Установка размера запроса|Установка значений регистров}}", view,
-                           "Окна{&New Window|&Cascade|&Tile|&Arrange Icons|S&plit|&Windows...}", help})
+              QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|&Закрыть|&Сохранить\tCtrl+S|Сохранить &как...|"
+                           "&Экспортировать...|-|&Печать|Настройка пе&чати|П&редварительный просмотр|-|Н&астройки|-|&1 " +
+                               Path("sample.nlt") + "|-|&Выход}",
+                           "&Правка{&Undo\tCtrl+Z|-|Cu&t\tCtrl+X|&Copy\tCtrl+C|&Paste\tCtrl+V}",
+                           "&Операции{&Поиск устройства...|-|&Отладка{Установка &размера запроса|Установка &значений регистров}}", view,
+                           "О&кна{&New Window|&Cascade|&Tile|&Arrange Icons|S&plit|&Windows...}", help})
                   .join("|"));
     const struct {
         int resource;
         const char* text;
     } popups[] = {
-        {130, "Вырезать|Копировать|Вставить|-|Построить график параметра"},
+        {130, "&Вырезать|&Копировать|Вст&авить|-|Построить &график параметра"},
         {132, "&Save|&Close|-|New &Horizontal Tab Group|New &Vertical Tab Group|Move to Ne&xt Tab Group|"
               "Move to P&revious Tab Group"},
         {133, "New &Horizontal Tab Group|New &Vertical Tab Group|Move to Ne&xt Tab Group|Move to P&revious Tab Group|"
@@ -380,6 +414,51 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     QStringList panes;
     for (QLabel* l : frame.statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) panes << l->text();
     EXPECT_EQ(panes, (QStringList{"Ready", "CAP", "NUM", "SCRL"}));
+}
+
+// F1 shows the manual page when no HTML manual is installed.
+TEST_F(AppTest, HelpShowsTheManualPage) {
+    ASSERT_TRUE(QDir().mkpath(Path("man/man1")));
+    ASSERT_TRUE(QFile::copy(NLT_SAMPLES_DIR "/../packaging/man/nltconfig.1", Path("man/man1/nltconfig.1")));
+    const QByteArray manpath = qgetenv("MANPATH");
+    qputenv("MANPATH", QFile::encodeName(Path("man")));
+    CMainFrame frame;
+    EXPECT_TRUE(frame.RunCommand(cmd::Help));
+    if (manpath.isNull()) qunsetenv("MANPATH");
+    else qputenv("MANPATH", manpath);
+    auto* window = frame.findChild<QDialog*>("helpWindow");
+    ASSERT_NE(window, nullptr) << prompts.messages.join("|").toStdString();
+    auto* text = window->findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().contains("nltconfig")) << text->toPlainText().left(200).toStdString();
+}
+
+void ExpectAccessKeysWithoutClashes(const QList<QAction*>& actions, const QString& path) {
+    QSet<QChar> keys;
+    for (const QAction* a : actions) {
+        if (a->isSeparator() || a->text().isEmpty() || a->text() == "Recent File") continue;
+        if (a->text() == "&Toolbars") continue;  // lists the toolbars by their own names
+        const QString where = path + "/" + a->text();
+        const qsizetype at = a->text().indexOf('&');
+        ASSERT_TRUE(at >= 0 && at + 1 < a->text().size()) << where.toStdString();
+        const QChar key = a->text().at(at + 1).toLower();
+        EXPECT_FALSE(keys.contains(key)) << where.toStdString();
+        keys.insert(key);
+        if (a->menu()) ExpectAccessKeysWithoutClashes(a->menu()->actions(), where);
+    }
+}
+
+TEST_F(AppTest, MenusHaveAccessKeysWithoutClashesAndF10OpensTheMenuBar) {
+    CMainFrame frame;
+    ExpectAccessKeysWithoutClashes(frame.menuBar()->actions(), "128");
+    ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
+    ExpectAccessKeysWithoutClashes(frame.menuBar()->actions(), "129");
+    std::unique_ptr<QMenu> popup(frame.BuildPopup(130, 0xF));
+    ExpectAccessKeysWithoutClashes(popup->actions(), "130");
+
+    bool f10 = false;
+    for (const QAction* a : frame.actions()) f10 = f10 || a->shortcut() == QKeySequence(Qt::Key_F10);
+    EXPECT_TRUE(f10);
 }
 
 TEST_F(AppTest, LookIsReadAndWrittenUnderSettings) {

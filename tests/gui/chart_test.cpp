@@ -8,6 +8,10 @@
 #include "modbus/value_codec.h"
 #include "views/chart/chart_recorder.h"
 #include "views/chart/chart_view.h"
+#include "text/encoding.h"
+
+#include <QPushButton>
+#include <algorithm>
 
 namespace nlt {
 namespace {
@@ -100,6 +104,118 @@ TEST_F(ChartTest, ChartingAParameterRecordsItsValuesWhilePollingAndWindowsFollow
         EXPECT_EQ(view->Series(0)->name(), "Давление на выходе");
         EXPECT_EQ(view->Series(0)->count(), static_cast<int>(points.size()));
     }
+}
+
+// Stands for a poller: the session counts it as polling, and the test plays
+// its part on the tags and the counters.
+struct FakePoller : WorkerJob {
+    void RequestStop() override {}
+    void Join() override {}
+};
+
+void StartFakePolling(nltConfigDoc& doc) {
+    ASSERT_NE(doc.Session().Start(SessionJob::Polling, [] { return std::make_shared<FakePoller>(); }), nullptr);
+}
+
+// One exchange of the fake poller: the tag read (good or failed) and counted.
+void Read(nltConfigDoc& doc, int32_t id, bool good, int32_t raw = 0) {
+    {
+        std::lock_guard lock(doc.Mutex());
+        for (opcTagInfo& t : doc.tags) {
+            if (t.id != id) continue;
+            t.status = good ? kStatusGood : kStatusError;
+            if (good) t.rawValue = raw;
+        }
+    }
+    doc.Session().Update([&](SessionLive& live) { ++live.counters[good ? CounterGoodReplies : CounterFailures]; });
+}
+
+TEST_F(ChartTest, AWindowOpenedForAParameterShowsItAndWhatIsAdded) {
+    nltConfigDoc doc;
+    LoadSample(doc);
+    opcTagInfo pressure, other;
+    ASSERT_TRUE(doc.FindTagById(102, pressure));
+    ASSERT_TRUE(doc.FindTagById(103, other));
+    QObject owner;
+    ChartRecorder* recorder = ChartRecorder::For(doc, &owner);
+    recorder->Track(other);  // charted in another window
+
+    nltChartView view(doc, *recorder, pressure);
+    ASSERT_EQ(view.SeriesCount(), 1);
+    EXPECT_EQ(view.Series(0)->name().toStdString(), Cp1251ToUtf8(pressure.name));
+    EXPECT_NE(view.findChild<QPushButton*>("addParameter"), nullptr);
+    view.AddParameter(other);
+    view.AddParameter(other);
+    ASSERT_EQ(view.SeriesCount(), 2);
+    EXPECT_EQ(view.Series(1)->name().toStdString(), Cp1251ToUtf8(other.name));
+}
+
+TEST_F(ChartTest, StretchesWithoutReadingsAreGapsAndAnIdleChartSaysSo) {
+    nltConfigDoc doc;
+    LoadSample(doc);
+    opcTagInfo tag;
+    ASSERT_TRUE(doc.FindTagById(103, tag));
+    QObject owner;
+    ChartRecorder* recorder = ChartRecorder::For(doc, &owner);
+    nltChartView view(doc, *recorder, tag);
+    EXPECT_FALSE(view.Message().isEmpty());  // nothing polled
+
+    StartFakePolling(doc);
+    auto tick = [&](bool good, int32_t raw) {
+        Read(doc, 103, good, raw);
+        recorder->Sample();
+    };
+    tick(true, 1);
+    EXPECT_TRUE(view.Message().isEmpty());
+    tick(true, 2);
+    tick(false, 0);  // a failed read
+    tick(true, 3);
+    doc.Session().StopAndWait();
+    recorder->Sample();  // polling stopped
+    StartFakePolling(doc);
+    tick(true, 4);
+    doc.Session().StopAndWait();
+
+    auto values = [](QLineSeries* s) {
+        std::vector<double> v;
+        for (const QPointF& p : s->points()) v.push_back(p.y());
+        return v;
+    };
+    auto shown = [&](int32_t raw) {
+        opcTagInfo t = tag;
+        t.rawValue = raw;
+        return EngineeringValue(t);
+    };
+    const std::vector<std::vector<double>> expected = {{shown(1), shown(2)}, {shown(3)}, {shown(4)}};
+    nltChartView reopened(doc, *recorder, tag);  // built from what was recorded
+    for (nltChartView* v : {&view, &reopened}) {
+        ASSERT_EQ(v->Stretches(0).size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(values(v->Stretches(0)[i]), expected[i]) << i;
+    }
+}
+
+// A series keeps its last day whole and thins what lies before it.
+TEST(ChartThinning, KeepsTheLastDayAndBoundsTheRest) {
+    const double day = ChartRecorder::kFullRateWindow;
+    std::vector<opcPointData> points;
+    for (double t = 0; t <= 3 * day; t += 0.5) points.push_back({t, t});
+    const double gapStart = 1000.5;  // a stretch starts here: never dropped
+    const std::vector<double> keep = {gapStart};
+    const size_t cap = 1000;
+    EXPECT_TRUE(ThinOldPoints(points, keep, day, cap));
+    const double edge = points.back().position - day;
+    size_t old = 0, recent = 0;
+    for (const opcPointData& p : points) (p.position < edge ? old : recent)++;
+    EXPECT_LE(old, cap);
+    EXPECT_EQ(recent, static_cast<size_t>(day / 0.5) + 1);
+    EXPECT_EQ(points.front().position, 0.0);
+    EXPECT_TRUE(std::any_of(points.begin(), points.end(), [&](const opcPointData& p) { return p.position == gapStart; }));
+    EXPECT_TRUE(std::is_sorted(points.begin(), points.end(),
+                               [](const opcPointData& a, const opcPointData& b) { return a.position < b.position; }));
+    // Within the bound nothing changes.
+    const auto before = points;
+    EXPECT_FALSE(ThinOldPoints(points, keep, day, cap));
+    EXPECT_EQ(points, before);
 }
 
 }  // namespace

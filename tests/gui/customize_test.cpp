@@ -154,6 +154,9 @@ TEST_F(CustomizeTest, UserToolbarIsMadeFilledByDragRenamedKeptAndDeleted) {
         QToolBar* bar = c.UserBar(ToolbarCustomizer::kFirstUserBar);
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->windowTitle(), "Мои команды");
+        const auto listed = dialog.ToolbarList()->findItems("Мои команды", Qt::MatchExactly);
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_EQ(listed[0]->checkState(), Qt::Checked);  // a new toolbar is shown
         EXPECT_TRUE(dialog.DeleteButton()->isEnabled());
         EXPECT_FALSE(dialog.ResetButton()->isEnabled());
         QApplication::processEvents();
@@ -165,6 +168,10 @@ TEST_F(CustomizeTest, UserToolbarIsMadeFilledByDragRenamedKeptAndDeleted) {
                   Qt::CopyAction);
         EXPECT_EQ(Commands(c.Buttons(bar)), (QList<int>{cmd::FileOpen, cmd::Upload}));
         EXPECT_EQ(ToolbarButtons(bar), (QList<int>{cmd::FileOpen, cmd::Upload, cmd::Customize}));
+        // A button names its command without the command's keys.
+        auto* open = qobject_cast<QToolButton*>(bar->widgetForAction(bar->actions().at(0)));
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->text(), "Открыть...");
         // A user image onto the Upload button gives it that picture.
         std::unique_ptr<QMimeData> image(ToolbarCustomizer::ImageMime(1));
         EXPECT_EQ(Deliver(bar, ButtonCentre(bar, cmd::Upload), image.get(), Qt::CopyAction), Qt::CopyAction);
@@ -182,7 +189,7 @@ TEST_F(CustomizeTest, UserToolbarIsMadeFilledByDragRenamedKeptAndDeleted) {
         const QStringList expected{"Standard", "Команды устройства", "Пульт", "Output", "", "Customize..."};
         std::unique_ptr<QMenu> barMenu(frame->createPopupMenu());
         EXPECT_EQ(Texts(barMenu.get()), expected);
-        QMenu* toolbars = SubMenu(SubMenu(frame->menuBar(), "Вид"), "&Toolbars");
+        QMenu* toolbars = SubMenu(SubMenu(frame->menuBar(), "&Вид"), "&Toolbars");
         ASSERT_NE(toolbars, nullptr);
         emit toolbars->aboutToShow();
         EXPECT_EQ(Texts(toolbars), expected);
@@ -317,6 +324,32 @@ TEST_F(CustomizeTest, AddOrRemoveButtonsHidesAButtonUntilShownAgain) {
     EXPECT_EQ(ToolbarButtons(standard).indexOf(cmd::FileSave), 2);
 }
 
+TEST_F(CustomizeTest, AButtonTakenOffInAnEarlierSessionIsListedToPutBack) {
+    {
+        auto frame = StartFrame();
+        ToolbarCustomizer& c = *frame->Customizer();
+        std::vector<Button> buttons = c.Buttons(frame->StandardBar());
+        ASSERT_EQ(buttons[2].command, int(cmd::FileSave));
+        buttons.erase(buttons.begin() + 2);  // dragged away
+        c.SetButtons(frame->StandardBar(), buttons);
+        frame->SaveWorkspace();
+    }
+    auto frame = StartFrame();
+    QToolBar* standard = frame->StandardBar();
+    ASSERT_FALSE(ToolbarButtons(standard).contains(cmd::FileSave));
+    auto* button = qobject_cast<QToolButton*>(standard->widgetForAction(standard->actions().last()));
+    ASSERT_NE(button, nullptr);
+    emit button->menu()->aboutToShow();
+    QAction* save = nullptr;
+    for (QAction* a : button->menu()->actions()[0]->menu()->actions())
+        if (a->data().toInt() == cmd::FileSave) save = a;
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isChecked());
+    save->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return ToolbarButtons(standard).contains(cmd::FileSave); }));
+    EXPECT_EQ(ToolbarButtons(standard).indexOf(cmd::FileSave), 2);
+}
+
 TEST_F(CustomizeTest, AShortcutIsSetAndUsedATakenKeyIsRefusedAndResetRestoresTheTable) {
     const QKeySequence mine("Ctrl+Shift+O");
     {
@@ -351,7 +384,7 @@ TEST_F(CustomizeTest, AShortcutIsSetAndUsedATakenKeyIsRefusedAndResetRestoresThe
         dialog.CurrentKeys()->setCurrentRow(0);
         dialog.RemoveButton()->click();
         EXPECT_EQ(c.Shortcuts().Keys(cmd::FileOpen), QList<QKeySequence>{mine});
-        EXPECT_EQ(frame->Action(cmd::FileOpen)->text(), "Открыть...\t" + mine.toString(QKeySequence::NativeText));
+        EXPECT_EQ(frame->Action(cmd::FileOpen)->text(), "&Открыть...\t" + mine.toString(QKeySequence::NativeText));
         dialog.close();
         frame->SaveWorkspace();
     }
@@ -368,7 +401,7 @@ TEST_F(CustomizeTest, AShortcutIsSetAndUsedATakenKeyIsRefusedAndResetRestoresThe
 
     c.Shortcuts().ResetKeys();
     EXPECT_EQ(c.Shortcuts().Keys(cmd::FileOpen), QList<QKeySequence>{QKeySequence("Ctrl+O")});
-    EXPECT_EQ(frame->Action(cmd::FileOpen)->text(), "Открыть...\tCtrl+O");
+    EXPECT_EQ(frame->Action(cmd::FileOpen)->text(), "&Открыть...\tCtrl+O");
 }
 
 TEST_F(CustomizeTest, StaleOrCorruptEntriesAreSkippedAtStartUp) {

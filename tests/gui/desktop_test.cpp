@@ -133,7 +133,7 @@ TEST_F(DeviceLibraryTest, TheWorkingDirectoryComesFirstThenTheLibraryWithoutDupl
     EXPECT_EQ(texts, (QStringList{"b", "a", "c"}));
     EXPECT_EQ(tips, (QStringList{dir.path(), Library("home"), Library("sys2")}));
     EXPECT_EQ(dialog.Files(), (QStringList{"b.scf", Library("home") + "/a.scf", Library("sys2") + "/c.scf"}));
-    EXPECT_EQ(dialog.OpenButton(), nullptr);
+    EXPECT_NE(dialog.OpenButton(), nullptr);  // offered with a list too
     EXPECT_EQ(dialog.EmptyNote(), nullptr);
 
     // A library file opens as a new document.
@@ -152,9 +152,15 @@ TEST_F(DeviceLibraryTest, TheWorkingDirectoryComesFirstThenTheLibraryWithoutDupl
 TEST_F(DeviceLibraryTest, WithNothingToListTheDialogSaysWhereAndOffersOpen) {
     QString note;
     bool listShown = true, okEnabled = true;
-    QTimer::singleShot(0, [&] {
+    int shown = 0;
+    // Each showing of the dialog: the first opens the file dialog, the second cancels.
+    QTimer poke;
+    poke.setInterval(20);
+    QObject::connect(&poke, &QTimer::timeout, [&] {
         auto* d = qobject_cast<dlgNewFile*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
+        if (d == nullptr || d->property("seen").toBool()) return;
+        d->setProperty("seen", true);
+        if (++shown > 1) return d->reject();
         ASSERT_NE(d->EmptyNote(), nullptr);
         ASSERT_NE(d->OpenButton(), nullptr);
         note = d->EmptyNote()->text();
@@ -162,16 +168,22 @@ TEST_F(DeviceLibraryTest, WithNothingToListTheDialogSaysWhereAndOffersOpen) {
         okEnabled = d->OkButton()->isEnabled();
         d->OpenButton()->click();
     });
+    poke.start();
     CMainFrame frame;
     frame.ShowNewDocumentDialog();
+    // One folder a line: a path is never broken.
+    const QStringList lines = note.split('\n');
     for (const QString& place : {dir.path(), Library("home"), Library("sys2")})
-        EXPECT_TRUE(note.contains(place)) << note.toStdString();
+        EXPECT_TRUE(lines.contains(place)) << note.toStdString();
     EXPECT_FALSE(note.contains("relative"));
     EXPECT_FALSE(listShown);
     EXPECT_FALSE(okEnabled);
-    // "Открыть..." ran the Open command.
+    // "Открыть..." ran the Open command, whose dialog shows documents and descriptions;
+    // cancelling it came back to the New dialog.
     ASSERT_EQ(prompts.fileDialogs.size(), 1);
     EXPECT_EQ(prompts.fileDialogs[0].caption, "Открыть");
+    EXPECT_TRUE(prompts.fileDialogs[0].filter.startsWith("Документы и описания устройств (*.nlt *.scf)"));
+    EXPECT_EQ(shown, 2);
 }
 
 TEST_F(DesktopTest, TheBellRingsOncePerExceptionReply) {

@@ -12,6 +12,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +22,7 @@
 
 #include "app/device/scan_dialog.h"
 #include "app/device/serial_page.h"
+#include "app/device/port_map_dialog.h"
 #include "modbus/poller.h"
 #include "model/nlt_file.h"
 #include "device_support.h"
@@ -175,6 +179,55 @@ TEST_F(ScanDialogTest, RefusedWhileThePollRuns) {
     EXPECT_TRUE(dialog.Start());
     EXPECT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
     EXPECT_EQ(dialog.m_finds->topLevelItemCount(), 1);
+}
+
+// A pseudo-terminal reached through the port list's own mapping entry, every
+// speed in sight, and status lines in Russian only.
+TEST_F(ScanDialogTest, TheMapEntryGivesADeviceAPortToScan) {
+    SimulatedDevice device(At(2, 9600, 0));
+    nltConfigDoc doc;
+    LoadSample(doc);
+    dlgScanDevice dialog(doc, *settings);
+    const int entry = dialog.m_cbPort->count() - 1;
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(dialog.m_cbPort->itemText(entry), ppSerial::MapItemText());
+
+    QTimer::singleShot(0, [&] {
+        auto* map = qobject_cast<PortMapDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(map, nullptr);
+        map->NumberBox()->setValue(150);
+        map->PathBox()->setEditText(QString::fromStdString(device.path));
+        map->accept();
+    });
+    dialog.m_cbPort->setCurrentIndex(entry);
+    emit dialog.m_cbPort->activated(entry);
+    EXPECT_EQ(dialog.m_cbPort->currentData().toUInt(), 150u);
+    EXPECT_EQ(settings->value("Ports/COM150").toString().toStdString(), device.path);
+
+    dialog.show();
+    for (int i = 0; i < dialog.m_lstSpeeds->count(); ++i) {
+        const QRect row = dialog.m_lstSpeeds->visualItemRect(dialog.m_lstSpeeds->item(i));
+        EXPECT_TRUE(dialog.m_lstSpeeds->viewport()->rect().contains(row)) << i;
+        dialog.m_lstSpeeds->item(i)->setCheckState(i == 0 ? Qt::Checked : Qt::Unchecked);
+    }
+    dialog.m_spFirst->setValue(1);
+    dialog.m_spLast->setValue(3);
+    dialog.m_spTimeout->setValue(40);
+    QStringList lines;
+    QObject::connect(&dialog, &dlgScanDevice::scanEnded, [&] { lines << dialog.m_lblStatus->text(); });
+    ASSERT_TRUE(dialog.Start());
+    ASSERT_TRUE(WaitUntil([&] {
+        if (lines.isEmpty() || lines.last() != dialog.m_lblStatus->text()) lines << dialog.m_lblStatus->text();
+        return !dialog.Running();
+    }));
+    ASSERT_EQ(dialog.m_finds->topLevelItemCount(), 1);
+    ASSERT_TRUE(dialog.Apply());
+    lines << dialog.m_lblStatus->text();
+    for (const QString& line : lines) {
+        // No English word (a port's name aside).
+        EXPECT_FALSE(line.contains(QRegularExpression("\\b(?!COM)[A-Za-z]{3,}"))) << line.toStdString();
+    }
+    EXPECT_TRUE(lines.last().contains("9600 бод, четность нет, 1 стоп-бит")) << lines.last().toStdString();
 }
 
 TEST_F(ScanDialogTest, RefusesAPortAboveCom255) {

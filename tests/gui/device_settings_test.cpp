@@ -86,7 +86,7 @@ TEST_F(SettingsTest, RequestSizeCommandSetsOneAndLogsEachTime) {
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{line, line}));
 }
 
-TEST_F(SettingsTest, AboutShowsTheVersionWithPointsAndOpensTheMakersLink) {
+TEST_F(SettingsTest, AboutShowsTheVersionBuildDateAndQtAndNoPlaceholderAddress) {
     EXPECT_EQ(AboutVersionText("2, 0, 0, 1"), "NLTConfig v2. 0. 0. 1");
     EXPECT_EQ(AboutVersionText("2.0.0.1"), "NLTConfig v2.0.0.1");
 
@@ -96,14 +96,13 @@ TEST_F(SettingsTest, AboutShowsTheVersionWithPointsAndOpensTheMakersLink) {
         << about.VersionLabel()->text().toStdString();
     EXPECT_EQ(about.VersionLabel()->text(), "NLTConfig v" + FileVersion());
 
-    // The desktop's handler for the link's scheme receives the address (a text
-    // browser's setSource slot stands in for the web browser).
-    QTextBrowser browser;
-    QDesktopServices::setUrlHandler(MakerUrl().scheme(), &browser, "setSource");
-    about.LinkButton()->click();
-    QDesktopServices::unsetUrlHandler(MakerUrl().scheme());
-    EXPECT_EQ(browser.source(), MakerUrl());
-    EXPECT_EQ(about.LinkButton()->text(), MakerUrl().toString());
+    EXPECT_TRUE(QRegularExpression("^Дата сборки: [0-9]{4}-[0-9]{2}-[0-9]{2}$").match(about.BuildLabel()->text()).hasMatch())
+        << about.BuildLabel()->text().toStdString();
+    EXPECT_TRUE(about.QtLabel()->text().startsWith(QStringLiteral("Qt ") + qVersion()));
+    // No web address until the project has one: nothing that looks like one is shown.
+    EXPECT_TRUE(MakerUrl().isEmpty());
+    EXPECT_EQ(about.LinkButton(), nullptr);
+    for (const QLabel* l : about.findChildren<QLabel*>()) EXPECT_FALSE(l->text().contains("example"));
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ void ToolbarCustomizer::Rebuild(Bar& bar) {
         } else if (bar.userId != 0 && b.image >= 0 && b.image < userImages_.size()) {
             // The same command under a picture of the user's: a button of its
             // own that follows the command's state.
-            a = new QAction(userImages_[b.image], command->text(), toolbar);
+            a = new QAction(userImages_[b.image], command->iconText(), toolbar);
             a->setToolTip(command->toolTip());
             a->setStatusTip(command->statusTip());
             a->setData(b.command);
@@ -223,6 +223,7 @@ QToolBar* ToolbarCustomizer::NewUserBar(const QString& name) {
     }
     QToolBar* toolbar = MakeToolbar(trimmed, UserBarKey(id));
     Adopt(toolbar, UserBarKey(id), 0, id);
+    toolbar->show();  // listed as shown from the start
     emit barsChanged();
     return toolbar;
 }
@@ -283,6 +284,30 @@ void ToolbarCustomizer::FillCustomizeMenu(Bar& bar, QMenu* menu) {
         });
     }
     if (bar.userId == 0) {
+        // Built-in buttons taken off the toolbar (dragged away, in this session
+        // or an earlier one) are listed unchecked, to be put back in their place.
+        const std::vector<Button> defaults = DefaultButtons(bar.resource);
+        for (size_t d = 0; d < defaults.size(); ++d) {
+            const int command = defaults[d].command;
+            if (command == 0 || frame_.Action(command) == nullptr) continue;
+            if (std::any_of(bar.buttons.begin(), bar.buttons.end(),
+                            [command](const Button& b) { return b.command == command; }))
+                continue;
+            QAction* a = buttons->addAction(CommandIcon(command), CommandName(command));
+            a->setCheckable(true);
+            a->setChecked(false);
+            a->setData(command);
+            connect(a, &QAction::toggled, this, [this, toolbar, command, d, later](bool on) {
+                if (!on) return;
+                later([this, toolbar = QPointer<QToolBar>(toolbar), command, d] {
+                    if (!toolbar) return;
+                    std::vector<Button> list = Buttons(toolbar);
+                    list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(d, list.size())),
+                                Button{command, -1, false});
+                    SetButtons(toolbar, std::move(list));
+                });
+            });
+        }
         buttons->addSeparator();
         connect(buttons->addAction(QStringLiteral("Reset Toolbar")), &QAction::triggered, this,
                 [this, toolbar, later] {

@@ -25,8 +25,24 @@ QString AboutVersionText(const QString& fileVersion) {
     return text;
 }
 
-// The address is a build setting (CMake cache variable NLT_MAKER_URL).
+// The address is a build setting (CMake cache variable NLT_PROJECT_URL), empty
+// until the project has one.
 QUrl MakerUrl() { return QUrl(QStringLiteral(NLT_MAKER_URL)); }
+
+QString BuildDate() {
+#ifdef NLT_BUILD_DATE
+    return QStringLiteral(NLT_BUILD_DATE);
+#else
+    return {};
+#endif
+}
+
+QString QtVersionText() {
+    const QString running = QString::fromLatin1(qVersion());
+    const QString built = QStringLiteral(QT_VERSION_STR);
+    return running == built ? QStringLiteral("Qt %1").arg(running)
+                            : QStringLiteral("Qt %1 (собрано с Qt %2)").arg(running, built);
+}
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About NLTConfig"));
@@ -41,21 +57,29 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     m_lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* maker = new QLabel(QStringLiteral("Разработчики: участники проекта NLTConfig"), this);
 
-    m_btnLink = new QPushButton(MakerUrl().toString(), this);
-    m_btnLink->setFlat(true);
-    m_btnLink->setCursor(Qt::PointingHandCursor);
-    m_btnLink->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); text-decoration: underline;"
-                                            " border: none; text-align: left; padding: 0; }"));
-    m_btnLink->setAutoDefault(false);
-    connect(m_btnLink, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(MakerUrl()); });
+    m_lblBuild = new QLabel(QStringLiteral("Дата сборки: %1").arg(BuildDate().isEmpty() ? QStringLiteral("—")
+                                                                                           : BuildDate()),
+                            this);
+    m_lblQt = new QLabel(QtVersionText(), this);
+    if (!MakerUrl().isEmpty()) {
+        m_btnLink = new QPushButton(MakerUrl().toString(), this);
+        m_btnLink->setFlat(true);
+        m_btnLink->setCursor(Qt::PointingHandCursor);
+        m_btnLink->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); text-decoration: underline;"
+                                                " border: none; text-align: left; padding: 0; }"));
+        m_btnLink->setAutoDefault(false);
+        connect(m_btnLink, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(MakerUrl()); });
+    }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(m_lblVersion);
+    texts->addWidget(m_lblBuild);
+    texts->addWidget(m_lblQt);
     texts->addWidget(maker);
-    texts->addWidget(m_btnLink);
+    if (m_btnLink) texts->addWidget(m_btnLink);
     auto* top = new QHBoxLayout;
     top->addWidget(icon);
     top->addSpacing(8);

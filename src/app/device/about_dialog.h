@@ -1,4 +1,5 @@
-// The About box: the program's version, the maker and the maker's web link.
+// The About box: the program's version, its build date, the Qt version, the
+// maker, and the maker's web link when the build names one.
 #pragma once
 
 #include <QDialog>
@@ -14,8 +15,12 @@ namespace nlt {
 QString FileVersion();
 // "NLTConfig v" + version with every "," turned into ".".
 QString AboutVersionText(const QString& fileVersion);
-// The maker's web address shown by the link button.
+// The maker's web address shown by the link button; empty: no link.
 QUrl MakerUrl();
+// The date the program was built (YYYY-MM-DD), empty when the build recorded none.
+QString BuildDate();
+// The Qt version the program runs with (and the one it was built with, if other).
+QString QtVersionText();
 
 class CAboutDlg : public QDialog {
     Q_OBJECT
@@ -23,10 +28,15 @@ public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 
     QLabel* VersionLabel() const { return m_lblVersion; }
+    QLabel* BuildLabel() const { return m_lblBuild; }
+    QLabel* QtLabel() const { return m_lblQt; }
+    // nullptr when the build names no web address.
     QPushButton* LinkButton() const { return m_btnLink; }
 
 private:
     QLabel* m_lblVersion = nullptr;
+    QLabel* m_lblBuild = nullptr;
+    QLabel* m_lblQt = nullptr;
     QPushButton* m_btnLink = nullptr;
 };
 

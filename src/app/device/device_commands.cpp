@@ -41,11 +41,13 @@ CChildFrame* OpenChartWindow(CMainFrame& frame, const CChildFrame& from, const o
     const std::shared_ptr<nltDocument>& document = from.Document();
     // The recorder belongs to the document object, so it ends with the document.
     ChartRecorder* recorder = ChartRecorder::For(document->Doc(), document.get());
-    if (selected) recorder->Track(*selected);
 
     QString caption = QStringLiteral(" - График");
     if (selected) caption += QStringLiteral(": ") + QString::fromStdString(Cp1251ToUtf8(selected->name));
-    auto* window = new CChildFrame(document, new nltChartView(document->Doc(), recorder), caption);
+    // A window opened for a parameter shows that parameter only.
+    auto* view = selected ? new nltChartView(document->Doc(), *recorder, *selected)
+                          : new nltChartView(document->Doc(), recorder);
+    auto* window = new CChildFrame(document, view, caption);
     frame.AddChildWindow(window, frame.Tabs()->GroupOf(&from));
     return window;
 }

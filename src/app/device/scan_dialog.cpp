@@ -29,10 +29,15 @@
 #include "modbus/link_scan_line.h"
 #include "network_page.h"
 #include "port_enumeration.h"
+#include "port_map_dialog.h"
 #include "serial_page.h"
 #include "text/encoding.h"
 
 namespace nlt {
+
+namespace {
+constexpr unsigned kMapItem = 0;  // item data of the "map a device" entry (no COM0)
+}  // namespace
 
 QString dlgScanDevice::RefusedText() {
     return QStringLiteral("Поиск устройства невозможен, пока идёт опрос устройства или загрузка параметров.");
@@ -51,9 +56,11 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
 
     m_cbPort = new QComboBox(this);
     LoadPortMap(m_settings);
-    for (const SerialPortEntry& p : ListSerialPorts())
-        m_cbPort->addItem(ppSerial::PortItemText(p.number, p.description), p.number);
-    if (int i = m_cbPort->findData(static_cast<unsigned>(device.comPort)); i >= 0) m_cbPort->setCurrentIndex(i);
+    FillPorts();
+    if (int i = m_cbPort->findData(static_cast<unsigned>(device.comPort)); i >= 0 && device.comPort != kMapItem)
+        m_cbPort->setCurrentIndex(i);
+    m_lastPortIndex = m_cbPort->currentIndex();
+    connect(m_cbPort, &QComboBox::activated, this, &dlgScanDevice::OnPortActivated);
 
     // A network device: the sheet's last address, port and framing to start with.
     m_rbSerial = new QRadioButton(QStringLiteral("Последовательный порт"), this);
@@ -85,7 +92,10 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
-    m_lstSpeeds->setMaximumHeight(m_lstSpeeds->sizeHintForRow(0) * 4 + 6);
+    // Every speed in sight: the list is as tall as its rows.
+    m_lstSpeeds->setFixedHeight(m_lstSpeeds->sizeHintForRow(0) * m_lstSpeeds->count() +
+                                2 * m_lstSpeeds->frameWidth() + 2);
+    m_lstSpeeds->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* parities = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
@@ -187,7 +197,7 @@ bool dlgScanDevice::Start() {
         return false;
     }
     const int portIndex = m_cbPort->currentIndex();
-    if (!network && portIndex < 0) {
+    if (!network && (portIndex < 0 || m_cbPort->itemData(portIndex).toUInt() == kMapItem)) {
         Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не выбран последовательный порт."));
         return false;
     }
@@ -279,7 +289,7 @@ void dlgScanDevice::Stop() {
 void dlgScanDevice::OnProgress(const ScanProgress& p) {
     m_progress->setValue(static_cast<int>(p.probesDone));
     m_lblStatus->setText(QStringLiteral("%1: адрес %2, найдено %3, осталось не более %4 с")
-                             .arg(m_network ? TargetText() : QString::fromStdString(DescribeScanSetting(p.setting)))
+                             .arg(m_network ? TargetText() : SettingText(p.setting))
                              .arg(p.address)
                              .arg(p.found)
                              .arg((p.left.count() + 999) / 1000));
@@ -337,8 +347,44 @@ bool dlgScanDevice::Apply() {
     m_lblStatus->setText(QStringLiteral("Применено: %1, адрес %2, %3")
                              .arg(TargetText())
                              .arg(f.address)
-                             .arg(QString::fromStdString(DescribeScanSetting(f.setting))));
+                             .arg(SettingText(f.setting)));
     return true;
+}
+
+QString dlgScanDevice::SettingText(const ScanSetting& setting) {
+    static const char* const kParity[] = {"нет", "нечёт", "чёт"};
+    static const char* const kStop[] = {"1 стоп-бит", "1,5 стоп-бита", "2 стоп-бита"};
+    return QStringLiteral("%1 бод, четность %2, %3")
+        .arg(setting.baud)
+        .arg(QString::fromUtf8(kParity[setting.parity <= 2 ? setting.parity : 0]))
+        .arg(QString::fromUtf8(kStop[setting.stopBits <= 2 ? setting.stopBits : 0]));
+}
+
+void dlgScanDevice::FillPorts() {
+    const QSignalBlocker block(m_cbPort);
+    m_cbPort->clear();
+    for (const SerialPortEntry& p : ListSerialPorts())
+        m_cbPort->addItem(ppSerial::PortItemText(p.number, p.description), p.number);
+    const bool any = m_cbPort->count() > 0;
+    m_cbPort->addItem(ppSerial::MapItemText(), kMapItem);
+    m_cbPort->setCurrentIndex(any ? 0 : -1);
+}
+
+void dlgScanDevice::OnPortActivated(int index) {
+    if (index < 0 || m_cbPort->itemData(index).toUInt() != kMapItem) {
+        m_lastPortIndex = index;
+        return;
+    }
+    PortMapDialog dialog(FreePortNumber(ListSerialPorts()), this);
+    if (dialog.exec() == QDialog::Accepted) AddMappedPort(dialog.Number(), dialog.Path());
+    else m_cbPort->setCurrentIndex(m_lastPortIndex);
+}
+
+void dlgScanDevice::AddMappedPort(unsigned number, const QString& path) {
+    StorePortMapEntry(m_settings, number, path);
+    FillPorts();
+    if (int i = m_cbPort->findData(number); i >= 0 && number != kMapItem) m_cbPort->setCurrentIndex(i);
+    m_lastPortIndex = m_cbPort->currentIndex();
 }
 
 QString dlgScanDevice::TargetText() const {

@@ -77,6 +77,12 @@ public:
 
     const std::vector<ScanFind>& Finds() const { return m_found; }
 
+    // Maps `path` to COM`number` (the port list's "Назначить номер другому
+    // устройству..." entry does this after its dialog) and selects it.
+    void AddMappedPort(unsigned number, const QString& path);
+    // A line setting as the status lines show it.
+    static QString SettingText(const ScanSetting& setting);
+
 signals:
     void scanEnded();
 
@@ -87,6 +93,9 @@ private:
     void UpdateButtons();
     void Join();
     QString TargetText() const;
+    void FillPorts();
+    void OnPortActivated(int index);
+    int m_lastPortIndex = -1;
 
     nltConfigDoc& m_pDoc;
     QSettings& m_settings;

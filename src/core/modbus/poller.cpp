@@ -67,6 +67,8 @@ private:
     // One exchange's outcome in the counters (the failure run and the link
     // state with them) and in the error pause. Called inside a session update.
     void CountReply(DeviceCounters& c, ReplyOutcome outcome);
+    // Logs once when the device stops answering and once when it answers again.
+    void ReportLinkChange(uint8_t device);
 
     PollerJob& job_;
     nltConfigDoc& doc_;
@@ -81,6 +83,9 @@ private:
     bool errorPause_ = false;
     bool busyPause_ = false;
     bool modbusTcp_ = false;  // unit ids 0 and 255 are ordinary there
+    bool linkDown_ = false;     // the "no answer" line has been logged and not yet answered
+    uint32_t silentRun_ = 0;    // failures in a row when the link went down; 0 when no change is due
+    bool linkBack_ = false;     // an answer came after the "no answer" line
     ReplyBuffer reply_{};
 };
 
@@ -96,7 +101,12 @@ int PollerRun::Run() {
     line_ = MakeLink(device, job_.options_.line);
     modbusTcp_ = UsesNetwork(device, job_.options_.line) && device.networkFraming == NetworkFraming::ModbusTcp;
 
-    if (const LinkError error = line_->Open(); error != LinkError::None) {
+    const LinkError openError = line_->Open();
+    doc_.Session().Update([&](SessionLive& live) {
+        live.openError = openError;
+        live.portLost = false;
+    });
+    if (const LinkError error = openError; error != LinkError::None) {
         job_.error_ = error;
         line_->LogOpenFailed(device);
         line_->Close();
@@ -122,7 +132,9 @@ int PollerRun::Run() {
         for (size_t k = 0; k < requests_.size(); ++k) {
             if (!Active()) break;
             if (Step(k)) --k;  // wraps for k == 0 and comes back to 0 with ++k
-            job_.portUp_ = line_->Up();
+            const bool up = line_->Up();
+            if (up != job_.portUp_.load()) doc_.Session().Update([&](SessionLive& live) { live.portLost = !up; });
+            job_.portUp_ = up;
             doc_.Session().Touch();
         }
     }
@@ -259,6 +271,7 @@ bool PollerRun::ReadBackDiffers(const opcTagInfo& pending, uint32_t written) {
             tag->errorCount = 0;
         }
     }
+    doc_.Session().NoteGoodReads({pending.id});
     doc_.Session().Touch();
     if (OwnBits(pending, written) == OwnBits(pending, *held)) return false;
     LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): written %u, the device holds %u", deviceName_.c_str(),
@@ -289,6 +302,8 @@ void PollerRun::CountReply(DeviceCounters& c, ReplyOutcome outcome) {
         c[CounterConsecutiveFailures] = 0;
         c[CounterLinkState] = 1;
         errorPause_ = false;
+        if (linkDown_) linkBack_ = true;
+        else silentRun_ = 0;
         return;
     }
     switch (outcome) {
@@ -305,10 +320,27 @@ void PollerRun::CountReply(DeviceCounters& c, ReplyOutcome outcome) {
     }
     ++c[CounterConsecutiveFailures];
     // A reply from another device shows the line itself works.
-    if (outcome != ReplyOutcome::ReplyMismatch && c[CounterConsecutiveFailures] >= failureLimit_)
+    if (outcome != ReplyOutcome::ReplyMismatch && c[CounterConsecutiveFailures] >= failureLimit_) {
         c[CounterLinkState] = 0;
+        if (!linkDown_ && silentRun_ == 0) silentRun_ = c[CounterConsecutiveFailures];
+    }
     // Silence has waited out its time already; anything else pauses.
     if (outcome != ReplyOutcome::ReplyNone) errorPause_ = true;
+}
+
+void PollerRun::ReportLinkChange(uint8_t device) {
+    if (linkBack_) {
+        linkBack_ = false;
+        linkDown_ = false;
+        silentRun_ = 0;
+        LogMessage(LogMessageLevel,
+                   Format("INFO: %s device %u answers again", deviceName_.c_str(), static_cast<unsigned>(device)));
+    } else if (silentRun_ != 0 && !linkDown_) {
+        linkDown_ = true;
+        LogMessage(LogWarning, Format("WARNING: %s no answer from device %u after %u requests", deviceName_.c_str(),
+                                      static_cast<unsigned>(device), static_cast<unsigned>(silentRun_)));
+        silentRun_ = 0;
+    }
 }
 
 void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply) {
@@ -320,6 +352,7 @@ void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply) {
         StoreData(q, reply.data);
     }
     doc_.Session().Update([&](SessionLive& live) { CountReply(live.counters, outcome); });
+    ReportLinkChange(q.device);
     // The polled tags of the request are marked unless the reply came from
     // another device (it says nothing about them).
     if (outcome != ReplyOutcome::ReplyGood && outcome != ReplyOutcome::ReplyMismatch) MarkFailed(q);
@@ -420,6 +453,7 @@ void PollerRun::StoreData(const modbusRequest& q, std::span<const uint8_t> reply
     const size_t dataBytes = reply.size();  // CheckReply has matched it with the request
     const bool trace = LogEnabled(LogDebug);
     std::vector<std::string> lines;
+    std::vector<int32_t> read;
     size_t missing = 0;
     {
         std::lock_guard lock(doc_.Mutex());
@@ -470,10 +504,13 @@ void PollerRun::StoreData(const modbusRequest& q, std::span<const uint8_t> reply
             tag->rawValue = value;
             tag->status = kStatusGood;
             tag->errorCount = 0;
+            read.push_back(tag->id);
             t.rawValue = value;
             t.status = kStatusGood;
             t.errorCount = 0;
         }
+        // Under the document's lock, so a view sees the time with the value.
+        doc_.Session().NoteGoodReads(read);
     }
     for (auto& line : lines) LogMessage(LogDebug, std::move(line));
     for (size_t n = 0; n < missing && Active(); ++n)

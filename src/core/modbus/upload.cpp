@@ -264,6 +264,7 @@ ReadBackSummary UploadRun::ReadBackWritten(Link& line, const FrameLogContext& co
     }
     // What the device holds is a reading like any other: stored, and a value
     // it does not hold as written is shown as a refused write.
+    std::vector<int32_t> read;
     {
         std::lock_guard lock(doc_.Mutex());
         for (const opcTagInfo& t : sorted) {
@@ -274,9 +275,11 @@ ReadBackSummary UploadRun::ReadBackWritten(Link& line, const FrameLogContext& co
             tag->rawValue = static_cast<int32_t>(r.deviceValue);
             tag->status = kStatusGood;
             tag->errorCount = 0;
+            read.push_back(r.id);
             if (r.outcome == ReadBackOutcome::Differs && tag->writeState == kWriteDone) tag->writeState = kWriteFailed;
         }
     }
+    doc_.Session().NoteGoodReads(read);
     doc_.Session().Touch();
     for (ReadBack& r : results) {
         if (r.outcome == ReadBackOutcome::Verified) {

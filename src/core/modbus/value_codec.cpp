@@ -145,7 +145,18 @@ uint32_t TagRegisterValue(const opcTagInfo& tag) {
 
 double EngineeringValue(const opcTagInfo& tag) {
     if (tag.IsReal()) return static_cast<double>(DeviceToReal(tag));
-    return static_cast<double>(DeviceToInteger(tag));
+    return static_cast<double>(DisplayedInteger(tag));
+}
+
+int64_t DisplayedInteger(const opcTagInfo& tag) {
+    const int32_t v = DeviceToInteger(tag);
+    if (tag.sizeBits > 16) return int64_t{static_cast<uint32_t>(v)};
+    return int64_t{v};
+}
+
+int64_t DisplayedRaw(const opcTagInfo& tag) {
+    if (tag.sizeBits > 16) return int64_t{static_cast<uint32_t>(tag.rawValue)};
+    return int64_t{tag.rawValue};
 }
 
 }  // namespace nlt

@@ -25,8 +25,18 @@ uint16_t ValueToRegister(opcTagInfo tag);  // the register value a write sends
 // bits, starting from `value` instead of rawValue16.
 uint32_t TagRegisterValue(const opcTagInfo& tag);
 
-// What the grid, the CLI and JSON show: DeviceToReal for value types 4 and 5,
-// else DeviceToInteger.
+// What the grid, the chart, the CLI and JSON show: DeviceToReal for value types
+// 4 and 5, else DisplayedInteger.
 double EngineeringValue(const opcTagInfo& tag);
+
+// The integer a user sees for an integer parameter: DeviceToInteger read as
+// unsigned when the parameter is wider than 16 bits (its range reaches
+// 4294967295), as signed otherwise, so that a scaling step taking an 8- or
+// 16-bit reading below zero shows a negative number.
+int64_t DisplayedInteger(const opcTagInfo& tag);
+
+// The register contents as a number: unsigned for a parameter wider than 16
+// bits, the stored value otherwise.
+int64_t DisplayedRaw(const opcTagInfo& tag);
 
 }  // namespace nlt

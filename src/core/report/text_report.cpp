@@ -56,7 +56,7 @@ std::string ValueText(const opcTagInfo& tag) {
     if (tag.valueType == 4)
         std::snprintf(buf, sizeof buf, "%4.4f", static_cast<double>(DeviceToReal(tag)));
     else
-        std::snprintf(buf, sizeof buf, "%i", static_cast<int>(DeviceToInteger(tag)));
+        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(DisplayedInteger(tag)));
     return buf;
 }
 

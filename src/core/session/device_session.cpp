@@ -107,6 +107,7 @@ void DeviceSession::ResetLive() {
     {
         std::lock_guard lock(liveMutex_);
         live_ = SessionLive();
+        goodReads_.clear();
     }
     Touch();
 }
@@ -123,7 +124,24 @@ SessionSnapshot DeviceSession::Snapshot() const {
     std::lock_guard lock(liveMutex_);
     s.counters = live_.counters;
     s.pollerMode = live_.mailbox.pollerMode;
+    s.openError = live_.openError;
+    s.portLost = live_.portLost;
     return s;
+}
+
+void DeviceSession::NoteGoodReads(const std::vector<int32_t>& ids) {
+    if (ids.empty()) return;
+    const ReadClock::time_point now = ReadClock::now();
+    {
+        std::lock_guard lock(liveMutex_);
+        for (int32_t id : ids) goodReads_[id] = now;
+    }
+    Touch();
+}
+
+std::unordered_map<int32_t, ReadClock::time_point> DeviceSession::GoodReads() const {
+    std::lock_guard lock(liveMutex_);
+    return goodReads_;
 }
 
 }  // namespace nlt

@@ -13,12 +13,16 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "link/link_error.h"
 #include "model/records.h"
 
 namespace nlt {
@@ -64,7 +68,11 @@ struct WriteMailbox {
 struct SessionLive {
     DeviceCounters counters{};
     WriteMailbox mailbox;
+    LinkError openError = LinkError::None;  // why the last poller could not open its line
+    bool portLost = false;                  // the poller's line went away while it ran
 };
+
+using ReadClock = std::chrono::system_clock;
 
 // A job running on its own thread for one document.
 class WorkerJob {
@@ -91,6 +99,8 @@ struct SessionSnapshot {
     SessionJob job = SessionJob::None;  // the job that has not ended yet, if any
     DeviceCounters counters{};
     uint8_t pollerMode = kPollerPolling;
+    LinkError openError = LinkError::None;
+    bool portLost = false;
 
     uint32_t Counter(DeviceCounter c) const { return counters[static_cast<size_t>(c)]; }
     bool LinkUp() const { return Counter(CounterLinkState) == 1; }
@@ -134,6 +144,11 @@ public:
     // the tag with the entered value and its register value, then the mode.
     // A write queued before and not yet sent is replaced.
     void QueueWrite(const opcTagInfo& tag, uint32_t registerValue);
+    // For the poller: these tags were read good just now.
+    void NoteGoodReads(const std::vector<int32_t>& ids);
+    // When each tag (by id) was last read good since the document was read.
+    std::unordered_map<int32_t, ReadClock::time_point> GoodReads() const;
+
     // A copy of the write mailbox.
     WriteMailbox Mailbox() const;
     // For the poller's step: true, with the mailbox copied, when a write is due.
@@ -170,6 +185,7 @@ private:
     std::atomic<uint64_t> generation_{0};
     mutable std::mutex liveMutex_;  // guards live_; taken after the document's mutex, never before
     SessionLive live_;
+    std::unordered_map<int32_t, ReadClock::time_point> goodReads_;  // guarded by liveMutex_
 };
 
 }  // namespace nlt

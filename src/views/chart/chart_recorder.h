@@ -3,7 +3,9 @@
 // a tick that finds the session's generation moved and the poller's good
 // replies counted up since the last tick, it reads each charted tag under the
 // document lock and appends one point (engineering value, seconds since the
-// series began).
+// series began). A tick that finds polling stopped or the tag's last read
+// failed breaks the line: the next point starts a new stretch. Each series
+// keeps its last day at full rate; older points are thinned.
 #pragma once
 
 #include <QObject>
@@ -19,10 +21,21 @@ namespace nlt {
 
 class nltConfigDoc;
 
+// Bounds a series: the points within `window` of the newest one stay as they
+// are; while more than `oldCap` points lie before that, every second one of
+// them is dropped. The oldest point and the points listed in `keep` (positions
+// where a stretch of the line starts) are never dropped. Returns true when
+// points were dropped. Points are in ascending position.
+bool ThinOldPoints(std::vector<opcPointData>& points, const std::vector<double>& keep, double window,
+                   size_t oldCap);
+
 class ChartRecorder : public QObject {
     Q_OBJECT
 public:
     static constexpr int kIntervalMs = 500;
+    // Seconds kept at full rate, and the most points kept before that.
+    static constexpr double kFullRateWindow = 24.0 * 3600.0;
+    static constexpr size_t kThinnedCap = 4096;
 
     ChartRecorder(nltConfigDoc& doc, QObject* parent);
 
@@ -39,20 +52,29 @@ public:
     // One tick (the timer calls it; tests may too).
     void Sample();
 
+    // Positions of the series' points that start a new stretch of the line
+    // (after polling stopped or reads failed), ascending.
+    std::vector<double> Breaks(int series) const;
+
 signals:
     void seriesAdded(int series);
-    void pointAdded(int series, double value, double position);
+    // `startsStretch`: the line is not drawn from the previous point to this one.
+    void pointAdded(int series, double value, double position, bool startsStretch);
+    // Old points of the series were thinned: views read it anew.
+    void seriesThinned(int series);
 
 private:
     struct Tracked {
         int32_t tagId;
         int series;
         std::chrono::steady_clock::time_point start;
+        bool gap = false;  // the next point starts a new stretch
     };
 
     nltConfigDoc& doc_;
     QTimer timer_;
     std::vector<Tracked> tracked_;
+    std::vector<std::vector<double>> breaks_;  // by series position
     uint32_t lastGoodReplies_ = 0;
     uint64_t seenGeneration_ = UINT64_MAX;  // of the session at the last tick that looked
 };

@@ -1,6 +1,11 @@
 #include "chart_view.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QInputDialog>
+#include <QPushButton>
 #include <QtCharts/QChart>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
@@ -26,10 +31,36 @@ void SetUpAxis(QValueAxis* axis, const QString& title) {
     axis->setMinorGridLineVisible(true);
     axis->setMinorGridLineColor(QColor(235, 235, 235));
 }
+
+QColor LineColour(size_t n) {
+    static const QColor kColours[] = {QColor(32, 96, 192), QColor(208, 64, 32),  QColor(32, 144, 64),
+                                      QColor(144, 64, 176), QColor(192, 128, 0), QColor(0, 144, 160)};
+    return kColours[n % std::size(kColours)];
+}
 }  // namespace
 
 nltChartView::nltChartView(nltConfigDoc& doc, ChartRecorder* recorder, QWidget* parent)
-    : QChartView(parent), doc_(doc) {
+    : QChartView(parent), doc_(doc), recorder_(recorder) {
+    SetUp();
+    size_t records = 0;
+    {
+        std::lock_guard lock(doc_.Mutex());
+        records = doc_.chartSeries.size();
+    }
+    for (size_t i = 0; i < records; ++i) ShowRecord(static_cast<int>(i));
+    FitAxes();
+    UpdateMessage();
+}
+
+nltChartView::nltChartView(nltConfigDoc& doc, ChartRecorder& recorder, const opcTagInfo& tag, QWidget* parent)
+    : QChartView(parent), doc_(doc), recorder_(&recorder), followAll_(false) {
+    SetUp();
+    AddParameter(tag);
+    FitAxes();
+    UpdateMessage();
+}
+
+void nltChartView::SetUp() {
     auto* chart = new QChart;
     chart->legend()->setVisible(true);
     chart->legend()->setAlignment(Qt::AlignBottom);
@@ -42,58 +73,117 @@ nltChartView::nltChartView(nltConfigDoc& doc, ChartRecorder* recorder, QWidget* 
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
 
-    std::vector<opcTagData> records;
-    {
-        std::lock_guard lock(doc_.Mutex());
-        records = doc_.chartSeries;
-    }
-    for (const opcTagData& record : records) {
-        AddSeries(FromModel(record.name));
-        QLineSeries* s = series_.back();
-        QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(record.points.size()));
-        for (const opcPointData& p : record.points) {
-            points.append(QPointF(p.position, p.value));
-            if (!haveData_) {
-                minX_ = maxX_ = p.position;
-                minY_ = maxY_ = p.value;
-                haveData_ = true;
-            }
-            minX_ = std::min(minX_, p.position);
-            maxX_ = std::max(maxX_, p.position);
-            minY_ = std::min(minY_, p.value);
-            maxY_ = std::max(maxY_, p.value);
-        }
-        s->append(points);
-    }
-    FitAxes();
+    message_ = new QGraphicsSimpleTextItem(chart);
+    QFont big = font();
+    big.setPointSizeF(big.pointSizeF() * 1.3);
+    message_->setFont(big);
+    message_->setBrush(QColor(90, 90, 90));
+    message_->setZValue(10);
 
-    if (recorder) {
-        connect(recorder, &ChartRecorder::seriesAdded, this, [this](int series) {
-            std::string name;
-            {
-                std::lock_guard lock(doc_.Mutex());
-                if (series < 0 || static_cast<size_t>(series) >= doc_.chartSeries.size()) return;
-                name = doc_.chartSeries[static_cast<size_t>(series)].name;
-            }
-            while (static_cast<int>(series_.size()) <= series) AddSeries(FromModel(name));
+    if (recorder_) {
+        addButton_ = new QPushButton(QStringLiteral("Добавить параметр..."), this);
+        addButton_->setObjectName(QStringLiteral("addParameter"));
+        addButton_->move(8, 8);
+        addButton_->adjustSize();
+        connect(addButton_, &QPushButton::clicked, this, &nltChartView::ChooseParameter);
+        connect(recorder_, &ChartRecorder::seriesAdded, this, [this](int series) {
+            if (followAll_) ShowRecord(series);
         });
-        connect(recorder, &ChartRecorder::pointAdded, this, &nltChartView::AppendPoint);
+        connect(recorder_, &ChartRecorder::pointAdded, this, &nltChartView::AppendPoint);
+        connect(recorder_, &ChartRecorder::seriesThinned, this, &nltChartView::Rebuild);
     }
+    messageTimer_.setInterval(500);
+    connect(&messageTimer_, &QTimer::timeout, this, &nltChartView::UpdateMessage);
+    messageTimer_.start();
 }
 
-void nltChartView::AddSeries(const QString& title) {
+void nltChartView::AddParameter(const opcTagInfo& tag) {
+    if (!recorder_) return;
+    ShowRecord(recorder_->Track(tag));
+    FitAxes();
+    UpdateMessage();
+}
+
+void nltChartView::ShowRecord(int record) {
+    for (const Line& l : lines_)
+        if (l.record == record) return;
+    opcTagData copy;
+    {
+        std::lock_guard lock(doc_.Mutex());
+        if (record < 0 || static_cast<size_t>(record) >= doc_.chartSeries.size()) return;
+        copy = doc_.chartSeries[static_cast<size_t>(record)];
+    }
+    Line line;
+    line.record = record;
+    line.colour = LineColour(lines_.size());
+    BuildLine(line, copy);
+    lines_.push_back(std::move(line));
+}
+
+QLineSeries* nltChartView::NewStretch(Line& line, const QString& title) {
     auto* s = new QLineSeries(this);
     s->setName(title);
+    s->setColor(line.colour);
     chart()->addSeries(s);
     s->attachAxis(axisX_);
     s->attachAxis(axisY_);
-    series_.push_back(s);
+    // One legend entry per parameter: the later stretches are not named again.
+    if (!line.stretches.empty())
+        for (QLegendMarker* m : chart()->legend()->markers(s)) m->setVisible(false);
+    line.stretches.push_back(s);
+    return s;
 }
 
-void nltChartView::AppendPoint(int series, double value, double position) {
-    if (series < 0 || static_cast<size_t>(series) >= series_.size()) return;
-    series_[static_cast<size_t>(series)]->append(position, value);
+void nltChartView::BuildLine(Line& line, const opcTagData& record) {
+    const QString title = FromModel(record.name);
+    const std::vector<double> breaks = recorder_ ? recorder_->Breaks(line.record) : std::vector<double>{};
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(record.points.size()));
+    QLineSeries* current = NewStretch(line, title);
+    for (const opcPointData& p : record.points) {
+        if (!points.isEmpty() && std::binary_search(breaks.begin(), breaks.end(), p.position)) {
+            current->append(points);
+            points.clear();
+            current = NewStretch(line, title);
+        }
+        points.append(QPointF(p.position, p.value));
+        Extend(p.position, p.value);
+    }
+    current->append(points);
+}
+
+void nltChartView::Rebuild(int record) {
+    for (Line& line : lines_) {
+        if (line.record != record) continue;
+        for (QLineSeries* s : line.stretches) {
+            chart()->removeSeries(s);
+            delete s;
+        }
+        line.stretches.clear();
+        opcTagData copy;
+        {
+            std::lock_guard lock(doc_.Mutex());
+            if (static_cast<size_t>(record) >= doc_.chartSeries.size()) return;
+            copy = doc_.chartSeries[static_cast<size_t>(record)];
+        }
+        BuildLine(line, copy);
+    }
+}
+
+void nltChartView::AppendPoint(int record, double value, double position, bool startsStretch) {
+    for (Line& line : lines_) {
+        if (line.record != record) continue;
+        QLineSeries* last = line.stretches.back();
+        if (startsStretch && last->count() > 0) last = NewStretch(line, line.stretches.front()->name());
+        last->append(position, value);
+        Extend(position, value);
+        FitAxes();
+        UpdateMessage();
+        return;
+    }
+}
+
+void nltChartView::Extend(double position, double value) {
     if (!haveData_) {
         minX_ = maxX_ = position;
         minY_ = maxY_ = value;
@@ -103,7 +193,6 @@ void nltChartView::AppendPoint(int series, double value, double position) {
     maxX_ = std::max(maxX_, position);
     minY_ = std::min(minY_, value);
     maxY_ = std::max(maxY_, value);
-    FitAxes();
 }
 
 void nltChartView::FitAxes() {
@@ -119,6 +208,46 @@ void nltChartView::FitAxes() {
     const double pad = spanY > 0 ? spanY * 0.05 : std::max(1.0, std::abs(maxY_) * 0.05);
     axisY_->setRange(minY_ - pad, maxY_ + pad);
     axisY_->applyNiceNumbers();
+}
+
+QString nltChartView::Message() const { return message_->isVisible() ? message_->text() : QString(); }
+
+void nltChartView::UpdateMessage() {
+    if (haveData_) {
+        message_->setVisible(false);
+        messageTimer_.stop();
+        return;
+    }
+    const bool polling = doc_.Session().Job() == SessionJob::Polling;
+    message_->setText(polling ? QStringLiteral("Ожидание значений с устройства...")
+                              : QStringLiteral("Опрос устройства не идёт: значений для графика нет"));
+    const QRectF area = chart()->plotArea();
+    const QRectF text = message_->boundingRect();
+    message_->setPos(area.center().x() - text.width() / 2, area.center().y() - text.height() / 2);
+    message_->setVisible(true);
+}
+
+void nltChartView::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    if (!haveData_) UpdateMessage();
+}
+
+void nltChartView::ChooseParameter() {
+    std::vector<opcTagInfo> tags = doc_.GetTags();
+    QStringList names;
+    std::vector<const opcTagInfo*> choices;
+    for (const opcTagInfo& t : tags) {
+        if (t.kind == kKindGroup) continue;
+        names.append(FromModel(t.name));
+        choices.push_back(&t);
+    }
+    if (names.isEmpty()) return;
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(this, QStringLiteral("Добавить параметр"), QStringLiteral("Параметр:"), names, 0, false, &ok);
+    if (!ok) return;
+    const auto at = names.indexOf(chosen);
+    if (at >= 0) AddParameter(*choices[static_cast<size_t>(at)]);
 }
 
 }  // namespace nlt

@@ -1,0 +1,129 @@
+#include "link_indicator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "model/document.h"
+
+namespace nlt {
+
+namespace {
+
+QString CauseText(LinkError error) {
+    switch (error) {
+        case LinkError::None: return {};
+        case LinkError::PortBusy: return QStringLiteral("порт занят другой программой");
+        case LinkError::NoSuchDevice: return QStringLiteral("нет такого порта");
+        case LinkError::PermissionDenied: return QStringLiteral("нет прав на порт");
+        case LinkError::Lost: return QStringLiteral("порт пропал");
+        case LinkError::SetupFailed: return QStringLiteral("не удалось настроить порт");
+        case LinkError::OpenFailed: return QStringLiteral("порт не открылся");
+        case LinkError::HostNotFound: return QStringLiteral("адрес не найден");
+        case LinkError::ConnectionRefused: return QStringLiteral("соединение отклонено");
+        case LinkError::ConnectTimedOut: return QStringLiteral("нет ответа на соединение");
+        case LinkError::Unreachable: return QStringLiteral("сеть недоступна");
+    }
+    return {};
+}
+
+QString CountersText(const SessionSnapshot& s) {
+    return QStringLiteral("Запросов: %1\nОтветов: %2\nОшибок CRC: %3\nБез ответа или не тот ответ: %4\n"
+                          "Неудач подряд: %5\nОтветов-исключений: %6")
+        .arg(s.Counter(CounterFramesSent))
+        .arg(s.Counter(CounterGoodReplies))
+        .arg(s.Counter(CounterCrcErrors))
+        .arg(s.Counter(CounterFailures))
+        .arg(s.Counter(CounterConsecutiveFailures))
+        .arg(s.Counter(CounterExceptions));
+}
+
+}  // namespace
+
+LinkIndicator::LinkIndicator(QWidget* parent) : QFrame(parent), label_(new QLabel(this)) {
+    setObjectName(QStringLiteral("linkIndicator"));
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 0, 6, 0);
+    label_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label_);
+    hide();
+}
+
+QString LinkIndicator::text() const { return label_->text(); }
+
+void LinkIndicator::Follow(const nltConfigDoc* doc) {
+    if (doc == doc_) return;
+    doc_ = doc;
+    polled_ = false;
+    running_ = false;
+    goodReplies_ = 0;
+    lastAnswer_ = std::chrono::steady_clock::now();
+}
+
+void LinkIndicator::Refresh() {
+    if (doc_ == nullptr) {
+        state_ = State::Hidden;
+        setVisible(false);
+        return;
+    }
+    const SessionSnapshot s = doc_->Session().Snapshot();
+    const auto now = std::chrono::steady_clock::now();
+    const bool running = s.job != SessionJob::None;
+    if (running && !running_) lastAnswer_ = now;  // a job has started: silence counts from here
+    running_ = running;
+    if (running) polled_ = true;
+    const uint32_t good = s.Counter(CounterGoodReplies);
+    if (good != goodReplies_) {
+        goodReplies_ = good;
+        lastAnswer_ = now;
+    }
+
+    QString text;
+    QColor colour;
+    if (s.job == SessionJob::Upload) {
+        state_ = State::Uploading;
+        text = QStringLiteral("Загрузка параметров");
+        colour = QColor(255, 240, 190);
+    } else if (s.job == SessionJob::Polling && s.portLost) {
+        state_ = State::PortLost;
+        text = QStringLiteral("Порт потерян");
+        colour = QColor(255, 192, 192);
+    } else if (s.job == SessionJob::Polling && s.Counter(CounterConsecutiveFailures) > 0 && !s.LinkUp()) {
+        state_ = State::Silent;
+        const auto silent = std::chrono::duration_cast<std::chrono::seconds>(now - lastAnswer_).count();
+        text = QStringLiteral("Нет ответа %1 с").arg(silent);
+        colour = QColor(255, 192, 192);
+    } else if (s.job == SessionJob::Polling && s.LinkUp()) {
+        state_ = State::Answering;
+        text = QStringLiteral("Устройство отвечает");
+        colour = QColor(192, 255, 192);
+    } else if (s.job == SessionJob::Polling) {
+        state_ = State::Waiting;
+        text = QStringLiteral("Опрос: ожидание ответа");
+        colour = QColor(255, 240, 190);
+    } else if (s.openError != LinkError::None) {
+        state_ = State::NotOpened;
+        text = QStringLiteral("Нет связи: %1").arg(CauseText(s.openError));
+        colour = QColor(255, 192, 192);
+    } else if (polled_) {
+        state_ = State::Stopped;
+        text = QStringLiteral("Опрос остановлен");
+        colour = QColor(225, 225, 225);
+    } else {
+        state_ = State::Hidden;
+        setVisible(false);
+        return;
+    }
+    if (label_->text() != text) label_->setText(text);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colour);
+    p.setColor(QPalette::WindowText, Qt::black);
+    setPalette(p);
+    const QString tip = CountersText(s);
+    if (toolTip() != tip) setToolTip(tip);
+    setVisible(true);
+}
+
+}  // namespace nlt

@@ -1,0 +1,44 @@
+// The status bar's link indicator: what the active document's device job sees
+// of its line (waiting for the first answer, answering, no answer for some
+// seconds, port lost, line not opened, stopped), with the session's exchange
+// counters in its tooltip. Hidden for a document that has not been polled.
+#pragma once
+
+#include <QFrame>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+
+QT_BEGIN_NAMESPACE
+class QLabel;
+QT_END_NAMESPACE
+
+namespace nlt {
+
+class nltConfigDoc;
+
+class LinkIndicator : public QFrame {
+    Q_OBJECT
+public:
+    enum class State { Hidden, Waiting, Answering, Silent, PortLost, NotOpened, Uploading, Stopped };
+
+    explicit LinkIndicator(QWidget* parent = nullptr);
+
+    // The document whose session is shown (nullptr: none, hidden).
+    void Follow(const nltConfigDoc* doc);
+    // Reads the session again (the main window's command timer calls it).
+    void Refresh();
+    State CurrentState() const { return state_; }
+    QString text() const;
+
+private:
+    QLabel* label_;
+    const nltConfigDoc* doc_ = nullptr;
+    State state_ = State::Hidden;
+    bool polled_ = false;  // a job has been seen on this document
+    bool running_ = false;
+    uint32_t goodReplies_ = 0;
+    std::chrono::steady_clock::time_point lastAnswer_{};
+};
+
+}  // namespace nlt
