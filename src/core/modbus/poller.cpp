@@ -1,5 +1,6 @@
 #include "modbus/poller.h"
 
+#include <chrono>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 #include "modbus/planner.h"
 #include "modbus/value_codec.h"
 #include "modbus/write_handover.h"
+#include "model/poll_period.h"
 #include "model/tag_index.h"
 #include "text/encoding.h"
 
@@ -58,6 +60,9 @@ private:
     // One exchange's outcome in the counters (the failure run and the link
     // state with them) and in the error pause. Called inside a session update.
     void CountReply(DeviceCounters& c, ReplyOutcome outcome);
+    // Waits until the poll period has passed since `passStart`, while the job
+    // goes on and no write is due (a write goes out at once).
+    void WaitForNextPass(std::chrono::steady_clock::time_point passStart);
 
     PollerJob& job_;
     nltConfigDoc& doc_;
@@ -71,7 +76,17 @@ private:
     int retries_ = kFirstRetries;
     bool errorPause_ = false;
     ReplyBuffer reply_{};
+    std::chrono::milliseconds period_{0};
 };
+
+namespace {
+
+// A network device by default: the link MakeLink makes is a NetworkLink.
+bool OnNetwork(const opcDeviceInfo& device, const LinkOptions& options) {
+    return !options.factory && options.portPath.empty() && device.connectionType == kConnectionNetwork;
+}
+
+}  // namespace
 
 int PollerRun::Run() {
     retries_ = kFirstRetries;
@@ -83,6 +98,13 @@ int PollerRun::Run() {
     failureLimit_ = device.failureLimit;
     context_ = MakeFrameLogContext(device);
     line_ = MakeLink(device, job_.options_.line);
+    {
+        std::lock_guard lock(doc_.Mutex());
+        period_ = std::chrono::milliseconds(
+            PollPeriodSetting(doc_.parameters)
+                .value_or(DefaultPollPeriod(OnNetwork(device, job_.options_.line) ? kConnectionNetwork
+                                                                                 : kConnectionSerial)));
+    }
 
     if (const LinkError error = line_->Open(); error != LinkError::None) {
         job_.error_ = error;
@@ -99,6 +121,7 @@ int PollerRun::Run() {
     LogPlannedRequests(deviceName_, requests_);
 
     const uint64_t maxPasses = job_.options_.maxPasses;
+    std::chrono::steady_clock::time_point passStart;
     while (Active()) {
         if (maxPasses != 0 && (requests_.empty() || job_.passes_ >= maxPasses)) break;
         if (requests_.empty()) {
@@ -106,6 +129,11 @@ int PollerRun::Run() {
             SleepWhile(kIdleSliceMs, [this] { return Active(); });
             continue;
         }
+        if (job_.passes_ > 0) {
+            WaitForNextPass(passStart);
+            if (!Active()) break;
+        }
+        passStart = std::chrono::steady_clock::now();
         ++job_.passes_;
         for (size_t k = 0; k < requests_.size(); ++k) {
             if (!Active()) break;
@@ -116,6 +144,14 @@ int PollerRun::Run() {
     }
     Finish();
     return 0;
+}
+
+void PollerRun::WaitForNextPass(std::chrono::steady_clock::time_point passStart) {
+    using namespace std::chrono;
+    const auto left = ceil<milliseconds>(passStart + period_ - steady_clock::now());
+    if (left.count() <= 0) return;
+    SleepWhile(static_cast<unsigned>(left.count()),
+               [this] { return Active() && !doc_.Session().Snapshot().WriteQueued(); });
 }
 
 void PollerRun::Finish() {
