@@ -1,6 +1,7 @@
 #include "output_pane.h"
 
-#include <QListView>
+#include <QHeaderView>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
@@ -86,14 +87,21 @@ QVariant OutputModel::data(const QModelIndex& index, int role) const {
 }
 
 COutputBar::COutputBar(QWidget* parent)
-    : QDockWidget(QStringLiteral("Output"), parent), model_(new OutputModel(this)), list_(new QListView(this)) {
+    : QDockWidget(QStringLiteral("Output"), parent), model_(new OutputModel(this)), list_(new QTableView(this)) {
     setObjectName(QStringLiteral("Output"));
     setAllowedAreas(Qt::AllDockWidgetAreas);
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    // One column of rows of one height, without headers: a list whose rows
+    // need no layout of their own, so a batch costs the same with 200,000
+    // lines shown as with 20.
     list_->setModel(model_);
-    list_->setUniformItemSizes(true);
-    list_->setLayoutMode(QListView::Batched);
-    list_->setBatchSize(1000);
+    list_->horizontalHeader()->hide();
+    list_->horizontalHeader()->setStretchLastSection(true);
+    list_->verticalHeader()->hide();
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 2);
+    list_->setShowGrid(false);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -13,6 +13,7 @@
 #include <QAbstractListModel>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QTimer>
 #include <cstdint>
 #include <deque>
@@ -21,8 +22,6 @@
 #include <string>
 
 #include "log/log.h"
-
-class QListView;
 
 namespace nlt {
 
@@ -99,13 +98,13 @@ public:
     size_t Pending() const;
 
     OutputModel* Model() const { return model_; }
-    QListView* List() const { return list_; }
+    QTableView* List() const { return list_; }
 
 private:
     void ScheduleFlush();
 
     OutputModel* model_;
-    QListView* list_;
+    QTableView* list_;
     QTimer flushTimer_;
     QElapsedTimer sinceFlush_;
     mutable std::mutex mutex_;
