@@ -119,11 +119,12 @@ void BM_GridRefresh100Changed(benchmark::State& state) {
 BENCHMARK(BM_GridRefresh100Changed)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // A million log lines from a worker at full speed into a visible output pane.
-// Counters: the longest the UI thread went without serving a 2 ms timer, and
-// the bytes the pane holds against the bytes of the texts.
+// Counters: the longest the UI thread went without serving a 2 ms timer, the
+// bytes the pane holds against the bytes of the texts, the lines it kept and
+// the lines dropped from its queue.
 void BM_OutputPaneMillionLines(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
-    double worstGapMs = 0, heldBytes = 0, textBytes = 0;
+    double worstGapMs = 0, heldBytes = 0, textBytes = 0, keptLines = 0, dropped = 0;
     for (auto _ : state) {
         CMainFrame frame;
         ShowOnScreen(frame);
@@ -141,6 +142,7 @@ void BM_OutputPaneMillionLines(benchmark::State& state) {
         ticker.start();
 
         std::atomic<size_t> bytes{0};
+        std::atomic<bool> done{false};
         std::thread worker([&] {
             size_t total = 0;
             for (int i = 0; i < lines; ++i) {
@@ -149,19 +151,26 @@ void BM_OutputPaneMillionLines(benchmark::State& state) {
                 LogMessage(LogTrace, std::move(line));
             }
             bytes = total;
+            done = true;
         });
         OutputModel* model = frame.Output()->Model();
-        while (model->LineCount() < lines) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The pane keeps its last lines, and a queue that fills drops its oldest.
+        while (!done || frame.Output()->Pending() != 0) QApplication::processEvents(QEventLoop::AllEvents, 5);
         worker.join();
+        frame.Output()->Flush();
         ticker.stop();
         worstGapMs = static_cast<double>(worst);
         heldBytes = static_cast<double>(model->BytesHeld());
         textBytes = static_cast<double>(bytes.load());
+        keptLines = static_cast<double>(model->LineCount());
+        dropped = static_cast<double>(frame.Output()->Dropped());
         SetDebugLevel(0);
     }
     state.counters["worst_ui_gap_ms"] = worstGapMs;
     state.counters["held_MB"] = heldBytes / 1e6;
     state.counters["text_MB"] = textBytes / 1e6;
+    state.counters["kept_lines"] = keptLines;
+    state.counters["dropped_lines"] = dropped;
     state.SetItemsProcessed(state.iterations() * lines);
 }
 BENCHMARK(BM_OutputPaneMillionLines)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

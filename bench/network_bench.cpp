@@ -16,6 +16,7 @@
 #include "common/libmodbus_peers.h"
 #include "model/document.h"
 #include "model/nlt_file.h"
+#include "model/poll_period.h"
 #include "modbus/poller.h"
 #include "poll_run.h"
 
@@ -35,6 +36,7 @@ void FillDocument(nltConfigDoc& doc, uint16_t port) {
     doc.device.ipPort = port;
     doc.device.responseTimeout = 1000;
     SetNetworkFraming(doc, NetworkFraming::ModbusTcp);
+    SetPollPeriodSetting(doc.parameters, 0, kConnectionNetwork);  // as fast as the server answers
     for (int i = 0; i < kRegisters; ++i) {
         opcTagInfo t;
         t.id = i + 1;

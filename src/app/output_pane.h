@@ -1,37 +1,51 @@
-// The output pane: a dock at the bottom of the main window listing every shown
-// log line. Lines from any thread are queued under a mutex and appended on the
+// The output pane: a dock at the bottom of the main window listing the shown
+// log lines. Lines from any thread are queued under a mutex and appended on the
 // user-interface thread in batches, so a worker never waits for the UI and the
 // UI only waits for a queue push. Line texts are kept as UTF-8 in large chunks
 // (a few bytes of bookkeeping per line) and turned into QStrings only to paint.
+//
+// Both ends are bounded, so a chatty job costs the same after an hour as after
+// a minute: the queue holds at most QueueLimit() lines (when full, the oldest
+// is dropped, and the next batch starts with one line saying how many were),
+// and the pane keeps the last MaxLines() lines.
 #pragma once
 
 #include <QAbstractListModel>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QTimer>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "log/log.h"
 
-class QListView;
-
 namespace nlt {
 
-// Every line ever appended, in order, as UTF-8.
+// The last MaxLines() lines appended, in order, as UTF-8.
 class OutputModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    using QAbstractListModel::QAbstractListModel;
+    // 200,000 lines of a level-7 poll hold about 25 MB and cover several
+    // minutes of the busiest run.
+    static constexpr qsizetype kDefaultMaxLines = 200000;
 
-    void Append(std::vector<std::string>& lines);
+    explicit OutputModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    // Appends the lines (emptying them); the oldest go beyond MaxLines().
+    void Append(std::deque<std::string>& lines);
     qsizetype LineCount() const { return static_cast<qsizetype>(lines_.size()); }
     QString Line(qsizetype i) const;
     // Bytes held for the texts and their bookkeeping.
     size_t BytesHeld() const;
+
+    qsizetype MaxLines() const { return maxLines_; }
+    // At least 1; lines beyond it go at once.
+    void SetMaxLines(qsizetype lines);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -39,7 +53,7 @@ public:
 private:
     static constexpr size_t kChunkSize = 1u << 20;
     struct LineRef {
-        uint32_t chunk;
+        uint32_t chunk;  // serial number of the chunk
         uint32_t offset;
         uint32_t length;
     };
@@ -48,14 +62,25 @@ private:
         size_t capacity = 0;
         size_t used = 0;
     };
-    std::vector<Chunk> chunks_;
-    std::vector<LineRef> lines_;
+    // Removes the oldest lines beyond `keep` and the chunks only they used.
+    void DropOldest(size_t keep);
+    const Chunk& ChunkOf(const LineRef& ref) const { return chunks_[ref.chunk - firstChunk_]; }
+
+    qsizetype maxLines_ = kDefaultMaxLines;
+    std::deque<Chunk> chunks_;
+    uint32_t firstChunk_ = 0;  // serial number of chunks_.front()
+    Chunk spare_;              // a freed chunk kept for the next one
+    std::deque<LineRef> lines_;
 };
 
 class COutputBar : public QDockWidget {
     Q_OBJECT
 
 public:
+    // Lines that may wait for the user-interface thread: well over what a
+    // batch interval brings at the busiest debug level.
+    static constexpr size_t kDefaultQueueLimit = 50000;
+
     explicit COutputBar(QWidget* parent = nullptr);
     ~COutputBar() override;
 
@@ -64,18 +89,29 @@ public:
     // User-interface thread: appends every queued line now.
     void Flush();
 
+    size_t QueueLimit() const;
+    // At least 1.
+    void SetQueueLimit(size_t lines);
+    // Lines dropped from a full queue so far.
+    uint64_t Dropped() const;
+    // Lines waiting to be appended.
+    size_t Pending() const;
+
     OutputModel* Model() const { return model_; }
-    QListView* List() const { return list_; }
+    QTableView* List() const { return list_; }
 
 private:
     void ScheduleFlush();
 
     OutputModel* model_;
-    QListView* list_;
+    QTableView* list_;
     QTimer flushTimer_;
     QElapsedTimer sinceFlush_;
-    std::mutex mutex_;
-    std::vector<std::string> pending_;
+    mutable std::mutex mutex_;
+    std::deque<std::string> pending_;
+    size_t queueLimit_ = kDefaultQueueLimit;
+    uint64_t droppedSinceFlush_ = 0;
+    uint64_t dropped_ = 0;
     bool scheduled_ = false;
 };
 

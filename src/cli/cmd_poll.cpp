@@ -160,6 +160,7 @@ void PrintJson(const nltConfigDoc& doc) {
 int RunPoll(const std::vector<std::string>& argv) {
     Args args(argv);
     LineFlags line = TakeLineFlags(args);
+    TakeIntervalFlag(args, line);
     const bool json = args.Flag("--json");
     std::string v;
     uint64_t passes = 0;
@@ -212,11 +213,12 @@ int RunPoll(const std::vector<std::string>& argv) {
 const Command& PollCommand() {
     static const Command command{
         "poll",
-        "poll FILE [--port COMn|PATH | --host HOST[:PORT]] [line flags] [--passes N | --seconds S] [--json]",
+        "poll FILE [--port COMn|PATH | --host HOST[:PORT]] [line flags] [--interval MS] [--passes N | --seconds S] "
+        "[--json]",
         "Polls the device that the document describes and shows its parameters: a live\n"
         "table on a terminal, then the final values and the exchange counters.\n"
         "Line settings come from the document unless a flag gives them.\n\n" +
-            std::string(kLineFlagsHelp) +
+            std::string(kLineFlagsHelp) + kIntervalFlagHelp +
             "  --passes N           stop after N passes through the read requests\n"
             "  --seconds S          stop after S seconds (default: run until Ctrl+C)\n"
             "  --json               print one JSON object at the end: counters and tags\n\n"

@@ -14,6 +14,7 @@
 #include "link/tcp_socket.h"
 #include "modbus/value_codec.h"
 #include "model/nlt_file.h"
+#include "model/poll_period.h"
 #include "text/encoding.h"
 
 namespace nlt::cli {
@@ -156,6 +157,7 @@ std::string ShowJson(const nltConfigDoc& doc) {
     } else {
         w.Field("comPort", d.comPort);
     }
+    w.Field("pollPeriodMs", PollPeriod(doc.parameters, d.connectionType));
     w.EndObject();
     w.Key("device").BeginObject();
     for (const auto& f : DeviceFields(doc.device)) WriteJsonField(w, f);
@@ -215,6 +217,8 @@ std::string ShowHuman(const std::string& path, const nltConfigDoc& doc) {
     out += Padded("headerValue", kKeyWidth) + std::to_string(doc.headerValue) + "\n";
     out += Padded("maxRequestSize", kKeyWidth) + std::to_string(doc.device.maxRequestSize) + "\n";
     out += Padded("connection", kKeyWidth) + ConnectionText(doc.device) + "\n";
+    out += Padded("pollPeriod", kKeyWidth) + std::to_string(PollPeriod(doc.parameters, doc.device.connectionType)) +
+           " ms\n";
 
     out += "\nDevice\n";
     PrintFields(out, DeviceFields(doc.device), "  ", kKeyWidth);
@@ -267,8 +271,8 @@ const Command& ShowCommand() {
         "show",
         "show FILE [--json]",
         "Prints the header value, maxRequestSize, how the device is reached (connection type,\n"
-        "address, port and framing, or serial port), the device record, the named settings and\n"
-        "every tag with all its fields, its scaling steps and its engineering value.\n"
+        "address, port and framing, or serial port), the poll period, the device record, the named\n"
+        "settings and every tag with all its fields, its scaling steps and its engineering value.\n"
         "FILE is read by its name: containing .scf an OPC-server configuration, else .nlt a document.\n"
         "  --json   one JSON object instead of the readable listing",
         RunShow,

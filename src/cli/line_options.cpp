@@ -11,6 +11,7 @@
 #include "text/encoding.h"
 #include "modbus/port_map.h"
 #include "model/line_settings.h"
+#include "model/poll_period.h"
 #include "model/read_gap.h"
 
 namespace nlt::cli {
@@ -104,6 +105,12 @@ LineFlags TakeLineFlags(Args& args) {
     return f;
 }
 
+void TakeIntervalFlag(Args& args, LineFlags& flags) {
+    std::string v;
+    if (args.Option("--interval", v))
+        flags.interval = static_cast<unsigned>(ParseInteger("--interval", v, 0, kMaxPollPeriodMs));
+}
+
 LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
     LinkOptions link;
     link.earlyEnd = flags.fast;
@@ -111,6 +118,7 @@ LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
     settings.responseTimeout = flags.timeout;
     settings.deviceNumber = flags.address;
     settings.readGap = flags.readGap;
+    settings.pollPeriod = flags.interval;
     if (flags.port.empty()) {
         if (flags.host.empty() && doc.GetDevice().connectionType != kConnectionNetwork)
             throw UsageError{"--port COMn|PATH or --host HOST[:PORT] is required: the document's device is not on the "

@@ -43,6 +43,7 @@ struct LineFlags {
     std::optional<uint8_t> address;
     std::optional<unsigned> readGap;
     bool fast = false;
+    std::optional<unsigned> interval;  // poll's --interval (TakeIntervalFlag)
 };
 
 // "none", "odd", "even" as the parity codes 0, 1, 2; "1", "1.5", "2" as the
@@ -66,10 +67,18 @@ std::string DevicePathFor(const std::string& port, unsigned& comPort);
 // Removes the line flags from args. Throws UsageError.
 LineFlags TakeLineFlags(Args& args);
 
+inline constexpr const char* kIntervalFlagHelp =
+    "  --interval MS        least time from the start of one pass to the start of the next,\n"
+    "                       0 as fast as the device answers (default: the document's\n"
+    "                       DEVICE_POLL_PERIOD, else 100 on the network and 0 on a serial line)\n";
+
+// Removes poll's --interval MS (0 to an hour) from args into flags.interval. Throws UsageError.
+void TakeIntervalFlag(Args& args, LineFlags& flags);
+
 // Writes the flags into the document as the connection dialog does (line
 // settings, or address, port and framing, into the device record with the
 // connection type they stand for, --address into every parameter, --read-gap
-// into the named settings) and returns how the job reaches the device. Throws
+// and --interval into the named settings) and returns how the job reaches the device. Throws
 // UsageError when neither --port nor --host is given and the document's device
 // is not on the network.
 LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc);

@@ -156,10 +156,12 @@ TEST_F(Cli, ShowTellsHowTheDeviceIsReached) {
     };
     const Case cases[] = {
         {kConnectionNetwork, "127.0.0.1", 502, false, "network 127.0.0.1:502, Modbus TCP",
-         {"\"type\": \"network\"", "\"address\": \"127.0.0.1\"", "\"port\": 502", "\"framing\": \"Modbus TCP\""}},
+         {"\"type\": \"network\"", "\"address\": \"127.0.0.1\"", "\"port\": 502", "\"framing\": \"Modbus TCP\"",
+          "\"pollPeriodMs\": 100"}},
         {kConnectionNetwork, "::1", 1502, true, "network [::1]:1502, Modbus RTU over TCP",
-         {"\"address\": \"::1\"", "\"port\": 1502", "\"framing\": \"Modbus RTU over TCP\""}},
-        {kConnectionSerial, "127.0.0.1", 502, true, "serial COM3", {"\"type\": \"serial\"", "\"comPort\": 3"}},
+         {"\"address\": \"::1\"", "\"port\": 1502", "\"framing\": \"Modbus RTU over TCP\"", "\"pollPeriodMs\": 100"}},
+        {kConnectionSerial, "127.0.0.1", 502, true, "serial COM3",
+         {"\"type\": \"serial\"", "\"comPort\": 3", "\"pollPeriodMs\": 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -174,6 +176,8 @@ TEST_F(Cli, ShowTellsHowTheDeviceIsReached) {
         const Result human = Run("show " + Quote(path));
         ASSERT_EQ(human.code, 0) << human.err;
         EXPECT_NE(human.out.find("connection        " + c.line + "\n"), std::string::npos) << human.out;
+        const std::string period = c.type == kConnectionNetwork ? "100" : "0";
+        EXPECT_NE(human.out.find("pollPeriod        " + period + " ms\n"), std::string::npos) << human.out;
         const Result json = Run("show --json " + Quote(path));
         ASSERT_EQ(json.code, 0) << json.err;
         const size_t object = json.out.find("\"connection\": {");

@@ -3,12 +3,14 @@
 // record, the parameters and the named settings, and what it leaves alone.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/line_options.h"
 #include "common/records.h"
 #include "model/nlt_file.h"
+#include "model/poll_period.h"
 #include "model/read_gap.h"
 
 namespace nlt {
@@ -123,6 +125,42 @@ TEST(LineFlags, NoTargetForASerialDocumentIsAUsageErrorAndChangesNothing) {
     EXPECT_THROW(cli::ApplyLineFlags(flags, doc), cli::UsageError);
     EXPECT_EQ(LineFieldsOf(doc.device), kSerial);
     for (const opcTagInfo& t : doc.tags) EXPECT_EQ(t.deviceAddress, 1);
+}
+
+// poll's --interval: decimal milliseconds up to an hour, written as the
+// document's poll period for the line the flags choose.
+TEST(LineFlags, IntervalIsThePollPeriodOfTheDocument) {
+    struct Case {
+        std::vector<std::string> args;
+        unsigned period;                 // in force afterwards
+        std::optional<unsigned> setting;  // the named setting afterwards
+    };
+    const Case cases[] = {
+        {{"--host", "10.0.0.7"}, 100, std::nullopt},
+        {{"--port", "COM2"}, 0, std::nullopt},
+        {{"--host", "10.0.0.7", "--interval", "0"}, 0, 0u},
+        {{"--host", "10.0.0.7", "--interval", "100"}, 100, std::nullopt},
+        {{"--host", "10.0.0.7", "--interval", "250"}, 250, 250u},
+        {{"--port", "COM2", "--interval", "3600000"}, 3600000, 3600000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        nltConfigDoc doc;
+        Fill(doc, kConnectionSerial);
+        cli::Args args(c.args);
+        cli::LineFlags flags = cli::TakeLineFlags(args);
+        cli::TakeIntervalFlag(args, flags);
+        EXPECT_TRUE(args.Positional().empty());
+        cli::ApplyLineFlags(flags, doc);
+        EXPECT_EQ(PollPeriod(doc.parameters, doc.device.connectionType), c.period);
+        EXPECT_EQ(PollPeriodSetting(doc.parameters), c.setting);
+    }
+    for (const char* bad : {"-1", "3600001", "1.5", "fast", ""}) {
+        SCOPED_TRACE(bad);
+        cli::Args args({"--interval", bad});
+        cli::LineFlags flags;
+        EXPECT_THROW(cli::TakeIntervalFlag(args, flags), cli::UsageError);
+    }
 }
 
 }  // namespace

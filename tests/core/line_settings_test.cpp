@@ -11,7 +11,10 @@
 #include "model/document.h"
 #include "model/line_settings.h"
 #include "model/nlt_file.h"
+#include "model/poll_period.h"
 #include "model/read_gap.h"
+#include "common/files.h"
+#include "docio/docio.h"
 
 namespace nlt {
 namespace {
@@ -125,6 +128,7 @@ TEST(LineSettings, AValueOutOfRangeIsRefusedAndNothingIsWritten) {
         {{SerialLineSettings{2u, {}, {}, {}}, 500, 5, kMaxReadGap + 1}, LineSettingsError::ReadGap},
         {{NetworkLineSettings{"", 502, {}}, 500, 5, {}}, LineSettingsError::Host},
         {{NetworkLineSettings{"gw", 0, NetworkFraming::RtuOverTcp}, 500, 5, 3u}, LineSettingsError::Port},
+        {{NetworkLineSettings{"gw", 502, {}}, 500, 5, {}, kMaxPollPeriodMs + 1}, LineSettingsError::PollPeriod},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(LineSettingsErrorText(c.error));
@@ -133,6 +137,49 @@ TEST(LineSettings, AValueOutOfRangeIsRefusedAndNothingIsWritten) {
         EXPECT_EQ(ApplyLineSettings(doc, c.settings), c.error);
         EXPECT_EQ(StoredIn(doc), kBefore);
         EXPECT_STRNE(LineSettingsErrorText(c.error), "");
+    }
+}
+
+// The poll period: without the setting, the default of the kind of line;
+// set through the line settings (the default of the line removes it); kept
+// through the file.
+TEST(LineSettings, PollPeriodDefaultsByLineAndIsKeptInTheFile) {
+    struct Case {
+        const char* name;
+        std::vector<opcParameter> before;
+        LineSettings settings;
+        std::vector<opcParameter> after;
+        unsigned period;
+    };
+    const opcParameter size{"DEVICE_MAX_REQUESTS_SIZE", "1,120"};
+    const Case cases[] = {
+        {"network, none", {size}, {NetworkLineSettings{}, {}, {}, {}}, {size}, 100},
+        {"serial, none", {size}, {SerialLineSettings{}, {}, {}, {}}, {size}, 0},
+        {"network at 0", {size}, {NetworkLineSettings{}, {}, {}, {}, 0u}, {size, {"DEVICE_POLL_PERIOD", "0"}}, 0},
+        {"serial at 250", {size}, {SerialLineSettings{}, {}, {}, {}, 250u}, {size, {"DEVICE_POLL_PERIOD", "250"}},
+         250},
+        {"network at its default",
+         {{"DEVICE_POLL_PERIOD", "40"}, size},
+         {NetworkLineSettings{}, {}, {}, {}, 100u},
+         {size},
+         100},
+        {"kept when not given", {{"DEVICE_POLL_PERIOD", "40"}}, {SerialLineSettings{}, {}, {}, {}},
+         {{"DEVICE_POLL_PERIOD", "40"}}, 40},
+        {"not a number: the default", {{"DEVICE_POLL_PERIOD", "soon"}}, {NetworkLineSettings{}, {}, {}, {}},
+         {{"DEVICE_POLL_PERIOD", "soon"}}, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nltConfigDoc doc;
+        doc.parameters = c.before;
+        ASSERT_EQ(ApplyLineSettings(doc, c.settings), LineSettingsError::None);
+        EXPECT_EQ(doc.parameters, c.after);
+        const std::string path = test::TempDir() + "/period.nlt";
+        SaveDocument(path, doc);
+        nltConfigDoc loaded;
+        ASSERT_TRUE(LoadDocument(path, loaded));
+        EXPECT_EQ(loaded.parameters, c.after);
+        EXPECT_EQ(PollPeriod(loaded.parameters, loaded.device.connectionType), c.period);
     }
 }
 

@@ -434,3 +434,64 @@ TEST(Poller, TagThatVanishedFromTheDocumentRaisesTheMessage) {
     EXPECT_EQ(asked.front(), JobQuestion::Kind::PollerTagMissing);
     EXPECT_EQ(rig.Tag(1).status, kStatusGood);
 }
+
+// The poll period is the least time between the starts of two passes: over a
+// window the passes stay within what the period allows; at 0 the poller goes
+// as fast as the device answers, many times what the network default allows.
+TEST(Poller, PassesKeepThePollPeriod) {
+    struct Case {
+        const char* name;
+        std::vector<opcParameter> settings;
+        unsigned period;  // 0: as fast as the device answers
+    };
+    const Case cases[] = {
+        {"network default", {}, 100},
+        {"200 ms", {{"DEVICE_POLL_PERIOD", "200"}}, 200},
+        {"as fast as the device answers", {{"DEVICE_POLL_PERIOD", "0"}}, 0},
+    };
+    using Clock = std::chrono::steady_clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nltConfigDoc doc;
+        doc.tags = {Param(1, 10), Param(2, 40)};
+        doc.parameters = c.settings;
+        sim::DeviceSimulator device(doc);
+        const std::string where = device.StartTcp("127.0.0.1", 0, NetworkFraming::ModbusTcp);
+        doc.device.connectionType = kConnectionNetwork;
+        doc.device.ipAddress = "127.0.0.1";
+        doc.device.ipPort = static_cast<uint16_t>(std::stoi(where.substr(where.rfind(':') + 1)));
+        doc.device.responseTimeout = 1000;
+        auto job = PollerJob::Start(doc);
+        ASSERT_TRUE(WaitUntil([&] { return job->Passes() >= 2; }));
+        const uint64_t first = job->Passes();
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(1s);
+        const uint64_t passes = job->Passes() - first;
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        doc.Session().StopAndWait();
+        // Passes begun in the window: one at its start at most, then one per period.
+        const double networkDefaultMost = ms / 100 + 2;
+        if (c.period != 0)
+            EXPECT_LE(static_cast<double>(passes), ms / c.period + 2) << passes << " passes in " << ms << " ms";
+        else
+            EXPECT_GT(static_cast<double>(passes), 2 * networkDefaultMost) << passes << " passes in " << ms << " ms";
+        EXPECT_GE(passes, 1u);
+    }
+}
+
+// The wait between passes ends at once when the job is told to stop.
+TEST(Poller, StopEndsTheWaitBetweenPasses) {
+    nltConfigDoc doc;
+    doc.tags = {Param(1, 10)};
+    doc.parameters = {{"DEVICE_POLL_PERIOD", "3600000"}};
+    sim::DeviceSimulator device(doc);
+    const std::string where = device.StartTcp("127.0.0.1", 0, NetworkFraming::ModbusTcp);
+    doc.device.ipAddress = "127.0.0.1";
+    doc.device.ipPort = static_cast<uint16_t>(std::stoi(where.substr(where.rfind(':') + 1)));
+    auto job = PollerJob::Start(doc);
+    ASSERT_TRUE(WaitUntil([&] { return doc.Session().Snapshot().Counter(CounterGoodReplies) >= 1; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(job->Passes(), 1u);
+    doc.Session().RequestStop();
+    EXPECT_TRUE(WaitUntil([&] { return job->Finished(); }, 2s));
+}

@@ -512,6 +512,58 @@ TEST_F(AppTest, OutputPaneKeepsEveryLineInOrderPerThread) {
     EXPECT_TRUE(found);
 }
 
+// A queue that fills before the pane takes it drops its oldest lines, and the
+// batch says how many in one line before the lines kept.
+TEST_F(AppTest, OutputQueueDropsTheOldestBeyondItsLimitAndSaysHowMany) {
+    CMainFrame frame;
+    SetDebugLevel(7);
+    COutputBar* pane = frame.Output();
+    pane->SetQueueLimit(5);
+    std::thread worker([] {
+        for (int i = 0; i < 12; ++i) LogMessage(6, "line " + std::to_string(i));
+    });
+    worker.join();
+    EXPECT_EQ(pane->Pending(), 5u);
+    pane->Flush();
+    EXPECT_EQ(pane->Dropped(), 7u);
+    QStringList lines;
+    for (qsizetype i = 0; i < pane->Model()->LineCount(); ++i) lines << pane->Model()->Line(i);
+    EXPECT_EQ(lines, (QStringList{"WARNING: 7 log line(s) dropped: more came than the output pane could take",
+                                  "line 7", "line 8", "line 9", "line 10", "line 11"}));
+    // Nothing more dropped: no further notice.
+    LogMessage(6, "line 12");
+    pane->Flush();
+    EXPECT_EQ(pane->Model()->LineCount(), 7);
+    EXPECT_EQ(pane->Model()->Line(6), "line 12");
+}
+
+// The pane keeps its last lines, and the memory of the ones it let go is
+// given back: what it holds stays the same however many lines pass.
+TEST_F(AppTest, OutputPaneKeepsItsLastLinesInBoundedMemory) {
+    CMainFrame frame;
+    SetDebugLevel(7);
+    OutputModel* model = frame.Output()->Model();
+    model->SetMaxLines(3);
+    const std::string filler(100000, 'x');
+    for (int i = 0; i < 200; ++i) {
+        LogMessage(6, std::to_string(i) + " " + filler);
+        if (i % 7 == 0) frame.Output()->Flush();
+    }
+    frame.Output()->Flush();
+    ASSERT_EQ(model->LineCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(model->Line(i).startsWith(QString::number(197 + i) + " ")) << i;
+    EXPECT_EQ(frame.Output()->List()->currentIndex().row(), 2);
+    // 20 MB of text went through; the three lines kept span at most two 1 MB
+    // chunks, and one freed chunk is kept for reuse.
+    EXPECT_LT(model->BytesHeld(), (3u << 20) + 1024);
+    // A batch larger than the pane keeps its own last lines only.
+    for (int i = 0; i < 10; ++i) LogMessage(6, "short " + std::to_string(i));
+    frame.Output()->Flush();
+    ASSERT_EQ(model->LineCount(), 3);
+    EXPECT_EQ(model->Line(0), "short 7");
+    EXPECT_EQ(model->Line(2), "short 9");
+}
+
 }  // namespace
 }  // namespace nlt
 

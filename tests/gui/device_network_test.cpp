@@ -6,12 +6,14 @@
 #include <QTabWidget>
 
 #include <mutex>
+#include <optional>
 
 #include "app/device/connect_dialog.h"
 #include "app/device/network_page.h"
 #include "app/device/serial_page.h"
 #include "device_support.h"
 #include "model/nlt_file.h"
+#include "model/poll_period.h"
 #include "model/read_gap.h"
 
 namespace nlt {
@@ -166,6 +168,41 @@ TEST_F(NetworkPageTest, OkStoresTheAddressAndPollsTheDeviceOverTcp) {
         ASSERT_TRUE(WaitUntil([&] { return doc.FindTagById(101, tag) && tag.status == kStatusGood; }));
         EXPECT_EQ(tag.rawValue, 650);
         doc.Session().StopAndWait();
+    }
+}
+
+// "Период опроса, мс" shows the document's period; one at the default of a
+// kind of line follows the page, and OK stores what differs from the default.
+TEST_F(NetworkPageTest, PollPeriodFollowsThePageAndIsStored) {
+    nltConfigDoc served;
+    LoadSample(served);
+    sim::DeviceSimulator sim(served);
+    const std::string where = sim.StartTcp("127.0.0.1", 0, NetworkFraming::ModbusTcp);
+    struct Case {
+        int entered;  // -1: left as shown
+        std::optional<unsigned> stored;
+    };
+    for (const Case& c : {Case{-1, std::nullopt}, Case{250, 250u}, Case{0, 0u}}) {
+        SCOPED_TRACE(c.entered);
+        nltConfigDoc doc;
+        LoadSample(doc);  // a serial document without a period
+        dlgConnect sheet(doc, *settings);
+        EXPECT_EQ(sheet.PollPeriodBox()->value(), 0);
+        sheet.Pages()->setCurrentWidget(sheet.NetworkPage());
+        EXPECT_EQ(sheet.PollPeriodBox()->value(), 100);
+        sheet.Pages()->setCurrentWidget(sheet.SerialPage());
+        EXPECT_EQ(sheet.PollPeriodBox()->value(), 0);
+        sheet.Pages()->setCurrentWidget(sheet.NetworkPage());
+        ppNetwork* page = sheet.NetworkPage();
+        page->m_edAddress->setText("127.0.0.1");
+        page->m_edPort->setText(QString::fromStdString(where.substr(where.rfind(':') + 1)));
+        page->m_edDeviceNumber->setText("1");
+        if (c.entered >= 0) sheet.PollPeriodBox()->setValue(c.entered);
+        sheet.accept();
+        EXPECT_EQ(sheet.result(), QDialog::Accepted) << messages.messages.join("|").toStdString();
+        doc.Session().StopAndWait();
+        std::lock_guard lock(doc.Mutex());
+        EXPECT_EQ(PollPeriodSetting(doc.parameters), c.stored);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "modbus/poller.h"
 #include "model/document.h"
 #include "model/line_settings.h"
+#include "model/poll_period.h"
 #include "model/read_gap.h"
 #include "network_page.h"
 #include "ok_cancel_buttons.h"
@@ -79,11 +80,37 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
     gapRow->addWidget(new QLabel(QStringLiteral("регистров"), this));
     gapRow->addStretch(1);
 
+    // The least time between the starts of two passes through the requests.
+    m_spPollPeriod = new QSpinBox(this);
+    m_spPollPeriod->setRange(0, static_cast<int>(kMaxPollPeriodMs));
+    {
+        std::lock_guard lock(doc.Mutex());
+        m_spPollPeriod->setValue(static_cast<int>(PollPeriod(doc.parameters, device.connectionType)));
+    }
+    m_spPollPeriod->setToolTip(QStringLiteral("0: опрашивать так часто, как отвечает устройство"));
+    auto* periodLabel = new QLabel(QStringLiteral("Период опроса, мс"), this);
+    periodLabel->setBuddy(m_spPollPeriod);
+    auto* periodRow = new QHBoxLayout;
+    periodRow->addWidget(periodLabel);
+    periodRow->addWidget(m_spPollPeriod);
+    periodRow->addStretch(1);
+    m_periodOnNetwork = m_tabs->currentWidget() == m_pNetworkPage;
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        const bool network = m_tabs->currentWidget() == m_pNetworkPage;
+        if (network == m_periodOnNetwork) return;
+        const auto byDefault = [](bool onNetwork) {
+            return static_cast<int>(DefaultPollPeriod(onNetwork ? kConnectionNetwork : kConnectionSerial));
+        };
+        if (m_spPollPeriod->value() == byDefault(m_periodOnNetwork)) m_spPollPeriod->setValue(byDefault(network));
+        m_periodOnNetwork = network;
+    });
+
     QDialogButtonBox* buttons = OkCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addLayout(gapRow);
+    layout->addLayout(periodRow);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -130,7 +157,8 @@ bool dlgConnect::StoreSerial() {
                                   m_pSerialPage->StopBits()};
     const LineSettingsError error = ApplyLineSettings(
         m_pDoc, {line, static_cast<uint16_t>(m_pSerialPage->Timeout()),
-                 static_cast<uint8_t>(m_pSerialPage->DeviceNumber()), static_cast<unsigned>(m_spReadGap->value())});
+                 static_cast<uint8_t>(m_pSerialPage->DeviceNumber()), static_cast<unsigned>(m_spReadGap->value()),
+                 static_cast<unsigned>(m_spPollPeriod->value())});
     if (error == LineSettingsError::ComPort) {
         Prompts::Current().Message(this, ApplicationTitle(), ppSerial::PortOutOfRangeText(static_cast<unsigned>(port)));
         m_pSerialPage->m_cbPort->setFocus();
@@ -150,7 +178,8 @@ bool dlgConnect::StoreNetwork() {
     // The page checked every value.
     return ApplyLineSettings(m_pDoc, {line, static_cast<uint16_t>(m_pNetworkPage->Timeout()),
                                       static_cast<uint8_t>(m_pNetworkPage->DeviceNumber()),
-                                      static_cast<unsigned>(m_spReadGap->value())}) == LineSettingsError::None;
+                                      static_cast<unsigned>(m_spReadGap->value()),
+                                      static_cast<unsigned>(m_spPollPeriod->value())}) == LineSettingsError::None;
 }
 
 }  // namespace nlt

@@ -1,9 +1,9 @@
-// The connection sheet ("Подключение") with its serial and network pages and
-// the read gap. It opens on the page of the document's connection type with the
-// document's values. OK stores the settings of the page showing into the device
-// record (with the connection type that page stands for), the device number into
-// every parameter and the read gap into the document's named settings, then
-// starts the poller.
+// The connection sheet ("Подключение") with its serial and network pages, the
+// read gap and the poll period. It opens on the page of the document's
+// connection type with the document's values. OK stores the settings of the
+// page showing into the device record (with the connection type that page
+// stands for), the device number into every parameter and the read gap and the
+// poll period into the document's named settings, then starts the poller.
 #pragma once
 
 #include <QDialog>
@@ -33,6 +33,9 @@ public:
     QTabWidget* Pages() const { return m_tabs; }
     // "Читать через пропуски до N регистров": N, 0 to stop at every unused register.
     QSpinBox* ReadGapBox() const { return m_spReadGap; }
+    // "Период опроса, мс": the document's period; one left at the default of
+    // one kind of line follows to the other's when the page changes.
+    QSpinBox* PollPeriodBox() const { return m_spPollPeriod; }
 
     // The OK button: see the file comment. Stays open on a validation failure or
     // when no usable port is selected.
@@ -48,6 +51,8 @@ private:
     ppSerial* m_pSerialPage = nullptr;
     ppNetwork* m_pNetworkPage = nullptr;
     QSpinBox* m_spReadGap = nullptr;
+    QSpinBox* m_spPollPeriod = nullptr;
+    bool m_periodOnNetwork = false;  // the page the period box was last shown with
 };
 
 }  // namespace nlt

@@ -1,5 +1,6 @@
 #include "modbus/poller.h"
 
+#include <chrono>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -15,6 +16,7 @@
 #include "modbus/tag_write.h"
 #include "modbus/value_codec.h"
 #include "modbus/write_handover.h"
+#include "model/poll_period.h"
 #include "model/tag_index.h"
 #include "text/encoding.h"
 
@@ -69,6 +71,9 @@ private:
     void CountReply(DeviceCounters& c, ReplyOutcome outcome);
     // Logs once when the device stops answering and once when it answers again.
     void ReportLinkChange(uint8_t device);
+    // Waits until the poll period has passed since `passStart`, while the job
+    // goes on and no write is due (a write goes out at once).
+    void WaitForNextPass(std::chrono::steady_clock::time_point passStart);
 
     PollerJob& job_;
     nltConfigDoc& doc_;
@@ -87,6 +92,7 @@ private:
     uint32_t silentRun_ = 0;    // failures in a row when the link went down; 0 when no change is due
     bool linkBack_ = false;     // an answer came after the "no answer" line
     ReplyBuffer reply_{};
+    std::chrono::milliseconds period_{0};
 };
 
 int PollerRun::Run() {
@@ -100,6 +106,13 @@ int PollerRun::Run() {
     context_ = MakeFrameLogContext(device);
     line_ = MakeLink(device, job_.options_.line);
     modbusTcp_ = UsesNetwork(device, job_.options_.line) && device.networkFraming == NetworkFraming::ModbusTcp;
+    {
+        std::lock_guard lock(doc_.Mutex());
+        period_ = std::chrono::milliseconds(
+            PollPeriodSetting(doc_.parameters)
+                .value_or(DefaultPollPeriod(UsesNetwork(device, job_.options_.line) ? kConnectionNetwork
+                                                                                 : kConnectionSerial)));
+    }
 
     const LinkError openError = line_->Open();
     doc_.Session().Update([&](SessionLive& live) {
@@ -121,6 +134,7 @@ int PollerRun::Run() {
     LogPlannedRequests(deviceName_, requests_);
 
     const uint64_t maxPasses = job_.options_.maxPasses;
+    std::chrono::steady_clock::time_point passStart;
     while (Active()) {
         if (maxPasses != 0 && (requests_.empty() || job_.passes_ >= maxPasses)) break;
         if (requests_.empty()) {
@@ -128,6 +142,11 @@ int PollerRun::Run() {
             SleepWhile(kIdleSliceMs, [this] { return Active(); });
             continue;
         }
+        if (job_.passes_ > 0) {
+            WaitForNextPass(passStart);
+            if (!Active()) break;
+        }
+        passStart = std::chrono::steady_clock::now();
         ++job_.passes_;
         for (size_t k = 0; k < requests_.size(); ++k) {
             if (!Active()) break;
@@ -140,6 +159,14 @@ int PollerRun::Run() {
     }
     Finish();
     return 0;
+}
+
+void PollerRun::WaitForNextPass(std::chrono::steady_clock::time_point passStart) {
+    using namespace std::chrono;
+    const auto left = ceil<milliseconds>(passStart + period_ - steady_clock::now());
+    if (left.count() <= 0) return;
+    SleepWhile(static_cast<unsigned>(left.count()),
+               [this] { return Active() && !doc_.Session().Snapshot().WriteQueued(); });
 }
 
 void PollerRun::Finish() {

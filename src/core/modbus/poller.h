@@ -1,6 +1,7 @@
 // The device poller: one worker thread per document that opens the document's
 // port, plans the read requests once and cycles through them while the
-// document's session keeps going, storing register contents into the tags and
+// document's session keeps going (a pass starting at most once per poll
+// period, model/poll_period.h), storing register contents into the tags and
 // keeping the session's counters and link state. A single write queued in the
 // session's mailbox (write_handover.h) is sent in place of the next step.
 #pragma once

@@ -4,6 +4,7 @@
 
 #include "model/document.h"
 #include "model/nlt_file.h"
+#include "model/poll_period.h"
 #include "model/read_gap.h"
 #include "text/encoding.h"
 
@@ -55,6 +56,7 @@ const char* LineSettingsErrorText(LineSettingsError error) {
         case LineSettingsError::Host: return "the host is empty";
         case LineSettingsError::Port: return "the network port must be 1-65535";
         case LineSettingsError::ReadGap: return "the read gap must be 0-125";
+        case LineSettingsError::PollPeriod: return "the poll period must be 0-3600000 ms";
     }
     return "";
 }
@@ -63,6 +65,8 @@ LineSettingsError ApplyLineSettings(nltConfigDoc& doc, const LineSettings& setti
     LineSettingsError error = std::visit([](const auto& line) { return Check(line); }, settings.line);
     if (error == LineSettingsError::None && settings.readGap && *settings.readGap > kMaxReadGap)
         error = LineSettingsError::ReadGap;
+    if (error == LineSettingsError::None && settings.pollPeriod && *settings.pollPeriod > kMaxPollPeriodMs)
+        error = LineSettingsError::PollPeriod;
     if (error != LineSettingsError::None) return error;
 
     std::lock_guard lock(doc.Mutex());
@@ -72,6 +76,7 @@ LineSettingsError ApplyLineSettings(nltConfigDoc& doc, const LineSettings& setti
         for (opcTagInfo& tag : doc.tags) tag.deviceAddress = *settings.deviceNumber;
     }
     if (settings.readGap) SetReadGapSetting(doc.parameters, *settings.readGap);
+    if (settings.pollPeriod) SetPollPeriodSetting(doc.parameters, *settings.pollPeriod, doc.device.connectionType);
     return LineSettingsError::None;
 }
 

@@ -1,7 +1,7 @@
 // How a document's device is reached, written into the document in one step:
 // the line settings into the device record with the connection type they
-// stand for, the device number into every tag, the framing and the read gap
-// into the named settings. The connection sheet, the scan dialog's "Применить"
+// stand for, the device number into every tag, the framing, the read gap and
+// the poll period into the named settings. The connection sheet, the scan dialog's "Применить"
 // and the command line's line flags all go through here.
 #pragma once
 
@@ -40,6 +40,8 @@ struct LineSettings {
     std::optional<uint16_t> responseTimeout;  // milliseconds
     std::optional<uint8_t> deviceNumber;      // every tag's deviceAddress
     std::optional<unsigned> readGap;          // 0..kMaxReadGap (model/read_gap.h)
+    // 0..kMaxPollPeriodMs (model/poll_period.h); the default of the line's kind removes the setting
+    std::optional<unsigned> pollPeriod{};
 };
 
 enum class LineSettingsError {
@@ -51,6 +53,7 @@ enum class LineSettingsError {
     Host,      // empty
     Port,      // 0
     ReadGap,   // above kMaxReadGap
+    PollPeriod,  // above kMaxPollPeriodMs
 };
 
 // "the port number must be 1-255", ...; empty for None.
