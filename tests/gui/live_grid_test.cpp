@@ -153,8 +153,9 @@ TEST(LiveGridTest, EachTickShowsWhatThePollerChangedAndIdleTicksAreSkipped) {
 
     script.AllowExchanges(5);
     ASSERT_TRUE(WaitUntil([&] { return doc.Session().Job() == SessionJob::None; }));
-    // The last read finds what the read-back stored already.
-    EXPECT_EQ(model.RefreshIfChanged(), 0);
+    // The last read finds the value the read-back stored, and renews the time
+    // of the last good read.
+    EXPECT_EQ(model.RefreshIfChanged(), 1);
     EXPECT_EQ(cell.data().toString(), "70");
     tickIsSkipped();
     doc.Session().StopAndWait();
