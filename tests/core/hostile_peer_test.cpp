@@ -2,6 +2,7 @@
 // after its time-out, a time-out of 0 against a silent device, a stop during a
 // long wait, and a peer that never stops sending. Each device is played by the
 // test, on a pseudo-terminal or on the loopback.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -330,10 +331,13 @@ TEST(HostilePeer, FloodIsDroppedCheaply) {
         } else {
             pty = std::make_unique<test::PtyPair>();
             ASSERT_TRUE(pty->ok());
+            // Never blocked in a write: once the link stops reading, a full
+            // line would otherwise keep the babbler from seeing `done`.
+            ::fcntl(pty->Master(), F_SETFL, ::fcntl(pty->Master(), F_GETFL) | O_NONBLOCK);
             babbler = std::thread([&] {
                 const Bytes junk(256, 0x55);
                 while (!done) {
-                    pty->Write(junk);
+                    [[maybe_unused]] const ssize_t n = ::write(pty->Master(), junk.data(), junk.size());
                     pty->Drain(milliseconds(1));
                 }
             });
