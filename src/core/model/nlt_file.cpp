@@ -172,6 +172,41 @@ bool SetNamedSetting(std::vector<opcParameter>& settings, const std::string& nam
     return true;
 }
 
+bool RemoveNamedSetting(std::vector<opcParameter>& settings, const std::string& name) {
+    return std::erase_if(settings, [&](const opcParameter& p) { return p.name == name; }) != 0;
+}
+
+namespace {
+
+std::optional<unsigned> ParseNumber(const std::string& text, unsigned max) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::nullopt;
+    const size_t end = text.find_last_not_of(" \t") + 1;
+    unsigned value = 0;
+    for (size_t i = first; i < end; ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+        if (value > max) return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<unsigned> NamedNumberSetting(const std::vector<opcParameter>& settings, const char* name, unsigned max) {
+    std::optional<unsigned> found;
+    for (const opcParameter& p : settings) {
+        if (p.name != name) continue;
+        if (auto v = ParseNumber(p.value, max)) {
+            found = v;
+        } else {
+            LogMessage(LogWarning, std::string("WARNING: setting ") + name + " \"" + Cp1251ToUtf8(p.value) +
+                                       "\" ignored: expected a number from 0 to " + std::to_string(max));
+        }
+    }
+    return found;
+}
+
 void SetNetworkFraming(nltConfigDoc& doc, NetworkFraming framing) {
     doc.device.networkFraming = framing;
     SetNamedSetting(doc.parameters, kNetworkFramingSetting,

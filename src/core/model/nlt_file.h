@@ -58,6 +58,11 @@ void ApplyDeviceSetting(const opcParameter& setting, opcDeviceInfo& device);
 // Gives the last setting called `name` the value `value`, or appends one when
 // there is none. Returns true when the settings changed.
 bool SetNamedSetting(std::vector<opcParameter>& settings, const std::string& name, const std::string& value);
+// Removes every setting called `name`; true when there was one.
+bool RemoveNamedSetting(std::vector<opcParameter>& settings, const std::string& name);
+// The last setting called `name` that holds a whole number from 0 to `max`
+// (blanks around it allowed); a level-2 line for each one that does not.
+std::optional<unsigned> NamedNumberSetting(const std::vector<opcParameter>& settings, const char* name, unsigned max);
 
 // Sets doc.device.networkFraming and records it in the document's settings:
 // the last "DEVICE_NETWORK_FRAMING" setting is changed, or one is appended.
