@@ -74,6 +74,28 @@ TEST_F(UploadTest, ShowsTheCountThenUploadsEveryWritableParameterOnce) {
     EXPECT_TRUE(messages.messages.isEmpty());
 }
 
+// A parameter the device does not hold as written after the upload is listed
+// with what was written and what the device holds, as the grid shows them.
+TEST_F(UploadTest, ReadBackListsWhatTheDeviceDoesNotHold) {
+    SimulatedDevice device;
+    device.MapInto(*settings);
+    {
+        // "Коэффициент усиления" written over "Режим работы", which is
+        // written first and so reads back as the other's value.
+        std::lock_guard lock(doc.Mutex());
+        for (opcTagInfo& t : doc.tags)
+            if (t.id == 204) t.writeAddress = 18;
+    }
+    dlgUploadParameters dialog(doc, *settings);
+    dialog.show();
+    EXPECT_FALSE(dialog.VerifiedLabel()->isVisibleTo(&dialog));
+    dialog.UploadButton()->click();
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
+    EXPECT_EQ(dialog.VerifiedLabel()->text(), "Проверено: 3 из 4");
+    EXPECT_TRUE(dialog.DifferencesLabel()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.DifferencesLabel()->text(), "Режим работы: записано 1, в устройстве 150");
+}
+
 TEST_F(UploadTest, NoAnswerAtTheQuestionStopsTheRun) {
     sim::SimulatorOptions options;
     options.faults = {sim::FaultSpec::Parse("silence:1")};

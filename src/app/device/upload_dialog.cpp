@@ -6,7 +6,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QColor>
 #include <QLabel>
+#include <QPalette>
 #include <QMetaObject>
 #include <QPointer>
 #include <QProgressBar>
@@ -79,6 +81,12 @@ dlgUploadParameters::dlgUploadParameters(nltConfigDoc& doc, QSettings& settings,
     m_lblDifferences = new QLabel(this);
     m_lblDifferences->setTextFormat(Qt::PlainText);
     m_lblDifferences->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    {
+        // The parameters the device does not hold as written stand out.
+        QPalette palette = m_lblDifferences->palette();
+        palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+        m_lblDifferences->setPalette(palette);
+    }
     m_lblDifferences->hide();
     m_lblStatus = new QLabel(PromptText(), this);
     m_lblStatus->setAlignment(Qt::AlignCenter);
