@@ -7,6 +7,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QImageReader>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -17,10 +18,10 @@
 #include <QWidgetAction>
 #include <algorithm>
 
+#include "command_registry.h"
 #include "commands.h"
 #include "customize/command_keys.h"
 #include "customize/customize_dialog.h"
-#include "main_window.h"
 #include "prompts.h"
 
 namespace nlt {
@@ -74,14 +75,14 @@ struct ToolbarCustomizer::Bar {
     QWidgetAction* customize = nullptr;           // the drop-down at the end
 };
 
-ToolbarCustomizer::ToolbarCustomizer(CMainFrame& frame, QToolBar* standard, QToolBar* device)
-    : QObject(&frame), frame_(frame) {
+ToolbarCustomizer::ToolbarCustomizer(CommandRegistry& commands, QToolBar* standard, QToolBar* device)
+    : QObject(&commands.Window()), commands_(commands), window_(commands.Window()) {
     userImages_ = LoadUserImages(QDir::current().filePath(QStringLiteral("UserImages.bmp")));
     Adopt(standard, QStringLiteral("Standard"), 128, 0);
     Adopt(device, QStringLiteral("DeviceCommands"), 165, 0);
     Restore();
-    keys_ = new CommandKeys(frame_, this);
-    frame_.SetCommandHandler(cmd::Customize, [this] { ShowDialog(); });
+    keys_ = new CommandKeys(commands_, this);
+    commands_.SetCommandHandler(cmd::Customize, [this] { ShowDialog(); });
 }
 
 ToolbarCustomizer::~ToolbarCustomizer() {
@@ -122,11 +123,11 @@ ToolbarCustomizer::Bar& ToolbarCustomizer::Adopt(QToolBar* toolbar, const QStrin
 }
 
 QToolBar* ToolbarCustomizer::MakeToolbar(const QString& name, const QString& key) {
-    auto* toolbar = new QToolBar(name, &frame_);
+    auto* toolbar = new QToolBar(name, &window_);
     toolbar->setObjectName(key);
     toolbar->setIconSize(QSize(16, 16));
     toolbar->setAllowedAreas(Qt::AllToolBarAreas);
-    frame_.addToolBar(Qt::TopToolBarArea, toolbar);
+    window_.addToolBar(Qt::TopToolBarArea, toolbar);
     return toolbar;
 }
 
@@ -182,7 +183,7 @@ void ToolbarCustomizer::Rebuild(Bar& bar) {
             a = new QAction(toolbar);
             a->setSeparator(true);
             bar.owned.push_back(a);
-        } else if (QAction* command = frame_.Action(b.command); command == nullptr) {
+        } else if (QAction* command = commands_.Action(b.command); command == nullptr) {
             continue;
         } else if (bar.userId != 0 && b.image >= 0 && b.image < userImages_.size()) {
             // The same command under a picture of the user's: a button of its
@@ -216,7 +217,7 @@ QToolBar* ToolbarCustomizer::NewUserBar(const QString& name) {
     int id = kFirstUserBar;
     while (id <= kLastUserBar && UserBar(id) != nullptr) ++id;
     if (id > kLastUserBar) {
-        Prompts::Current().Message(dialog_ ? static_cast<QWidget*>(dialog_.data()) : &frame_, kTitle,
+        Prompts::Current().Message(dialog_ ? static_cast<QWidget*>(dialog_.data()) : &window_, kTitle,
                                    QStringLiteral("No more toolbars can be made: %1 user-defined toolbars is the most.")
                                        .arg(kLastUserBar - kFirstUserBar + 1));
         return nullptr;
@@ -239,7 +240,7 @@ bool ToolbarCustomizer::RenameUserBar(QToolBar* toolbar, const QString& name) {
 bool ToolbarCustomizer::DeleteUserBar(QToolBar* toolbar) {
     auto it = std::find_if(bars_.begin(), bars_.end(), [toolbar](const auto& b) { return b->toolbar == toolbar; });
     if (it == bars_.end() || (*it)->userId == 0) return false;
-    frame_.removeToolBar(toolbar);
+    window_.removeToolBar(toolbar);
     bars_.erase(it);
     delete toolbar;
     emit barsChanged();
@@ -271,7 +272,7 @@ void ToolbarCustomizer::FillCustomizeMenu(Bar& bar, QMenu* menu) {
     };
     for (size_t i = 0; i < bar.buttons.size(); ++i) {
         const Button& b = bar.buttons[i];
-        if (b.command == 0 || frame_.Action(b.command) == nullptr) continue;
+        if (b.command == 0 || commands_.Action(b.command) == nullptr) continue;
         QAction* a = buttons->addAction(CommandIcon(b.command), CommandName(b.command));
         a->setCheckable(true);
         a->setChecked(!b.hidden);
@@ -289,7 +290,7 @@ void ToolbarCustomizer::FillCustomizeMenu(Bar& bar, QMenu* menu) {
         const std::vector<Button> defaults = DefaultButtons(bar.resource);
         for (size_t d = 0; d < defaults.size(); ++d) {
             const int command = defaults[d].command;
-            if (command == 0 || frame_.Action(command) == nullptr) continue;
+            if (command == 0 || commands_.Action(command) == nullptr) continue;
             if (std::any_of(bar.buttons.begin(), bar.buttons.end(),
                             [command](const Button& b) { return b.command == command; }))
                 continue;
@@ -316,7 +317,7 @@ void ToolbarCustomizer::FillCustomizeMenu(Bar& bar, QMenu* menu) {
                     });
                 });
     }
-    menu->addAction(frame_.Action(cmd::Customize));
+    menu->addAction(commands_.Action(cmd::Customize));
 }
 
 // ---------------------------------------------------------------- dragging buttons
@@ -514,14 +515,14 @@ QList<QIcon> ToolbarCustomizer::LoadUserImages(const QString& path) {
 
 // ---------------------------------------------------------------- commands
 
-bool ToolbarCustomizer::KnownCommand(int command) const { return frame_.Action(command) != nullptr; }
+bool ToolbarCustomizer::KnownCommand(int command) const { return commands_.Action(command) != nullptr; }
 
-std::vector<CommandCategory> ToolbarCustomizer::Categories() const { return CommandCategories(frame_); }
+std::vector<CommandCategory> ToolbarCustomizer::Categories() const { return CommandCategories(commands_); }
 
-QString ToolbarCustomizer::CommandName(int command) const { return nlt::CommandName(frame_, command); }
+QString ToolbarCustomizer::CommandName(int command) const { return nlt::CommandName(commands_, command); }
 
 QIcon ToolbarCustomizer::CommandIcon(int command) const {
-    QAction* a = frame_.Action(command);
+    QAction* a = commands_.Action(command);
     return a != nullptr ? a->icon() : QIcon();
 }
 
@@ -533,7 +534,7 @@ CustomizeDialog* ToolbarCustomizer::Dialog() const { return dialog_.data(); }
 
 void ToolbarCustomizer::ShowDialog(int page) {
     if (!dialog_) {
-        dialog_ = new CustomizeDialog(*this, &frame_);
+        dialog_ = new CustomizeDialog(*this, &window_);
         dialog_->setAttribute(Qt::WA_DeleteOnClose);
     }
     dialog_->ShowPage(page);

@@ -22,6 +22,7 @@
 class QAction;
 class QDrag;
 class QDropEvent;
+class QMainWindow;
 class QMenu;
 class QMimeData;
 class QToolBar;
@@ -29,7 +30,7 @@ class QToolButton;
 
 namespace nlt {
 
-class CMainFrame;
+class CommandRegistry;
 class CommandKeys;
 class CustomizeDialog;
 
@@ -52,10 +53,10 @@ public:
         bool operator==(const Button&) const = default;
     };
 
-    // Takes over the frame's two built-in toolbars (resources 128 and 165),
+    // Takes over the window's two built-in toolbars (resources 128 and 165),
     // reads the user images of the working directory and restores the saved
     // toolbars and keys. Installs the Customize command.
-    ToolbarCustomizer(CMainFrame& frame, QToolBar* standard, QToolBar* device);
+    ToolbarCustomizer(CommandRegistry& commands, QToolBar* standard, QToolBar* device);
     ~ToolbarCustomizer() override;
 
     // --- toolbars, built-in first, then the user's in the order made
@@ -129,7 +130,8 @@ private:
     void StartDrag(Bar& source, int index);
     bool KnownCommand(int command) const;
 
-    CMainFrame& frame_;
+    CommandRegistry& commands_;
+    QMainWindow& window_;  // the window that shows the toolbars
     std::vector<std::unique_ptr<Bar>> bars_;
     QList<QIcon> userImages_;
     CommandKeys* keys_ = nullptr;
