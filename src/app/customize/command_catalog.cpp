@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <functional>
 
+#include "command_registry.h"
 #include "commands.h"
-#include "main_window.h"
 
 namespace nlt {
 
-std::vector<CommandCategory> CommandCategories(const CMainFrame& frame) {
+std::vector<CommandCategory> CommandCategories(const CommandRegistry& commands) {
     std::vector<CommandCategory> categories;
     std::vector<int> listed;
     std::function<void(const std::vector<MenuEntry>&, std::vector<int>&)> collect =
@@ -19,7 +19,7 @@ std::vector<CommandCategory> CommandCategories(const CMainFrame& frame) {
                     collect(e.items, into);
                     continue;
                 }
-                if (e.id == 0 || e.id == cmd::RecentFileFirst || e.id == cmd::ToolbarList || frame.Action(e.id) == nullptr)
+                if (e.id == 0 || e.id == cmd::RecentFileFirst || e.id == cmd::ToolbarList || commands.Action(e.id) == nullptr)
                     continue;
                 if (std::find(listed.begin(), listed.end(), e.id) != listed.end()) continue;
                 listed.push_back(e.id);
@@ -41,7 +41,7 @@ std::vector<CommandCategory> CommandCategories(const CMainFrame& frame) {
     categories.erase(std::remove_if(categories.begin(), categories.end(), [](const CommandCategory& c) { return c.commands.empty(); }),
                      categories.end());
     CommandCategory other{QStringLiteral("Other"), {}};
-    CommandCategory all{QStringLiteral("All Commands"), AllCommands(frame)};
+    CommandCategory all{QStringLiteral("All Commands"), AllCommands(commands)};
     for (int id : all.commands)
         if (std::find(listed.begin(), listed.end(), id) == listed.end()) other.commands.push_back(id);
     if (!other.commands.empty()) categories.push_back(std::move(other));
@@ -49,18 +49,10 @@ std::vector<CommandCategory> CommandCategories(const CMainFrame& frame) {
     return categories;
 }
 
-std::vector<int> AllCommands(const CMainFrame& frame) {
-    std::vector<int> ids;
-    for (QAction* a : frame.actions()) {
-        bool ok = false;
-        const int id = a->data().toInt(&ok);
-        if (ok && frame.Action(id) == a) ids.push_back(id);
-    }
-    return ids;
-}
+std::vector<int> AllCommands(const CommandRegistry& commands) { return commands.Ids(); }
 
-QString CommandName(const CMainFrame& frame, int command) {
-    const Command* c = frame.FindCommand(command);
+QString CommandName(const CommandRegistry& commands, int command) {
+    const Command* c = commands.FindCommand(command);
     if (c == nullptr) return QString::number(command);
     QString name = c->text.section(QLatin1Char('\t'), 0, 0);
     name.remove(QLatin1Char('&'));

@@ -1,4 +1,4 @@
-// The commands of the main window's table as the customisation pages show
+// The commands of the registry as the customisation pages show
 // them: by menu category, with names free of accelerator marks.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 namespace nlt {
 
-class CMainFrame;
+class CommandRegistry;
 
 struct CommandCategory {
     QString name;
@@ -15,11 +15,11 @@ struct CommandCategory {
 };
 
 // Every command of the table, in table order.
-std::vector<int> AllCommands(const CMainFrame& frame);
+std::vector<int> AllCommands(const CommandRegistry& commands);
 // The menus' popups (their commands in menu order, each command once), then
 // "Other" for the commands of no menu, then "All Commands".
-std::vector<CommandCategory> CommandCategories(const CMainFrame& frame);
+std::vector<CommandCategory> CommandCategories(const CommandRegistry& commands);
 // The command's menu text without "&" and shortcut text, else its tooltip.
-QString CommandName(const CMainFrame& frame, int command);
+QString CommandName(const CommandRegistry& commands, int command);
 
 }  // namespace nlt

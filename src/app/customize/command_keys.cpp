@@ -1,10 +1,11 @@
 #include "customize/command_keys.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QSettings>
 
+#include "command_registry.h"
 #include "customize/command_catalog.h"
-#include "main_window.h"
 #include "prompts.h"
 
 namespace nlt {
@@ -13,32 +14,32 @@ namespace {
 const QString kKeysGroup = QStringLiteral("Settings/Keyboard");
 }  // namespace
 
-CommandKeys::CommandKeys(CMainFrame& frame, QObject* parent) : QObject(parent), frame_(frame) { Restore(); }
+CommandKeys::CommandKeys(CommandRegistry& commands, QObject* parent) : QObject(parent), commands_(commands) { Restore(); }
 
 QList<QKeySequence> CommandKeys::Keys(int command) const {
-    QAction* a = frame_.Action(command);
+    QAction* a = commands_.Action(command);
     return a != nullptr ? a->shortcuts() : QList<QKeySequence>{};
 }
 
 QList<QKeySequence> CommandKeys::DefaultKeys(int command) const {
-    const Command* c = frame_.FindCommand(command);
+    const Command* c = commands_.FindCommand(command);
     return c != nullptr ? c->keys : QList<QKeySequence>{};
 }
 
 int CommandKeys::CommandWithKey(const QKeySequence& key) const {
-    for (int id : AllCommands(frame_))
+    for (int id : AllCommands(commands_))
         if (Keys(id).contains(key)) return id;
     return 0;
 }
 
 bool CommandKeys::AssignKey(int command, const QKeySequence& key, QWidget* parent) {
-    if (frame_.Action(command) == nullptr || key.isEmpty()) return false;
+    if (commands_.Action(command) == nullptr || key.isEmpty()) return false;
     const int holder = CommandWithKey(key);
     if (holder == command) return true;
     if (holder != 0) {
-        Prompts::Current().Message(parent != nullptr ? parent : &frame_, QStringLiteral("Customize"),
+        Prompts::Current().Message(parent != nullptr ? parent : &commands_.Window(), QStringLiteral("Customize"),
                                    QStringLiteral("%1 is already assigned to the command \"%2\".")
-                                       .arg(key.toString(QKeySequence::NativeText), CommandName(frame_, holder)));
+                                       .arg(key.toString(QKeySequence::NativeText), CommandName(commands_, holder)));
         return false;
     }
     QList<QKeySequence> keys = Keys(command);
@@ -53,12 +54,12 @@ void CommandKeys::RemoveKey(int command, const QKeySequence& key) {
 }
 
 void CommandKeys::ResetKeys() {
-    for (int id : AllCommands(frame_)) ApplyKeys(id, DefaultKeys(id));
+    for (int id : AllCommands(commands_)) ApplyKeys(id, DefaultKeys(id));
 }
 
 void CommandKeys::ApplyKeys(int command, const QList<QKeySequence>& keys) {
-    QAction* a = frame_.Action(command);
-    const Command* c = frame_.FindCommand(command);
+    QAction* a = commands_.Action(command);
+    const Command* c = commands_.FindCommand(command);
     if (a == nullptr || c == nullptr) return;
     a->setShortcuts(keys);
     // The menu item names the first key, as the table's text does.
@@ -78,7 +79,7 @@ void CommandKeys::Restore() {
     for (const QString& name : settings.childKeys()) {
         bool ok = false;
         const int id = name.toInt(&ok);
-        if (!ok || frame_.Action(id) == nullptr) continue;
+        if (!ok || commands_.Action(id) == nullptr) continue;
         QList<QKeySequence> keys;
         for (const QKeySequence& k :
              QKeySequence::listFromString(settings.value(name).toString(), QKeySequence::PortableText)) {
@@ -104,7 +105,7 @@ void CommandKeys::Restore() {
 void CommandKeys::Save() const {
     QSettings settings;
     settings.remove(kKeysGroup);
-    for (int id : AllCommands(frame_)) {
+    for (int id : AllCommands(commands_)) {
         const QList<QKeySequence> keys = Keys(id);
         if (keys != DefaultKeys(id))
             settings.setValue(kKeysGroup + QLatin1Char('/') + QString::number(id),

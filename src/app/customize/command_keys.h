@@ -13,14 +13,14 @@ class QWidget;
 
 namespace nlt {
 
-class CMainFrame;
+class CommandRegistry;
 
 class CommandKeys : public QObject {
     Q_OBJECT
 
 public:
-    // Applies the saved keys to the frame's actions.
-    explicit CommandKeys(CMainFrame& frame, QObject* parent = nullptr);
+    // Applies the saved keys to the registry's actions.
+    explicit CommandKeys(CommandRegistry& commands, QObject* parent = nullptr);
 
     // The command's keys now, and its keys in the command table.
     QList<QKeySequence> Keys(int command) const;
@@ -42,7 +42,7 @@ private:
     void Restore();
     void ApplyKeys(int command, const QList<QKeySequence>& keys);
 
-    CMainFrame& frame_;
+    CommandRegistry& commands_;
 };
 
 }  // namespace nlt

@@ -1,15 +1,10 @@
 #include "customize/toolbar_customizer.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QDataStream>
 #include <QDir>
-#include <QDrag>
-#include <QDropEvent>
 #include <QImageReader>
+#include <QMainWindow>
 #include <QMenu>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QSettings>
 #include <QToolBar>
@@ -17,10 +12,10 @@
 #include <QWidgetAction>
 #include <algorithm>
 
+#include "command_registry.h"
 #include "commands.h"
 #include "customize/command_keys.h"
 #include "customize/customize_dialog.h"
-#include "main_window.h"
 #include "prompts.h"
 
 namespace nlt {
@@ -28,37 +23,15 @@ namespace nlt {
 namespace {
 
 const QString kBarsGroup = QStringLiteral("Settings/Toolbars");
-const QString kUserBarsKey = QStringLiteral("Settings/Toolbars/User");
 const QString kTitle = QStringLiteral("Customize");
 
-QString UserBarKey(int id) { return QStringLiteral("User%1").arg(id); }
-
-// The settings group of one toolbar.
-QString BarPrefix(const QString& key) { return kBarsGroup + QLatin1Char('/') + key; }
+QString UserBarKey(int id) { return UserToolbarKey(id); }
 
 // The buttons of a built-in toolbar's layout, all shown; none for a user toolbar.
 std::vector<ToolbarCustomizer::Button> DefaultButtons(int resource) {
     std::vector<ToolbarCustomizer::Button> buttons;
     for (int id : ToolbarLayout(resource)) buttons.push_back({id, -1, false});
     return buttons;
-}
-
-// A button dragged from a toolbar moves; a command or image dragged from the
-// dialog's lists is copied and stays listed.
-Qt::DropAction DropActionFor(Qt::DropActions possible) {
-    return (possible & Qt::MoveAction) ? Qt::MoveAction : Qt::CopyAction;
-}
-
-// Buttons as "57600,57603h,0,32860:2": h marks a hidden button, :N a user image.
-QString EncodeButtons(const std::vector<ToolbarCustomizer::Button>& buttons) {
-    QStringList parts;
-    for (const auto& b : buttons) {
-        QString p = QString::number(b.command);
-        if (b.image >= 0) p += QStringLiteral(":%1").arg(b.image);
-        if (b.hidden) p += QLatin1Char('h');
-        parts << p;
-    }
-    return parts.join(QLatin1Char(','));
 }
 
 }  // namespace
@@ -74,14 +47,15 @@ struct ToolbarCustomizer::Bar {
     QWidgetAction* customize = nullptr;           // the drop-down at the end
 };
 
-ToolbarCustomizer::ToolbarCustomizer(CMainFrame& frame, QToolBar* standard, QToolBar* device)
-    : QObject(&frame), frame_(frame) {
+ToolbarCustomizer::ToolbarCustomizer(CommandRegistry& commands, QToolBar* standard, QToolBar* device)
+    : QObject(&commands.Window()), commands_(commands), window_(commands.Window()) {
+    drag_ = new ToolbarDragController(*this);
     userImages_ = LoadUserImages(QDir::current().filePath(QStringLiteral("UserImages.bmp")));
     Adopt(standard, QStringLiteral("Standard"), 128, 0);
     Adopt(device, QStringLiteral("DeviceCommands"), 165, 0);
     Restore();
-    keys_ = new CommandKeys(frame_, this);
-    frame_.SetCommandHandler(cmd::Customize, [this] { ShowDialog(); });
+    keys_ = new CommandKeys(commands_, this);
+    commands_.SetCommandHandler(cmd::Customize, [this] { ShowDialog(); });
 }
 
 ToolbarCustomizer::~ToolbarCustomizer() {
@@ -99,7 +73,7 @@ ToolbarCustomizer::Bar& ToolbarCustomizer::Adopt(QToolBar* toolbar, const QStrin
     toolbar->setObjectName(key);
     bar->buttons = DefaultButtons(resource);
     toolbar->setAcceptDrops(true);
-    toolbar->installEventFilter(this);
+    drag_->Watch(toolbar);
 
     auto* button = new QToolButton;
     button->setObjectName(QStringLiteral("CustomizeButton"));
@@ -122,11 +96,11 @@ ToolbarCustomizer::Bar& ToolbarCustomizer::Adopt(QToolBar* toolbar, const QStrin
 }
 
 QToolBar* ToolbarCustomizer::MakeToolbar(const QString& name, const QString& key) {
-    auto* toolbar = new QToolBar(name, &frame_);
+    auto* toolbar = new QToolBar(name, &window_);
     toolbar->setObjectName(key);
     toolbar->setIconSize(QSize(16, 16));
     toolbar->setAllowedAreas(Qt::AllToolBarAreas);
-    frame_.addToolBar(Qt::TopToolBarArea, toolbar);
+    window_.addToolBar(Qt::TopToolBarArea, toolbar);
     return toolbar;
 }
 
@@ -153,6 +127,16 @@ QToolBar* ToolbarCustomizer::UserBar(int id) const { return id != 0 ? FindBar(Us
 int ToolbarCustomizer::UserBarId(const QToolBar* toolbar) const {
     const Bar* b = Find(toolbar);
     return b != nullptr ? b->userId : 0;
+}
+
+QString ToolbarCustomizer::BarKey(const QToolBar* toolbar) const {
+    const Bar* b = Find(toolbar);
+    return b != nullptr ? b->key : QString();
+}
+
+std::vector<std::pair<int, QAction*>> ToolbarCustomizer::ShownButtons(const QToolBar* toolbar) const {
+    const Bar* b = Find(toolbar);
+    return b != nullptr ? b->shown : std::vector<std::pair<int, QAction*>>{};
 }
 
 std::vector<ToolbarCustomizer::Button> ToolbarCustomizer::Buttons(const QToolBar* toolbar) const {
@@ -182,7 +166,7 @@ void ToolbarCustomizer::Rebuild(Bar& bar) {
             a = new QAction(toolbar);
             a->setSeparator(true);
             bar.owned.push_back(a);
-        } else if (QAction* command = frame_.Action(b.command); command == nullptr) {
+        } else if (QAction* command = commands_.Action(b.command); command == nullptr) {
             continue;
         } else if (bar.userId != 0 && b.image >= 0 && b.image < userImages_.size()) {
             // The same command under a picture of the user's: a button of its
@@ -205,7 +189,7 @@ void ToolbarCustomizer::Rebuild(Bar& bar) {
         }
         toolbar->addAction(a);
         bar.shown.emplace_back(static_cast<int>(i), a);
-        if (QWidget* w = toolbar->widgetForAction(a)) w->installEventFilter(this);
+        if (QWidget* w = toolbar->widgetForAction(a)) drag_->Watch(w);
     }
     toolbar->addAction(bar.customize);
 }
@@ -216,7 +200,7 @@ QToolBar* ToolbarCustomizer::NewUserBar(const QString& name) {
     int id = kFirstUserBar;
     while (id <= kLastUserBar && UserBar(id) != nullptr) ++id;
     if (id > kLastUserBar) {
-        Prompts::Current().Message(dialog_ ? static_cast<QWidget*>(dialog_.data()) : &frame_, kTitle,
+        Prompts::Current().Message(dialog_ ? static_cast<QWidget*>(dialog_.data()) : &window_, kTitle,
                                    QStringLiteral("No more toolbars can be made: %1 user-defined toolbars is the most.")
                                        .arg(kLastUserBar - kFirstUserBar + 1));
         return nullptr;
@@ -239,7 +223,7 @@ bool ToolbarCustomizer::RenameUserBar(QToolBar* toolbar, const QString& name) {
 bool ToolbarCustomizer::DeleteUserBar(QToolBar* toolbar) {
     auto it = std::find_if(bars_.begin(), bars_.end(), [toolbar](const auto& b) { return b->toolbar == toolbar; });
     if (it == bars_.end() || (*it)->userId == 0) return false;
-    frame_.removeToolBar(toolbar);
+    window_.removeToolBar(toolbar);
     bars_.erase(it);
     delete toolbar;
     emit barsChanged();
@@ -271,7 +255,7 @@ void ToolbarCustomizer::FillCustomizeMenu(Bar& bar, QMenu* menu) {
     };
     for (size_t i = 0; i < bar.buttons.size(); ++i) {
         const Button& b = bar.buttons[i];
-        if (b.command == 0 || frame_.Action(b.command) == nullptr) continue;
+        if (b.command == 0 || commands_.Action(b.command) == nullptr) continue;
         QAction* a = buttons->addAction(CommandIcon(b.command), CommandName(b.command));
         a->setCheckable(true);
         a->setChecked(!b.hidden);
@@ -289,7 +273,7 @@ void ToolbarCustomizer::FillCustomizeMenu(Bar& bar, QMenu* menu) {
         const std::vector<Button> defaults = DefaultButtons(bar.resource);
         for (size_t d = 0; d < defaults.size(); ++d) {
             const int command = defaults[d].command;
-            if (command == 0 || frame_.Action(command) == nullptr) continue;
+            if (command == 0 || commands_.Action(command) == nullptr) continue;
             if (std::any_of(bar.buttons.begin(), bar.buttons.end(),
                             [command](const Button& b) { return b.command == command; }))
                 continue;
@@ -316,183 +300,7 @@ void ToolbarCustomizer::FillCustomizeMenu(Bar& bar, QMenu* menu) {
                     });
                 });
     }
-    menu->addAction(frame_.Action(cmd::Customize));
-}
-
-// ---------------------------------------------------------------- dragging buttons
-
-void ToolbarCustomizer::SetDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
-
-QMimeData* ToolbarCustomizer::ButtonMime(int command, int image, const QString& sourceKey, int sourceIndex) {
-    QByteArray data;
-    QDataStream out(&data, QIODevice::WriteOnly);
-    out << qint32(command) << qint32(image) << sourceKey << qint32(sourceIndex);
-    auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(kButtonMime), data);
-    return mime;
-}
-
-QMimeData* ToolbarCustomizer::ImageMime(int image) {
-    QByteArray data;
-    QDataStream out(&data, QIODevice::WriteOnly);
-    out << qint32(image);
-    auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(kImageMime), data);
-    return mime;
-}
-
-int ToolbarCustomizer::DropIndex(const QToolBar* toolbar, const QPoint& pos) const {
-    const Bar* b = Find(toolbar);
-    if (b == nullptr) return 0;
-    const bool across = toolbar->orientation() == Qt::Horizontal;
-    for (const auto& [index, action] : b->shown) {
-        const QWidget* w = toolbar->widgetForAction(action);
-        if (w == nullptr) continue;
-        const QPoint centre = w->geometry().center();
-        if (across ? pos.x() < centre.x() : pos.y() < centre.y()) return index;
-    }
-    return static_cast<int>(b->buttons.size());
-}
-
-void ToolbarCustomizer::StartDrag(Bar& source, int index) {
-    const Button button = source.buttons[static_cast<size_t>(index)];
-    QPointer<QDrag> drag = new QDrag(source.toolbar);
-    drag->setMimeData(ButtonMime(button.command, button.image, source.key, index));
-    const QIcon icon = button.command != 0 ? CommandIcon(button.command) : QIcon();
-    if (!icon.isNull()) drag->setPixmap(icon.pixmap(16, 16));
-    const QString key = source.key;
-    // A button let go before the drag began moves nothing (CopyAction: no change).
-    Qt::DropAction result = Qt::CopyAction;
-    if (dragRunner_) {
-        result = dragRunner_(*drag);
-    } else if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
-        result = drag->exec(Qt::MoveAction);
-        // Escape ends a drag with the mouse button still held: a cancel, not
-        // a drop off the toolbar, so the button stays.
-        if (result == Qt::IgnoreAction && (QGuiApplication::mouseButtons() & Qt::LeftButton)) result = Qt::CopyAction;
-    }
-    if (drag) drag->deleteLater();
-    // Dropped where no toolbar took it: the button is taken off its toolbar.
-    if (result != Qt::IgnoreAction) return;
-    QToolBar* toolbar = FindBar(key);
-    Bar* b = Find(toolbar);
-    if (b == nullptr || index >= static_cast<int>(b->buttons.size()) || !(b->buttons[static_cast<size_t>(index)] == button))
-        return;
-    b->buttons.erase(b->buttons.begin() + index);
-    Rebuild(*b);
-    emit barsChanged();
-}
-
-bool ToolbarCustomizer::HandleDrop(Bar& target, QDropEvent* event) {
-    const QMimeData* mime = event->mimeData();
-    const QPoint pos = event->position().toPoint();
-    if (mime->hasFormat(QString::fromLatin1(kImageMime))) {
-        // A user image onto a button of a user toolbar.
-        QDataStream in(mime->data(QString::fromLatin1(kImageMime)));
-        qint32 image = -1;
-        in >> image;
-        QAction* under = target.toolbar->actionAt(pos);
-        if (target.userId == 0 || image < 0 || image >= userImages_.size() || under == nullptr) return false;
-        for (const auto& [index, action] : target.shown) {
-            if (action != under || target.buttons[static_cast<size_t>(index)].command == 0) continue;
-            target.buttons[static_cast<size_t>(index)].image = image;
-            Rebuild(target);
-            emit barsChanged();
-            return true;
-        }
-        return false;
-    }
-    if (!mime->hasFormat(QString::fromLatin1(kButtonMime))) return false;
-    QDataStream in(mime->data(QString::fromLatin1(kButtonMime)));
-    qint32 command = 0, image = -1, sourceIndex = -1;
-    QString sourceKey;
-    in >> command >> image >> sourceKey >> sourceIndex;
-    if (in.status() != QDataStream::Ok || (command != 0 && !KnownCommand(command))) return false;
-
-    int at = DropIndex(target.toolbar, pos);
-    Button moved{command, target.userId != 0 ? image : -1, false};
-    Bar* source = nullptr;
-    if (!sourceKey.isEmpty()) {
-        source = Find(FindBar(sourceKey));
-        if (source == nullptr || sourceIndex < 0 || sourceIndex >= static_cast<int>(source->buttons.size()) ||
-            source->buttons[static_cast<size_t>(sourceIndex)].command != command)
-            return false;
-        source->buttons.erase(source->buttons.begin() + sourceIndex);
-        if (source == &target && sourceIndex < at) --at;
-    }
-    target.buttons.insert(target.buttons.begin() + at, moved);
-    Rebuild(target);
-    if (source != nullptr && source != &target) Rebuild(*source);
-    emit barsChanged();
-    return true;
-}
-
-bool ToolbarCustomizer::eventFilter(QObject* watched, QEvent* event) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr) return false;
-    auto* toolbar = qobject_cast<QToolBar*>(widget);
-    if (toolbar == nullptr) toolbar = qobject_cast<QToolBar*>(widget->parentWidget());
-    Bar* bar = Find(toolbar);
-    if (bar == nullptr) return false;
-
-    switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop: {
-            if (widget != toolbar) return false;
-            auto* e = static_cast<QDropEvent*>(event);
-            const QMimeData* mime = e->mimeData();
-            const bool take = event->type() == QEvent::Drop
-                                  ? HandleDrop(*bar, e)
-                                  : mime->hasFormat(QString::fromLatin1(kButtonMime)) ||
-                                        (bar->userId != 0 && mime->hasFormat(QString::fromLatin1(kImageMime)));
-            if (take) {
-                e->setDropAction(DropActionFor(e->possibleActions()));
-                e->accept();
-            } else {
-                e->ignore();
-            }
-            return true;
-        }
-        case QEvent::MouseButtonPress: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            // Buttons move with the mouse while the dialog is open, and at any time with Alt.
-            if (e->button() != Qt::LeftButton || (!Customizing() && !(e->modifiers() & Qt::AltModifier))) return false;
-            const QPoint pos = widget == toolbar ? e->position().toPoint() : widget->mapToParent(e->position().toPoint());
-            QAction* under = widget == toolbar ? toolbar->actionAt(pos) : nullptr;
-            for (const auto& [index, action] : bar->shown) {
-                if (action != under && toolbar->widgetForAction(action) != widget) continue;
-                pressBar_ = toolbar;
-                pressIndex_ = index;
-                pressPos_ = pos;
-                return true;
-            }
-            return false;
-        }
-        case QEvent::MouseMove: {
-            if (pressBar_ != toolbar) return false;
-            auto* e = static_cast<QMouseEvent*>(event);
-            const QPoint pos = widget == toolbar ? e->position().toPoint() : widget->mapToParent(e->position().toPoint());
-            if ((pos - pressPos_).manhattanLength() < QApplication::startDragDistance()) return true;
-            // The drag runs from the event loop, not from inside this button's
-            // event: a drop rebuilds the toolbars, and with them this button.
-            const int index = pressIndex_;
-            pressBar_ = nullptr;
-            QMetaObject::invokeMethod(
-                this,
-                [this, key = bar->key, index] {
-                    Bar* source = Find(FindBar(key));
-                    if (source != nullptr && index < static_cast<int>(source->buttons.size())) StartDrag(*source, index);
-                },
-                Qt::QueuedConnection);
-            return true;
-        }
-        case QEvent::MouseButtonRelease:
-            if (pressBar_ != toolbar) return false;
-            pressBar_ = nullptr;
-            return true;
-        default: return false;
-    }
+    menu->addAction(commands_.Action(cmd::Customize));
 }
 
 // ---------------------------------------------------------------- user images
@@ -514,14 +322,14 @@ QList<QIcon> ToolbarCustomizer::LoadUserImages(const QString& path) {
 
 // ---------------------------------------------------------------- commands
 
-bool ToolbarCustomizer::KnownCommand(int command) const { return frame_.Action(command) != nullptr; }
+bool ToolbarCustomizer::KnownCommand(int command) const { return commands_.Action(command) != nullptr; }
 
-std::vector<CommandCategory> ToolbarCustomizer::Categories() const { return CommandCategories(frame_); }
+std::vector<CommandCategory> ToolbarCustomizer::Categories() const { return CommandCategories(commands_); }
 
-QString ToolbarCustomizer::CommandName(int command) const { return nlt::CommandName(frame_, command); }
+QString ToolbarCustomizer::CommandName(int command) const { return nlt::CommandName(commands_, command); }
 
 QIcon ToolbarCustomizer::CommandIcon(int command) const {
-    QAction* a = frame_.Action(command);
+    QAction* a = commands_.Action(command);
     return a != nullptr ? a->icon() : QIcon();
 }
 
@@ -533,7 +341,7 @@ CustomizeDialog* ToolbarCustomizer::Dialog() const { return dialog_.data(); }
 
 void ToolbarCustomizer::ShowDialog(int page) {
     if (!dialog_) {
-        dialog_ = new CustomizeDialog(*this, &frame_);
+        dialog_ = new CustomizeDialog(*this, &window_);
         dialog_->setAttribute(Qt::WA_DeleteOnClose);
     }
     dialog_->ShowPage(page);
@@ -543,58 +351,38 @@ void ToolbarCustomizer::ShowDialog(int page) {
 }
 
 void ToolbarCustomizer::Save() const {
+    SavedToolbarLayout layout;
+    for (const auto& b : bars_) {
+        if (b->userId != 0) layout.user.push_back({b->userId, b->toolbar->windowTitle(), b->buttons});
+        else if (b->buttons != DefaultButtons(b->resource)) layout.builtIn[b->key] = b->buttons;
+    }
     QSettings settings;
     settings.remove(kBarsGroup);
-    QStringList userIds;
-    for (const auto& b : bars_) {
-        const QString prefix = BarPrefix(b->key);
-        if (b->userId != 0 || b->buttons != DefaultButtons(b->resource)) settings.setValue(prefix + QStringLiteral("/Buttons"), EncodeButtons(b->buttons));
-        if (b->userId == 0) continue;
-        settings.setValue(prefix + QStringLiteral("/Name"), b->toolbar->windowTitle());
-        userIds << QString::number(b->userId);
-    }
-    if (!userIds.isEmpty()) settings.setValue(kUserBarsKey, userIds.join(QLatin1Char(',')));
+    settings.beginGroup(kBarsGroup);
+    const QVariantMap values = EncodeToolbarLayout(layout);
+    for (auto it = values.begin(); it != values.end(); ++it) settings.setValue(it.key(), it.value());
+    settings.endGroup();
     keys_->Save();
 }
 
 void ToolbarCustomizer::Restore() {
     QSettings settings;
-    auto decode = [this](const QString& text) {
-        std::vector<Button> buttons;
-        for (QString part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            Button b;
-            part = part.trimmed();
-            if (part.endsWith(QLatin1Char('h'))) {
-                b.hidden = true;
-                part.chop(1);
-            }
-            bool ok = false;
-            b.command = part.section(QLatin1Char(':'), 0, 0).toInt(&ok);
-            if (!ok || (b.command != 0 && !KnownCommand(b.command))) continue;  // a command that is gone
-            if (part.contains(QLatin1Char(':'))) {
-                const int image = part.section(QLatin1Char(':'), 1, 1).toInt(&ok);
-                if (ok && image >= 0) b.image = image;
-            }
-            buttons.push_back(b);
-        }
-        return buttons;
-    };
+    settings.beginGroup(kBarsGroup);
+    QVariantMap values;
+    for (const QString& key : settings.allKeys()) values.insert(key, settings.value(key));
+    settings.endGroup();
+    const SavedToolbarLayout layout = DecodeToolbarLayout(values, [this](int command) { return KnownCommand(command); });
     for (const auto& b : bars_) {
-        const QVariant stored = settings.value(BarPrefix(b->key) + QStringLiteral("/Buttons"));
-        if (stored.isValid()) {
-            b->buttons = decode(stored.toString());
-            Rebuild(*b);
-        }
+        const auto stored = layout.builtIn.find(b->key);
+        if (stored == layout.builtIn.end()) continue;
+        b->buttons = stored->second;
+        Rebuild(*b);
     }
-    for (const QString& part : settings.value(kUserBarsKey).toString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int id = part.trimmed().toInt(&ok);
-        if (!ok || id < kFirstUserBar || id > kLastUserBar || UserBar(id) != nullptr) continue;
-        const QString prefix = BarPrefix(UserBarKey(id));
-        QString name = settings.value(prefix + QStringLiteral("/Name")).toString().trimmed();
-        if (name.isEmpty()) name = QStringLiteral("Custom %1").arg(id - kFirstUserBar + 1);
-        Bar& bar = Adopt(MakeToolbar(name, UserBarKey(id)), UserBarKey(id), 0, id);
-        bar.buttons = decode(settings.value(prefix + QStringLiteral("/Buttons")).toString());
+    for (const UserToolbar& user : layout.user) {
+        if (UserBar(user.id) != nullptr) continue;
+        const QString key = UserBarKey(user.id);
+        Bar& bar = Adopt(MakeToolbar(user.name, key), key, 0, user.id);
+        bar.buttons = user.buttons;
         Rebuild(bar);
     }
 }

@@ -2,9 +2,10 @@
 // of each toolbar (moved, added, removed or hidden), up to ten toolbars of the
 // user's own, images for the buttons of those from "UserImages.bmp", and the
 // shortcuts (CommandKeys). Buttons are dragged while the customisation dialog
-// is open, or at any time with Alt held. The toolbars are kept in the settings
-// under "Settings/Toolbars"; an entry that no longer fits (a command that is
-// gone, a toolbar id out of range) is skipped.
+// is open, or at any time with Alt held (ToolbarDragController). The toolbars
+// are kept in the settings under "Settings/Toolbars" (toolbar_layout.h); an
+// entry that no longer fits (a command that is gone, a toolbar id out of
+// range) is skipped.
 #pragma once
 
 #include <QIcon>
@@ -15,21 +16,22 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "customize/command_catalog.h"
+#include "customize/toolbar_drag.h"
+#include "customize/toolbar_layout.h"
 
 class QAction;
-class QDrag;
-class QDropEvent;
+class QMainWindow;
 class QMenu;
 class QMimeData;
 class QToolBar;
-class QToolButton;
 
 namespace nlt {
 
-class CMainFrame;
+class CommandRegistry;
 class CommandKeys;
 class CustomizeDialog;
 
@@ -37,25 +39,18 @@ class ToolbarCustomizer : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kFirstUserBar = 59432;
-    static constexpr int kLastUserBar = 59441;
+    static constexpr int kFirstUserBar = kFirstUserToolbar;
+    static constexpr int kLastUserBar = kLastUserToolbar;
     static constexpr int kUserImageWidth = 16;
-    // Drag payloads: a button (command, image, and where it came from) and a user image.
-    static constexpr const char* kButtonMime = "application/x-nltconfig-button";
-    static constexpr const char* kImageMime = "application/x-nltconfig-user-image";
+    static constexpr const char* kButtonMime = ToolbarDragController::kButtonMime;
+    static constexpr const char* kImageMime = ToolbarDragController::kImageMime;
 
-    // One button of a toolbar; command 0 is a separator.
-    struct Button {
-        int command = 0;
-        int image = -1;  // a user image instead of the command's icon (user toolbars only)
-        bool hidden = false;
-        bool operator==(const Button&) const = default;
-    };
+    using Button = ToolbarButton;
 
-    // Takes over the frame's two built-in toolbars (resources 128 and 165),
+    // Takes over the window's two built-in toolbars (resources 128 and 165),
     // reads the user images of the working directory and restores the saved
     // toolbars and keys. Installs the Customize command.
-    ToolbarCustomizer(CMainFrame& frame, QToolBar* standard, QToolBar* device);
+    ToolbarCustomizer(CommandRegistry& commands, QToolBar* standard, QToolBar* device);
     ~ToolbarCustomizer() override;
 
     // --- toolbars, built-in first, then the user's in the order made
@@ -63,8 +58,11 @@ public:
     QToolBar* FindBar(const QString& key) const;
     QToolBar* UserBar(int id) const;
     int UserBarId(const QToolBar* bar) const;  // 0 for a built-in toolbar
+    QString BarKey(const QToolBar* bar) const;  // empty for a toolbar not customised here
     std::vector<Button> Buttons(const QToolBar* bar) const;
     void SetButtons(QToolBar* bar, std::vector<Button> buttons);
+    // Each action shown on the bar with the index of its button.
+    std::vector<std::pair<int, QAction*>> ShownButtons(const QToolBar* bar) const;
 
     // A new user toolbar with the first free id; nullptr (and a message) when
     // all ten are in use or the name is empty.
@@ -79,16 +77,13 @@ public:
     // --- buttons moved with the mouse
     // True while buttons can be dragged without Alt (the dialog is open).
     bool Customizing() const;
-    // Runs a drag and returns what became of it; the default runs the
-    // platform's drag loop. Tests give one that delivers the drop themselves.
-    using DragRunner = std::function<Qt::DropAction(QDrag&)>;
-    void SetDragRunner(DragRunner runner);
-    // The payload of a button dragged from a toolbar (or, sourceKey empty, a
-    // command taken from the command list).
-    static QMimeData* ButtonMime(int command, int image, const QString& sourceKey = {}, int sourceIndex = -1);
-    static QMimeData* ImageMime(int image);
-    // Where a drop at `pos` (bar coordinates) would insert a button.
-    int DropIndex(const QToolBar* bar, const QPoint& pos) const;
+    using DragRunner = ToolbarDragController::DragRunner;
+    void SetDragRunner(DragRunner runner) { drag_->SetDragRunner(std::move(runner)); }
+    static QMimeData* ButtonMime(int command, int image, const QString& sourceKey = {}, int sourceIndex = -1) {
+        return ToolbarDragController::ButtonMime(command, image, sourceKey, sourceIndex);
+    }
+    static QMimeData* ImageMime(int image) { return ToolbarDragController::ImageMime(image); }
+    int DropIndex(const QToolBar* bar, const QPoint& pos) const { return drag_->DropIndex(bar, pos); }
 
     // --- user images
     const QList<QIcon>& UserImages() const { return userImages_; }
@@ -103,6 +98,8 @@ public:
     // A command's name without accelerator marks and shortcut text.
     QString CommandName(int command) const;
     QIcon CommandIcon(int command) const;
+    // True for a command that has an action.
+    bool KnownCommand(int command) const;
 
     // The customisation dialog (page 0 toolbars, 1 commands, 2 keyboard).
     void ShowDialog(int page = 0);
@@ -113,9 +110,6 @@ public:
 signals:
     void barsChanged();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     struct Bar;
 
@@ -125,21 +119,14 @@ private:
     void Rebuild(Bar& bar);
     void FillCustomizeMenu(Bar& bar, QMenu* menu);
     void Restore();
-    bool HandleDrop(Bar& target, QDropEvent* event);
-    void StartDrag(Bar& source, int index);
-    bool KnownCommand(int command) const;
 
-    CMainFrame& frame_;
+    CommandRegistry& commands_;
+    QMainWindow& window_;  // the window that shows the toolbars
     std::vector<std::unique_ptr<Bar>> bars_;
     QList<QIcon> userImages_;
     CommandKeys* keys_ = nullptr;
     QPointer<CustomizeDialog> dialog_;
-    DragRunner dragRunner_;
-
-    // A press on a button that may become a drag.
-    QPointer<QToolBar> pressBar_;
-    int pressIndex_ = -1;
-    QPoint pressPos_;
+    ToolbarDragController* drag_ = nullptr;
 };
 
 }  // namespace nlt
