@@ -29,7 +29,7 @@ unsigned ReplyTimeoutFloorMs(LinkMedium medium, uint32_t baudRate = 0);
 // `timeoutMs` raised to the floor.
 unsigned EffectiveReplyTimeoutMs(unsigned timeoutMs, LinkMedium medium, uint32_t baudRate = 0);
 
-// 3.5 character times at 11 bits per character; 1750 us above 19200 baud.
+// The frames' inter-frame gap (RtuInterFrameGap) rounded up to the microsecond.
 std::chrono::microseconds SerialInterFrameGap(uint32_t baudRate);
 
 // The longest RTU frame there is (address, 253 bytes of PDU, CRC).
