@@ -147,8 +147,6 @@ private:
     // False (counted and logged) when checkLine is on and the master's settings differ.
     bool LineAgrees();  // serial_server.cpp
 
-    // An RTU request longer than any Modbus frame is noise.
-    static constexpr size_t kMaxRtuFrame = 256;
     // Unread answers a TCP client may have waiting before it is no longer read.
     static constexpr size_t kTcpOutputCap = 4096;
 

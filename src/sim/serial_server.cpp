@@ -118,7 +118,7 @@ void DeviceSimulator::Loop() {
             counters_.bytesReceived += static_cast<uint64_t>(n);
         }
         AnswerCompleteRequests(fd_, rx, first, last);
-        if (rx.size() > kMaxRtuFrame) dropNoise("longer than any frame");
+        if (rx.size() > kMaxRtuFrameSize) dropNoise("longer than any frame");
     }
     running_ = false;
 }

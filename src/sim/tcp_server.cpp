@@ -183,7 +183,7 @@ void DeviceSimulator::TcpLoop() {
             const size_t before = c.rx.size();
             AnswerCompleteRequests(c.fd, c.rx, c.first, c.last);
             if (c.rx.size() < before) c.heard = Clock::now();
-            if (!c.out.Full() && c.rx.size() > kMaxRtuFrame) countBad(c, "longer than any frame");
+            if (!c.out.Full() && c.rx.size() > kMaxRtuFrameSize) countBad(c, "longer than any frame");
         }
         while (mbap && !c.rx.empty() && !stopping_ && !c.out.Full()) {
             if (c.rx.size() < kMbapHeaderSize) break;

@@ -17,6 +17,8 @@
 namespace nlt {
 
 inline constexpr size_t kRequestFrameSize = 8;
+// The longest RTU frame there is (address, 253 bytes of PDU, CRC).
+inline constexpr size_t kMaxRtuFrameSize = 256;
 // The longest write request: function 16 carrying two registers.
 inline constexpr size_t kMaxWriteFrameSize = 13;
 // Replies are collected into a buffer of this size; a longer reply is counted
