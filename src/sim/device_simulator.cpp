@@ -1,6 +1,5 @@
 #include "sim/device_simulator.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -10,12 +9,14 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
 #include "log/log.h"
+#include "modbus/frames.h"
+#include "sim/fault_plan.h"
 #include "sim/rtu_slave.h"
+#include "sim/sim_support.h"
 
 namespace nlt::sim {
 
@@ -27,25 +28,9 @@ namespace {
 // How long a reply may wait for a client that does not read the line.
 constexpr int kWriteStallMs = 200;
 
-timespec ToTimespec(nanoseconds d) {
-    if (d < nanoseconds(0)) d = nanoseconds(0);
-    timespec ts{};
-    ts.tv_sec = static_cast<time_t>(d.count() / 1000000000);
-    ts.tv_nsec = static_cast<long>(d.count() % 1000000000);
-    return ts;
-}
+}  // namespace
 
-std::string Hex(const uint8_t* data, size_t size) {
-    std::string out;
-    char buf[4];
-    for (size_t i = 0; i < size; ++i) {
-        std::snprintf(buf, sizeof buf, "%02X ", data[i]);
-        out += buf;
-    }
-    return out;
-}
-
-[[gnu::format(printf, 2, 3)]] void Log(int level, const char* format, ...) {
+void SimLog(int level, const char* format, ...) {
     if (!LogEnabled(level)) return;
     char buf[1024];
     va_list args;
@@ -55,18 +40,9 @@ std::string Hex(const uint8_t* data, size_t size) {
     LogMessage(level, buf);
 }
 
-}  // namespace
+nanoseconds CharacterTime(uint32_t baud) { return std::chrono::duration_cast<nanoseconds>(RtuCharacterTime(baud)); }
 
-nanoseconds CharacterTime(uint32_t baud) {
-    if (baud == 0) baud = 9600;
-    return nanoseconds(11'000'000'000LL / baud);
-}
-
-nanoseconds InterFrameGap(uint32_t baud) {
-    if (baud > 19200) return nanoseconds(1'750'000);
-    if (baud == 0) baud = 9600;
-    return nanoseconds(38'500'000'000LL / baud);
-}
+nanoseconds InterFrameGap(uint32_t baud) { return std::chrono::duration_cast<nanoseconds>(RtuInterFrameGap(baud)); }
 
 DeviceSimulator::DeviceSimulator(RegisterMap map, SimulatorOptions options)
     : map_(std::move(map)), options_(std::move(options)) {}
@@ -77,32 +53,6 @@ DeviceSimulator::DeviceSimulator(const nltConfigDoc& doc, SimulatorOptions optio
 }
 
 DeviceSimulator::~DeviceSimulator() { Stop(); }
-
-std::string DeviceSimulator::StartPty() {
-    if (thread_.joinable()) throw std::logic_error("simulator already running");
-    auto pty = std::make_unique<Pty>();
-    // Through the master side this sets the slave's settings, which a master that
-    // never sets its own then shares.
-    ConfigureRawLine(pty->MasterFd(), options_.baud, options_.parity, options_.stopBits);
-    const int fd = pty->MasterFd();
-    std::string path = pty->SlavePath();
-    pty_ = std::move(pty);
-    StartOnFd(fd, path);
-    return path;
-}
-
-void DeviceSimulator::Start(const std::string& path) {
-    if (thread_.joinable()) throw std::logic_error("simulator already running");
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path);
-    if (isatty(fd) && !ConfigureRawLine(fd, options_.baud, options_.parity, options_.stopBits)) {
-        int err = errno;
-        ::close(fd);
-        throw std::system_error(err, std::generic_category(), "cannot set up the line " + path);
-    }
-    ownsFd_ = true;
-    StartOnFd(fd, path);
-}
 
 void DeviceSimulator::StartOnFd(int fd, std::string path) {
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -117,7 +67,7 @@ void DeviceSimulator::StartOnFd(int fd, std::string path) {
     {
         std::lock_guard lock(mutex_);
         path_ = std::move(path);
-        Log(LogInfo,
+        SimLog(LogInfo,
             "INFO: simulator device %u on %s, %s%s%s, %zu holding registers, %zu input registers, %zu coils, "
             "%zu discrete inputs",
             options_.address, path_.c_str(),
@@ -199,78 +149,6 @@ void DeviceSimulator::CountHandled() {
     handledChanged_.notify_all();
 }
 
-void DeviceSimulator::Loop() {
-    const nanoseconds gap = InterFrameGap(options_.baud);
-    std::vector<uint8_t> rx;
-    Clock::time_point first{}, last{};
-    uint8_t buf[512];
-
-    auto dropNoise = [&](const char* why) {
-        {
-            std::lock_guard lock(mutex_);
-            ++counters_.badFrames;
-        }
-        Log(LogTrace, "TRACE: simulator dropped %zu bytes (%s)", rx.size(), why);
-        if (LogEnabled(LogDebug)) LogMessage(LogDebug, "DEBUG: simulator dropped: " + Hex(rx.data(), rx.size()));
-        rx.clear();
-    };
-
-    while (!stopping_) {
-        timespec ts{};
-        timespec* timeout = nullptr;
-        if (!rx.empty()) {
-            const auto remain = last + gap - Clock::now();
-            if (remain <= nanoseconds(0)) {
-                // Silence ends the frame.
-                if (FrameCrcValid(rx.data(), rx.size())) {
-                    std::vector<uint8_t> frame;
-                    frame.swap(rx);
-                    HandleFrame(fd_, frame, first, last);
-                } else {
-                    dropNoise(rx.size() < 4 ? "too short" : "wrong CRC");
-                }
-                continue;
-            }
-            ts = ToTimespec(remain);
-            timeout = &ts;
-        }
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        const int r = ::ppoll(fds, 2, timeout, nullptr);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            Log(LogError, "ERROR: simulator line %s: poll failed: %s", path_.c_str(), std::strerror(errno));
-            break;
-        }
-        if (fds[1].revents != 0) break;
-        if (r == 0) continue;
-        if ((fds[0].revents & POLLIN) == 0) {
-            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-                Log(LogError, "ERROR: simulator line %s closed", path_.c_str());
-                break;
-            }
-            continue;
-        }
-        const ssize_t n = ::read(fd_, buf, sizeof buf);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (n <= 0) {
-            Log(LogError, "ERROR: simulator line %s: read failed: %s", path_.c_str(),
-                n == 0 ? "end of file" : std::strerror(errno));
-            break;
-        }
-        const auto now = Clock::now();
-        if (rx.empty()) first = now;
-        last = now;
-        rx.insert(rx.end(), buf, buf + n);
-        {
-            std::lock_guard lock(mutex_);
-            counters_.bytesReceived += static_cast<uint64_t>(n);
-        }
-        AnswerCompleteRequests(fd_, rx, first, last);
-        if (rx.size() > kMaxRtuFrame) dropNoise("longer than any frame");
-    }
-    running_ = false;
-}
-
 void DeviceSimulator::AnswerCompleteRequests(int out, std::vector<uint8_t>& rx, Clock::time_point& first,
                                              Clock::time_point& last) {
     while (!rx.empty() && !stopping_ && (tcpOutput_ == nullptr || !tcpOutput_->Full())) {
@@ -283,40 +161,20 @@ void DeviceSimulator::AnswerCompleteRequests(int out, std::vector<uint8_t>& rx, 
     }
 }
 
-bool DeviceSimulator::LineAgrees() {
-    if (!options_.checkLine || !pty_) return true;
-    SeenLine seen;
-    if (!ReadMasterLine(fd_, seen)) return true;
-    const LineSettings own{options_.baud, options_.parity, options_.stopBits};
-    if (LineMatches(seen, own)) return true;
-    {
-        std::lock_guard lock(mutex_);
-        ++counters_.lineMismatches;
-    }
-    Log(LogTrace, "TRACE: simulator heard noise: the master sends at %s, the device listens at %s",
-        DescribeLine(seen.baud, seen.parity, seen.twoStopBits).c_str(),
-        DescribeLine(own.baud, own.parity, own.stopBits == 1 || own.stopBits == 2).c_str());
-    return false;
-}
-
 void DeviceSimulator::HandleFrame(int out, const std::vector<uint8_t>& frame, Clock::time_point firstByte,
                                   Clock::time_point lastByte, const MbapHeader* mbap) {
     if (LogEnabled(LogDebug))
-        LogMessage(LogDebug, "DEBUG: simulator received (len=" + std::to_string(frame.size()) +
-                                 "): " + Hex(frame.data(), frame.size()));
+        LogMessage(LogDebug, FormatFrameDump("DEBUG: simulator received (len=" + std::to_string(frame.size()) + "): ",
+                                             frame.data(), frame.size()));
     // At other settings a real device hears the request's bits as garbage and
     // stays silent; it never answers with a valid frame.
     if (!LineAgrees()) return;
     const uint8_t address = frame[0];
     const uint8_t function = frame[1];
-    const uint16_t start = frame.size() >= 6 ? static_cast<uint16_t>((frame[2] << 8) | frame[3]) : 0;
-    const uint16_t number = frame.size() >= 6 ? static_cast<uint16_t>((frame[4] << 8) | frame[5]) : 0;
+    const uint16_t start = frame.size() >= 6 ? FrameWord(frame.data() + 2) : 0;
+    const uint16_t number = frame.size() >= 6 ? FrameWord(frame.data() + 4) : 0;
 
-    bool silence = false, badCrc = false, garbage = false;
-    std::optional<uint8_t> exception;
-    unsigned lateMs = 0;
-    std::optional<unsigned> splitMs;
-    std::string faultNames;
+    FaultPlan faults;
     SlaveResult result;
     uint64_t requestNumber = 0;
     if (live_) {
@@ -329,7 +187,7 @@ void DeviceSimulator::HandleFrame(int out, const std::vector<uint8_t>& frame, Cl
             ServeRequest(map_, options_.address, frame.data(), frame.size());
             ++counters_.broadcasts;
         }
-        Log(LogTrace, "TRACE: simulator broadcast: function %02X, start %04X, number %04X", function, start, number);
+        SimLog(LogTrace, "TRACE: simulator broadcast: function %02X, start %04X, number %04X", function, start, number);
         CountHandled();
         return;
     }
@@ -340,68 +198,37 @@ void DeviceSimulator::HandleFrame(int out, const std::vector<uint8_t>& frame, Cl
             return;
         }
         requestNumber = ++counters_.requests;
-        for (const auto& f : options_.faults) {
-            if (!f.AppliesTo(requestNumber)) continue;
-            faultNames += ' ';
-            faultNames += f.ToString();
-            switch (f.kind) {
-                case FaultKind::Silence: silence = true; break;
-                case FaultKind::BadCrc: badCrc = true; break;
-                case FaultKind::Garbage: garbage = true; break;
-                case FaultKind::Exception:
-                    if (!exception) exception = static_cast<uint8_t>(f.value);
-                    break;
-                case FaultKind::Late: lateMs += f.value; break;
-                case FaultKind::Split:
-                    if (!splitMs) splitMs = f.value;
-                    break;
-            }
-        }
-        if (!faultNames.empty()) ++counters_.faults;
-        if (exception) {
+        faults = PlanFaults(options_.faults, requestNumber);
+        if (faults.Any()) ++counters_.faults;
+        if (faults.exception) {
             result.disposition = RequestDisposition::Exception;
-            result.exceptionCode = *exception;
-            result.reply = BuildExceptionReply(address, function, *exception);
+            result.exceptionCode = *faults.exception;
+            result.reply = BuildExceptionReply(address, function, *faults.exception);
         } else {
             result = ServeRequest(map_, options_.address, frame.data(), frame.size());
         }
-        if (badCrc && result.reply.size() >= 2) result.reply.back() ^= 0xFF;
-        if (garbage) {
-            for (auto& b : result.reply) {
-                noise_ ^= noise_ << 13;
-                noise_ ^= noise_ >> 17;
-                noise_ ^= noise_ << 5;
-                b = static_cast<uint8_t>(noise_);
-            }
-            if (FrameCrcValid(result.reply.data(), result.reply.size())) result.reply.back() ^= 0xFF;
-        }
+        faults.Spoil(result.reply, noise_);
     }
-    Log(LogTrace, "TRACE: simulator request %llu: function %02X, start %04X, number %04X: %s%s%s",
+    SimLog(LogTrace, "TRACE: simulator request %llu: function %02X, start %04X, number %04X: %s%s%s",
         static_cast<unsigned long long>(requestNumber), function, start, number,
         result.disposition == RequestDisposition::Exception
             ? ("exception " + std::to_string(result.exceptionCode)).c_str()
             : "answered",
-        faultNames.empty() ? "" : ", fault", faultNames.c_str());
+        faults.Any() ? ", fault" : "", faults.names.c_str());
 
-    if (silence || result.reply.empty()) {
+    if (faults.silence || result.reply.empty()) {
         CountHandled();
         return;
     }
     if (mbap != nullptr) {
-        // The same answer under the request's header, without the CRC. There is
-        // no CRC to spoil: a bad-CRC fault spoils the protocol id instead.
+        // The same answer under the request's header, without the CRC; the
+        // unit id is the request's (0 and 255 are answered as they came).
         MbapHeader h = *mbap;
-        h.protocolId = badCrc ? 0xBAD0 : 0;
+        h.protocolId = faults.MbapProtocolId();
         h.length = static_cast<uint16_t>(result.reply.size() - 2);
         std::vector<uint8_t> adu(kMbapHeaderSize - 1 + h.length);
-        adu[0] = static_cast<uint8_t>(h.transactionId >> 8);
-        adu[1] = static_cast<uint8_t>(h.transactionId);
-        adu[2] = static_cast<uint8_t>(h.protocolId >> 8);
-        adu[3] = static_cast<uint8_t>(h.protocolId);
-        adu[4] = static_cast<uint8_t>(h.length >> 8);
-        adu[5] = static_cast<uint8_t>(h.length);
-        std::copy_n(result.reply.begin(), h.length, adu.begin() + kMbapHeaderSize - 1);
-        adu[kMbapHeaderSize - 1] = h.unitId;  // 0 and 255 are answered as they came
+        EncodeMbapHeader(h, adu.data());
+        std::copy_n(result.reply.begin() + 1, h.length - 1, adu.begin() + kMbapHeaderSize);
         result.reply = std::move(adu);
     }
     const nanoseconds charTime = CharacterTime(options_.baud);
@@ -415,9 +242,10 @@ void DeviceSimulator::HandleFrame(int out, const std::vector<uint8_t>& frame, Cl
     } else {
         begin = Clock::now();
     }
-    begin += std::chrono::milliseconds(options_.turnaroundMs + lateMs);
-    const size_t splitAt = splitMs ? std::max<size_t>(1, result.reply.size() / 2) : 0;
-    const bool sent = SendReply(out, result.reply, begin, splitAt, std::chrono::milliseconds(splitMs.value_or(0)));
+    begin += std::chrono::milliseconds(options_.turnaroundMs + faults.lateMs);
+    const size_t splitAt = faults.splitMs ? std::max<size_t>(1, result.reply.size() / 2) : 0;
+    const bool sent =
+        SendReply(out, result.reply, begin, splitAt, std::chrono::milliseconds(faults.splitMs.value_or(0)));
     {
         std::lock_guard lock(mutex_);
         if (sent) {
@@ -467,7 +295,7 @@ bool DeviceSimulator::SendBytes(int out, const uint8_t* data, size_t size) {
 bool DeviceSimulator::SendReply(int out, const std::vector<uint8_t>& reply, Clock::time_point start, size_t splitAt,
                                 std::chrono::milliseconds splitGap) {
     if (!WaitUntil(start)) return false;
-    if (LogEnabled(LogDebug)) LogMessage(LogDebug, "DEBUG: simulator sent: " + Hex(reply.data(), reply.size()));
+    if (LogEnabled(LogDebug)) LogMessage(LogDebug, FormatFrameDump("DEBUG: simulator sent: ", reply.data(), reply.size()));
     if (!options_.pace) {
         if (splitAt == 0 || splitAt >= reply.size()) return SendBytes(out, reply.data(), reply.size());
         if (!SendBytes(out, reply.data(), splitAt)) return false;

@@ -65,10 +65,10 @@ struct SimulatorCounters {
                                // request, or their place given to a new client)
 };
 
-// Line timing of a baud rate, with 11 bits per character (start, 8 data, parity or
-// second stop, stop).
+// Line timing of a baud rate (RtuCharacterTime and RtuInterFrameGap of the
+// frame code) on the simulator's clock: 11 bits per character; the gap 3.5
+// characters, fixed at 1.75 ms above 19200 baud; a speed of 0 counts as 9600.
 std::chrono::nanoseconds CharacterTime(uint32_t baud);
-// 3.5 characters, fixed at 1.75 ms above 19200 baud.
 std::chrono::nanoseconds InterFrameGap(uint32_t baud);
 
 class DeviceSimulator {
@@ -117,7 +117,7 @@ public:
 
 private:
     void StartOnFd(int fd, std::string path);
-    void Loop();
+    void Loop();     // serial_server.cpp
     void TcpLoop();  // tcp_server.cpp
     // Answers on `out` every RTU request at the front of `rx` whose own shape
     // shows it complete, without waiting for the silence after it; `first` and
@@ -145,10 +145,8 @@ private:
     // Sends what the queue holds without waiting; false when the client is gone.
     bool FlushQueue(TcpOutput& queue, int out);
     // False (counted and logged) when checkLine is on and the master's settings differ.
-    bool LineAgrees();
+    bool LineAgrees();  // serial_server.cpp
 
-    // An RTU request longer than any Modbus frame is noise.
-    static constexpr size_t kMaxRtuFrame = 256;
     // Unread answers a TCP client may have waiting before it is no longer read.
     static constexpr size_t kTcpOutputCap = 4096;
 

@@ -1,20 +1,16 @@
 #include "sim/rtu_slave.h"
 
-#include "modbus/crc.h"
-#include "modbus/frames.h"
-
 namespace nlt::sim {
 
 namespace {
 
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-void PushBe16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
+void PushWord(std::vector<uint8_t>& out, uint16_t v) {
+    out.resize(out.size() + 2);
+    PutFrameWord(out.data() + out.size() - 2, v);
 }
 
-// Limits of one request, from the Modbus application protocol.
+// Limits of one request, from the Modbus application protocol. A master reads
+// and writes only what its plan asks for; a device must turn away the rest.
 constexpr uint16_t kMaxReadBits = 2000;
 constexpr uint16_t kMaxReadRegisters = 125;
 constexpr uint16_t kMaxWriteRegisters = 123;
@@ -36,7 +32,7 @@ bool RangeHeld(const RegisterMap& map, Table table, uint16_t start, uint16_t cou
 
 Outcome ReadBits(const RegisterMap& map, Table table, const uint8_t* f, size_t size) {
     if (size != 8) return Fail(kIllegalDataValue);
-    const uint16_t start = Be16(f + 2), count = Be16(f + 4);
+    const uint16_t start = FrameWord(f + 2), count = FrameWord(f + 4);
     if (count < 1 || count > kMaxReadBits) return Fail(kIllegalDataValue);
     if (!RangeHeld(map, table, start, count)) return Fail(kIllegalDataAddress);
     Outcome out;
@@ -52,29 +48,29 @@ Outcome ReadBits(const RegisterMap& map, Table table, const uint8_t* f, size_t s
 
 Outcome ReadRegisters(const RegisterMap& map, Table table, const uint8_t* f, size_t size) {
     if (size != 8) return Fail(kIllegalDataValue);
-    const uint16_t start = Be16(f + 2), count = Be16(f + 4);
+    const uint16_t start = FrameWord(f + 2), count = FrameWord(f + 4);
     if (count < 1 || count > kMaxReadRegisters) return Fail(kIllegalDataValue);
     if (!RangeHeld(map, table, start, count)) return Fail(kIllegalDataAddress);
     Outcome out;
     out.pdu.push_back(f[1]);
     out.pdu.push_back(static_cast<uint8_t>(count * 2));
-    for (uint16_t i = 0; i < count; ++i) PushBe16(out.pdu, map.Get(table, static_cast<uint16_t>(start + i)).value_or(0));
+    for (uint16_t i = 0; i < count; ++i) PushWord(out.pdu, map.Get(table, static_cast<uint16_t>(start + i)).value_or(0));
     return out;
 }
 
 Outcome WriteSingle(RegisterMap& map, const uint8_t* f, size_t size) {
     if (size != 8) return Fail(kIllegalDataValue);
-    auto target = map.WriteTarget(Be16(f + 2));
+    auto target = map.WriteTarget(FrameWord(f + 2));
     if (!target) return Fail(kIllegalDataAddress);
-    map.Set(target->table, target->address, Be16(f + 4));
+    map.Set(target->table, target->address, FrameWord(f + 4));
     return Outcome{0, std::vector<uint8_t>(f + 1, f + 6)};  // echo of the request
 }
 
 Outcome WriteCoil(RegisterMap& map, const uint8_t* f, size_t size) {
     if (size != 8) return Fail(kIllegalDataValue);
-    const uint16_t value = Be16(f + 4);
+    const uint16_t value = FrameWord(f + 4);
     if (value != 0xFF00 && value != 0x0000) return Fail(kIllegalDataValue);
-    auto target = map.CoilWriteTarget(Be16(f + 2));
+    auto target = map.CoilWriteTarget(FrameWord(f + 2));
     if (!target) return Fail(kIllegalDataAddress);
     map.Set(target->table, target->address, value != 0 ? 1 : 0);
     return Outcome{0, std::vector<uint8_t>(f + 1, f + 6)};  // echo of the request
@@ -82,7 +78,7 @@ Outcome WriteCoil(RegisterMap& map, const uint8_t* f, size_t size) {
 
 Outcome WriteCoils(RegisterMap& map, const uint8_t* f, size_t size) {
     if (size < 9) return Fail(kIllegalDataValue);
-    const uint16_t start = Be16(f + 2), count = Be16(f + 4);
+    const uint16_t start = FrameWord(f + 2), count = FrameWord(f + 4);
     const uint8_t bytes = f[6];
     if (count < 1 || count > kMaxWriteCoils || bytes != (count + 7u) / 8u || size != 9u + bytes)
         return Fail(kIllegalDataValue);
@@ -100,7 +96,7 @@ Outcome WriteCoils(RegisterMap& map, const uint8_t* f, size_t size) {
 
 Outcome WriteMultiple(RegisterMap& map, const uint8_t* f, size_t size) {
     if (size < 9) return Fail(kIllegalDataValue);
-    const uint16_t start = Be16(f + 2), count = Be16(f + 4);
+    const uint16_t start = FrameWord(f + 2), count = FrameWord(f + 4);
     const uint8_t bytes = f[6];
     if (count < 1 || count > kMaxWriteRegisters || bytes != count * 2 || size != 9u + bytes)
         return Fail(kIllegalDataValue);
@@ -111,7 +107,7 @@ Outcome WriteMultiple(RegisterMap& map, const uint8_t* f, size_t size) {
         if (!t) return Fail(kIllegalDataAddress);  // nothing written
         targets.push_back(*t);
     }
-    for (uint16_t i = 0; i < count; ++i) map.Set(targets[i].table, targets[i].address, Be16(f + 7 + 2 * i));
+    for (uint16_t i = 0; i < count; ++i) map.Set(targets[i].table, targets[i].address, FrameWord(f + 7 + 2 * i));
     return Outcome{0, std::vector<uint8_t>(f + 1, f + 6)};
 }
 
@@ -130,30 +126,6 @@ Outcome Execute(RegisterMap& map, const uint8_t* f, size_t size) {
 }
 
 }  // namespace
-
-size_t RequestLengthByShape(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
-    switch (data[1]) {
-        case 1: case 2: case 3: case 4: case 5: case 6:
-            return 8;
-        case 15: case 16:
-            return size < 7 ? 0 : 9u + data[6];
-        default:
-            return 0;
-    }
-}
-
-bool FrameCrcValid(const uint8_t* data, size_t size) {
-    if (size < 4) return false;
-    const uint16_t crc = ModbusCrc16(data, size - 2);
-    return data[size - 2] == (crc & 0xFF) && data[size - 1] == (crc >> 8);
-}
-
-void AppendCrc(std::vector<uint8_t>& frame) {
-    const uint16_t crc = ModbusCrc16(frame.data(), frame.size());
-    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-    frame.push_back(static_cast<uint8_t>(crc >> 8));
-}
 
 std::vector<uint8_t> BuildExceptionReply(uint8_t address, uint8_t function, uint8_t code) {
     std::vector<uint8_t> frame{address, static_cast<uint8_t>(function | 0x80), code};

@@ -1,11 +1,14 @@
-// Modbus RTU slave logic without I/O: how long a request is by its shape, and
-// the reply a device gives to one complete request.
+// Modbus RTU slave logic without I/O: the reply a device gives to one
+// complete request. Framing (CRC, request length by shape, big-endian words)
+// is the master's own, from the core's frame code.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "modbus/crc.h"
+#include "modbus/frames.h"
 #include "sim/register_map.h"
 
 namespace nlt::sim {
@@ -17,17 +20,11 @@ inline constexpr uint8_t kIllegalFunction = 1;
 inline constexpr uint8_t kIllegalDataAddress = 2;
 inline constexpr uint8_t kIllegalDataValue = 3;
 
-// Whole frame length (CRC included) that a request starting with these bytes
-// must have, or 0 while it cannot be told (too few bytes, or a function whose
-// requests have no fixed shape: those end at the line's silence).
-size_t RequestLengthByShape(const uint8_t* data, size_t size);
+using nlt::AppendCrc;
+using nlt::FrameCrcValid;
+using nlt::RequestLengthByShape;
 
-// True when the last two bytes are the CRC of the bytes before them (size >= 4).
-bool FrameCrcValid(const uint8_t* data, size_t size);
-
-// Appends the CRC, low byte first.
-void AppendCrc(std::vector<uint8_t>& frame);
-
+// Only a device answers with an exception; a master never builds one.
 std::vector<uint8_t> BuildExceptionReply(uint8_t address, uint8_t function, uint8_t code);
 
 enum class RequestDisposition {

@@ -26,6 +26,7 @@
 #include "link/tcp_socket.h"
 #include "sim/device_simulator.h"
 #include "sim/rtu_slave.h"
+#include "sim/sim_support.h"
 
 namespace nlt::sim {
 
@@ -182,12 +183,12 @@ void DeviceSimulator::TcpLoop() {
             const size_t before = c.rx.size();
             AnswerCompleteRequests(c.fd, c.rx, c.first, c.last);
             if (c.rx.size() < before) c.heard = Clock::now();
-            if (!c.out.Full() && c.rx.size() > kMaxRtuFrame) countBad(c, "longer than any frame");
+            if (!c.out.Full() && c.rx.size() > kMaxRtuFrameSize) countBad(c, "longer than any frame");
         }
         while (mbap && !c.rx.empty() && !stopping_ && !c.out.Full()) {
             if (c.rx.size() < kMbapHeaderSize) break;
             const MbapHeader h = ParseMbapHeader(c.rx.data());
-            if (h.protocolId != 0 || h.length < 2 || h.length > kMbapMaxBody) {
+            if (!MbapHeaderWellFormed(h)) {
                 ok = false;
                 break;
             }
@@ -223,10 +224,7 @@ void DeviceSimulator::TcpLoop() {
         for (const Client& c : clients)
             fds.push_back({c.fd, static_cast<short>((c.out.Full() ? 0 : POLLIN) | (c.out.bytes.empty() ? 0 : POLLOUT)),
                            0});
-        timespec ts{};
-        const auto wait = std::max(nanoseconds(0), std::chrono::duration_cast<nanoseconds>(next - now));
-        ts.tv_sec = static_cast<time_t>(wait.count() / 1000000000);
-        ts.tv_nsec = static_cast<long>(wait.count() % 1000000000);
+        timespec ts = ToTimespec(std::chrono::duration_cast<nanoseconds>(next - now));
         const int r = ::ppoll(fds.data(), fds.size(), &ts, nullptr);
         if (r < 0 && errno != EINTR) {
             LogLine(LogError, std::string("ERROR: simulator ") + Path() + ": poll failed: " + std::strerror(errno));

@@ -321,6 +321,50 @@ TEST(Frames, ExpectedReplyLength) {
         EXPECT_EQ(ExpectedReplyLength(c.request, c.reply.data(), c.reply.size()), c.expected);
 }
 
+// A device tells a request's end by its shape: as soon as enough bytes have
+// come, the length it judges is that of the whole request the master built.
+TEST(Frames, RequestLengthByShapeAgreesWithTheBuiltRequests) {
+    const uint16_t two[] = {0x0001, 0x1170};
+    std::vector<Bytes> requests;
+    for (uint8_t function : {1, 2, 3, 4}) requests.push_back(ToBytes(BuildReadRequest(7, function, 0x10, 3)));
+    for (uint8_t function : {5, 6, 15, 16}) requests.push_back(ToBytes(BuildWriteRequest(7, function, 0x20, 0xBEEF)));
+    for (uint8_t function : {15, 16}) requests.push_back(ToBytes(BuildWriteRequest(7, function, 0x20, two)));
+    for (const Bytes& r : requests) {
+        const size_t told = r[1] == 15 || r[1] == 16 ? 7 : 2;  // bytes needed before the length shows
+        for (size_t k = 0; k <= r.size(); ++k)
+            EXPECT_EQ(RequestLengthByShape(r.data(), k), k < told ? 0u : r.size())
+                << "function " << int{r[1]} << ", " << k << " bytes";
+    }
+    const Bytes noShape = {7, 0x2B, 0x0E, 0x01, 0x00};
+    EXPECT_EQ(RequestLengthByShape(noShape.data(), noShape.size()), 0u);
+}
+
+TEST(Frames, FrameCrcNeedsAnAddressAFunctionAndTheCrc) {
+    for (const Bytes& body : {Bytes{}, Bytes{0x01}, Bytes{0x01, 0x03}, Bytes{0x01, 0x83, 0x02}}) {
+        Bytes frame = body;
+        AppendCrc(frame);
+        EXPECT_EQ(frame, WithCrc(body));
+        EXPECT_EQ(FrameCrcValid(frame.data(), frame.size()), frame.size() >= 4) << frame.size();
+        if (frame.size() < 4) continue;
+        frame[frame.size() - 3] ^= 1;
+        EXPECT_FALSE(FrameCrcValid(frame.data(), frame.size()));
+    }
+}
+
+// 3.5 characters of 11 bits each, 1.75 ms on faster lines; an unknown speed
+// is taken as 9600 baud, never as the short gap of a fast line.
+TEST(Frames, InterFrameGapIsThreeAndAHalfCharacters) {
+    for (uint32_t baud : {1200u, 2400u, 4800u, 9600u, 19200u}) {
+        const LineDuration gap = RtuInterFrameGap(baud);
+        EXPECT_LE(gap * 2, RtuCharacterTime(baud) * 7 + LineDuration(7)) << baud;
+        EXPECT_GE(gap * 2 + LineDuration(2), RtuCharacterTime(baud) * 7) << baud;
+    }
+    EXPECT_EQ(RtuInterFrameGap(38400), std::chrono::microseconds(1750));
+    EXPECT_EQ(RtuInterFrameGap(115200), std::chrono::microseconds(1750));
+    EXPECT_EQ(RtuInterFrameGap(0), RtuInterFrameGap(9600));
+    EXPECT_EQ(RtuCharacterTime(0), RtuCharacterTime(9600));
+}
+
 TEST_F(CheckReplyTest, ParsedReplyCarriesFunctionCodeAndData) {
     struct Case {
         const char* name;

@@ -41,6 +41,29 @@ TEST(Mbap, RequestIsTheRtuRequestBehindAHeader) {
     EXPECT_EQ(h.unitId, 0x11);
 }
 
+TEST(Mbap, HeaderEncodesAsItParses) {
+    for (const MbapHeader& h : {MbapHeader{0x1234, 0, 6, 0x11}, MbapHeader{0xFFFF, 0xBAD0, 0x0100, 0xFF}}) {
+        uint8_t bytes[kMbapHeaderSize] = {};
+        EncodeMbapHeader(h, bytes);
+        EXPECT_EQ(Bytes(bytes, bytes + kMbapHeaderSize), Header(h.transactionId, h.protocolId, h.length, h.unitId));
+        const MbapHeader back = ParseMbapHeader(bytes);
+        EXPECT_EQ(back.transactionId, h.transactionId);
+        EXPECT_EQ(back.protocolId, h.protocolId);
+        EXPECT_EQ(back.length, h.length);
+        EXPECT_EQ(back.unitId, h.unitId);
+    }
+}
+
+TEST(Mbap, WellFormedHeaders) {
+    struct Case {
+        uint16_t protocol, length;
+        bool wellFormed;
+    } cases[] = {{0, 2, true}, {0, kMbapMaxBody, true}, {0, 1, false}, {0, kMbapMaxBody + 1, false}, {1, 6, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MbapHeaderWellFormed(MbapHeader{1, c.protocol, c.length, 1}), c.wellFormed)
+            << c.protocol << " " << c.length;
+}
+
 // Each stream is fed whole and one byte at a time; both must end alike and
 // neither may take a byte past the end of the reply it settles on.
 TEST(Mbap, ReaderTakesOnlyTheAnswerToItsRequest) {

@@ -318,6 +318,7 @@ TEST(SerialPortLine, InterFrameGap) {
     EXPECT_EQ(SerialPort::InterFrameGap(19200).count(), 2006);
     EXPECT_EQ(SerialPort::InterFrameGap(38400).count(), 1750);
     EXPECT_EQ(SerialPort::InterFrameGap(1200).count(), 32084);
+    EXPECT_EQ(SerialPort::InterFrameGap(0), SerialPort::InterFrameGap(9600));  // speed not known
 }
 
 TEST(PortMap, DefaultsAndUserEntries) {

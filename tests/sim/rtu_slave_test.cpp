@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "sim/fault.h"
+#include "sim/fault_plan.h"
 #include "sim/register_map.h"
 #include "sim/rtu_slave.h"
 #include "sim/support/line.h"
@@ -174,4 +175,57 @@ TEST(FaultSpecParse, RejectsMalformedSpecs) {
                             "exception:4:256", "late:3", "late:3:-1", "split:2:99999999", "noise:2", "badcrc:-3"}) {
         EXPECT_THROW(FaultSpec::Parse(bad), std::invalid_argument) << bad;
     }
+}
+
+// Several faults on one request: silence wins, the first exception and the
+// first split count, late delays add up; each acting fault is named.
+TEST(FaultPlanOfOneRequest, CombinesTheFaultsThatAct) {
+    std::vector<FaultSpec> faults;
+    for (const char* text : {"silence:2", "exception:3:6", "exception:1:4", "late:1:100", "late:3:50", "split:3:20",
+                             "split:1:70", "badcrc:3", "garbage:4"})
+        faults.push_back(FaultSpec::Parse(text));
+    struct Case {
+        uint64_t request;
+        bool silence, badCrc, garbage;
+        uint8_t exception;
+        unsigned lateMs, splitMs;
+        const char* names;
+    } cases[] = {
+        {1, false, false, false, 4, 100, 70, " exception:1:4 late:1:100 split:1:70"},
+        {3, false, true, false, 6, 150, 20, " exception:3:6 exception:1:4 late:1:100 late:3:50 split:3:20 split:1:70 badcrc:3"},
+        {4, true, false, true, 4, 100, 70, " silence:2 exception:1:4 late:1:100 split:1:70 garbage:4"},
+    };
+    for (const Case& c : cases) {
+        const FaultPlan plan = PlanFaults(faults, c.request);
+        EXPECT_EQ(plan.silence, c.silence) << c.request;
+        EXPECT_EQ(plan.badCrc, c.badCrc) << c.request;
+        EXPECT_EQ(plan.garbage, c.garbage) << c.request;
+        EXPECT_EQ(plan.exception, std::optional<uint8_t>(c.exception)) << c.request;
+        EXPECT_EQ(plan.lateMs, c.lateMs) << c.request;
+        EXPECT_EQ(plan.splitMs, std::optional<unsigned>(c.splitMs)) << c.request;
+        EXPECT_EQ(plan.names, c.names);
+        EXPECT_EQ(plan.MbapProtocolId(), c.badCrc ? 0xBAD0 : 0);
+    }
+    EXPECT_FALSE(PlanFaults({FaultSpec::Parse("silence:2")}, 1).Any());
+}
+
+TEST(FaultPlanOfOneRequest, SpoiltAnswersNeverCarryAGoodCrc) {
+    const Bytes answer = WithCrc({1, 3, 2, 0x12, 0x34});
+    FaultPlan badCrc;
+    badCrc.badCrc = true;
+    FaultPlan garbage;
+    garbage.garbage = true;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        for (const FaultPlan* plan : {&badCrc, &garbage}) {
+            Bytes reply = answer;
+            uint32_t noise = seed;
+            plan->Spoil(reply, noise);
+            EXPECT_EQ(reply.size(), answer.size());
+            EXPECT_FALSE(FrameCrcValid(reply.data(), reply.size())) << seed;
+        }
+    }
+    Bytes untouched = answer;
+    uint32_t noise = 1;
+    FaultPlan{}.Spoil(untouched, noise);
+    EXPECT_EQ(untouched, answer);
 }

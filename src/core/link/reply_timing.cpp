@@ -25,10 +25,7 @@ milliseconds LineTime(size_t bytes, uint32_t baudRate) {
 }  // namespace
 
 std::chrono::microseconds SerialInterFrameGap(uint32_t baudRate) {
-    if (baudRate == 0 || baudRate > 19200) return std::chrono::microseconds(1750);
-    // 3.5 characters of 11 bits each, rounded up.
-    const uint64_t us = (uint64_t{35} * 11 * 1000000 + uint64_t{10} * baudRate - 1) / (uint64_t{10} * baudRate);
-    return std::chrono::microseconds(static_cast<int64_t>(us));
+    return std::chrono::ceil<std::chrono::microseconds>(RtuInterFrameGap(baudRate));
 }
 
 unsigned ReplyTimeoutFloorMs(LinkMedium medium, uint32_t baudRate) {

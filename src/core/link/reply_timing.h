@@ -29,14 +29,12 @@ unsigned ReplyTimeoutFloorMs(LinkMedium medium, uint32_t baudRate = 0);
 // `timeoutMs` raised to the floor.
 unsigned EffectiveReplyTimeoutMs(unsigned timeoutMs, LinkMedium medium, uint32_t baudRate = 0);
 
-// 3.5 character times at 11 bits per character; 1750 us above 19200 baud.
+// The frames' inter-frame gap (RtuInterFrameGap) rounded up to the microsecond.
 std::chrono::microseconds SerialInterFrameGap(uint32_t baudRate);
 
-// The longest RTU frame there is (address, 253 bytes of PDU, CRC).
-inline constexpr size_t kMaxRtuFrameSize = 256;
-
 // The longest reply `request` allows: its normal reply for the read and write
-// functions (an exception reply is shorter), else a maximal frame.
+// functions (an exception reply is shorter), else a maximal frame
+// (kMaxRtuFrameSize of the frame code).
 size_t LongestReplyLength(const uint8_t* request, size_t length);
 
 // Received bytes past which an exchange stops reading: more garbage than one

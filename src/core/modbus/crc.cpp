@@ -26,4 +26,16 @@ uint16_t ModbusCrc16(const uint8_t* data, size_t length) {
     return crc;
 }
 
+bool FrameCrcValid(const uint8_t* frame, size_t size) {
+    if (size < 4) return false;
+    const uint16_t crc = ModbusCrc16(frame, size - 2);
+    return frame[size - 2] == (crc & 0xFF) && frame[size - 1] == (crc >> 8);
+}
+
+void AppendCrc(std::vector<uint8_t>& frame) {
+    const uint16_t crc = ModbusCrc16(frame.data(), frame.size());
+    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<uint8_t>(crc >> 8));
+}
+
 }  // namespace nlt

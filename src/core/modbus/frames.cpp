@@ -26,11 +26,6 @@ RequestFrame BuildFrame(uint8_t device, uint8_t function, uint16_t first, uint16
     return frame;
 }
 
-void PutWord(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v & 0xFF);
-}
-
 }  // namespace
 
 RequestFrame BuildReadRequest(uint8_t device, uint8_t function, uint16_t start, uint16_t count) {
@@ -44,16 +39,16 @@ WriteFrame BuildWriteRequest(uint8_t device, uint8_t function, uint16_t address,
     uint8_t* f = frame.bytes.data();
     f[0] = device;
     f[1] = function;
-    PutWord(f + 2, address);
+    PutFrameWord(f + 2, address);
     switch (function) {
         case 5:
         case 6:
             if (count != 1) return frame;
-            PutWord(f + 4, function == 5 ? (values[0] != 0 ? 0xFF00 : 0x0000) : values[0]);
+            PutFrameWord(f + 4, function == 5 ? (values[0] != 0 ? 0xFF00 : 0x0000) : values[0]);
             frame.length = 6;
             break;
         case 15: {
-            PutWord(f + 4, static_cast<uint16_t>(count));
+            PutFrameWord(f + 4, static_cast<uint16_t>(count));
             f[6] = 1;  // up to eight coils fit one byte
             uint8_t bits = 0;
             for (size_t i = 0; i < count; ++i)
@@ -63,9 +58,9 @@ WriteFrame BuildWriteRequest(uint8_t device, uint8_t function, uint16_t address,
             break;
         }
         case 16:
-            PutWord(f + 4, static_cast<uint16_t>(count));
+            PutFrameWord(f + 4, static_cast<uint16_t>(count));
             f[6] = static_cast<uint8_t>(2 * count);
-            for (size_t i = 0; i < count; ++i) PutWord(f + 7 + 2 * i, values[i]);
+            for (size_t i = 0; i < count; ++i) PutFrameWord(f + 7 + 2 * i, values[i]);
             frame.length = 7 + 2 * count;
             break;
         default:
@@ -268,6 +263,29 @@ size_t ExpectedReplyLength(const uint8_t* request, const uint8_t* reply, size_t 
     if (IsModbusReadFunction(function)) return received >= 3 ? 5 + static_cast<size_t>(reply[2]) : 0;
     if (IsModbusWriteFunction(function)) return 8;
     return 0;
+}
+
+size_t RequestLengthByShape(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    switch (data[1]) {
+        case 1: case 2: case 3: case 4: case 5: case 6:
+            return kRequestFrameSize;
+        case 15: case 16:
+            return size < 7 ? 0 : 9u + data[6];
+        default:
+            return 0;
+    }
+}
+
+LineDuration RtuCharacterTime(uint32_t baudRate) {
+    if (baudRate == 0) baudRate = 9600;
+    return LineDuration(int64_t{11'000'000'000'000} / baudRate);
+}
+
+LineDuration RtuInterFrameGap(uint32_t baudRate) {
+    if (baudRate > 19200) return std::chrono::microseconds(1750);
+    if (baudRate == 0) baudRate = 9600;
+    return LineDuration(int64_t{38'500'000'000'000} / baudRate);
 }
 
 }  // namespace nlt

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,6 +17,8 @@
 namespace nlt {
 
 inline constexpr size_t kRequestFrameSize = 8;
+// The longest RTU frame there is (address, 253 bytes of PDU, CRC).
+inline constexpr size_t kMaxRtuFrameSize = 256;
 // The longest write request: function 16 carrying two registers.
 inline constexpr size_t kMaxWriteFrameSize = 13;
 // Replies are collected into a buffer of this size; a longer reply is counted
@@ -27,6 +30,11 @@ using ReplyBuffer = std::array<uint8_t, kReplyBufferSize>;
 
 // The big-endian 16-bit word at p (addresses, counts and values in a frame).
 inline constexpr uint16_t FrameWord(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+// Writes v at p as a big-endian 16-bit word.
+inline constexpr void PutFrameWord(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v & 0xFF);
+}
 
 // Functions 01-04: read coils, discrete inputs, holding or input registers.
 inline constexpr bool IsModbusReadFunction(uint8_t function) { return function >= 1 && function <= 4; }
@@ -141,5 +149,20 @@ void LogPacketSent(const FrameLogContext& context, const uint8_t* frame, size_t 
 // 5 for an exception, 5 + byte count for a read (functions 1-4), 8 for a write
 // (functions 5, 6, 15, 16); 0 while it cannot tell yet or for other functions.
 size_t ExpectedReplyLength(const uint8_t* request, const uint8_t* reply, size_t received);
+
+// Whole length (CRC included) of a request that starts with these `size`
+// bytes, as a device reading the line judges it: 8 for functions 01-06,
+// 9 + byte count for 15 and 16; 0 while too few bytes have come, or for a
+// function whose requests have no fixed shape (those end at the silence after them).
+size_t RequestLengthByShape(const uint8_t* data, size_t size);
+
+// Line timing of RTU frames, with 11 bits a character (start, 8 data, parity
+// or a second stop, stop). In picoseconds, so that a caller rounding to its own
+// clock's unit gets the figure of the exact quotient. A speed of 0 (not known)
+// counts as 9600 baud.
+using LineDuration = std::chrono::duration<int64_t, std::pico>;
+LineDuration RtuCharacterTime(uint32_t baudRate);
+// The silence that ends a frame: 3.5 characters, fixed at 1.75 ms above 19200 baud.
+LineDuration RtuInterFrameGap(uint32_t baudRate);
 
 }  // namespace nlt

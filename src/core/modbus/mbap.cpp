@@ -22,19 +22,25 @@ MbapRequest BuildMbapRequest(uint16_t transactionId, const uint8_t* rtu, size_t 
     if (rtuLength < 4 || rtuLength > kMaxWriteFrameSize) return request;
     const size_t body = rtuLength - 2;  // unit id + PDU
     uint8_t* b = request.bytes.data();
-    b[0] = static_cast<uint8_t>(transactionId >> 8);
-    b[1] = static_cast<uint8_t>(transactionId & 0xFF);
-    b[2] = 0;
-    b[3] = 0;
-    b[4] = 0;
-    b[5] = static_cast<uint8_t>(body);
-    std::copy(rtu, rtu + body, b + 6);
-    request.length = 6 + body;
+    EncodeMbapHeader(MbapHeader{transactionId, 0, static_cast<uint16_t>(body), rtu[0]}, b);
+    std::copy(rtu + 1, rtu + body, b + kMbapHeaderSize);
+    request.length = kMbapHeaderSize - 1 + body;
     return request;
 }
 
 MbapHeader ParseMbapHeader(const uint8_t* bytes) {
     return MbapHeader{FrameWord(bytes), FrameWord(bytes + 2), FrameWord(bytes + 4), bytes[6]};
+}
+
+void EncodeMbapHeader(const MbapHeader& header, uint8_t* out) {
+    PutFrameWord(out, header.transactionId);
+    PutFrameWord(out + 2, header.protocolId);
+    PutFrameWord(out + 4, header.length);
+    out[6] = header.unitId;
+}
+
+bool MbapHeaderWellFormed(const MbapHeader& header) {
+    return header.protocolId == 0 && header.length >= 2 && header.length <= kMbapMaxBody;
 }
 
 static_assert(kMbapMaxBody + 2 <= kReplyBufferSize, "a reply body and its CRC fit the reply buffer");
@@ -54,7 +60,7 @@ size_t MbapReplyReader::Wanted() const {
 }
 
 MbapReplyReader::HeaderVerdict MbapReplyReader::Judge() const {
-    if (header_.protocolId != 0 || header_.length < 2 || header_.length > kMbapMaxBody) return HeaderVerdict::Malformed;
+    if (!MbapHeaderWellFormed(header_)) return HeaderVerdict::Malformed;
     if (header_.transactionId == transactionId_)
         return header_.unitId == unitId_ ? HeaderVerdict::Current : HeaderVerdict::Malformed;
     const auto behind = static_cast<uint16_t>(transactionId_ - header_.transactionId);

@@ -48,6 +48,11 @@ struct MbapHeader {
 };
 
 MbapHeader ParseMbapHeader(const uint8_t* bytes);
+// The header's kMbapHeaderSize bytes at `out`, in the order above.
+void EncodeMbapHeader(const MbapHeader& header, uint8_t* out);
+// Protocol id 0 and a length that holds at least a unit id and a function
+// code and at most kMbapMaxBody: a header either side may send.
+bool MbapHeaderWellFormed(const MbapHeader& header);
 
 // Reads one reply to one request from a stream, a few bytes at a time, never
 // asking for a byte past the end that the current header declares.
