@@ -11,8 +11,8 @@
 #include <chrono>
 #include <memory>
 
-#include "modbus/frames.h"
-#include "modbus/serial_port.h"
+#include "protocol/frames.h"
+#include "link/serial_port.h"
 #include "sim/device_simulator.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "sim/rtu_slave.h"
 
-#include "modbus/crc.h"
-#include "modbus/frames.h"
+#include "protocol/crc.h"
+#include "protocol/frames.h"
 
 namespace nlt::sim {
 

@@ -14,7 +14,7 @@
 #include "common/wait.h"
 #include "common/with_crc.h"
 #include "log/log.h"
-#include "modbus/mbap.h"
+#include "protocol/mbap.h"
 
 namespace nlt {
 namespace {

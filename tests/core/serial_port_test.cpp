@@ -1,4 +1,4 @@
-#include "modbus/serial_port.h"
+#include "link/serial_port.h"
 
 #include <sys/resource.h>
 #include <termios.h>
@@ -12,7 +12,7 @@
 #include "common/with_crc.h"
 #include "common/pty_pair.h"
 #include "log/log.h"
-#include "modbus/port_map.h"
+#include "link/port_map.h"
 
 namespace nlt {
 namespace {

@@ -19,8 +19,9 @@
 #include <thread>
 
 #include "common/shell.h"
-#include "modbus/frames.h"
-#include "modbus/serial_port.h"
+#include "jobs/reply_check.h"
+#include "protocol/frames.h"
+#include "link/serial_port.h"
 
 namespace nlt {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <thread>
 
-#include "modbus/crc.h"
-#include "modbus/frames.h"
-#include "modbus/serial_port.h"
+#include "protocol/crc.h"
+#include "protocol/frames.h"
+#include "link/serial_port.h"
 #include "sim/device_simulator.h"
 #include "sim/rtu_slave.h"
 #include "sim/support/line.h"

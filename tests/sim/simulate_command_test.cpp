@@ -18,8 +18,9 @@
 #include "common/tcp_peer.h"
 #include "docio/docio.h"
 #include "link/tcp_socket.h"
-#include "modbus/frames.h"
-#include "modbus/serial_port.h"
+#include "protocol/frames.h"
+#include "link/serial_port.h"
+#include "session/open_document.h"
 #include "sim/support/line.h"
 
 using namespace nlt;

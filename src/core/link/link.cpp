@@ -3,7 +3,7 @@
 #include "link/network_link.h"
 #include "link/serial_link.h"
 #include "model/nlt_file.h"
-#include "modbus/serial_port.h"
+#include "link/serial_port.h"
 
 namespace nlt {
 

@@ -9,7 +9,7 @@
 #include "link/reply_timing.h"
 #include "log/format.h"
 #include "log/log.h"
-#include "modbus/mbap.h"
+#include "protocol/mbap.h"
 #include "model/nlt_file.h"
 #include "text/encoding.h"
 

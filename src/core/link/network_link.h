@@ -33,7 +33,7 @@
 #include "link/link.h"
 #include "link/tcp_socket.h"
 #include "model/records.h"
-#include "modbus/frames.h"
+#include "protocol/frames.h"
 
 namespace nlt {
 

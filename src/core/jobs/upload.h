@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "model/document.h"
-#include "modbus/jobs.h"
-#include "modbus/poller.h"
+#include "session/open_document.h"
+#include "jobs/jobs.h"
+#include "jobs/poller.h"
 
 namespace nlt {
 

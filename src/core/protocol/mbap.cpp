@@ -1,11 +1,11 @@
-#include "modbus/mbap.h"
+#include "protocol/mbap.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "log/format.h"
 #include "log/log.h"
-#include "modbus/crc.h"
+#include "protocol/crc.h"
 
 namespace nlt {
 

@@ -16,7 +16,7 @@
 
 namespace nlt {
 
-class nltConfigDoc;
+class DocumentContent;
 
 // One planned read request. Fields in declaration order.
 struct modbusRequest {
@@ -54,7 +54,7 @@ std::vector<modbusRequest> PlanRequests(const std::vector<opcTagInfo>& tags, uin
                                         std::vector<opcTagInfo>* polled = nullptr, unsigned readGap = 0);
 // The same from a document (locked copies of its tags, device record and the
 // read-gap setting, model/read_gap.h).
-std::vector<modbusRequest> PlanRequests(const nltConfigDoc& doc, std::vector<opcTagInfo>* polled = nullptr);
+std::vector<modbusRequest> PlanRequests(const DocumentContent& doc, std::vector<opcTagInfo>* polled = nullptr);
 
 // Joins requests of the same device, function, item width (bits or registers)
 // and priority when at most readGap registers lie between them, none of them

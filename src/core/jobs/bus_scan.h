@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "modbus/frames.h"
+#include "protocol/frames.h"
 
 namespace nlt {
 

@@ -1,4 +1,4 @@
-#include "modbus/poller.h"
+#include "jobs/poller.h"
 
 #include <chrono>
 #include <iterator>
@@ -6,16 +6,17 @@
 #include <span>
 #include <vector>
 
+#include "jobs/reply_check.h"
 #include "link/network_link.h"
 #include "log/format.h"
 #include "log/log.h"
-#include "modbus/frames.h"
-#include "modbus/job_line.h"
-#include "modbus/planner.h"
-#include "modbus/register_unpack.h"
-#include "modbus/tag_write.h"
-#include "modbus/value_codec.h"
-#include "modbus/write_handover.h"
+#include "protocol/frames.h"
+#include "jobs/job_line.h"
+#include "protocol/planner.h"
+#include "protocol/register_unpack.h"
+#include "protocol/tag_write.h"
+#include "model/value_codec.h"
+#include "session/write_handover.h"
 #include "model/poll_period.h"
 #include "model/tag_index.h"
 #include "text/encoding.h"

@@ -1,4 +1,4 @@
-#include "modbus/bus_scan.h"
+#include "jobs/bus_scan.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,22 +28,23 @@ std::vector<ScanSetting> ScanOrder(const ScanSetting& first, const std::vector<u
 }
 
 ProbeReply ClassifyProbeReply(const RequestFrame& request, const uint8_t* reply, size_t length) {
-    ProbeReply out;
-    if (length == 0) return out;
-    out.answer = ProbeAnswer::Noise;
-    if (length > kReplyBufferSize || !ReplyCrcMatches(reply, length)) return out;
-    if (reply[0] != request[0]) return out;
     const uint8_t function = request[1];
-    if (reply[1] == (function | 0x80)) {
-        if (length != 5) return out;
-        out.answer = ProbeAnswer::Exception;
-        out.exceptionCode = reply[2];
-        return out;
+    const ParsedReply parsed = ClassifyReply(request.data(), reply, length, true, function == 1 || function == 2 ? 1 : 16);
+    ProbeReply out;
+    switch (parsed.outcome) {
+        case ReplyOutcome::ReplyNone: break;
+        case ReplyOutcome::ReplyGood:
+            out.answer = ProbeAnswer::Data;
+            out.data.assign(parsed.data.begin(), parsed.data.end());
+            break;
+        case ReplyOutcome::ReplyException:
+            out.answer = ProbeAnswer::Exception;
+            out.exceptionCode = parsed.exceptionCode;
+            break;
+        case ReplyOutcome::ReplyTooLong:
+        case ReplyOutcome::ReplyCrcError:
+        case ReplyOutcome::ReplyMismatch: out.answer = ProbeAnswer::Noise; break;
     }
-    const size_t itemBytes = function == 1 || function == 2 ? 1 : 2;  // one bit or one register
-    if (reply[1] != function || length != 5 + itemBytes || reply[2] != itemBytes) return out;
-    out.answer = ProbeAnswer::Data;
-    out.data.assign(reply + 3, reply + 3 + itemBytes);
     return out;
 }
 

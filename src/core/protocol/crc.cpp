@@ -1,4 +1,4 @@
-#include "modbus/crc.h"
+#include "protocol/crc.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "modbus/value_codec.h"
+#include "model/value_codec.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "modbus/port_map.h"
+#include "link/port_map.h"
 
 #include <mutex>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "modbus/tag_write.h"
+#include "protocol/tag_write.h"
 
 namespace nlt {
 

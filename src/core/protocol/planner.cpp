@@ -1,4 +1,4 @@
-#include "modbus/planner.h"
+#include "protocol/planner.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "log/log.h"
 #include "model/document.h"
 #include "model/read_gap.h"
-#include "modbus/frames.h"
+#include "protocol/frames.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -197,7 +197,7 @@ std::vector<modbusRequest> PlanRequests(const std::vector<opcTagInfo>& tags, uin
     return requests;
 }
 
-std::vector<modbusRequest> PlanRequests(const nltConfigDoc& doc, std::vector<opcTagInfo>* polled) {
+std::vector<modbusRequest> PlanRequests(const DocumentContent& doc, std::vector<opcTagInfo>* polled) {
     std::vector<opcTagInfo> tags;
     uint16_t maxRequestSize;
     std::vector<opcParameter> settings;

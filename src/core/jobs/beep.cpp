@@ -1,4 +1,4 @@
-#include "modbus/beep.h"
+#include "jobs/beep.h"
 
 #include <mutex>
 #include <utility>

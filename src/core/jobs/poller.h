@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "link/link.h"
-#include "model/document.h"
-#include "modbus/jobs.h"
+#include "session/open_document.h"
+#include "jobs/jobs.h"
 
 namespace nlt {
 

@@ -1,4 +1,4 @@
-#include "modbus/write_handover.h"
+#include "session/write_handover.h"
 
 #include <cmath>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "log/log.h"
-#include "modbus/value_codec.h"
+#include "model/value_codec.h"
 
 namespace nlt {
 

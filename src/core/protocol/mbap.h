@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "modbus/frames.h"
+#include "protocol/frames.h"
 
 namespace nlt {
 

@@ -1,4 +1,4 @@
-#include "modbus/serial_port.h"
+#include "link/serial_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 
 #include "link/reply_timing.h"
 #include "log/log.h"
-#include "modbus/port_map.h"
+#include "link/port_map.h"
 #include "text/encoding.h"
 
 namespace nlt {

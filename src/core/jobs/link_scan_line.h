@@ -9,7 +9,7 @@
 #include <string>
 
 #include "link/link.h"
-#include "modbus/bus_scan.h"
+#include "jobs/bus_scan.h"
 
 namespace nlt {
 

@@ -1,4 +1,4 @@
-#include "modbus/job_line.h"
+#include "jobs/job_line.h"
 
 #include <algorithm>
 #include <memory>

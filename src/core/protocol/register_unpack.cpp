@@ -1,6 +1,6 @@
-#include "modbus/register_unpack.h"
+#include "protocol/register_unpack.h"
 
-#include "modbus/value_codec.h"
+#include "model/value_codec.h"
 
 namespace nlt {
 

@@ -1,10 +1,9 @@
-#include "modbus/frames.h"
+#include "protocol/frames.h"
 
 #include <algorithm>
 
 #include "log/format.h"
 #include "log/log.h"
-#include "modbus/beep.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -153,33 +152,17 @@ void LogPacketSent(const FrameLogContext& context, const uint8_t* frame, size_t 
                                          frame, length));
 }
 
-ParsedReply CheckReply(const FrameLogContext& context, const uint8_t* request, const uint8_t* reply,
-                       size_t length, bool isRead, int bitsPerItem, bool replyExpected) {
+ParsedReply ClassifyReply(const uint8_t* request, const uint8_t* reply, size_t length, bool isRead, int bitsPerItem,
+                          bool replyExpected) {
     ParsedReply out;
-    const char* name = context.deviceName.c_str();
-
     if (!replyExpected || length == 0) return out;
 
     if (length > kReplyBufferSize) {
-        LogMessage(LogDebug, Format("WriteData: port COM%u, packet received too long", context.comPort));
         out.outcome = ReplyOutcome::ReplyTooLong;
         return out;
     }
     out.function = length >= 2 ? static_cast<uint8_t>(reply[1] & 0x7F) : 0;
-
-    if (LogEnabled(LogDebug)) {
-        LogMessage(LogDebug,
-                   FormatFrameDump(Format("DEBUG: %s device %s, Modbus device %u, packet received (len=%u): ", name,
-                                          name, static_cast<unsigned>(reply[0]), static_cast<unsigned>(length)),
-                                   reply, length));
-    }
-
     out.crcOk = ReplyCrcMatches(reply, length);
-    if (out.crcOk && context.crcLines && LogEnabled(LogTrace)) {
-        LogMessage(LogTrace, Format("TRACE: %s port COM%u, device %u function no %u: CRC check OK", name,
-                                    context.comPort, static_cast<unsigned>(reply[0]),
-                                    static_cast<unsigned>(reply[1])));
-    }
 
     // An exception reply is the device's own answer only when it is whole (five
     // bytes, its CRC right), comes from the addressed device and names the
@@ -188,69 +171,40 @@ ParsedReply CheckReply(const FrameLogContext& context, const uint8_t* request, c
     const bool exceptionShape = length >= 2 && (reply[1] & 0x80) != 0;
     if (exceptionShape && out.crcOk && length == 5 && reply[0] == request[0] && (reply[1] & 0x7F) == request[1]) {
         out.exceptionCode = reply[2];
-        SoundBeep();
-        unsigned number = request[1] == 5 || request[1] == 6 ? 1u : FrameWord(request + 4);
-        LogMessage(LogError,
-                   Format("ERROR: %s Modbus device %u, function %u, start reg %u, number %u: error (0x80) returned, "
-                          "%s, code=%u",
-                          name, static_cast<unsigned>(reply[0]), static_cast<unsigned>(reply[1] & 0x7F),
-                          static_cast<unsigned>(FrameWord(request + 2)), number,
-                          ModbusExceptionText(out.exceptionCode).c_str(), static_cast<unsigned>(out.exceptionCode)));
         out.outcome = ReplyOutcome::ReplyException;
         return out;
     }
 
+    auto mismatch = [&out](MismatchReason reason) {
+        out.outcome = ReplyOutcome::ReplyMismatch;
+        out.mismatch = reason;
+        return out;
+    };
     if (!out.crcOk) {
         out.outcome = ReplyOutcome::ReplyCrcError;
         return out;
     }
-    if (exceptionShape) {
-        out.outcome = ReplyOutcome::ReplyMismatch;
-        return out;
-    }
+    if (exceptionShape) return mismatch(MismatchReason::ExceptionShape);
 
-    bool differs = reply[0] != request[0] || reply[1] != request[1];
+    const bool differs = reply[0] != request[0] || reply[1] != request[1];
 
-    if (!isRead && !differs) {
-        // A write is confirmed only by its echo: the four bytes after the
-        // function code (address and value for 05 and 06, start and count for
-        // 15 and 16) in an eight-byte reply. A shorter reply or another register or value
-        // says nothing about what the device took.
-        if (length != kRequestFrameSize || !std::equal(reply + 2, reply + 6, request + 2)) {
-            LogMessage(LogError, Format("ERROR: %s packets mismatch: write reply does not echo register %u, value %u "
-                                        "(reply length %u)",
-                                        name, static_cast<unsigned>(FrameWord(request + 2)),
-                                        static_cast<unsigned>(FrameWord(request + 4)), static_cast<unsigned>(length)));
-            out.outcome = ReplyOutcome::ReplyMismatch;
-            return out;
-        }
-    }
+    // A write is confirmed only by its echo: the four bytes after the function
+    // code (address and value for 05 and 06, start and count for 15 and 16) in
+    // an eight-byte reply. A shorter reply or another register or value says
+    // nothing about what the device took.
+    if (!isRead && !differs && (length != kRequestFrameSize || !std::equal(reply + 2, reply + 6, request + 2)))
+        return mismatch(MismatchReason::WriteEchoDiffers);
 
     if (isRead) {
-        unsigned count = FrameWord(request + 4);
-        unsigned expected = bitsPerItem == 1 ? (count + 7) / 8 : count * 2;
-        unsigned received = reply[2];
-        if (received != expected) {
-            LogMessage(LogError, Format("ERROR: %s packets mismatch: requested registers count %u, data bytes count "
-                                        "expected %u, data bytes count in answer %u",
-                                        name, count, expected, received));
-            out.outcome = ReplyOutcome::ReplyMismatch;
-            return out;
-        }
+        const unsigned count = FrameWord(request + 4);
+        const unsigned expected = bitsPerItem == 1 ? (count + 7) / 8 : count * 2;
+        if (reply[2] != expected) return mismatch(MismatchReason::ByteCountDiffers);
         // The data must really be there: a reply whose length disagrees with its
         // own byte count would make the caller read bytes that never came.
-        if (length != 5 + static_cast<size_t>(received)) {
-            LogMessage(LogError, Format("ERROR: %s packets mismatch: data bytes count in answer %u, reply length %u",
-                                        name, received, static_cast<unsigned>(length)));
-            out.outcome = ReplyOutcome::ReplyMismatch;
-            return out;
-        }
+        if (length != 5 + static_cast<size_t>(reply[2])) return mismatch(MismatchReason::LengthDiffers);
     }
 
-    if (differs) {
-        out.outcome = ReplyOutcome::ReplyMismatch;
-        return out;
-    }
+    if (differs) return mismatch(MismatchReason::AddressOrFunction);
     out.outcome = ReplyOutcome::ReplyGood;
     // A read: the data after the byte count (its length checked above). A
     // write: whatever sits between the function byte and the CRC.

@@ -1,4 +1,4 @@
-#include "modbus/upload.h"
+#include "jobs/upload.h"
 
 #include <algorithm>
 #include <string>
@@ -6,12 +6,13 @@
 
 #include "log/format.h"
 #include "log/log.h"
-#include "modbus/frames.h"
-#include "modbus/job_line.h"
-#include "modbus/planner.h"
-#include "modbus/register_unpack.h"
-#include "modbus/tag_write.h"
-#include "modbus/write_handover.h"
+#include "protocol/frames.h"
+#include "jobs/job_line.h"
+#include "jobs/reply_check.h"
+#include "protocol/planner.h"
+#include "protocol/register_unpack.h"
+#include "protocol/tag_write.h"
+#include "session/write_handover.h"
 #include "model/tag_index.h"
 #include "text/encoding.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "modbus/jobs.h"
+#include "jobs/jobs.h"
 
 namespace nlt {
 

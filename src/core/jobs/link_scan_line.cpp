@@ -1,4 +1,4 @@
-#include "modbus/link_scan_line.h"
+#include "jobs/link_scan_line.h"
 
 #include "link/reply_timing.h"
 

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "model/records.h"
-#include "modbus/planner.h"
+#include "protocol/planner.h"
 
 namespace nlt {
 

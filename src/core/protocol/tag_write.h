@@ -10,7 +10,7 @@
 #include <string>
 
 #include "model/records.h"
-#include "modbus/frames.h"
+#include "protocol/frames.h"
 
 namespace nlt {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "model/document.h"
-#include "modbus/tag_write.h"
+#include "session/open_document.h"
+#include "protocol/tag_write.h"
 
 namespace nlt {
 

@@ -1,7 +1,7 @@
 // Modbus RTU frames: the requests this program sends (read a block of
-// registers or bits; write a register, registers, a coil or coils), the classification of a reply, the
-// exception texts and the hex dumps of frames in the log. No I/O, no state
-// besides the beep hook (beep.h).
+// registers or bits; write a register, registers, a coil or coils), the
+// classification of a reply, the exception texts and the hex dumps of frames
+// in the log. No I/O, no state.
 #pragma once
 
 #include <array>
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "model/records.h"
-#include "modbus/crc.h"
+#include "protocol/crc.h"
 
 namespace nlt {
 
@@ -75,7 +75,18 @@ enum class ReplyOutcome {
 // "ReplyGood", "ReplyNone", ... for logs and JSON.
 const char* ReplyOutcomeName(ReplyOutcome outcome);
 
-// What CheckReply made of a reply. `data` points into the reply buffer that
+// Why a reply was judged a mismatch (ReplyMismatch), for the log lines made
+// around the classification.
+enum class MismatchReason {
+    None,
+    ExceptionShape,       // the top bit of the function set, yet not this request's whole exception reply
+    WriteEchoDiffers,     // a write reply that does not echo the request's address and value
+    ByteCountDiffers,     // a read reply whose byte count does not fit the requested count
+    LengthDiffers,        // a read reply whose length does not fit its own byte count
+    AddressOrFunction,    // another device or another function
+};
+
+// What ClassifyReply made of a reply. `data` points into the reply buffer that
 // was checked and is valid as long as that buffer is left alone.
 struct ParsedReply {
     ReplyOutcome outcome = ReplyOutcome::ReplyNone;
@@ -85,10 +96,9 @@ struct ParsedReply {
     // A good read reply: the data bytes after the byte count. A good write
     // reply: the echoed address and value. Otherwise empty.
     std::span<const uint8_t> data;
+    MismatchReason mismatch = MismatchReason::None;  // ReplyMismatch only
 };
 
-// Names used by the log lines about frames: the device record's name (already
-// converted to UTF-8) and its port number.
 struct FrameLogContext {
     std::string deviceName;
     unsigned comPort = 0;
@@ -98,19 +108,18 @@ struct FrameLogContext {
 };
 FrameLogContext MakeFrameLogContext(const opcDeviceInfo& device);
 
-// Classifies the reply to an 8-byte request and writes the log lines that go
-// with it. Checks in this order: nothing expected or nothing received -> None;
-// longer than kReplyBufferSize -> TooLong (level 7 line); received dump
-// (level 7); CRC (level 6 "CRC check OK" when it agrees); exception (beep, level
-// 1 line); wrong CRC -> CrcError; address/function compare;
-// for reads the byte count (level 1 "packets mismatch" line) and the reply
-// length against that byte count; for writes the echo of the four bytes
-// after the function code; then Mismatch or Good. An exception reply counts
-// only when its CRC agrees, it is five bytes long, from the addressed device
-// and for the request's function; otherwise it is a CrcError or a Mismatch.
+// Classifies the reply to an 8-byte request. Pure: no log line, no sound (the
+// jobs make those around it, jobs/reply_check.h). Checks in this order:
+// nothing expected or nothing received -> None; longer than kReplyBufferSize
+// -> TooLong; an exception -> Exception; wrong CRC -> CrcError; then address
+// and function, for reads the byte count and the reply length against that
+// byte count, for writes the echo of the four bytes after the function code;
+// then Mismatch (with its reason) or Good. An exception reply counts only when
+// its CRC agrees, it is five bytes long, from the addressed device and for the
+// request's function; otherwise it is a CrcError or a Mismatch.
 // bitsPerItem is 1 for a request of 1-bit items, else 16.
-ParsedReply CheckReply(const FrameLogContext& context, const uint8_t* request, const uint8_t* reply,
-                       size_t length, bool isRead, int bitsPerItem, bool replyExpected = true);
+ParsedReply ClassifyReply(const uint8_t* request, const uint8_t* reply, size_t length, bool isRead, int bitsPerItem,
+                          bool replyExpected = true);
 
 // True when length >= 3 and the last two bytes are the CRC of the others.
 bool ReplyCrcMatches(const uint8_t* reply, size_t length);
