@@ -160,7 +160,7 @@ TEST_F(SimulateCommand, AnswersOnlyAtItsOwnLineSettings) {
         SerialPort master;
         ASSERT_TRUE(master.OpenPath(path, baud, static_cast<uint8_t>(parity), static_cast<uint8_t>(stopBits)));
         ReplyBuffer reply{};
-        EXPECT_EQ(master.WriteData(request.data(), request.size(), true, 150, reply), answers ? 7u : 0u)
+        EXPECT_EQ(master.ExchangeWithin(request.data(), request.size(), true, 150, reply), answers ? 7u : 0u)
             << baud << " " << parity << " " << stopBits;
     }
     EXPECT_EQ(Terminate(SIGTERM), 0);

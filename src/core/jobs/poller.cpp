@@ -575,39 +575,19 @@ void PollerRun::MarkFailed(const modbusRequest& q) {
     }
 }
 
-PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : doc_(doc), options_(std::move(options)) {
+PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : ThreadedJob(doc), options_(std::move(options)) {
     options_.line.stop = stopSignal_;
 }
 
 PollerJob::~PollerJob() { Join(); }
 
 std::shared_ptr<PollerJob> PollerJob::Start(nltConfigDoc& doc, PollerOptions options, std::string* refusal) {
-    std::shared_ptr<PollerJob> job;
-    doc.Session().Start(
-        SessionJob::Polling,
-        [&]() -> std::shared_ptr<WorkerJob> {
-            job = std::make_shared<PollerJob>(doc, std::move(options));
-            job->Launch();
-            return job;
-        },
-        refusal);
-    return job;
+    return StartInSession<PollerJob>(doc, SessionJob::Polling, std::move(options), refusal);
 }
 
-void PollerJob::Launch() {
-    std::lock_guard lock(joinMutex_);
-    thread_ = std::thread([this] {
-        PollerRun run(*this);
-        exitCode_ = run.Run();
-        finished_ = true;
-    });
-}
-
-void PollerJob::Join() {
-    stop_ = true;
-    stopSignal_->Raise();
-    std::lock_guard lock(joinMutex_);
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+int PollerJob::Run() {
+    PollerRun run(*this);
+    return run.Run();
 }
 
 }  // namespace nlt

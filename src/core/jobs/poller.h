@@ -16,6 +16,7 @@
 #include "link/link.h"
 #include "session/open_document.h"
 #include "jobs/jobs.h"
+#include "jobs/threaded_job.h"
 
 namespace nlt {
 
@@ -28,7 +29,7 @@ struct PollerOptions {
     uint64_t maxPasses = 0;
 };
 
-class PollerJob final : public WorkerJob {
+class PollerJob final : public ThreadedJob {
 public:
     // Starts polling `doc` on a new thread as the job of the document's session,
     // which sets its polling state; the thread polls until the session or this
@@ -41,19 +42,6 @@ public:
     PollerJob(const PollerJob&) = delete;
     PollerJob& operator=(const PollerJob&) = delete;
 
-    // Tells this job to stop and waits until its thread has ended.
-    void Join() override;
-    // Tells this job to stop at its next check, without waiting.
-    void RequestStop() override {
-        stop_ = true;
-        stopSignal_->Raise();
-    }
-
-    bool Finished() const { return finished_; }
-    // 0 after a normal end, -1 when the port could not be opened; valid once Finished().
-    int ExitCode() const { return exitCode_; }
-    // Why the port could not be opened (None otherwise); valid once Finished().
-    LinkError Error() const { return error_; }
     // Passes through the request list begun so far.
     uint64_t Passes() const { return passes_; }
     // Whether the job holds a working port (false before opening, while a
@@ -62,18 +50,9 @@ public:
 
 private:
     friend class PollerRun;
-    void Launch();
+    int Run() override;
 
-    nltConfigDoc& doc_;
     PollerOptions options_;
-    std::thread thread_;
-    std::mutex joinMutex_;
-    std::atomic<bool> stop_{false};
-    // Handed to the link, so a stop also ends the exchange under way.
-    std::shared_ptr<StopSignal> stopSignal_ = std::make_shared<StopSignal>();
-    std::atomic<bool> finished_{false};
-    std::atomic<int> exitCode_{0};
-    std::atomic<LinkError> error_{LinkError::None};
     std::atomic<uint64_t> passes_{0};
     std::atomic<bool> portUp_{false};
 };

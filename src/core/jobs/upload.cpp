@@ -311,39 +311,19 @@ void UploadRun::MarkTag(int32_t id, uint8_t writeState) {
     doc_.Session().Touch();
 }
 
-UploadJob::UploadJob(nltConfigDoc& doc, UploadOptions options) : doc_(doc), options_(std::move(options)) {
+UploadJob::UploadJob(nltConfigDoc& doc, UploadOptions options) : ThreadedJob(doc), options_(std::move(options)) {
     options_.line.stop = stopSignal_;
 }
 
 UploadJob::~UploadJob() { Join(); }
 
 std::shared_ptr<UploadJob> UploadJob::Start(nltConfigDoc& doc, UploadOptions options, std::string* refusal) {
-    std::shared_ptr<UploadJob> job;
-    doc.Session().Start(
-        SessionJob::Upload,
-        [&]() -> std::shared_ptr<WorkerJob> {
-            job = std::make_shared<UploadJob>(doc, std::move(options));
-            job->Launch();
-            return job;
-        },
-        refusal);
-    return job;
+    return StartInSession<UploadJob>(doc, SessionJob::Upload, std::move(options), refusal);
 }
 
-void UploadJob::Launch() {
-    std::lock_guard lock(joinMutex_);
-    thread_ = std::thread([this] {
-        UploadRun run(*this);
-        exitCode_ = run.Run();
-        finished_ = true;
-    });
-}
-
-void UploadJob::Join() {
-    stop_ = true;
-    stopSignal_->Raise();
-    std::lock_guard lock(joinMutex_);
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+int UploadJob::Run() {
+    UploadRun run(*this);
+    return run.Run();
 }
 
 }  // namespace nlt

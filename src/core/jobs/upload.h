@@ -13,6 +13,7 @@
 
 #include "session/open_document.h"
 #include "jobs/jobs.h"
+#include "jobs/threaded_job.h"
 #include "jobs/poller.h"
 
 namespace nlt {
@@ -59,7 +60,7 @@ struct ReadBackSummary {
 // "verified", "differs", "not readable (no read function)", "not readable (no answer)".
 const char* ReadBackOutcomeText(ReadBackOutcome outcome);
 
-class UploadJob final : public WorkerJob {
+class UploadJob final : public ThreadedJob {
 public:
     // Starts the upload of `doc` on a new thread as the job of the document's
     // session. Empty, with `refusal` set, while another job of the session runs.
@@ -71,18 +72,6 @@ public:
     UploadJob(const UploadJob&) = delete;
     UploadJob& operator=(const UploadJob&) = delete;
 
-    // Tells this job to stop and waits until its thread has ended.
-    void Join() override;
-    void RequestStop() override {
-        stop_ = true;
-        stopSignal_->Raise();
-    }
-
-    bool Finished() const { return finished_; }
-    // 0 after a run (complete or stopped), -1 when the port could not be opened.
-    int ExitCode() const { return exitCode_; }
-    // Why the port could not be opened (None otherwise); valid once Finished().
-    LinkError Error() const { return error_; }
     // Counts so far (final once Finished()).
     UploadResult Result() const { return UploadResult{total_.load(), uploaded_.load()}; }
     // The read-back after the writes; valid once Finished().
@@ -93,18 +82,9 @@ public:
 
 private:
     friend class UploadRun;
-    void Launch();
+    int Run() override;
 
-    nltConfigDoc& doc_;
     UploadOptions options_;
-    std::thread thread_;
-    std::mutex joinMutex_;
-    std::atomic<bool> stop_{false};
-    // Handed to the link, so a stop also ends the exchange under way.
-    std::shared_ptr<StopSignal> stopSignal_ = std::make_shared<StopSignal>();
-    std::atomic<bool> finished_{false};
-    std::atomic<int> exitCode_{0};
-    std::atomic<LinkError> error_{LinkError::None};
     std::atomic<int> total_{0};
     std::atomic<int> uploaded_{0};
     mutable std::mutex resultMutex_;

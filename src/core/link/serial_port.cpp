@@ -234,7 +234,7 @@ bool SerialPort::Drain(unsigned timeoutMs) {
     return false;
 }
 
-size_t SerialPort::WriteData(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs,
+size_t SerialPort::ExchangeWithin(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs,
                              ReplyBuffer& reply) {
     timeoutMs = EffectiveReplyTimeoutMs(timeoutMs, LinkMedium::Serial, baudRate_);
     const milliseconds window(timeoutMs);

@@ -32,29 +32,10 @@
 
 namespace nlt {
 
-// What a job needs of its line. Small enough for a test double.
-class ModbusTransport {
-public:
-    virtual ~ModbusTransport() = default;
-
-    // Sends `length` bytes of `frame` when `send` is true (else sends nothing but
-    // still waits the reply window), then collects the reply into `reply`.
-    // Returns the true number of bytes received; at most kReplyBufferSize of them
-    // are stored, the rest are read and dropped. 0 = nothing came.
-    virtual size_t WriteData(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs,
-                             ReplyBuffer& reply) = 0;
-
-    // True once the port vanished during an exchange (or was never open).
-    virtual bool Lost() const = 0;
-
-    // Closes and opens the port again with the settings of the last Open.
-    virtual bool Reopen() = 0;
-};
-
-class SerialPort final : public ModbusTransport {
+class SerialPort final {
 public:
     SerialPort() = default;
-    ~SerialPort() override;
+    ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
@@ -75,10 +56,18 @@ public:
     // Why the last Open failed; None after a successful one.
     LinkError OpenError() const { return openError_; }
 
-    size_t WriteData(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs,
-                     ReplyBuffer& reply) override;
-    bool Lost() const override { return lost_ || fd_ < 0; }
-    bool Reopen() override;
+    // One whole exchange: sends `length` bytes of `frame` when `send` is true
+    // (else sends nothing but still waits the reply window), then collects the
+    // reply into `reply` within `timeoutMs`. Returns the true number of bytes
+    // received; at most kReplyBufferSize of them are stored, the rest are read
+    // and dropped. 0 = nothing came.
+    size_t ExchangeWithin(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs, ReplyBuffer& reply);
+
+    // True once the port vanished during an exchange (or was never open).
+    bool Lost() const { return lost_ || fd_ < 0; }
+
+    // Closes and opens the port again with the settings of the last Open.
+    bool Reopen();
 
     // Waits end when `stop` is raised (none: they run their course). Must outlive the port.
     void SetStop(const StopSignal* stop) { stop_ = stop; }
@@ -87,7 +76,7 @@ public:
     void SetEarlyEnd(bool on) { earlyEnd_ = on; }
     bool EarlyEnd() const { return earlyEnd_; }
 
-    // Names used by the "packet sent" dump that WriteData logs (level 7).
+    // Names used by the "packet sent" dump that ExchangeWithin logs (level 7).
     void SetLogContext(FrameLogContext context) { logContext_ = std::move(context); }
     const FrameLogContext& LogContext() const { return logContext_; }
 
