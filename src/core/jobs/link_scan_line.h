@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "link/link.h"
 #include "jobs/bus_scan.h"
+#include "link/link.h"
 
 namespace nlt {
 

@@ -6,19 +6,19 @@
 #include <span>
 #include <vector>
 
+#include "jobs/job_line.h"
 #include "jobs/reply_check.h"
 #include "link/network_link.h"
 #include "log/format.h"
 #include "log/log.h"
+#include "model/poll_period.h"
+#include "model/tag_index.h"
+#include "model/value_codec.h"
 #include "protocol/frames.h"
-#include "jobs/job_line.h"
 #include "protocol/planner.h"
 #include "protocol/register_unpack.h"
 #include "protocol/tag_write.h"
-#include "model/value_codec.h"
 #include "session/write_handover.h"
-#include "model/poll_period.h"
-#include "model/tag_index.h"
 #include "text/encoding.h"
 
 namespace nlt {

@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "link/link.h"
-#include "session/open_document.h"
 #include "jobs/jobs.h"
 #include "jobs/threaded_job.h"
+#include "link/link.h"
+#include "session/open_document.h"
 
 namespace nlt {
 

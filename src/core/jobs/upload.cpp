@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "log/format.h"
-#include "log/log.h"
-#include "protocol/frames.h"
 #include "jobs/job_line.h"
 #include "jobs/reply_check.h"
+#include "log/format.h"
+#include "log/log.h"
+#include "model/tag_index.h"
+#include "protocol/frames.h"
 #include "protocol/planner.h"
 #include "protocol/register_unpack.h"
 #include "protocol/tag_write.h"
 #include "session/write_handover.h"
-#include "model/tag_index.h"
 #include "text/encoding.h"
 
 namespace nlt {

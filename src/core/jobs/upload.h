@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "session/open_document.h"
 #include "jobs/jobs.h"
-#include "jobs/threaded_job.h"
 #include "jobs/poller.h"
+#include "jobs/threaded_job.h"
+#include "session/open_document.h"
 
 namespace nlt {
 

@@ -2,8 +2,8 @@
 
 #include "link/network_link.h"
 #include "link/serial_link.h"
-#include "model/nlt_file.h"
 #include "link/serial_port.h"
+#include "model/nlt_file.h"
 
 namespace nlt {
 

@@ -9,8 +9,8 @@
 #include "link/reply_timing.h"
 #include "log/format.h"
 #include "log/log.h"
-#include "protocol/mbap.h"
 #include "model/nlt_file.h"
+#include "protocol/mbap.h"
 #include "text/encoding.h"
 
 namespace nlt {

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "link/port_map.h"
 #include "link/reply_timing.h"
 #include "log/log.h"
-#include "link/port_map.h"
 #include "text/encoding.h"
 
 namespace nlt {

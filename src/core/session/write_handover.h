@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "session/open_document.h"
 #include "protocol/tag_write.h"
+#include "session/open_document.h"
 
 namespace nlt {
 
