@@ -13,9 +13,9 @@
 #include <string>
 
 #include "docio/docio.h"
-#include "modbus/bus_scan.h"
-#include "modbus/poller.h"
-#include "modbus/link_scan_line.h"
+#include "jobs/bus_scan.h"
+#include "jobs/poller.h"
+#include "jobs/link_scan_line.h"
 #include "model/read_gap.h"
 #include "poll_run.h"
 #include "sim/device_simulator.h"

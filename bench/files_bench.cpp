@@ -12,6 +12,7 @@
 #include "model/archive.h"
 #include "model/nlt_file.h"
 #include "scf/opc_file.h"
+#include "session/open_document.h"
 
 using namespace nlt;
 

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <memory>
 
-#include "modbus/frames.h"
-#include "modbus/serial_port.h"
+#include "protocol/frames.h"
+#include "link/serial_port.h"
 #include "sim/device_simulator.h"
 
 namespace {
@@ -62,7 +62,7 @@ void BM_Exchange(benchmark::State& state) {
 
     for (auto _ : state) {
         const auto start = Clock::now();
-        const size_t got = port.WriteData(request.data(), request.size(), true, kReplyTimeoutMs, reply);
+        const size_t got = port.ExchangeWithin(request.data(), request.size(), true, kReplyTimeoutMs, reply);
         const auto end = Clock::now();
         if (got != replyBytes) {
             state.SkipWithError("short or missing reply");

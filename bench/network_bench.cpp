@@ -14,10 +14,10 @@
 
 #include "cpu_window.h"
 #include "common/libmodbus_peers.h"
-#include "model/document.h"
+#include "session/open_document.h"
 #include "model/nlt_file.h"
 #include "model/poll_period.h"
-#include "modbus/poller.h"
+#include "jobs/poller.h"
 #include "poll_run.h"
 
 using namespace nlt;

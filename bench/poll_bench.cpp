@@ -17,8 +17,8 @@
 
 #include "cpu_window.h"
 #include "log/log.h"
-#include "model/document.h"
-#include "modbus/poller.h"
+#include "session/open_document.h"
+#include "jobs/poller.h"
 #include "poll_run.h"
 #include "sim/device_simulator.h"
 

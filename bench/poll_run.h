@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "modbus/poller.h"
-#include "model/document.h"
+#include "jobs/poller.h"
+#include "session/open_document.h"
 
 namespace nlt::bench {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "modbus/value_codec.h"
+#include "model/value_codec.h"
 #include "report/text_report.h"
 
 namespace {

@@ -40,7 +40,7 @@
 #include "document.h"
 #include "log/log.h"
 #include "main_window.h"
-#include "modbus/poller.h"
+#include "jobs/poller.h"
 #include "model/line_settings.h"
 #include "output_pane.h"
 #include "text/encoding.h"

@@ -7,26 +7,27 @@
 #include <string_view>
 
 #include "model/archive.h"
+#include "model/document.h"
 #include "model/groups.h"
 #include "model/nlt_file.h"
 #include "scf/opc_file.h"
 
 namespace nlt::fuzz {
 
-inline std::string StoreDocument(const nltConfigDoc& doc) {
+inline std::string StoreDocument(const DocumentContent& doc) {
     Archive ar = Archive::StoreToMemory();
     WriteDocumentFile(ar, doc);
     return ar.Bytes();
 }
 
-inline std::string StoreOpc(const nltConfigDoc& doc) {
+inline std::string StoreOpc(const DocumentContent& doc) {
     Archive ar = Archive::StoreToMemory();
     WriteOpcConfiguration(ar, doc);
     return ar.Bytes();
 }
 
 // Reads a document stream; true when it was a complete version-114 stream.
-inline bool ReadDocument(std::string_view bytes, nltConfigDoc& doc) {
+inline bool ReadDocument(std::string_view bytes, DocumentContent& doc) {
     Archive ar = Archive::LoadFromMemory(bytes);
     try {
         return ReadDocumentFile(ar, doc);
@@ -35,7 +36,7 @@ inline bool ReadDocument(std::string_view bytes, nltConfigDoc& doc) {
     }
 }
 
-inline bool ReadOpc(std::string_view bytes, nltConfigDoc& doc) {
+inline bool ReadOpc(std::string_view bytes, DocumentContent& doc) {
     Archive ar = Archive::LoadFromMemory(bytes);
     try {
         return ReadOpcConfiguration(ar, doc, "fuzz.scf");
@@ -45,18 +46,18 @@ inline bool ReadOpc(std::string_view bytes, nltConfigDoc& doc) {
 }
 
 // A document read once and written again must read back to the same bytes.
-inline void CheckDocumentRoundTrip(const nltConfigDoc& doc) {
+inline void CheckDocumentRoundTrip(const DocumentContent& doc) {
     const std::string once = StoreDocument(doc);
-    nltConfigDoc again;
+    DocumentContent again;
     if (!ReadDocument(once, again) || StoreDocument(again) != once) __builtin_trap();
 }
 
 // The export of a document reads back as an OPC-server file whose export is
 // stable from then on.
-inline void CheckExportRoundTrip(nltConfigDoc& doc) {
+inline void CheckExportRoundTrip(DocumentContent& doc) {
     NumberGroups(doc.tags);
     const std::string exported = StoreOpc(doc);
-    nltConfigDoc back;
+    DocumentContent back;
     if (!ReadOpc(exported, back)) __builtin_trap();
     if (back.tags.size() < doc.tags.size()) __builtin_trap();
 }

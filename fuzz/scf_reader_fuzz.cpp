@@ -4,12 +4,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    nlt::nltConfigDoc doc;
+    nlt::DocumentContent doc;
     if (nlt::fuzz::ReadOpc(bytes, doc)) {
         nlt::fuzz::CheckDocumentRoundTrip(doc);
         nlt::fuzz::CheckExportRoundTrip(doc);
     }
-    nlt::nltConfigDoc other;
+    nlt::DocumentContent other;
     (void)nlt::fuzz::ReadDocument(bytes, other);
     return 0;
 }

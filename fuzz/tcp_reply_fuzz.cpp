@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "jobs/reply_check.h"
 #include "log/log.h"
-#include "modbus/frames.h"
-#include "modbus/mbap.h"
+#include "protocol/frames.h"
+#include "protocol/mbap.h"
 
 namespace {
 

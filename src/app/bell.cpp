@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "modbus/beep.h"
+#include "jobs/beep.h"
 
 #ifdef NLT_HAVE_XCB
 #include <xcb/xcb.h>

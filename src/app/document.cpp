@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "docio/docio.h"
+#include "session/open_document.h"
 
 namespace nlt {
 

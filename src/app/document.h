@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "model/document.h"
+#include "session/open_document.h"
 
 namespace nlt {
 

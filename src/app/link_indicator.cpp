@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "model/document.h"
+#include "session/open_document.h"
 
 namespace nlt {
 

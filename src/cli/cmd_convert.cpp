@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "docio/docio.h"
+#include "session/open_document.h"
 
 namespace nlt::cli {
 

@@ -8,8 +8,9 @@
 #include "commands.h"
 #include "docio/docio.h"
 #include "json.h"
-#include "modbus/planner.h"
+#include "protocol/planner.h"
 #include "model/read_gap.h"
+#include "session/open_document.h"
 #include "text/encoding.h"
 
 namespace nlt::cli {

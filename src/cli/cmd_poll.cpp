@@ -14,8 +14,8 @@
 #include "commands.h"
 #include "json.h"
 #include "line_options.h"
-#include "modbus/poller.h"
-#include "modbus/value_codec.h"
+#include "jobs/poller.h"
+#include "model/value_codec.h"
 #include "text/encoding.h"
 
 namespace nlt::cli {

@@ -12,9 +12,9 @@
 #include "docio/docio.h"
 #include "json.h"
 #include "line_options.h"
-#include "modbus/bus_scan.h"
-#include "modbus/planner.h"
-#include "modbus/link_scan_line.h"
+#include "jobs/bus_scan.h"
+#include "protocol/planner.h"
+#include "jobs/link_scan_line.h"
 #include "link/tcp_socket.h"
 #include "text/encoding.h"
 

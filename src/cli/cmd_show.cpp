@@ -12,9 +12,10 @@
 #include "docio/docio.h"
 #include "json.h"
 #include "link/tcp_socket.h"
-#include "modbus/value_codec.h"
+#include "model/value_codec.h"
 #include "model/nlt_file.h"
 #include "model/poll_period.h"
+#include "session/open_document.h"
 #include "text/encoding.h"
 
 namespace nlt::cli {

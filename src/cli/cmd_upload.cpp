@@ -14,7 +14,7 @@
 
 #include "commands.h"
 #include "line_options.h"
-#include "modbus/upload.h"
+#include "jobs/upload.h"
 
 namespace nlt::cli {
 

@@ -8,9 +8,9 @@
 
 #include "commands.h"
 #include "line_options.h"
-#include "modbus/poller.h"
-#include "modbus/value_codec.h"
-#include "modbus/write_handover.h"
+#include "jobs/poller.h"
+#include "model/value_codec.h"
+#include "session/write_handover.h"
 #include "text/encoding.h"
 
 namespace nlt::cli {

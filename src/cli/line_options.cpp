@@ -9,7 +9,7 @@
 
 #include "docio/docio.h"
 #include "text/encoding.h"
-#include "modbus/port_map.h"
+#include "link/port_map.h"
 #include "model/line_settings.h"
 #include "model/poll_period.h"
 #include "model/read_gap.h"

@@ -9,8 +9,8 @@
 
 #include "command.h"
 #include "link/tcp_socket.h"
-#include "model/document.h"
-#include "modbus/poller.h"
+#include "session/open_document.h"
+#include "jobs/poller.h"
 
 namespace nlt::cli {
 

@@ -6,7 +6,7 @@
 
 #include "commands.h"
 #include "log/log.h"
-#include "modbus/beep.h"
+#include "jobs/beep.h"
 
 namespace nlt::cli {
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "model/document.h"
-#include "modbus/mbap.h"
+#include "session/open_document.h"
+#include "protocol/mbap.h"
 #include "sim/fault.h"
 #include "sim/live_values.h"
 #include "sim/pty.h"

@@ -1,6 +1,6 @@
 #include "sim/fault_plan.h"
 
-#include "modbus/crc.h"
+#include "protocol/crc.h"
 
 namespace nlt::sim {
 

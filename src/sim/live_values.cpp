@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "modbus/value_codec.h"
+#include "model/value_codec.h"
 
 namespace nlt::sim {
 

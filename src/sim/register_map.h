@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/document.h"
+#include "session/open_document.h"
 
 namespace nlt::sim {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "modbus/crc.h"
-#include "modbus/frames.h"
+#include "protocol/crc.h"
+#include "protocol/frames.h"
 #include "sim/register_map.h"
 
 namespace nlt::sim {

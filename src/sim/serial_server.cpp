@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "log/log.h"
-#include "modbus/frames.h"
+#include "protocol/frames.h"
 #include "sim/device_simulator.h"
 #include "sim/rtu_slave.h"
 #include "sim/sim_support.h"

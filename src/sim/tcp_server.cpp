@@ -21,7 +21,7 @@
 #include <system_error>
 
 #include "log/log.h"
-#include "modbus/crc.h"
+#include "protocol/crc.h"
 #include "model/nlt_file.h"
 #include "link/tcp_socket.h"
 #include "sim/device_simulator.h"

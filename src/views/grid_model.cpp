@@ -8,8 +8,8 @@
 #include <limits>
 #include <unordered_map>
 
-#include "modbus/value_codec.h"
-#include "modbus/write_handover.h"
+#include "model/value_codec.h"
+#include "session/write_handover.h"
 #include "prompts.h"
 #include "text/encoding.h"
 

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/document.h"
+#include "session/open_document.h"
 
 namespace nlt {
 

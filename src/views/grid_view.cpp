@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSettings>
 
+#include "session/open_document.h"
 #include "value_delegate.h"
 
 namespace nlt {

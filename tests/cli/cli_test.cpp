@@ -21,6 +21,7 @@
 #include "docio/docio.h"
 #include "model/nlt_file.h"
 #include "report/text_report.h"
+#include "session/open_document.h"
 
 using namespace nlt;
 using nlt::test::ReadAll;

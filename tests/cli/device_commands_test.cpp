@@ -18,7 +18,7 @@
 #include "common/with_crc.h"
 #include "docio/docio.h"
 #include "model/nlt_file.h"
-#include "modbus/value_codec.h"
+#include "model/value_codec.h"
 #include "sim/device_simulator.h"
 
 using namespace nlt;

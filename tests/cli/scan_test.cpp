@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/shell.h"
-#include "model/document.h"
+#include "session/open_document.h"
 #include "sim/device_simulator.h"
 
 using namespace nlt;

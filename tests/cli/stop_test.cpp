@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/tcp_peer.h"
-#include "modbus/mbap.h"
+#include "protocol/mbap.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "modbus/crc.h"
+#include "protocol/crc.h"
 
 namespace nlt::test {
 

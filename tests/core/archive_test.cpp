@@ -17,6 +17,7 @@
 #include "model/file_error.h"
 #include "model/nlt_file.h"
 #include "scf/opc_file.h"
+#include "session/open_document.h"
 
 using namespace nlt;
 using namespace nlt::test;

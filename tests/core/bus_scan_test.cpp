@@ -1,6 +1,6 @@
 // The scan's pure parts: the order of settings, what counts as a find, and the
 // run over a line that answers from a table.
-#include "modbus/bus_scan.h"
+#include "jobs/bus_scan.h"
 
 #include <gtest/gtest.h>
 

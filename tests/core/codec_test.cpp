@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/records.h"
-#include "modbus/value_codec.h"
+#include "model/value_codec.h"
 #include "report/text_report.h"
 
 using namespace nlt;

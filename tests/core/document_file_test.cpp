@@ -10,6 +10,7 @@
 #include "model/groups.h"
 #include "model/nlt_file.h"
 #include "scf/opc_file.h"
+#include "session/open_document.h"
 #include "text/encoding.h"
 
 using namespace nlt;

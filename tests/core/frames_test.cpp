@@ -1,4 +1,4 @@
-#include "modbus/frames.h"
+#include "protocol/frames.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 
 #include "common/with_crc.h"
 #include "log/log.h"
-#include "modbus/beep.h"
+#include "jobs/beep.h"
+#include "jobs/reply_check.h"
 
 namespace nlt {
 namespace {

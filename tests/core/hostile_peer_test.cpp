@@ -23,10 +23,10 @@
 #include "common/with_crc.h"
 #include "link/link.h"
 #include "log/log.h"
-#include "modbus/bus_scan.h"
-#include "modbus/link_scan_line.h"
-#include "modbus/mbap.h"
-#include "modbus/poller.h"
+#include "jobs/bus_scan.h"
+#include "jobs/link_scan_line.h"
+#include "protocol/mbap.h"
+#include "jobs/poller.h"
 
 namespace nlt {
 namespace {

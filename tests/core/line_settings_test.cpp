@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/records.h"
-#include "model/document.h"
+#include "session/open_document.h"
 #include "model/line_settings.h"
 #include "model/nlt_file.h"
 #include "model/poll_period.h"

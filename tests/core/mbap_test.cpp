@@ -1,4 +1,4 @@
-#include "modbus/mbap.h"
+#include "protocol/mbap.h"
 
 #include <gtest/gtest.h>
 

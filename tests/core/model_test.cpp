@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "log/log.h"
-#include "model/document.h"
+#include "session/open_document.h"
 #include "model/read_gap.h"
 #include "text/encoding.h"
 

@@ -14,7 +14,7 @@
 #include "common/wait.h"
 #include "common/with_crc.h"
 #include "log/log.h"
-#include "modbus/mbap.h"
+#include "protocol/mbap.h"
 
 namespace nlt {
 namespace {
@@ -61,7 +61,7 @@ struct Rig {
                 if (fd >= 0) device(fd);
             });
         }
-        const size_t n = link.WriteData(kRead.data(), kRead.size(), true, kTimeoutMs, reply);
+        const size_t n = link.ExchangeWithin(kRead.data(), kRead.size(), true, kTimeoutMs, reply);
         if (t.joinable()) t.join();
         return n;
     }
@@ -168,9 +168,9 @@ TEST(NetworkLink, LateAnswerToATimedOutRequestIsNotTaken) {
         WriteBytes(fd, Mbap(first, {0x01, 0x03, 0x04, 9, 9, 9, 9}) + Mbap(second, kBody));
     });
     ReplyBuffer reply{};
-    EXPECT_EQ(rig.link.WriteData(kRead.data(), kRead.size(), true, kTimeoutMs, reply), 0u);
+    EXPECT_EQ(rig.link.ExchangeWithin(kRead.data(), kRead.size(), true, kTimeoutMs, reply), 0u);
     const uint16_t firstId = rig.link.LastTransaction();
-    const size_t n = rig.link.WriteData(kRead.data(), kRead.size(), true, kTimeoutMs, reply);
+    const size_t n = rig.link.ExchangeWithin(kRead.data(), kRead.size(), true, kTimeoutMs, reply);
     device.join();
     EXPECT_EQ(rig.link.LastTransaction(), static_cast<uint16_t>(firstId + 1));
     EXPECT_EQ(Bytes(reply.begin(), reply.begin() + static_cast<long>(n)), kFrame);
@@ -202,7 +202,7 @@ TEST(NetworkLink, RtuOverTcpEndsAReplyByItsShapeOrBySilence) {
             WriteBytes(fd, c.answer);
         });
         const auto start = Clock::now();
-        const size_t n = rig.link.WriteData(kRead.data(), kRead.size(), true, window, reply);
+        const size_t n = rig.link.ExchangeWithin(kRead.data(), kRead.size(), true, window, reply);
         const auto took = Clock::now() - start;
         device.join();
         EXPECT_EQ(request, Bytes(kRead.begin(), kRead.end()));
@@ -228,7 +228,7 @@ TEST(NetworkLink, RtuOverTcpBabblerIsCutOff) {
         while (!done && WriteBytes(fd, noise)) std::this_thread::sleep_for(milliseconds(2));
     });
     ReplyBuffer reply{};
-    const size_t n = rig.link.WriteData(kRead.data(), kRead.size(), true, 100, reply);
+    const size_t n = rig.link.ExchangeWithin(kRead.data(), kRead.size(), true, 100, reply);
     done = true;
     device.join();
     EXPECT_GT(n, kReplyBufferSize);
@@ -250,7 +250,7 @@ TEST(NetworkLink, ReconnectsAfterTheServerRestarts) {
     rig.peer.Shutdown();
     for (int i = 0; i < 3; ++i) {
         const auto start = Clock::now();
-        EXPECT_EQ(rig.link.WriteData(kRead.data(), kRead.size(), true, kTimeoutMs, reply), 0u);
+        EXPECT_EQ(rig.link.ExchangeWithin(kRead.data(), kRead.size(), true, kTimeoutMs, reply), 0u);
         EXPECT_GE(Clock::now() - start, milliseconds(kTimeoutMs));
     }
     EXPECT_FALSE(rig.link.Up());
@@ -264,7 +264,7 @@ TEST(NetworkLink, ReconnectsAfterTheServerRestarts) {
     size_t n = 0;
     EXPECT_TRUE(test::WaitUntil(
         [&] {
-            n = rig.link.WriteData(kRead.data(), kRead.size(), true, kTimeoutMs, reply);
+            n = rig.link.ExchangeWithin(kRead.data(), kRead.size(), true, kTimeoutMs, reply);
             return n != 0;
         },
         std::chrono::seconds(10)));

@@ -1,4 +1,4 @@
-#include "modbus/planner.h"
+#include "protocol/planner.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "common/records.h"
 #include "log/log.h"
-#include "model/document.h"
+#include "session/open_document.h"
 
 namespace nlt {
 namespace {

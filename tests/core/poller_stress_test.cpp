@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "modbus/value_codec.h"
+#include "model/value_codec.h"
 #include "support/job_rig.h"
 
 using namespace nlt;

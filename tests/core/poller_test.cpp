@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "modbus/serial_port.h"
+#include "link/serial_port.h"
 #include "common/files.h"
 #include "support/job_rig.h"
 

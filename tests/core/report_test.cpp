@@ -12,6 +12,7 @@
 #include "docio/docio.h"
 #include "model/file_error.h"
 #include "report/text_report.h"
+#include "session/open_document.h"
 
 using namespace nlt;
 using namespace nlt::test;

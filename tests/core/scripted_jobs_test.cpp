@@ -8,9 +8,9 @@
 #include "common/wait.h"
 #include "common/with_crc.h"
 #include "link/scripted_link.h"
-#include "modbus/poller.h"
-#include "modbus/upload.h"
-#include "modbus/write_handover.h"
+#include "jobs/poller.h"
+#include "jobs/upload.h"
+#include "session/write_handover.h"
 
 namespace nlt {
 namespace {

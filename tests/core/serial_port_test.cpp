@@ -1,4 +1,4 @@
-#include "modbus/serial_port.h"
+#include "link/serial_port.h"
 
 #include <sys/resource.h>
 #include <termios.h>
@@ -12,7 +12,7 @@
 #include "common/with_crc.h"
 #include "common/pty_pair.h"
 #include "log/log.h"
-#include "modbus/port_map.h"
+#include "link/port_map.h"
 
 namespace nlt {
 namespace {
@@ -64,7 +64,7 @@ TEST_F(SerialPortTest, BurstsWithinTheTimeoutJoin) {
         std::this_thread::sleep_for(20ms);
         pty_.Write({0x00, 0x2B, 0xAA, 0xBB});
     });
-    size_t n = port_.WriteData(request_.data(), request_.size(), true, 400, reply_);
+    size_t n = port_.ExchangeWithin(request_.data(), request_.size(), true, 400, reply_);
     device.join();
     ASSERT_EQ(n, 9u);
     EXPECT_EQ(Bytes(reply_.begin(), reply_.begin() + 9), (Bytes{0x01, 0x03, 0x04, 0x00, 0x2A, 0x00, 0x2B, 0xAA, 0xBB}));
@@ -80,9 +80,9 @@ TEST_F(SerialPortTest, LongerGapSplitsAndTheLatePartIsDiscarded) {
         EXPECT_EQ(second.size(), kRequestFrameSize);
         pty_.Write({0x01, 0x02});
     });
-    EXPECT_EQ(port_.WriteData(request_.data(), request_.size(), true, 100, reply_), 3u);
+    EXPECT_EQ(port_.ExchangeWithin(request_.data(), request_.size(), true, 100, reply_), 3u);
     std::this_thread::sleep_for(800ms);  // the late bytes are now queued on our side
-    size_t n = port_.WriteData(request_.data(), request_.size(), true, 200, reply_);
+    size_t n = port_.ExchangeWithin(request_.data(), request_.size(), true, 200, reply_);
     device.join();
     ASSERT_EQ(n, 2u);
     EXPECT_EQ(reply_[0], 0x01);
@@ -93,7 +93,7 @@ TEST_F(SerialPortTest, LongReplyIsCountedButStoredUpToTheBuffer) {
     Bytes big(400);
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + 1);
     auto device = Device([&](const Bytes&) { pty_.Write(big); });
-    size_t n = port_.WriteData(request_.data(), request_.size(), true, 300, reply_);
+    size_t n = port_.ExchangeWithin(request_.data(), request_.size(), true, 300, reply_);
     device.join();
     EXPECT_EQ(n, 400u);
     EXPECT_TRUE(std::equal(reply_.begin(), reply_.end(), big.begin()));
@@ -102,7 +102,7 @@ TEST_F(SerialPortTest, LongReplyIsCountedButStoredUpToTheBuffer) {
 TEST_F(SerialPortTest, WithoutSendNothingGoesOutButTheWindowIsWaited) {
     pty_.Write({0x05, 0x06});
     auto t0 = Clock::now();
-    size_t n = port_.WriteData(request_.data(), request_.size(), false, 150, reply_);
+    size_t n = port_.ExchangeWithin(request_.data(), request_.size(), false, 150, reply_);
     EXPECT_GE(Ms(Clock::now() - t0), 150);
     EXPECT_EQ(n, 2u);
     EXPECT_TRUE(pty_.Drain(100ms).empty());
@@ -110,7 +110,7 @@ TEST_F(SerialPortTest, WithoutSendNothingGoesOutButTheWindowIsWaited) {
 
 TEST_F(SerialPortTest, NoReplyWaitsTheWholeWindow) {
     auto t0 = Clock::now();
-    EXPECT_EQ(port_.WriteData(request_.data(), request_.size(), true, 200, reply_), 0u);
+    EXPECT_EQ(port_.ExchangeWithin(request_.data(), request_.size(), true, 200, reply_), 0u);
     EXPECT_GE(Ms(Clock::now() - t0), 200);
     EXPECT_EQ(pty_.Read(8), Bytes(request_.begin(), request_.end()));
 }
@@ -146,7 +146,7 @@ TEST_F(SerialPortTest, MissingPathsFailWithTheirName) {
                                                       "Can't open COM0: " + cause}));
     EXPECT_TRUE(other.Lost());
     auto t0 = Clock::now();
-    EXPECT_EQ(other.WriteData(request_.data(), request_.size(), true, 100, reply_), 0u);
+    EXPECT_EQ(other.ExchangeWithin(request_.data(), request_.size(), true, 100, reply_), 0u);
     EXPECT_GE(Ms(Clock::now() - t0), 100);
 }
 
@@ -251,7 +251,7 @@ TEST(SerialPortLine, VanishedPeerNeverSpins) {
         auto cpu0 = ThreadCpuTime();
         auto t0 = Clock::now();
         // A job that keeps polling a dead port: five exchanges of 150 ms.
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(port.WriteData(request.data(), request.size(), true, 150, reply), 0u);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(port.ExchangeWithin(request.data(), request.size(), true, 150, reply), 0u);
         auto wall = Clock::now() - t0;
         auto cpu = ThreadCpuTime() - cpu0;
         if (device.joinable()) device.join();
@@ -271,7 +271,7 @@ TEST(SerialPortLine, ZeroTimeoutOnALostPortStillPauses) {
     RequestFrame request = BuildReadRequest(1, 3, 0, 1);
     auto cpu0 = ThreadCpuTime();
     auto t0 = Clock::now();
-    for (int i = 0; i < 4; ++i) port.WriteData(request.data(), request.size(), true, 0, reply);
+    for (int i = 0; i < 4; ++i) port.ExchangeWithin(request.data(), request.size(), true, 0, reply);
     EXPECT_GE(Ms(Clock::now() - t0), 3 * 50);
     EXPECT_LT(ThreadCpuTime() - cpu0, 100ms);
 }
@@ -294,7 +294,7 @@ TEST_F(SerialPortTest, EarlyEndReturnsOnACompleteReply) {
         const unsigned timeout = c.early ? 3000 : 300;
         auto device = Device([&](const Bytes&) { pty_.Write(c.reply); });
         auto t0 = Clock::now();
-        size_t n = port_.WriteData(request_.data(), request_.size(), true, timeout, reply_);
+        size_t n = port_.ExchangeWithin(request_.data(), request_.size(), true, timeout, reply_);
         long ms = Ms(Clock::now() - t0);
         device.join();
         EXPECT_EQ(n, c.reply.size());
@@ -308,7 +308,7 @@ TEST_F(SerialPortTest, EarlyEndReturnsOnACompleteReply) {
     const WriteFrame write = BuildWriteRequest(1, 6, 5, 7);
     auto device = Device([&](const Bytes& req) { pty_.Write(req); });
     auto t0 = Clock::now();
-    EXPECT_EQ(port_.WriteData(write.data(), write.size(), true, 3000, reply_), 8u);
+    EXPECT_EQ(port_.ExchangeWithin(write.data(), write.size(), true, 3000, reply_), 8u);
     EXPECT_LT(Ms(Clock::now() - t0), 1500);
     device.join();
 }

@@ -6,8 +6,8 @@
 #include "common/records.h"
 #include "common/with_crc.h"
 #include "log/log.h"
-#include "modbus/value_codec.h"
-#include "modbus/write_handover.h"
+#include "model/value_codec.h"
+#include "session/write_handover.h"
 
 using namespace nlt;
 using nlt::test::Step;

@@ -4,8 +4,8 @@
 #include <QtCharts/QValueAxis>
 
 #include "device_support.h"
-#include "modbus/poller.h"
-#include "modbus/value_codec.h"
+#include "jobs/poller.h"
+#include "model/value_codec.h"
 #include "views/chart/chart_recorder.h"
 #include "views/chart/chart_view.h"
 #include "text/encoding.h"

@@ -23,7 +23,7 @@
 #include "app/device/scan_dialog.h"
 #include "app/device/serial_page.h"
 #include "app/device/port_map_dialog.h"
-#include "modbus/poller.h"
+#include "jobs/poller.h"
 #include "model/nlt_file.h"
 #include "device_support.h"
 

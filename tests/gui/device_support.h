@@ -15,8 +15,8 @@
 
 #include "docio/docio.h"
 #include "gui_support.h"
-#include "modbus/port_map.h"
-#include "model/document.h"
+#include "link/port_map.h"
+#include "session/open_document.h"
 #include "prompts.h"
 #include "sim/device_simulator.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/device/upload_dialog.h"
 #include "device_support.h"
-#include "modbus/upload.h"
+#include "jobs/upload.h"
 #include "sim/fault.h"
 
 namespace nlt {

@@ -11,7 +11,7 @@
 #include "gui_support.h"
 #include "value_delegate.h"
 #include "log/log.h"
-#include "modbus/write_handover.h"
+#include "session/write_handover.h"
 #include "prompts.h"
 #include "text/encoding.h"
 

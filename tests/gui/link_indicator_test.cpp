@@ -7,7 +7,7 @@
 #include "link_indicator.h"
 #include "log/log.h"
 #include "main_window.h"
-#include "modbus/poller.h"
+#include "jobs/poller.h"
 #include "output_pane.h"
 
 namespace nlt {

@@ -14,8 +14,8 @@
 #include "gui_support.h"
 #include "link/scripted_link.h"
 #include "main_window.h"
-#include "modbus/poller.h"
-#include "modbus/write_handover.h"
+#include "jobs/poller.h"
+#include "session/write_handover.h"
 #include "prompts.h"
 #include "sim/device_simulator.h"
 

@@ -13,10 +13,10 @@
 #include "common/records.h"
 #include "log/log.h"
 #include "common/wait.h"
-#include "model/document.h"
-#include "modbus/poller.h"
-#include "modbus/upload.h"
-#include "modbus/write_handover.h"
+#include "session/open_document.h"
+#include "jobs/poller.h"
+#include "jobs/upload.h"
+#include "session/write_handover.h"
 #include "sim/pty.h"
 
 using namespace nlt;

@@ -19,8 +19,9 @@
 #include <thread>
 
 #include "common/shell.h"
-#include "modbus/frames.h"
-#include "modbus/serial_port.h"
+#include "jobs/reply_check.h"
+#include "protocol/frames.h"
+#include "link/serial_port.h"
 
 namespace nlt {
 namespace {
@@ -138,7 +139,7 @@ protected:
     template <class Frame>
     ReplyOutcome Exchange(const Frame& request, bool isRead, int bits, size_t& length, unsigned timeoutMs = 300) {
         reply_.fill(0);
-        length = port_.WriteData(request.data(), request.size(), true, timeoutMs, reply_);
+        length = port_.ExchangeWithin(request.data(), request.size(), true, timeoutMs, reply_);
         detail_ = CheckReply(context_, request.data(), reply_.data(), length, isRead, bits, true);
         return detail_.outcome;
     }
@@ -242,7 +243,7 @@ TEST_F(LibmodbusLink, RequestsMatchThoseLibmodbusBuilds) {
     };
     for (const Case& c : cases) {
         std::thread sender(c.send);  // fails by time-out: nobody answers it
-        size_t length = port_.WriteData(nullptr, 0, false, 150, reply_);
+        size_t length = port_.ExchangeWithin(nullptr, 0, false, 150, reply_);
         sender.join();
         ASSERT_EQ(length, c.ours.size());
         EXPECT_TRUE(std::equal(c.ours.begin(), c.ours.end(), reply_.begin()));

@@ -20,11 +20,11 @@
 #include "common/tcp_peer.h"
 #include "common/wait.h"
 #include "log/log.h"
-#include "model/document.h"
+#include "session/open_document.h"
 #include "model/nlt_file.h"
-#include "modbus/poller.h"
-#include "modbus/upload.h"
-#include "modbus/write_handover.h"
+#include "jobs/poller.h"
+#include "jobs/upload.h"
+#include "session/write_handover.h"
 
 using namespace nlt;
 using nlt::test::LibmodbusRtuDevice;

@@ -3,9 +3,9 @@
 
 #include <thread>
 
-#include "modbus/crc.h"
-#include "modbus/frames.h"
-#include "modbus/serial_port.h"
+#include "protocol/crc.h"
+#include "protocol/frames.h"
+#include "link/serial_port.h"
 #include "sim/device_simulator.h"
 #include "sim/rtu_slave.h"
 #include "sim/support/line.h"
@@ -249,7 +249,7 @@ TEST(DeviceSimulator, AnswersOnlyAMasterAtItsOwnLineSettings) {
         ASSERT_TRUE(master.OpenPath(r.sim->Path(), c.baud, c.parity, c.stopBits));
         ReplyBuffer reply{};
         const RequestFrame request = BuildReadRequest(1, 3, 10, 1);
-        const size_t n = master.WriteData(request.data(), request.size(), true, 150, reply);
+        const size_t n = master.ExchangeWithin(request.data(), request.size(), true, 150, reply);
         if (c.answers) {
             EXPECT_EQ(Bytes(reply.begin(), reply.begin() + static_cast<long>(n)), WithCrc({1, 3, 2, 0x01, 0x02}));
         } else {
@@ -266,5 +266,5 @@ TEST(DeviceSimulator, WithoutTheLineCheckAnySettingsDo) {
     ASSERT_TRUE(master.OpenPath(r.sim->Path(), 115200, 1, 2));
     ReplyBuffer reply{};
     const RequestFrame request = BuildReadRequest(1, 3, 10, 1);
-    EXPECT_EQ(master.WriteData(request.data(), request.size(), true, 150, reply), 7u);
+    EXPECT_EQ(master.ExchangeWithin(request.data(), request.size(), true, 150, reply), 7u);
 }

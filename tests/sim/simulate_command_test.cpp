@@ -18,8 +18,9 @@
 #include "common/tcp_peer.h"
 #include "docio/docio.h"
 #include "link/tcp_socket.h"
-#include "modbus/frames.h"
-#include "modbus/serial_port.h"
+#include "protocol/frames.h"
+#include "link/serial_port.h"
+#include "session/open_document.h"
 #include "sim/support/line.h"
 
 using namespace nlt;
@@ -159,7 +160,7 @@ TEST_F(SimulateCommand, AnswersOnlyAtItsOwnLineSettings) {
         SerialPort master;
         ASSERT_TRUE(master.OpenPath(path, baud, static_cast<uint8_t>(parity), static_cast<uint8_t>(stopBits)));
         ReplyBuffer reply{};
-        EXPECT_EQ(master.WriteData(request.data(), request.size(), true, 150, reply), answers ? 7u : 0u)
+        EXPECT_EQ(master.ExchangeWithin(request.data(), request.size(), true, 150, reply), answers ? 7u : 0u)
             << baud << " " << parity << " " << stopBits;
     }
     EXPECT_EQ(Terminate(SIGTERM), 0);

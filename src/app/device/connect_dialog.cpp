@@ -14,8 +14,8 @@
 #include <mutex>
 
 #include "prompts.h"
-#include "modbus/poller.h"
-#include "model/document.h"
+#include "jobs/poller.h"
+#include "session/open_document.h"
 #include "model/line_settings.h"
 #include "model/poll_period.h"
 #include "model/read_gap.h"

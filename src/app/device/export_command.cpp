@@ -8,6 +8,7 @@
 #include "prompts.h"
 #include "docio/docio.h"
 #include "log/log.h"
+#include "session/open_document.h"
 
 namespace nlt {
 

@@ -5,7 +5,7 @@
 
 #include "connect_dialog.h"
 #include "log/log.h"
-#include "model/document.h"
+#include "session/open_document.h"
 
 namespace nlt {
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <set>
 
-#include "modbus/port_map.h"
+#include "link/port_map.h"
 
 namespace nlt {
 

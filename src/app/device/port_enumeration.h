@@ -1,5 +1,5 @@
 // The serial ports of this machine, numbered as COM ports through the port map
-// (modbus/port_map.h): the tty devices found under /sys/class/tty plus the
+// (link/port_map.h): the tty devices found under /sys/class/tty plus the
 // ports the user has mapped to a device path in the settings section "Ports".
 #pragma once
 

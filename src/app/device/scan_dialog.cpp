@@ -23,10 +23,10 @@
 #include <type_traits>
 
 #include "prompts.h"
-#include "model/document.h"
+#include "session/open_document.h"
 #include "model/line_settings.h"
-#include "modbus/planner.h"
-#include "modbus/link_scan_line.h"
+#include "protocol/planner.h"
+#include "jobs/link_scan_line.h"
 #include "network_page.h"
 #include "port_enumeration.h"
 #include "port_map_dialog.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "link/stop_signal.h"
-#include "modbus/bus_scan.h"
+#include "jobs/bus_scan.h"
 #include "model/records.h"
 
 class QCheckBox;

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "modbus/jobs.h"
+#include "jobs/jobs.h"
 
 namespace nlt {
 

@@ -23,9 +23,9 @@
 #include <mutex>
 
 #include "prompts.h"
-#include "modbus/upload.h"
-#include "modbus/value_codec.h"
-#include "model/document.h"
+#include "jobs/upload.h"
+#include "model/value_codec.h"
+#include "session/open_document.h"
 #include "port_enumeration.h"
 #include "ui_job_prompt.h"
 

@@ -21,11 +21,11 @@ DocumentFileKind DocumentKindForPath(const std::string& path);
 // Reads the file into doc (after doc.Reset()) by the rule above, then numbers
 // the groups. Throws FileError; doc is left empty-but-valid on failure.
 // Unknown kinds leave the document empty and return false.
-bool LoadDocument(const std::string& path, nltConfigDoc& doc);
+bool LoadDocument(const std::string& path, DocumentContent& doc);
 
 // Writes the document file (.nlt) atomically. Throws FileError.
 // Both take doc.Mutex() while they touch the records: callers must not hold it.
-void SaveDocument(const std::string& path, const nltConfigDoc& doc);
+void SaveDocument(const std::string& path, const DocumentContent& doc);
 
 enum class ExportKind { TextReport, OpcConfiguration, DocumentFile, Unknown };
 inline constexpr const char* kUnknownExportTypeText = "Неизвестный тип файла выбрал ты.";
@@ -38,7 +38,7 @@ ExportKind ExportKindForPath(const std::string& path, bool allowDocument = false
 // nothing was written (the caller shows kUnknownExportTypeText). Throws FileError.
 // reportTitle (UTF-8) is the document's title printed by the text report: its
 // file name, or the generated name of a document never saved.
-ExportKind ExportDocument(const std::string& path, const nltConfigDoc& doc, bool allowDocument = false,
+ExportKind ExportDocument(const std::string& path, const DocumentContent& doc, bool allowDocument = false,
                           const std::string& reportTitle = std::string());
 
 }  // namespace nlt

@@ -16,7 +16,7 @@ ExportKind ExportKindForPath(const std::string& path, bool allowDocument) {
     return ExportKind::Unknown;
 }
 
-ExportKind ExportDocument(const std::string& path, const nltConfigDoc& doc, bool allowDocument,
+ExportKind ExportDocument(const std::string& path, const DocumentContent& doc, bool allowDocument,
                           const std::string& reportTitle) {
     const ExportKind kind = ExportKindForPath(path, allowDocument);
     switch (kind) {

@@ -49,7 +49,7 @@ DocumentFileKind DocumentKindForPath(const std::string& path) {
     return DocumentFileKind::Unknown;
 }
 
-bool LoadDocument(const std::string& path, nltConfigDoc& doc) {
+bool LoadDocument(const std::string& path, DocumentContent& doc) {
     doc.Reset();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw FileError(path, std::string("cannot open the file: ") + std::strerror(errno));
@@ -62,7 +62,7 @@ bool LoadDocument(const std::string& path, nltConfigDoc& doc) {
 
     // Read into a private document so that a failed read leaves doc empty and a
     // worker never sees a half-read one.
-    nltConfigDoc staging;
+    DocumentContent staging;
     bool supported = false;
     try {
         Archive ar = Archive::LoadFromFd(fd);
@@ -83,7 +83,7 @@ bool LoadDocument(const std::string& path, nltConfigDoc& doc) {
     return true;
 }
 
-void SaveDocument(const std::string& path, const nltConfigDoc& doc) {
+void SaveDocument(const std::string& path, const DocumentContent& doc) {
     StoreFileAtomically(path, [&](Archive& ar) {
         std::lock_guard lock(doc.Mutex());
         WriteDocumentFile(ar, doc);

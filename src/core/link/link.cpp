@@ -2,8 +2,8 @@
 
 #include "link/network_link.h"
 #include "link/serial_link.h"
+#include "link/serial_port.h"
 #include "model/nlt_file.h"
-#include "modbus/serial_port.h"
 
 namespace nlt {
 

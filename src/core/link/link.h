@@ -18,7 +18,7 @@
 #include "link/link_error.h"
 #include "link/stop_signal.h"
 #include "model/records.h"
-#include "modbus/frames.h"
+#include "protocol/frames.h"
 
 namespace nlt {
 

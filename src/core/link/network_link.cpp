@@ -9,8 +9,8 @@
 #include "link/reply_timing.h"
 #include "log/format.h"
 #include "log/log.h"
-#include "modbus/mbap.h"
 #include "model/nlt_file.h"
+#include "protocol/mbap.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -81,7 +81,7 @@ bool NetworkLink::Reopen() {
 }
 
 size_t NetworkLink::Exchange(const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) {
-    return WriteData(frame, length, send, timeoutMs_, reply);
+    return ExchangeWithin(frame, length, send, timeoutMs_, reply);
 }
 
 void NetworkLink::MarkLost(const std::string& why) {
@@ -103,7 +103,7 @@ void NetworkLink::TryReconnect() {
     Reopen();
 }
 
-size_t NetworkLink::WriteData(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs,
+size_t NetworkLink::ExchangeWithin(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs,
                               ReplyBuffer& reply) {
     timeoutMs = EffectiveReplyTimeoutMs(timeoutMs, LinkMedium::Network);
     const auto start = Clock::now();

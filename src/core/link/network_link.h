@@ -33,7 +33,7 @@
 #include "link/link.h"
 #include "link/tcp_socket.h"
 #include "model/records.h"
-#include "modbus/frames.h"
+#include "protocol/frames.h"
 
 namespace nlt {
 
@@ -59,7 +59,7 @@ public:
     void LogOpened(const opcDeviceInfo& device) const override;
 
     // The exchange with an explicit reply window (Exchange uses the record's).
-    size_t WriteData(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs, ReplyBuffer& reply);
+    size_t ExchangeWithin(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs, ReplyBuffer& reply);
     // One attempt to connect again (the exchange also tries by itself).
     bool Reopen();
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "modbus/frames.h"
+#include "protocol/frames.h"
 
 namespace nlt {
 

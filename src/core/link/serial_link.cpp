@@ -57,7 +57,7 @@ void SerialLink::TryReopen() {
 
 size_t SerialLink::Exchange(const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) {
     if (!Up()) TryReopen();
-    return port_.WriteData(frame, length, send, timeoutMs_, reply);
+    return port_.ExchangeWithin(frame, length, send, timeoutMs_, reply);
 }
 
 }  // namespace nlt

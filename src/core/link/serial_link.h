@@ -9,7 +9,7 @@
 #include <string>
 
 #include "link/link.h"
-#include "modbus/serial_port.h"
+#include "link/serial_port.h"
 
 namespace nlt {
 

@@ -2,12 +2,14 @@
 
 namespace nlt {
 
-nltConfigDoc::nltConfigDoc() { Reset(); }
+DocumentContent::DocumentContent() { Reset(); }
 
-nltConfigDoc::~nltConfigDoc() { session_.StopAndWait(); }
-
-void nltConfigDoc::Reset() {
+void DocumentContent::Reset() {
     std::lock_guard lock(mutex_);
+    ClearRecords();
+}
+
+void DocumentContent::ClearRecords() {
     tags.clear();
     chartSeries.clear();
     parameters.clear();
@@ -18,10 +20,9 @@ void nltConfigDoc::Reset() {
     device.stopBits = 0;
     device.parity = 0;
     headerValue = 0;
-    session_.ResetLive();
 }
 
-bool nltConfigDoc::FindTagById(int32_t id, opcTagInfo& out) const {
+bool DocumentContent::FindTagById(int32_t id, opcTagInfo& out) const {
     std::lock_guard lock(mutex_);
     for (size_t i = 0; i < tags.size(); ++i) {
         if (tags[i].id == id) {
@@ -33,7 +34,7 @@ bool nltConfigDoc::FindTagById(int32_t id, opcTagInfo& out) const {
     return false;
 }
 
-bool nltConfigDoc::StoreTagById(const opcTagInfo& tag) {
+bool DocumentContent::StoreTagById(const opcTagInfo& tag) {
     std::lock_guard lock(mutex_);
     for (auto& t : tags) {
         if (t.id == tag.id) {
@@ -44,17 +45,17 @@ bool nltConfigDoc::StoreTagById(const opcTagInfo& tag) {
     return false;
 }
 
-opcDeviceInfo nltConfigDoc::GetDevice() const {
+opcDeviceInfo DocumentContent::GetDevice() const {
     std::lock_guard lock(mutex_);
     return device;
 }
 
-void nltConfigDoc::SetDevice(const opcDeviceInfo& d) {
+void DocumentContent::SetDevice(const opcDeviceInfo& d) {
     std::lock_guard lock(mutex_);
     device = d;
 }
 
-std::vector<opcTagInfo> nltConfigDoc::GetTags() const {
+std::vector<opcTagInfo> DocumentContent::GetTags() const {
     std::lock_guard lock(mutex_);
     return tags;
 }

@@ -27,7 +27,7 @@ LineSettingsError Check(const NetworkLineSettings& s) {
 }
 
 // Caller holds doc.Mutex().
-void Store(nltConfigDoc& doc, const SerialLineSettings& s) {
+void Store(DocumentContent& doc, const SerialLineSettings& s) {
     opcDeviceInfo& d = doc.device;
     if (s.comPort) d.comPort = static_cast<uint8_t>(*s.comPort);
     if (s.baudRate) d.baudRate = *s.baudRate;
@@ -36,7 +36,7 @@ void Store(nltConfigDoc& doc, const SerialLineSettings& s) {
     d.connectionType = kConnectionSerial;
 }
 
-void Store(nltConfigDoc& doc, const NetworkLineSettings& s) {
+void Store(DocumentContent& doc, const NetworkLineSettings& s) {
     opcDeviceInfo& d = doc.device;
     if (s.host) d.ipAddress = Utf8ToCp1251(*s.host);
     if (s.port) d.ipPort = *s.port;
@@ -61,7 +61,7 @@ const char* LineSettingsErrorText(LineSettingsError error) {
     return "";
 }
 
-LineSettingsError ApplyLineSettings(nltConfigDoc& doc, const LineSettings& settings) {
+LineSettingsError ApplyLineSettings(DocumentContent& doc, const LineSettings& settings) {
     LineSettingsError error = std::visit([](const auto& line) { return Check(line); }, settings.line);
     if (error == LineSettingsError::None && settings.readGap && *settings.readGap > kMaxReadGap)
         error = LineSettingsError::ReadGap;

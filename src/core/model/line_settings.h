@@ -14,7 +14,7 @@
 
 namespace nlt {
 
-class nltConfigDoc;
+class DocumentContent;
 
 // The record keeps the port number in one byte: COM300 would open COM44.
 inline constexpr unsigned kMaxComPort = 255;
@@ -61,6 +61,6 @@ const char* LineSettingsErrorText(LineSettingsError error);
 
 // Checks every given value, then writes them all under doc.Mutex(). On an
 // error nothing is written.
-[[nodiscard]] LineSettingsError ApplyLineSettings(nltConfigDoc& doc, const LineSettings& settings);
+[[nodiscard]] LineSettingsError ApplyLineSettings(DocumentContent& doc, const LineSettings& settings);
 
 }  // namespace nlt

@@ -207,7 +207,7 @@ std::optional<unsigned> NamedNumberSetting(const std::vector<opcParameter>& sett
     return found;
 }
 
-void SetNetworkFraming(nltConfigDoc& doc, NetworkFraming framing) {
+void SetNetworkFraming(DocumentContent& doc, NetworkFraming framing) {
     doc.device.networkFraming = framing;
     SetNamedSetting(doc.parameters, kNetworkFramingSetting,
                     framing == NetworkFraming::RtuOverTcp ? kRtuOverTcpValue : kModbusTcpValue);
@@ -217,7 +217,7 @@ const char* NetworkFramingName(NetworkFraming framing) {
     return framing == NetworkFraming::RtuOverTcp ? "Modbus RTU over TCP" : "Modbus TCP";
 }
 
-void ReadDevicesAndSettings(Archive& ar, nltConfigDoc& doc) {
+void ReadDevicesAndSettings(Archive& ar, DocumentContent& doc) {
     uint32_t devices = ar.ReadCount();
     for (uint32_t i = 0; i < devices; ++i) {
         opcDeviceInfo d;
@@ -236,7 +236,7 @@ void ReadDevicesAndSettings(Archive& ar, nltConfigDoc& doc) {
     }
 }
 
-void WriteSettings(Archive& ar, const nltConfigDoc& doc) {
+void WriteSettings(Archive& ar, const DocumentContent& doc) {
     ar.WriteI32(static_cast<int32_t>(doc.parameters.size()));
     for (const opcParameter& p : doc.parameters) {
         ar.WriteString(p.name);
@@ -244,7 +244,7 @@ void WriteSettings(Archive& ar, const nltConfigDoc& doc) {
     }
 }
 
-bool ReadDocumentFile(Archive& ar, nltConfigDoc& doc) {
+bool ReadDocumentFile(Archive& ar, DocumentContent& doc) {
     if (ar.ReadI32() != kDocumentVersion) {
         LogMessage(LogFatal, kUnsupportedVersionText);
         return false;
@@ -261,7 +261,7 @@ bool ReadDocumentFile(Archive& ar, nltConfigDoc& doc) {
     return true;
 }
 
-void WriteDocumentFile(Archive& ar, const nltConfigDoc& doc) {
+void WriteDocumentFile(Archive& ar, const DocumentContent& doc) {
     ar.WriteI32(kDocumentVersion);
     ar.WriteI32(static_cast<int32_t>(doc.tags.size()));
     ar.WriteI32(doc.headerValue);

@@ -32,9 +32,9 @@ enum class TagRecordLayout {
 // Another version: logs kUnsupportedVersionText at level 0, reads nothing more
 // and returns false. Throws ArchiveError / ArchiveEndOfFile; the records read
 // completely before the error stay in doc.
-bool ReadDocumentFile(Archive& ar, nltConfigDoc& doc);
+bool ReadDocumentFile(Archive& ar, DocumentContent& doc);
 // Writes doc as a version-114 document stream (device count 1).
-void WriteDocumentFile(Archive& ar, const nltConfigDoc& doc);
+void WriteDocumentFile(Archive& ar, const DocumentContent& doc);
 
 // Shared record codecs. Reading starts from whatever `tag`/`device` holds
 // (callers pass default records) and fills the fields the stream carries.
@@ -46,8 +46,8 @@ void WriteDeviceRecord(Archive& ar, const opcDeviceInfo& device);
 // The tail shared by both formats, read after the tag records: the device
 // records (the last one wins) and the named settings, each setting followed by
 // the "DEVICE_MAX_REQUESTS_SIZE" rule.
-void ReadDevicesAndSettings(Archive& ar, nltConfigDoc& doc);
-void WriteSettings(Archive& ar, const nltConfigDoc& doc);
+void ReadDevicesAndSettings(Archive& ar, DocumentContent& doc);
+void WriteSettings(Archive& ar, const DocumentContent& doc);
 
 // "DEVICE_MAX_REQUESTS_SIZE" with a value "a,b" (comma neither first nor last)
 // sets device.maxRequestSize to atoi(b) modulo 65536 and logs it at level 4.
@@ -67,7 +67,7 @@ std::optional<unsigned> NamedNumberSetting(const std::vector<opcParameter>& sett
 // Sets doc.device.networkFraming and records it in the document's settings:
 // the last "DEVICE_NETWORK_FRAMING" setting is changed, or one is appended.
 // Caller holds doc.Mutex() when the document is shared.
-void SetNetworkFraming(nltConfigDoc& doc, NetworkFraming framing);
+void SetNetworkFraming(DocumentContent& doc, NetworkFraming framing);
 // "Modbus TCP" or "Modbus RTU over TCP", for logs and listings.
 const char* NetworkFramingName(NetworkFraming framing);
 

@@ -9,7 +9,7 @@
 
 #include "model/atomic_file.h"
 #include "model/file_error.h"
-#include "modbus/value_codec.h"
+#include "model/value_codec.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -119,7 +119,7 @@ std::string BuildTextReport(const std::vector<opcTagInfo>& tags, std::string_vie
     return out;
 }
 
-void WriteTextReport(const std::string& path, const nltConfigDoc& doc, std::string_view titleUtf8, std::time_t when) {
+void WriteTextReport(const std::string& path, const DocumentContent& doc, std::string_view titleUtf8, std::time_t when) {
     const std::string text = BuildTextReport(doc.GetTags(), titleUtf8, FormatReportDate(when));
     WriteFileAtomically(path, [&](int fd) {
         const char* p = text.data();

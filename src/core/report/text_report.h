@@ -23,7 +23,7 @@ std::string BuildTextReport(const std::vector<opcTagInfo>& tags, std::string_vie
 
 // Writes the report of doc to path, all or nothing (the file is replaced only
 // when the whole report was written). Throws FileError.
-void WriteTextReport(const std::string& path, const nltConfigDoc& doc, std::string_view titleUtf8,
+void WriteTextReport(const std::string& path, const DocumentContent& doc, std::string_view titleUtf8,
                      std::time_t when = std::time(nullptr));
 
 }  // namespace nlt

@@ -14,7 +14,7 @@ constexpr std::size_t kMinOpcTagRecordBytes = 46;
 
 }  // namespace
 
-bool ReadOpcConfiguration(Archive& ar, nltConfigDoc& doc, const std::string& path) {
+bool ReadOpcConfiguration(Archive& ar, DocumentContent& doc, const std::string& path) {
     int32_t version = ar.ReadI32();
     if (version != kOpcVersion114 && version != kOpcVersion113) {
         LogMessage(LogFatal, kUnsupportedVersionText);
@@ -60,7 +60,7 @@ opcDeviceInfo OpcExportDevice(const opcDeviceInfo& documentDevice) {
     return d;
 }
 
-void WriteOpcConfiguration(Archive& ar, const nltConfigDoc& doc) {
+void WriteOpcConfiguration(Archive& ar, const DocumentContent& doc) {
     if (!ar.IsStoring()) return;
     const opcDeviceInfo device = OpcExportDevice(doc.device);
 

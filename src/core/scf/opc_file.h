@@ -21,12 +21,12 @@ inline constexpr int32_t kOpcFreeIdBase = 20001;
 // reads nothing more and returns false. On success logs "Загрузка конфигурации
 // <path> завершена." at level 4 (path as given, UTF-8). Throws ArchiveError /
 // ArchiveEndOfFile; records read completely before the error stay in doc.
-bool ReadOpcConfiguration(Archive& ar, nltConfigDoc& doc, const std::string& path);
+bool ReadOpcConfiguration(Archive& ar, DocumentContent& doc, const std::string& path);
 
 // Writes doc as a version-113 OPC-server configuration: one group record per
 // run of equal groupIndex, the tags, a fixed serial device, the settings. The
 // document is not changed.
-void WriteOpcConfiguration(Archive& ar, const nltConfigDoc& doc);
+void WriteOpcConfiguration(Archive& ar, const DocumentContent& doc);
 
 // The device record an export carries: a fixed serial device, or for a
 // document whose device is on the network (connectionType 100) the same

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "modbus/value_codec.h"
-#include "model/document.h"
+#include "model/value_codec.h"
+#include "session/open_document.h"
 
 namespace nlt {
 

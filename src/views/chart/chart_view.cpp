@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "chart_recorder.h"
-#include "model/document.h"
+#include "session/open_document.h"
 #include "text/encoding.h"
 
 namespace nlt {

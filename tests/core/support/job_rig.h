@@ -19,11 +19,11 @@
 #include "common/records.h"
 #include "common/wait.h"
 #include "log/log.h"
-#include "model/document.h"
-#include "modbus/jobs.h"
-#include "modbus/poller.h"
-#include "modbus/write_handover.h"
-#include "modbus/upload.h"
+#include "session/open_document.h"
+#include "jobs/jobs.h"
+#include "jobs/poller.h"
+#include "session/write_handover.h"
+#include "jobs/upload.h"
 #include "sim/device_simulator.h"
 
 namespace nlt::jobtest {

@@ -1,0 +1,22 @@
+// The pieces the poller and the upload job share: interruptible waits and
+// questions to the user.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "jobs/jobs.h"
+
+namespace nlt {
+
+// Sleeps up to `ms`, in short slices, while keepGoing() holds.
+void SleepWhile(unsigned ms, const std::function<bool()>& keepGoing);
+
+// Posts a question through `prompt` and waits for the answer while keepWaiting()
+// holds. Without a prompt, or when the wait is given up, the answer is No.
+// `subject` is passed on as the question's subject.
+bool AskAndWait(JobPrompt* prompt, JobQuestion::Kind kind, const std::string& text, bool yesNo,
+                const std::function<bool()>& keepWaiting, int subject = 0);
+
+
+}  // namespace nlt

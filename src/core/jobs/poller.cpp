@@ -1,0 +1,593 @@
+#include "jobs/poller.h"
+
+#include <chrono>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "jobs/job_line.h"
+#include "jobs/reply_check.h"
+#include "link/network_link.h"
+#include "log/format.h"
+#include "log/log.h"
+#include "model/poll_period.h"
+#include "model/tag_index.h"
+#include "model/value_codec.h"
+#include "protocol/frames.h"
+#include "protocol/planner.h"
+#include "protocol/register_unpack.h"
+#include "protocol/tag_write.h"
+#include "session/write_handover.h"
+#include "text/encoding.h"
+
+namespace nlt {
+
+namespace {
+
+constexpr unsigned kErrorPauseMs = 50;
+// Between the tries of a write that a busy device put off.
+constexpr unsigned kBusyPauseMs = 200;
+constexpr unsigned kIdleSliceMs = 50;
+constexpr int kFirstRetries = 5;
+constexpr int kLaterRetries = 3;
+constexpr uint8_t kExceptionIllegalDataAddress = 2;
+
+}  // namespace
+
+class PollerRun {
+public:
+    explicit PollerRun(PollerJob& job) : job_(job), doc_(job.doc_) {}
+    int Run();
+
+private:
+    bool Active() const { return doc_.Session().KeepGoing() && !job_.stop_.load(); }
+    void Finish();
+    // One step at request k; returns true when the same request is to be taken again.
+    bool Step(size_t k);
+    void ReadOutcome(const modbusRequest& q, const ParsedReply& reply);
+    // The queued single write, in place of request k's step.
+    void WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue);
+    // differs: the write was accepted, but the device does not hold the value.
+    void WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint32_t singleWriteValue,
+                      bool differs = false);
+    // After an accepted write: reads the tag once, stores what the device
+    // holds, and tells whether that differs from what was written (with a
+    // level-1 line). False also when it could not be read.
+    bool ReadBackDiffers(const opcTagInfo& pending, uint32_t written);
+    // A queued write that no request can carry: taken out of the mailbox, its
+    // tag marked refused.
+    void WriteRefused(const opcTagInfo& pending, uint32_t singleWriteValue, TagWriteRefusal refusal);
+    void StoreData(const modbusRequest& q, std::span<const uint8_t> data);
+    void MarkFailed(const modbusRequest& q);
+    // A request joined across unused registers that the device refused with
+    // exception 2: it is replaced by the requests it was joined from, for the
+    // rest of the run, and they are all taken in this pass.
+    void SplitBack(size_t k);
+    // The document's tag a private copy (a polled tag, the pending write)
+    // stands for. Caller holds the document lock.
+    opcTagInfo* DocumentTag(const opcTagInfo& copy) { return tagIndex_.Find(doc_.tags, copy.id, copy.index); }
+    // One exchange's outcome in the counters (the failure run and the link
+    // state with them) and in the error pause. Called inside a session update.
+    void CountReply(DeviceCounters& c, ReplyOutcome outcome);
+    // Logs once when the device stops answering and once when it answers again.
+    void ReportLinkChange(uint8_t device);
+    // Waits until the poll period has passed since `passStart`, while the job
+    // goes on and no write is due (a write goes out at once).
+    void WaitForNextPass(std::chrono::steady_clock::time_point passStart);
+
+    PollerJob& job_;
+    nltConfigDoc& doc_;
+    std::unique_ptr<Link> line_;
+    FrameLogContext context_;
+    std::string deviceName_;  // UTF-8
+    uint8_t failureLimit_ = 3;
+    std::vector<opcTagInfo> polled_;  // L: sorted polled tags with their positions
+    std::vector<modbusRequest> requests_;
+    TagIndex tagIndex_;
+    int retries_ = kFirstRetries;
+    bool errorPause_ = false;
+    bool busyPause_ = false;
+    bool modbusTcp_ = false;  // unit ids 0 and 255 are ordinary there
+    bool linkDown_ = false;     // the "no answer" line has been logged and not yet answered
+    uint32_t silentRun_ = 0;    // failures in a row when the link went down; 0 when no change is due
+    bool linkBack_ = false;     // an answer came after the "no answer" line
+    ReplyBuffer reply_{};
+    std::chrono::milliseconds period_{0};
+};
+
+int PollerRun::Run() {
+    retries_ = kFirstRetries;
+    errorPause_ = false;
+
+    // The line settings are read once, when the run starts.
+    const opcDeviceInfo device = doc_.GetDevice();
+    deviceName_ = Cp1251ToUtf8(device.name);
+    failureLimit_ = device.failureLimit;
+    context_ = MakeFrameLogContext(device);
+    line_ = MakeLink(device, job_.options_.line);
+    modbusTcp_ = UsesNetwork(device, job_.options_.line) && device.networkFraming == NetworkFraming::ModbusTcp;
+    {
+        std::lock_guard lock(doc_.Mutex());
+        period_ = std::chrono::milliseconds(
+            PollPeriodSetting(doc_.parameters)
+                .value_or(DefaultPollPeriod(UsesNetwork(device, job_.options_.line) ? kConnectionNetwork
+                                                                                 : kConnectionSerial)));
+    }
+
+    const LinkError openError = line_->Open();
+    doc_.Session().Update([&](SessionLive& live) {
+        live.openError = openError;
+        live.portLost = false;
+    });
+    if (const LinkError error = openError; error != LinkError::None) {
+        job_.error_ = error;
+        line_->LogOpenFailed(device);
+        line_->Close();
+        doc_.Session().Ended(&job_);
+        return -1;
+    }
+    line_->LogOpened(device);
+    job_.portUp_ = true;
+
+    requests_ = PlanRequests(doc_, &polled_);
+    LogUnpolledTags(deviceName_, polled_);
+    LogPlannedRequests(deviceName_, requests_);
+
+    const uint64_t maxPasses = job_.options_.maxPasses;
+    std::chrono::steady_clock::time_point passStart;
+    while (Active()) {
+        if (maxPasses != 0 && (requests_.empty() || job_.passes_ >= maxPasses)) break;
+        if (requests_.empty()) {
+            // Nothing to ask the device: wait for the stop without spinning.
+            SleepWhile(kIdleSliceMs, [this] { return Active(); });
+            continue;
+        }
+        if (job_.passes_ > 0) {
+            WaitForNextPass(passStart);
+            if (!Active()) break;
+        }
+        passStart = std::chrono::steady_clock::now();
+        ++job_.passes_;
+        for (size_t k = 0; k < requests_.size(); ++k) {
+            if (!Active()) break;
+            if (Step(k)) --k;  // wraps for k == 0 and comes back to 0 with ++k
+            const bool up = line_->Up();
+            if (up != job_.portUp_.load()) doc_.Session().Update([&](SessionLive& live) { live.portLost = !up; });
+            job_.portUp_ = up;
+            doc_.Session().Touch();
+        }
+    }
+    Finish();
+    return 0;
+}
+
+void PollerRun::WaitForNextPass(std::chrono::steady_clock::time_point passStart) {
+    using namespace std::chrono;
+    const auto left = ceil<milliseconds>(passStart + period_ - steady_clock::now());
+    if (left.count() <= 0) return;
+    SleepWhile(static_cast<unsigned>(left.count()),
+               [this] { return Active() && !doc_.Session().Snapshot().WriteQueued(); });
+}
+
+void PollerRun::Finish() {
+    // The session hears of the end before the port is released; a run started
+    // after this one waits for this thread to end before it opens the port.
+    doc_.Session().Ended(&job_);
+    line_->Close();
+    job_.portUp_ = false;
+    LogMessage(LogInfo, "INFO: " + deviceName_ + " polling finished normally");
+}
+
+bool PollerRun::Step(size_t k) {
+    modbusRequest& r = requests_[k];
+    // Priority gate: a request of priority p goes out on every (p+1)-th pass.
+    if (r.priority > 0) {
+        if (r.skipCounter < r.priority) {
+            ++r.skipCounter;
+            return false;
+        }
+        r.skipCounter = 0;
+    }
+
+    // The mode and the write payload are taken together, so a hand-over in
+    // progress is seen either whole or not at all.
+    WriteMailbox mailbox;
+    if (doc_.Session().DueWrite(mailbox)) {
+        WriteStep(mailbox.pendingWrite, mailbox.singleWriteValue);
+        if (errorPause_) SleepWhile(kErrorPauseMs, [this] { return Active(); });
+        return true;
+    }
+
+    const RequestFrame frame = BuildReadRequest(r.device, r.function, r.start, r.count);
+    LogReadRequest(context_, r.device, r.function, r.start, r.count);
+    // On a serial line device 255 is never sent to; its steps only wait out
+    // the reply window. Over Modbus TCP it is a unit id like any other.
+    const bool send = r.device != 255 || modbusTcp_;
+
+    const size_t length = line_->Exchange(frame.data(), frame.size(), send, reply_);
+    // A stop cuts the exchange short: what came (if anything) is not judged.
+    if (!Active()) return false;
+    doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
+
+    const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, true, r.BitsPerItem(), send);
+
+    if (!r.parts.empty() && reply.outcome == ReplyOutcome::ReplyException &&
+        reply.exceptionCode == kExceptionIllegalDataAddress) {
+        reply_.fill(0);
+        SplitBack(k);
+        return true;
+    }
+
+    ReadOutcome(r, reply);
+    if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
+
+    if (errorPause_) SleepWhile(kErrorPauseMs, [this] { return Active(); });
+    return false;
+}
+
+void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue) {
+    // The value the grid converted when the write was handed over: what the
+    // user saw is what goes out, in the layout of the tag's write function.
+    const TagWrite plan = PlanTagWrite(pending, singleWriteValue);
+    if (plan.refusal != TagWriteRefusal::None) {
+        WriteRefused(pending, singleWriteValue, plan.refusal);
+        return;
+    }
+    // Every request of the write must be accepted; the first that is not ends
+    // the step with its outcome, and the whole write is repeated or abandoned.
+    ParsedReply reply;
+    for (size_t i = 0; i < plan.count; ++i) {
+        const WriteFrame& frame = plan.frames[i];
+        LogWriteRequest(context_, pending.deviceAddress, pending.writeFunction, plan.addresses[i], plan.values[i]);
+        const size_t length = line_->Exchange(frame.data(), frame.size(), true, reply_);
+        // A stop cuts the exchange short: what came is not judged, and the
+        // write stays queued.
+        if (!Active()) return;
+        doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
+        reply = CheckReply(context_, frame.data(), reply_.data(), length, false, 16, true);
+        if (reply.outcome != ReplyOutcome::ReplyGood) break;
+        if (i + 1 < plan.count) reply_.fill(0);
+    }
+    if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
+    // Read back before the write is settled, so whoever waits for it learns
+    // whether the device holds the value.
+    const bool differs = reply.outcome == ReplyOutcome::ReplyGood && ReadBackDiffers(pending, singleWriteValue);
+    WriteOutcome(reply, pending, singleWriteValue, differs);
+    if (busyPause_) {
+        busyPause_ = false;
+        SleepWhile(kBusyPauseMs, [this] { return Active(); });
+    }
+}
+
+bool PollerRun::ReadBackDiffers(const opcTagInfo& pending, uint32_t written) {
+    const bool wide = pending.sizeBits == 32;
+    if (!IsModbusReadFunction(pending.readFunction) || pending.address < 0 ||
+        pending.address + (wide ? 1 : 0) > 0xFFFF)
+        return false;
+    modbusRequest q;
+    q.device = pending.deviceAddress;
+    q.function = pending.readFunction;
+    q.start = static_cast<uint16_t>(pending.address);
+    q.count = wide ? 2 : 1;
+    q.last = static_cast<uint16_t>(q.start + q.count - 1);
+    q.sizeBits = pending.sizeBits;
+    const RequestFrame frame = BuildReadRequest(q.device, q.function, q.start, q.count);
+    LogReadRequest(context_, q.device, q.function, q.start, q.count);
+    const size_t length = line_->Exchange(frame.data(), frame.size(), true, reply_);
+    if (!Active()) return false;
+    const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, true, q.BitsPerItem(), true);
+    doc_.Session().Update([&](SessionLive& live) {
+        ++live.counters[CounterFramesSent];
+        CountReply(live.counters, reply.outcome);
+    });
+    const std::string name = Cp1251ToUtf8(pending.name);
+    std::optional<uint32_t> held;
+    if (reply.outcome == ReplyOutcome::ReplyGood) held = UnpackTagValue(q, reply.data, pending);
+    if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
+    if (!held) {
+        LogMessage(LogWarning, Format("WARNING: %s parameter %s (id %d): the write could not be read back",
+                                      deviceName_.c_str(), name.c_str(), pending.id));
+        return false;
+    }
+    {
+        // What the device holds is a reading of the tag like any other.
+        std::lock_guard lock(doc_.Mutex());
+        if (opcTagInfo* tag = DocumentTag(pending)) {
+            tag->rawValue = static_cast<int32_t>(*held);
+            tag->status = kStatusGood;
+            tag->errorCount = 0;
+        }
+    }
+    doc_.Session().NoteGoodReads({pending.id});
+    doc_.Session().Touch();
+    if (OwnBits(pending, written) == OwnBits(pending, *held)) return false;
+    LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): written %u, the device holds %u", deviceName_.c_str(),
+                                name.c_str(), pending.id, written, *held));
+    return true;
+}
+
+void PollerRun::WriteRefused(const opcTagInfo& pending, uint32_t singleWriteValue, TagWriteRefusal refusal) {
+    LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): %s, not written", deviceName_.c_str(),
+                                Cp1251ToUtf8(pending.name).c_str(), pending.id,
+                                TagWriteRefusalText(pending, refusal).c_str()));
+    std::lock_guard lock(doc_.Mutex());
+    bool ownTag = true;
+    doc_.Session().Update([&](SessionLive& live) {
+        WriteMailbox& mailbox = live.mailbox;
+        const bool superseded = !(mailbox.pendingWrite == pending && mailbox.singleWriteValue == singleWriteValue);
+        ownTag = !superseded || mailbox.pendingWrite.id != pending.id;
+        if (!superseded) mailbox.pollerMode = kPollerPolling;
+        live.counters[CounterWriteStatus] = WriteStatusAbandoned;
+    });
+    if (!ownTag) return;
+    if (opcTagInfo* tag = DocumentTag(pending)) SettleWrite(*tag, kWriteFailed);
+}
+
+void PollerRun::CountReply(DeviceCounters& c, ReplyOutcome outcome) {
+    if (outcome == ReplyOutcome::ReplyGood) {
+        ++c[CounterGoodReplies];
+        c[CounterConsecutiveFailures] = 0;
+        c[CounterLinkState] = 1;
+        errorPause_ = false;
+        if (linkDown_) linkBack_ = true;
+        else silentRun_ = 0;
+        return;
+    }
+    switch (outcome) {
+        case ReplyOutcome::ReplyException:
+            ++c[CounterExceptions];
+            break;
+        case ReplyOutcome::ReplyTooLong:  // not interpreted: counted as a damaged reply
+        case ReplyOutcome::ReplyCrcError:
+            ++c[CounterCrcErrors];
+            break;
+        default:
+            ++c[CounterFailures];
+            break;
+    }
+    ++c[CounterConsecutiveFailures];
+    // A reply from another device shows the line itself works.
+    if (outcome != ReplyOutcome::ReplyMismatch && c[CounterConsecutiveFailures] >= failureLimit_) {
+        c[CounterLinkState] = 0;
+        if (!linkDown_ && silentRun_ == 0) silentRun_ = c[CounterConsecutiveFailures];
+    }
+    // Silence has waited out its time already; anything else pauses.
+    if (outcome != ReplyOutcome::ReplyNone) errorPause_ = true;
+}
+
+void PollerRun::ReportLinkChange(uint8_t device) {
+    if (linkBack_) {
+        linkBack_ = false;
+        linkDown_ = false;
+        silentRun_ = 0;
+        LogMessage(LogMessageLevel,
+                   Format("INFO: %s device %u answers again", deviceName_.c_str(), static_cast<unsigned>(device)));
+    } else if (silentRun_ != 0 && !linkDown_) {
+        linkDown_ = true;
+        LogMessage(LogWarning, Format("WARNING: %s no answer from device %u after %u requests", deviceName_.c_str(),
+                                      static_cast<unsigned>(device), static_cast<unsigned>(silentRun_)));
+        silentRun_ = 0;
+    }
+}
+
+void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply) {
+    const ReplyOutcome outcome = reply.outcome;
+    if (outcome == ReplyOutcome::ReplyGood) {
+        if (LogEnabled(LogDebug))
+            LogMessage(LogDebug, Format("DEBUG: %s starting saving data to tags, number=%u", deviceName_.c_str(),
+                                        static_cast<unsigned>(polled_.size())));
+        StoreData(q, reply.data);
+    }
+    doc_.Session().Update([&](SessionLive& live) { CountReply(live.counters, outcome); });
+    ReportLinkChange(q.device);
+    // The polled tags of the request are marked unless the reply came from
+    // another device (it says nothing about them).
+    if (outcome != ReplyOutcome::ReplyGood && outcome != ReplyOutcome::ReplyMismatch) MarkFailed(q);
+}
+
+void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint32_t singleWriteValue,
+                             bool differs) {
+    const ReplyOutcome outcome = reply.outcome;
+    // The document's lock is held throughout, so a hand-over (which marks its
+    // tag and queues its write under that lock) comes wholly before or after.
+    std::lock_guard lock(doc_.Mutex());
+    // The tag's write state to set, if any.
+    std::optional<uint8_t> tagState;
+    bool ownTag = true;
+    doc_.Session().Update([&](SessionLive& live) {
+        DeviceCounters& c = live.counters;
+        WriteMailbox& mailbox = live.mailbox;
+        // A new hand-over made while this write was on the line replaces it: it
+        // stays queued, and its tag's state is left to its own write.
+        const bool superseded = !(mailbox.pendingWrite == pending && mailbox.singleWriteValue == singleWriteValue);
+        ownTag = !superseded || mailbox.pendingWrite.id != pending.id;
+        auto endWrite = [&] {
+            if (!superseded) mailbox.pollerMode = kPollerPolling;
+        };
+        CountReply(c, outcome);
+
+        switch (outcome) {
+            case ReplyOutcome::ReplyGood:
+                endWrite();
+                c[CounterWriteStatus] = WriteStatusDone;
+                retries_ = kFirstRetries;
+                // Taken, but not held: shown as a refused write.
+                tagState = differs ? kWriteFailed : kWriteDone;
+                return;
+            case ReplyOutcome::ReplyException: {
+                const uint8_t exceptionCode = reply.exceptionCode;
+                if (exceptionCode == kExceptionAcknowledge || exceptionCode == kExceptionBusy) {
+                    // The device is busy, not refusing: the write stays due and
+                    // its tag pending while the retries last, then it counts
+                    // as refused.
+                    if (retries_ > 0) {
+                        --retries_;
+                        c[CounterWriteStatus] = WriteStatusRepeat;
+                        busyPause_ = true;
+                        return;
+                    }
+                    endWrite();
+                    retries_ = kLaterRetries;
+                    c[CounterWriteStatus] = WriteStatusAbandonedBusy;
+                    tagState = kWriteFailed;
+                    return;
+                }
+                // The device itself refused the write. Another code than 1-4
+                // is tried again, but only as often as the retries allow.
+                tagState = kWriteFailed;
+                if (exceptionCode >= 1 && exceptionCode <= 4) {
+                    endWrite();
+                    retries_ = kLaterRetries;
+                    c[CounterWriteStatus] = exceptionCode == 4 ? WriteStatusAbandonedCode4 : WriteStatusAbandoned;
+                } else if (retries_ > 0) {
+                    c[CounterWriteStatus] = WriteStatusRepeat;
+                    --retries_;
+                } else {
+                    endWrite();
+                    retries_ = kLaterRetries;
+                    c[CounterWriteStatus] = WriteStatusAbandoned;
+                }
+                return;
+            }
+            case ReplyOutcome::ReplyMismatch:
+            case ReplyOutcome::ReplyTooLong:
+            case ReplyOutcome::ReplyCrcError:
+            case ReplyOutcome::ReplyNone:
+                // Nothing here tells what the device did with the value: the
+                // write stays due and is sent again, but only as often as the
+                // retries allow, so a device answering from a wrong address or a
+                // noisy line cannot keep it going for ever. The tag's state is
+                // left as it is.
+                if (retries_ > 0) {
+                    --retries_;
+                    c[CounterWriteStatus] = WriteStatusRepeat;
+                } else {
+                    endWrite();
+                    retries_ = kLaterRetries;
+                    c[CounterWriteStatus] = WriteStatusAbandoned;
+                }
+                return;
+        }
+    });
+    if (!tagState || !ownTag) return;
+    if (opcTagInfo* tag = DocumentTag(pending)) SettleWrite(*tag, *tagState);
+}
+
+void PollerRun::StoreData(const modbusRequest& q, std::span<const uint8_t> reply) {
+    const uint16_t first = q.start;
+    const auto last = static_cast<uint16_t>(first + q.count - 1);
+    const uint8_t* data = reply.data();
+    const size_t dataBytes = reply.size();  // CheckReply has matched it with the request
+    const bool trace = LogEnabled(LogDebug);
+    std::vector<std::string> lines;
+    std::vector<int32_t> read;
+    size_t missing = 0;
+    {
+        std::lock_guard lock(doc_.Mutex());
+        for (auto& t : polled_) {
+            if (t.deviceAddress != q.device || t.readFunction != q.function) continue;
+            if (t.address < first || t.address > last) continue;
+            const auto i = static_cast<size_t>(t.address - first);
+            int32_t value = t.rawValue;
+            switch (t.sizeBits) {
+                case 1:
+                    if (i / 8 >= dataBytes) continue;
+                    value = (data[i / 8] >> (i % 8)) & 1;
+                    break;
+                case 8:
+                    // An 8-bit value is the low byte of its own register. (Taking
+                    // data byte i would mix byte and register offsets and read a
+                    // neighbouring register's byte for every tag past the first.)
+                    if (2 * i + 1 >= dataBytes) continue;
+                    value = data[2 * i + 1];
+                    if (trace)
+                        lines.push_back(Format("DEBUG: %s saving data to tag %s, register addr %u, data 8 bit, %02X",
+                                               deviceName_.c_str(), Cp1251ToUtf8(t.name).c_str(),
+                                               static_cast<unsigned>(t.address), static_cast<unsigned>(value)));
+                    break;
+                case 16:
+                    if (2 * i + 1 >= dataBytes) continue;
+                    value = data[2 * i] * 256 + data[2 * i + 1];
+                    if (trace)
+                        lines.push_back(Format("DEBUG: %s saving data to tag %s, register addr %u, data 16 bit, %04X",
+                                               deviceName_.c_str(), Cp1251ToUtf8(t.name).c_str(),
+                                               static_cast<unsigned>(t.address), static_cast<unsigned>(value)));
+                    break;
+                case 32:
+                    // A 32-bit value whose second register lies outside this reply is
+                    // left for the request that covers it.
+                    if (2 * i + 3 >= dataBytes) continue;
+                    value = static_cast<int32_t>((uint32_t{data[2 * i]} << 24) | (uint32_t{data[2 * i + 1]} << 16) |
+                                                 (uint32_t{data[2 * i + 2]} << 8) | uint32_t{data[2 * i + 3]});
+                    break;
+                default:
+                    break;
+            }
+            opcTagInfo* tag = DocumentTag(t);
+            if (tag == nullptr) {
+                ++missing;
+                continue;
+            }
+            tag->rawValue = value;
+            tag->status = kStatusGood;
+            tag->errorCount = 0;
+            read.push_back(tag->id);
+            t.rawValue = value;
+            t.status = kStatusGood;
+            t.errorCount = 0;
+        }
+        // Under the document's lock, so a view sees the time with the value.
+        doc_.Session().NoteGoodReads(read);
+    }
+    for (auto& line : lines) LogMessage(LogDebug, std::move(line));
+    for (size_t n = 0; n < missing && Active(); ++n)
+        AskAndWait(job_.options_.prompt, JobQuestion::Kind::PollerTagMissing, kPollerTagMissingMessage, false,
+                   [this] { return Active(); });
+}
+
+void PollerRun::SplitBack(size_t k) {
+    std::vector<modbusRequest> parts = std::move(requests_[k].parts);
+    LogMessage(LogWarning, "WARNING: " + FormatRequestLine(deviceName_, k, requests_[k]) +
+                               ": the device refused the unused registers (illegal data address); read as " +
+                               std::to_string(parts.size()) + " requests from now on");
+    // The device did answer; the refusal is the join's, not a failure of the
+    // device or of its parameters, which are left as they were.
+    doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterExceptions]; });
+    // The joined request has passed the priority gate in this pass: so do its parts.
+    for (modbusRequest& part : parts) part.skipCounter = part.priority;
+    requests_.erase(requests_.begin() + static_cast<long>(k));
+    requests_.insert(requests_.begin() + static_cast<long>(k), std::make_move_iterator(parts.begin()),
+                     std::make_move_iterator(parts.end()));
+}
+
+void PollerRun::MarkFailed(const modbusRequest& q) {
+    std::lock_guard lock(doc_.Mutex());
+    for (auto& t : polled_) {
+        if (t.deviceAddress != q.device || t.readFunction != q.function) continue;
+        if (t.address < q.start || t.address > q.last) continue;
+        ++t.errorCount;
+        t.status = kStatusError;
+        if (opcTagInfo* tag = DocumentTag(t)) {
+            ++tag->errorCount;
+            tag->status = kStatusError;
+        }
+    }
+}
+
+PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : ThreadedJob(doc), options_(std::move(options)) {
+    options_.line.stop = stopSignal_;
+}
+
+PollerJob::~PollerJob() { Join(); }
+
+std::shared_ptr<PollerJob> PollerJob::Start(nltConfigDoc& doc, PollerOptions options, std::string* refusal) {
+    return StartInSession<PollerJob>(doc, SessionJob::Polling, std::move(options), refusal);
+}
+
+int PollerJob::Run() {
+    PollerRun run(*this);
+    return run.Run();
+}
+
+}  // namespace nlt

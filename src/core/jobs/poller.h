@@ -1,0 +1,60 @@
+// The device poller: one worker thread per document that opens the document's
+// port, plans the read requests once and cycles through them while the
+// document's session keeps going (a pass starting at most once per poll
+// period, model/poll_period.h), storing register contents into the tags and
+// keeping the session's counters and link state. A single write queued in the
+// session's mailbox (write_handover.h) is sent in place of the next step.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "jobs/jobs.h"
+#include "jobs/threaded_job.h"
+#include "link/link.h"
+#include "session/open_document.h"
+
+namespace nlt {
+
+struct PollerOptions {
+    LinkOptions line;
+    // Shows the "Some error occured" box; none: the box is skipped. Must outlive the job.
+    JobPrompt* prompt = nullptr;
+    // When not 0, the run ends by itself after this many passes (the CLI's --passes);
+    // a document with nothing to poll then ends at once.
+    uint64_t maxPasses = 0;
+};
+
+class PollerJob final : public ThreadedJob {
+public:
+    // Starts polling `doc` on a new thread as the job of the document's session,
+    // which sets its polling state; the thread polls until the session or this
+    // job is told to stop. Empty, with `refusal` set, while another job of the
+    // session runs. The document must outlive the job (its destructor joins it).
+    static std::shared_ptr<PollerJob> Start(nltConfigDoc& doc, PollerOptions options = {}, std::string* refusal = nullptr);
+
+    PollerJob(nltConfigDoc& doc, PollerOptions options);
+    ~PollerJob() override;
+    PollerJob(const PollerJob&) = delete;
+    PollerJob& operator=(const PollerJob&) = delete;
+
+    // Passes through the request list begun so far.
+    uint64_t Passes() const { return passes_; }
+    // Whether the job holds a working port (false before opening, while a
+    // vanished port is being reopened, and after the end).
+    bool PortUp() const { return portUp_; }
+
+private:
+    friend class PollerRun;
+    int Run() override;
+
+    PollerOptions options_;
+    std::atomic<uint64_t> passes_{0};
+    std::atomic<bool> portUp_{false};
+};
+
+}  // namespace nlt

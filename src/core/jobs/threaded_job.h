@@ -1,0 +1,77 @@
+// What the device jobs (the poller, the upload) share: one worker thread for
+// one document, started as the job of the document's session, told to stop by
+// a flag and a stop signal handed to its link, and joined once.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "link/link_error.h"
+#include "link/stop_signal.h"
+#include "session/open_document.h"
+
+namespace nlt {
+
+class ThreadedJob : public WorkerJob {
+public:
+    ThreadedJob(const ThreadedJob&) = delete;
+    ThreadedJob& operator=(const ThreadedJob&) = delete;
+
+    // Tells this job to stop and waits until its thread has ended.
+    void Join() final;
+    // Tells this job to stop at its next check, without waiting.
+    void RequestStop() final {
+        stop_ = true;
+        stopSignal_->Raise();
+    }
+
+    bool Finished() const { return finished_; }
+    // 0 after a normal end, -1 when the port could not be opened; valid once Finished().
+    int ExitCode() const { return exitCode_; }
+    // Why the port could not be opened (None otherwise); valid once Finished().
+    LinkError Error() const { return error_; }
+
+protected:
+    explicit ThreadedJob(nltConfigDoc& doc) : doc_(doc) {}
+    // A derived job joins in its own destructor, before its members go.
+    ~ThreadedJob() override = default;
+
+    // Makes a Job of `options` and launches it as the job of the document's
+    // session; empty, with `refusal` set, while another job of the session runs.
+    template <class Job, class Options>
+    static std::shared_ptr<Job> StartInSession(nltConfigDoc& doc, SessionJob kind, Options options,
+                                               std::string* refusal) {
+        std::shared_ptr<Job> job;
+        doc.Session().Start(
+            kind,
+            [&]() -> std::shared_ptr<WorkerJob> {
+                job = std::make_shared<Job>(doc, std::move(options));
+                static_cast<ThreadedJob&>(*job).Launch();
+                return job;
+            },
+            refusal);
+        return job;
+    }
+
+    // The job's work, on its own thread; the result becomes ExitCode().
+    virtual int Run() = 0;
+
+    nltConfigDoc& doc_;
+    std::atomic<bool> stop_{false};
+    // Handed to the link, so a stop also ends the exchange under way.
+    std::shared_ptr<StopSignal> stopSignal_ = std::make_shared<StopSignal>();
+    std::atomic<LinkError> error_{LinkError::None};
+
+private:
+    void Launch();
+
+    std::thread thread_;
+    std::mutex joinMutex_;
+    std::atomic<bool> finished_{false};
+    std::atomic<int> exitCode_{0};
+};
+
+}  // namespace nlt

@@ -1,0 +1,329 @@
+#include "jobs/upload.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "jobs/job_line.h"
+#include "jobs/reply_check.h"
+#include "log/format.h"
+#include "log/log.h"
+#include "model/tag_index.h"
+#include "protocol/frames.h"
+#include "protocol/planner.h"
+#include "protocol/register_unpack.h"
+#include "protocol/tag_write.h"
+#include "session/write_handover.h"
+#include "text/encoding.h"
+
+namespace nlt {
+
+namespace {
+
+constexpr unsigned kErrorPauseMs = 100;
+constexpr int kFailuresBeforeQuestion = 3;
+// A device that answers "busy" or "acknowledge" is asked again this many times,
+// after a longer pause, before the answer counts as a refusal.
+constexpr int kBusyRetries = 3;
+constexpr unsigned kBusyPauseMs = 300;
+// Tries of one read-back request that gets no answer or a damaged one.
+constexpr int kReadBackAttempts = 3;
+
+}  // namespace
+
+const char* ReadBackOutcomeText(ReadBackOutcome outcome) {
+    switch (outcome) {
+        case ReadBackOutcome::Verified: return "verified";
+        case ReadBackOutcome::Differs: return "differs";
+        case ReadBackOutcome::NoReadFunction: return "not readable (no read function)";
+        case ReadBackOutcome::NoAnswer: return "not readable (no answer)";
+    }
+    return "";
+}
+
+class UploadRun {
+public:
+    explicit UploadRun(UploadJob& job) : job_(job), doc_(job.doc_), progress_(job.options_.progress) {}
+    int Run();
+
+private:
+    bool Active() const { return doc_.Session().KeepGoing() && !job_.stop_.load(); }
+    void MarkTag(int32_t id, uint8_t writeState);
+    // Reads back the parameters written (with the register values written in
+    // rawValue) and compares what the device holds.
+    ReadBackSummary ReadBackWritten(Link& line, const FrameLogContext& context, const std::vector<opcTagInfo>& written);
+
+    UploadJob& job_;
+    nltConfigDoc& doc_;
+    UploadProgress* progress_;
+    opcDeviceInfo device_;  // the job's own copy
+    TagIndex tagIndex_;
+    ReplyBuffer reply_{};
+};
+
+int UploadRun::Run() {
+    device_ = doc_.GetDevice();
+    const std::unique_ptr<Link> link = MakeLink(device_, job_.options_.line);
+    Link& line = *link;
+    if (const LinkError error = line.Open(); error != LinkError::None) {
+        job_.error_ = error;
+        line.LogOpenFailed(device_);
+        line.Close();
+        doc_.Session().Ended(&job_);
+        if (progress_) progress_->Ended(-1, std::string());
+        return -1;
+    }
+    line.LogOpened(device_);
+
+    // The upload list: every writable tag, by device, read function and address.
+    std::vector<opcTagInfo> list;
+    for (const auto& t : doc_.GetTags())
+        if (t.writable == 1) list.push_back(t);
+    std::stable_sort(list.begin(), list.end(), DeviceOrderLess);
+    const int total = static_cast<int>(list.size());
+    job_.total_ = total;
+    if (progress_) progress_->Started(total, kUploadStartedText);
+
+    const FrameLogContext context = MakeFrameLogContext(device_);
+    size_t p = 0;
+    int uploaded = 0;
+    int failureRun = 0;
+    int busyRun = 0;
+    bool goOn = total > 0;
+    size_t part = 0;  // the request of the parameter's write that is due
+    std::vector<opcTagInfo> written;  // in upload order, rawValue as written
+    // Set by a damaged, rejected or mismatched reply and cleared by a good one;
+    // an unanswered write leaves it as it was.
+    bool pause = false;
+    auto keepWaiting = [this] { return Active(); };
+    auto next = [&] {
+        part = 0;
+        busyRun = 0;
+        if (++p >= list.size()) goOn = false;
+    };
+
+    while (goOn && Active()) {
+        const opcTagInfo& t = list[p];
+        // What the document holds, as the grid shows it: the register value
+        // (both registers of a 32-bit parameter), whatever its scaling steps.
+        const TagWrite plan = PlanTagWrite(t, static_cast<uint32_t>(t.rawValue));
+        if (plan.refusal != TagWriteRefusal::None) {
+            // Never sent, and counted as not written.
+            LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): %s, not written", context.deviceName.c_str(),
+                                        Cp1251ToUtf8(t.name).c_str(), t.id,
+                                        TagWriteRefusalText(t, plan.refusal).c_str()));
+            MarkTag(t.id, kWriteFailed);
+            next();
+            continue;
+        }
+        const WriteFrame& frame = plan.frames[part];
+        LogWriteRequest(context, t.deviceAddress, t.writeFunction, plan.addresses[part], plan.values[part]);
+
+        const size_t length = line.Exchange(frame.data(), frame.size(), true, reply_);
+        // A stop cuts the exchange short: what came (if anything) is not judged.
+        if (!Active()) break;
+        const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length, false, 16);
+        const ReplyOutcome outcome = reply.outcome;
+
+        bool stay = false;  // the parameter is not finished even without a failure
+        bool busy = false;
+        if (outcome == ReplyOutcome::ReplyException &&
+            (reply.exceptionCode == kExceptionAcknowledge || reply.exceptionCode == kExceptionBusy)) {
+            // Put off, not refused: the same request again after a pause, until
+            // the retries are spent.
+            if (busyRun < kBusyRetries) {
+                ++busyRun;
+                busy = true;
+                stay = true;
+            } else {
+                LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): the device stayed busy, not written",
+                                            context.deviceName.c_str(), Cp1251ToUtf8(t.name).c_str(), t.id));
+            }
+        }
+        if (!busy) {
+            switch (outcome) {
+                case ReplyOutcome::ReplyGood:
+                    failureRun = 0;
+                    pause = false;
+                    if (part + 1 < plan.count) {
+                        ++part;
+                        stay = true;
+                    } else {
+                        ++uploaded;
+                        job_.uploaded_ = uploaded;
+                        if (progress_) progress_->Uploaded(uploaded);
+                        MarkTag(t.id, kWriteDone);
+                        written.push_back(t);
+                    }
+                    break;
+                case ReplyOutcome::ReplyMismatch:
+                    // Done, but not counted as written.
+                    failureRun = 0;
+                    pause = true;
+                    break;
+                case ReplyOutcome::ReplyException:
+                    // The device's own refusal (CheckReply takes nothing else for
+                    // one): the parameter is done, not written.
+                    MarkTag(t.id, kWriteFailed);
+                    pause = true;
+                    break;
+                case ReplyOutcome::ReplyTooLong:  // not interpreted: a damaged reply
+                case ReplyOutcome::ReplyCrcError:
+                    ++failureRun;
+                    MarkTag(t.id, kWriteFailed);
+                    pause = true;
+                    break;
+                case ReplyOutcome::ReplyNone:
+                    ++failureRun;
+                    break;
+            }
+        }
+
+        if (failureRun > kFailuresBeforeQuestion) {
+            const bool noReply = outcome == ReplyOutcome::ReplyNone;
+            const bool yes =
+                AskAndWait(job_.options_.prompt,
+                           noReply ? JobQuestion::Kind::UploadNoReply : JobQuestion::Kind::UploadWriteError,
+                           noReply ? kUploadNoReplyQuestion : kUploadWriteErrorQuestion, true, keepWaiting, t.id);
+            if (!yes) goOn = false;
+        }
+        if (outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
+        if (busy)
+            SleepWhile(kBusyPauseMs, keepWaiting);
+        else if (pause)
+            SleepWhile(kErrorPauseMs, keepWaiting);
+        if (failureRun == 0 && !stay) next();
+        if (progress_) progress_->Step(uploaded);
+    }
+
+    if (job_.options_.verify && !written.empty() && Active()) {
+        ReadBackSummary summary = ReadBackWritten(line, context, written);
+        if (progress_) progress_->Verified(summary.verified, summary.checked);
+        std::lock_guard lock(job_.resultMutex_);
+        job_.verification_ = std::move(summary);
+    }
+
+    const char* closing = uploaded == total ? kUploadDoneText : kUploadStoppedText;
+    line.Close();
+    // The session hears of the end before the dialog does (and shows the
+    // closing text): a job it starts after that must not be stopped by this one.
+    doc_.Session().Ended(&job_);
+    if (progress_) progress_->Ended(0, closing);
+    return 0;
+}
+
+ReadBackSummary UploadRun::ReadBackWritten(Link& line, const FrameLogContext& context,
+                                           const std::vector<opcTagInfo>& written) {
+    ReadBackSummary summary;
+    summary.checked = static_cast<int>(written.size());
+    std::vector<ReadBack> results(written.size());
+    // The readable ones as polled tags, planned as the poller plans (without
+    // reading across gaps): as few requests as the device allows.
+    std::vector<opcTagInfo> readable;
+    std::vector<size_t> resultOf;
+    for (size_t i = 0; i < written.size(); ++i) {
+        const opcTagInfo& t = written[i];
+        results[i].id = t.id;
+        results[i].name = Cp1251ToUtf8(t.name);
+        results[i].written = static_cast<uint32_t>(t.rawValue);
+        if (!IsModbusReadFunction(t.readFunction)) {
+            results[i].outcome = ReadBackOutcome::NoReadFunction;
+            continue;
+        }
+        opcTagInfo copy = t;
+        copy.kind = kKindPolled;
+        copy.writable = 1;
+        copy.priority = 0;
+        readable.push_back(copy);
+        resultOf.push_back(i);
+    }
+    std::vector<opcTagInfo> sorted;
+    const std::vector<modbusRequest> requests = PlanRequests(readable, device_.maxRequestSize, &sorted, 0);
+    for (const modbusRequest& q : requests) {
+        const RequestFrame frame = BuildReadRequest(q.device, q.function, q.start, q.count);
+        for (int attempt = 0; attempt < kReadBackAttempts && Active(); ++attempt) {
+            LogReadRequest(context, q.device, q.function, q.start, q.count);
+            const size_t length = line.Exchange(frame.data(), frame.size(), true, reply_);
+            if (!Active()) break;
+            const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length, true, q.BitsPerItem());
+            if (reply.outcome == ReplyOutcome::ReplyGood) {
+                for (const opcTagInfo& t : sorted) {
+                    const std::optional<uint32_t> held = UnpackTagValue(q, reply.data, t);
+                    if (!held) continue;
+                    ReadBack& r = results[resultOf[static_cast<size_t>(t.index)]];
+                    r.deviceValue = *held;
+                    r.outcome = OwnBits(t, r.written) == OwnBits(t, *held) ? ReadBackOutcome::Verified
+                                                                            : ReadBackOutcome::Differs;
+                }
+            }
+            const bool retry = reply.outcome == ReplyOutcome::ReplyNone || reply.outcome == ReplyOutcome::ReplyCrcError ||
+                               reply.outcome == ReplyOutcome::ReplyTooLong;
+            if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
+            if (!retry) break;
+            if (reply.outcome != ReplyOutcome::ReplyNone) SleepWhile(kErrorPauseMs, [this] { return Active(); });
+        }
+    }
+    // What the device holds is a reading like any other: stored, and a value
+    // it does not hold as written is shown as a refused write.
+    std::vector<int32_t> read;
+    {
+        std::lock_guard lock(doc_.Mutex());
+        for (const opcTagInfo& t : sorted) {
+            const ReadBack& r = results[resultOf[static_cast<size_t>(t.index)]];
+            if (r.outcome != ReadBackOutcome::Verified && r.outcome != ReadBackOutcome::Differs) continue;
+            opcTagInfo* tag = tagIndex_.Find(doc_.tags, r.id);
+            if (tag == nullptr) continue;
+            tag->rawValue = static_cast<int32_t>(r.deviceValue);
+            tag->status = kStatusGood;
+            tag->errorCount = 0;
+            read.push_back(r.id);
+            if (r.outcome == ReadBackOutcome::Differs && tag->writeState == kWriteDone) tag->writeState = kWriteFailed;
+        }
+    }
+    doc_.Session().NoteGoodReads(read);
+    doc_.Session().Touch();
+    for (ReadBack& r : results) {
+        if (r.outcome == ReadBackOutcome::Verified) {
+            ++summary.verified;
+            continue;
+        }
+        if (r.outcome == ReadBackOutcome::Differs)
+            LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): written %u, the device holds %u",
+                                        context.deviceName.c_str(), r.name.c_str(), r.id, r.written, r.deviceValue));
+        else
+            LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): %s", context.deviceName.c_str(),
+                                        r.name.c_str(), r.id, ReadBackOutcomeText(r.outcome)));
+        summary.problems.push_back(std::move(r));
+    }
+    summary.done = true;
+    LogMessage(LogInfo, Format("INFO: %s upload read back: %d of %d parameters verified", context.deviceName.c_str(),
+                               summary.verified, summary.checked));
+    return summary;
+}
+
+void UploadRun::MarkTag(int32_t id, uint8_t writeState) {
+    {
+        std::lock_guard lock(doc_.Mutex());
+        opcTagInfo* tag = tagIndex_.Find(doc_.tags, id);
+        if (tag == nullptr) return;
+        SettleWrite(*tag, writeState);
+    }
+    doc_.Session().Touch();
+}
+
+UploadJob::UploadJob(nltConfigDoc& doc, UploadOptions options) : ThreadedJob(doc), options_(std::move(options)) {
+    options_.line.stop = stopSignal_;
+}
+
+UploadJob::~UploadJob() { Join(); }
+
+std::shared_ptr<UploadJob> UploadJob::Start(nltConfigDoc& doc, UploadOptions options, std::string* refusal) {
+    return StartInSession<UploadJob>(doc, SessionJob::Upload, std::move(options), refusal);
+}
+
+int UploadJob::Run() {
+    UploadRun run(*this);
+    return run.Run();
+}
+
+}  // namespace nlt

@@ -1,0 +1,122 @@
+// One serial port used by one worker thread: open with the device record's line
+// settings, exchange one Modbus frame at a time, close.
+//
+// Exchange timing: stale input is discarded, the request is sent, the first
+// reply byte must come within the reply time-out (never shorter than the
+// line's floor, link/reply_timing.h), and the reply ends at the first silence
+// of that length. Every exchange therefore lasts at least one reply time-out.
+// With early end on, collection stops as soon as the bytes form a complete
+// reply with a good CRC, and the next request then waits only the Modbus
+// inter-frame gap after it. An exchange that did not end in one whole reply to
+// its request makes the next one drain the line first, so a late reply is
+// never taken for the answer to another request; a line that keeps talking
+// beyond a maximal frame of garbage ends the collection.
+//
+// Every wait also ends at once when the stop signal given is raised.
+//
+// A port that vanishes (adapter unplugged, peer closed) never makes its caller
+// spin: the exchange still waits out its time-out, returns 0 and Lost() turns
+// true; the job may Reopen() it.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "link/link_error.h"
+#include "link/stop_signal.h"
+#include "model/records.h"
+#include "protocol/frames.h"
+
+namespace nlt {
+
+class SerialPort final {
+public:
+    SerialPort() = default;
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Opens COM<portNumber> through the port map (port_map.h).
+    // parity: 0 none, 1 odd, 2 even, other none. stopBits: 0 one, 1 (one and a
+    // half) two, 2 two, other one. On failure leaves the port closed, keeps the
+    // cause for OpenError() and, when the path could not be opened, logs
+    // "Can't open <path>: <cause>" (level 0).
+    bool Open(unsigned portNumber, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
+    // Opens a device path directly (the CLI's --port PATH).
+    bool OpenPath(const std::string& path, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
+    // Releases the port; does nothing when none is open.
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // The device path of the last Open (also after a failed one).
+    const std::string& DevicePath() const { return path_; }
+    // Why the last Open failed; None after a successful one.
+    LinkError OpenError() const { return openError_; }
+
+    // One whole exchange: sends `length` bytes of `frame` when `send` is true
+    // (else sends nothing but still waits the reply window), then collects the
+    // reply into `reply` within `timeoutMs`. Returns the true number of bytes
+    // received; at most kReplyBufferSize of them are stored, the rest are read
+    // and dropped. 0 = nothing came.
+    size_t ExchangeWithin(const uint8_t* frame, size_t length, bool send, unsigned timeoutMs, ReplyBuffer& reply);
+
+    // True once the port vanished during an exchange (or was never open).
+    bool Lost() const { return lost_ || fd_ < 0; }
+
+    // Closes and opens the port again with the settings of the last Open.
+    bool Reopen();
+
+    // Waits end when `stop` is raised (none: they run their course). Must outlive the port.
+    void SetStop(const StopSignal* stop) { stop_ = stop; }
+
+    // Early end of reply (off by default), see above.
+    void SetEarlyEnd(bool on) { earlyEnd_ = on; }
+    bool EarlyEnd() const { return earlyEnd_; }
+
+    // Names used by the "packet sent" dump that ExchangeWithin logs (level 7).
+    void SetLogContext(FrameLogContext context) { logContext_ = std::move(context); }
+    const FrameLogContext& LogContext() const { return logContext_; }
+
+    // The open descriptor, -1 when closed (tests read the line settings back).
+    int NativeHandle() const { return fd_; }
+
+    // 3.5 character times at 11 bits per character; 1750 us above 19200 baud.
+    static std::chrono::microseconds InterFrameGap(uint32_t baudRate);
+
+    // The shortest reply time-out an exchange uses (ReplyTimeoutFloorMs of a
+    // serial line): the inter-frame gap in whole milliseconds, never below 5 ms.
+    static unsigned ReplyTimeoutFloorMs(uint32_t baudRate);
+
+private:
+    bool OpenResolved(const std::string& path, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
+    bool Configure(uint32_t baudRate, uint8_t parity, uint8_t stopBits);
+    void MarkLost();
+    // Drops input until the line has been silent for the drain window; false
+    // when it never fell silent within the drain's limit or the stop came.
+    bool Drain(unsigned timeoutMs);
+
+    int fd_ = -1;
+    std::string path_;
+    unsigned portNumber_ = 0;  // 0 when opened by path
+    uint32_t baudRate_ = 9600;
+    uint8_t parity_ = 0;
+    uint8_t stopBits_ = 0;
+    bool lost_ = false;
+    LinkError openError_ = LinkError::None;
+    bool earlyEnd_ = false;
+    bool received_ = false;  // lastReceive_ is set: the next send keeps the inter-frame gap
+    bool drainDue_ = false;  // the last exchange left the line in doubt
+    const StopSignal* stop_ = nullptr;
+    std::chrono::steady_clock::time_point lastReceive_{};
+    FrameLogContext logContext_;
+};
+
+// The job's log lines about opening: level 0 "FATAL: Cannot open serial port COM%u";
+// level 4 "INFO: %s open serial port COM%u, baud %u, stopbits %u, parity %u, delays %u".
+void LogPortOpenFailed(const opcDeviceInfo& device);
+void LogPortOpened(const opcDeviceInfo& device);
+
+}  // namespace nlt

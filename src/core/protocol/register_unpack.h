@@ -1,0 +1,28 @@
+// The value of one parameter inside the data of a good read reply, cut out
+// by the parameter's register address and size. Pure: no I/O, no log.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "model/records.h"
+#include "protocol/planner.h"
+
+namespace nlt {
+
+// The register contents of `tag` in the data bytes of a good reply to `request`:
+// a bit (1-bit tags), the low byte of its register (8 bits), its register (16
+// bits) or its two registers, high word first (32 bits). Empty when the tag is
+// another device's or function's, lies outside the request, or its bytes are
+// not all in the data.
+std::optional<uint32_t> UnpackTagValue(const modbusRequest& request, std::span<const uint8_t> data,
+                                       const opcTagInfo& tag);
+
+// The bits of a register value that belong to the parameter: its bit (1-bit
+// tags: on for any non-zero value), its byte (8 bits), its register (16 bits)
+// or both registers (32 bits); narrowed further to the mask of an AND step
+// among its scaling steps. What a read-back compares.
+uint32_t OwnBits(const opcTagInfo& tag, uint32_t value);
+
+}  // namespace nlt

@@ -1,0 +1,114 @@
+#include "session/write_handover.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+#include "log/log.h"
+#include "model/value_codec.h"
+
+namespace nlt {
+
+namespace {
+
+// A register value as the device sees it: 16 bits, signed or unsigned; two
+// registers for a value wider than 16 bits.
+constexpr double kLowestRegisterValue = -32768.0;
+constexpr double kHighestRegisterValue = 65535.0;
+constexpr double kLowestWideValue = -2147483648.0;
+constexpr double kHighestWideValue = 4294967295.0;
+
+// The entered value truncated toward zero, low 16 bits.
+int16_t Truncated16(double v) {
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(TruncateToInt64(v))));
+}
+
+// Step 1 and 2 of the write-back on the cell's copy; false when the entered
+// value has no register value. A tag wider than 16 bits takes the whole
+// 32-bit range and carries both registers in reg.
+bool ConvertEntered(opcTagInfo& copy, double entered, uint32_t& reg) {
+    if (!std::isfinite(entered)) return false;
+    const bool wide = copy.sizeBits > 16;
+    const double lowest = wide ? kLowestWideValue : kLowestRegisterValue;
+    const double highest = wide ? kHighestWideValue : kHighestRegisterValue;
+    if (copy.IsReal()) {
+        copy.value = entered;
+        copy.rawValue16 = Truncated16(entered);
+        // The device gets the truncated real; one that does not fit its
+        // registers would arrive as an unrelated number, so it is refused instead.
+        const float device = RealToDevice(copy);
+        if (!std::isfinite(device)) return false;
+        const double truncated = std::trunc(static_cast<double>(device));
+        if (truncated < lowest || truncated > highest) return false;
+    } else {
+        if (entered < 0.0 || entered > highest || std::trunc(entered) != entered) return false;
+        copy.value = entered;
+        copy.rawValue16 = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(entered)));
+    }
+    reg = TagRegisterValue(copy);
+    copy.rawValue = static_cast<int32_t>(reg);
+    return true;
+}
+
+}  // namespace
+
+std::string WriteFunctionRefusedText(const opcTagInfo& tag) {
+    const unsigned function = tag.writeFunction;
+    if (PlanTagWrite(tag, 0).refusal == TagWriteRefusal::WideCoil)
+        return "Ошибка записи значения: " + std::to_string(tag.sizeBits) +
+               "-разрядное значение нельзя записать функцией " + std::to_string(function) + "!";
+    return "Ошибка записи значения: функция записи " + std::to_string(function) +
+           " не поддерживается (только 5, 6, 15 и 16)!";
+}
+
+void SettleWrite(opcTagInfo& tag, uint8_t writeState) {
+    tag.writeState = writeState;
+    if (writeState != kWriteDone) return;
+    tag.value = 0.0;
+    tag.rawValue16 = 0;
+}
+
+WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, double entered) {
+    if (!WriteAddressInRange(cellTag)) return WriteHandOverResult::AddressOutOfRange;
+    if (PlanTagWrite(cellTag, 0).refusal != TagWriteRefusal::None) return WriteHandOverResult::WriteFunctionRefused;
+    opcTagInfo copy = cellTag;
+    uint32_t reg = 0;
+    if (!ConvertEntered(copy, entered, reg)) return WriteHandOverResult::ConversionFailed;
+
+    // Mark the document's tag pending. Found and replaced under one lock, so a
+    // poller storing the same tag meanwhile cannot undo the pending state.
+    {
+        std::lock_guard lock(doc.Mutex());
+        opcTagInfo* found = nullptr;
+        for (auto& t : doc.tags) {
+            if (t.id == copy.id) {
+                found = &t;
+                break;
+            }
+        }
+        if (found == nullptr) return WriteHandOverResult::TagNotFound;
+        found->value = copy.value;
+        found->rawValue16 = copy.rawValue16;
+        found->rawValue = static_cast<int32_t>(reg);
+        found->writeState = kWritePending;
+    }
+    doc.Session().Touch();
+
+    if (LogEnabled(LogInfo)) {
+        char line[512];
+        std::snprintf(line, sizeof line, "INFO: write reg %u, value %f to device %u", static_cast<unsigned>(copy.address),
+                      copy.value, static_cast<unsigned>(copy.deviceAddress));
+        LogMessage(LogInfo, line);
+    }
+
+    // Under the document's lock too: a poller settling the previous write
+    // compares the mailbox and marks that write's tag in one go.
+    {
+        std::lock_guard lock(doc.Mutex());
+        doc.Session().QueueWrite(copy, reg);
+    }
+    return WriteHandOverResult::Ok;
+}
+
+}  // namespace nlt

@@ -1,0 +1,46 @@
+// Hands one edited value to the poller through the document's session, as an
+// edit in the grid's value cell does. The GUI's value cell and the CLI's
+// write command both call this; neither copies it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "protocol/tag_write.h"
+#include "session/open_document.h"
+
+namespace nlt {
+
+enum class WriteHandOverResult {
+    Ok,                // handed over; the caller marks the document modified
+    TagNotFound,       // "Ошибка записи значения - не найден параметр (внутренняя ошибка)!"
+    ConversionFailed,  // "Ошибка записи значения!" (e.g. 70000 in a 16-bit integer cell)
+    AddressOutOfRange, // "Ошибка записи значения!": the write would land outside 0..65535
+    WriteFunctionRefused,  // WriteFunctionRefusedText: no write function, or a 32-bit value through a coil write
+};
+
+inline constexpr const char* kWriteValueErrorText = "Ошибка записи значения!";
+inline constexpr const char* kWriteTagMissingText = "Ошибка записи значения - не найден параметр (внутренняя ошибка)!";
+
+// The grid's message for a tag whose write function cannot carry its value:
+// "Ошибка записи значения: функция записи 3 не поддерживается (только 5, 6, 15
+// и 16)!" or "Ошибка записи значения: 32-разрядное значение нельзя записать
+// функцией 5!".
+std::string WriteFunctionRefusedText(const opcTagInfo& tag);
+
+// cellTag is the row's copy of the tag; entered is the typed value (a real for
+// value types 4 and 5, else it must be a whole number from 0 to 65535, or to
+// 4294967295 for a tag wider than 16 bits).
+// A tag whose write address is out of range, or whose write function cannot
+// carry its value (PlanTagWrite), is refused before anything changes.
+// Steps: convert, mark the document tag pending, log the INFO line, then queue
+// the write in the document's session (pendingWrite, singleWriteValue and,
+// last, pollerMode 2).
+WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, double entered);
+
+// Records how a write of the document tag ended (kWriteDone or kWriteFailed); a
+// write that is done also clears the value entered for it. Caller holds the
+// document's lock.
+void SettleWrite(opcTagInfo& tag, uint8_t writeState);
+
+}  // namespace nlt
