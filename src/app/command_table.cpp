@@ -62,6 +62,8 @@ std::vector<Command> CommandTable() {
     // View
     t.push_back(Make(cmd::ViewStatusBar, "&Status Bar", "Show or hide the status bar\nToggle StatusBar"));
     t.push_back(Make(cmd::Customize, "Customize..."));
+    t.push_back(Make(cmd::WriteJournal, "&Журнал изменений",
+                     "Показать значения, записанные в устройства\nЖурнал изменений"));
 
     // Windows
     t.push_back(Make(cmd::WindowNew, "&New Window", "Open another window for the active document\nNew Window"));

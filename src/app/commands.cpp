@@ -8,7 +8,8 @@ MenuEntry Sep() { return {0, {}, {}}; }
 MenuEntry Popup(const char* title, std::vector<MenuEntry> items) { return {kPopup, QString::fromUtf8(title), std::move(items)}; }
 
 MenuEntry ViewMenu() {
-    return Popup("&Вид", {Popup("&Toolbars", {Item(cmd::ToolbarList)}), Item(cmd::ViewStatusBar)});
+    return Popup("&Вид", {Popup("&Toolbars", {Item(cmd::ToolbarList)}), Item(cmd::ViewStatusBar), Sep(),
+                          Item(cmd::WriteJournal)});
 }
 MenuEntry HelpMenu() { return Popup("По&мощь", {Item(cmd::HelpFinder), Sep(), Item(cmd::AppAbout)}); }
 std::vector<MenuEntry> TabGroupItems() {

@@ -61,6 +61,7 @@ enum : int {
     RegisterValues = 32871,
     RequestSize = 32874,
     ScanDevice = 32880,
+    WriteJournal = 32881,
 };
 }  // namespace cmd
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "journal_flags.h"
 #include "line_options.h"
 #include "jobs/upload.h"
 
@@ -95,6 +96,7 @@ int RunUpload(const std::vector<std::string>& argv) {
     const bool retriesGiven = args.Option("--retries", retriesText);
     if (retriesGiven && !yes) throw UsageError{"--retries goes with --yes"};
     const long retries = retriesGiven ? ParseInteger("--retries", retriesText, 0, 1000) : 3;
+    TakeJournalFlags(args);
     const auto files = args.Positional();
     if (files.size() != 1) throw UsageError{"expects one FILE"};
 
@@ -104,6 +106,7 @@ int RunUpload(const std::vector<std::string>& argv) {
     Progress progress;
     UploadOptions options;
     options.line = ApplyLineFlags(line, doc);
+    options.journalDocument = files[0];
     options.prompt = &prompt;
     options.progress = &progress;
     options.verify = verify;
@@ -168,7 +171,7 @@ const Command& UploadCommand() {
         "by --yes / --no (without a terminal and without a flag the answer is No).\n"
         "Then it reads back every parameter it wrote and prints those the device does\n"
         "not hold as written (compared on the parameter's own bits).\n\n" +
-            std::string(kLineFlagsHelp) +
+            std::string(kLineFlagsHelp) + kJournalFlagsHelp +
             "  --yes                answer Yes to the retry questions, at most N times for\n"
             "                       one parameter (--retries N, 3 unless given); then No\n"
             "  --no                 answer No to every retry question\n"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "journal_flags.h"
 #include "line_options.h"
 #include "jobs/poller.h"
 #include "model/value_codec.h"
@@ -35,6 +36,7 @@ int RunWrite(const std::vector<std::string>& argv) {
     if (!args.Option("--value", valueText)) throw UsageError{"--value V is required"};
     const auto id = static_cast<int32_t>(ParseInteger("--id", idText, INT32_MIN, INT32_MAX));
     const double value = ParseValue(valueText);
+    TakeJournalFlags(args);
     const auto files = args.Positional();
     if (files.size() != 1) throw UsageError{"expects one FILE"};
 
@@ -42,6 +44,7 @@ int RunWrite(const std::vector<std::string>& argv) {
     if (!LoadDocumentFor("write", files[0], doc)) return kExitFailure;
     PollerOptions options;
     options.line = ApplyLineFlags(line, doc);
+    options.journalDocument = files[0];
 
     opcTagInfo tag;
     if (!doc.FindTagById(id, tag) || tag.kind == kKindGroup) {
@@ -121,7 +124,7 @@ const Command& WriteCommand() {
         "out in the layout of the parameter's write function (05, 06, 15 or 16); a\n"
         "32-bit parameter is written whole: with 16 in one request, with 06 as two,\n"
         "high word first. Another write function is refused before anything is sent.\n\n" +
-            std::string(kLineFlagsHelp) +
+            std::string(kLineFlagsHelp) + kJournalFlagsHelp +
             "  --id ID              the parameter's id\n"
             "  --value V            the engineering value (for integer types a whole number\n"
             "                       0-65535, or 0-4294967295 for a 32-bit parameter)\n\n"

@@ -19,6 +19,7 @@
 #include "docio/docio.h"
 #include "model/nlt_file.h"
 #include "model/value_codec.h"
+#include "session/write_journal.h"
 #include "sim/device_simulator.h"
 
 using namespace nlt;
@@ -362,6 +363,29 @@ TEST(UploadCommand, DeviceThatKeepsItsValuesIsReported) {
         EXPECT_EQ(r.code, c.code) << r.out;
         for (const auto& text : c.out) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
     }
+}
+
+// `write` and `upload` append to the journal --journal names, and to none with
+// --no-journal.
+TEST(WriteJournalFlags, JournalOrNone) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    sim::DeviceSimulator device(doc, sim::SimulatorOptions{});
+    const std::string path = device.StartPty();
+    const std::string journal = test::TempDir() + "/journal.csv";
+    const std::string line = " --port PORT --timeout 30 ";
+    EXPECT_EQ(RunCli("write " + kSample + line + "--id 202 --value 7 --journal " + journal, path).code, 0);
+    EXPECT_EQ(RunCli("upload " + kSample + line + "--no --journal " + journal, path).code, 0);
+    EXPECT_EQ(RunCli("write " + kSample + line + "--id 202 --value 8 --no-journal", path).code, 0);
+    EXPECT_EQ(RunCli("write " + kSample + line + "--id 202 --value 8 --no-journal --journal x", path).code, 2);
+    const auto rows = WriteJournal::Read(journal);
+    ASSERT_EQ(rows.size(), 5u);  // the write, then the upload's four
+    EXPECT_EQ(rows.back()[1], kSample);
+    EXPECT_EQ(rows.back()[4], "202");
+    EXPECT_EQ(rows.back()[6], "");  // not read before the write
+    EXPECT_EQ(rows.back()[7], "7");
+    EXPECT_EQ(rows.back()[8], "verified");
+    for (const auto& row : rows) EXPECT_EQ(row[8], "verified");
 }
 
 // A device that answers "busy" gets the write again after a pause; one that

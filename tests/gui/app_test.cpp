@@ -367,7 +367,7 @@ QString MenuText(const QList<QAction*>& actions) {
 TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     CMainFrame frame;
     const QString bars = "&Toolbars{Standard|Команды устройства|Output|-|Customize...}";
-    const QString view = "&Вид{" + bars + "|&Status Bar}";
+    const QString view = "&Вид{" + bars + "|&Status Bar|-|&Журнал изменений}";
     const QString help = "По&мощь{&Help Topics|-|&О программе...}";
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),
               QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|-|Н&астройки|-|Recent File|-|&Закрыть|&Выход}",

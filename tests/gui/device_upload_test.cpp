@@ -2,12 +2,16 @@
 // texts, one job for a double press, the job's questions, and closing while a
 // job runs.
 #include <QLabel>
+#include <QTableWidget>
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "app/device/journal_dialog.h"
 #include "app/device/upload_dialog.h"
+#include "common/files.h"
 #include "device_support.h"
 #include "jobs/upload.h"
+#include "session/write_journal.h"
 #include "sim/fault.h"
 
 namespace nlt {
@@ -86,6 +90,7 @@ TEST_F(UploadTest, ReadBackListsWhatTheDeviceDoesNotHold) {
         for (opcTagInfo& t : doc.tags)
             if (t.id == 204) t.writeAddress = 18;
     }
+    WriteJournal::SetPath(test::TempDir() + "/journal.csv");
     dlgUploadParameters dialog(doc, *settings);
     dialog.show();
     EXPECT_FALSE(dialog.VerifiedLabel()->isVisibleTo(&dialog));
@@ -94,6 +99,14 @@ TEST_F(UploadTest, ReadBackListsWhatTheDeviceDoesNotHold) {
     EXPECT_EQ(dialog.VerifiedLabel()->text(), "Проверено: 3 из 4");
     EXPECT_TRUE(dialog.DifferencesLabel()->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.DifferencesLabel()->text(), "Режим работы: записано 1, в устройстве 150");
+
+    // The journal has a line for each parameter, shown newest first.
+    dlgWriteJournal journal(nullptr, QString::fromStdString(WriteJournal::Path()));
+    ASSERT_EQ(journal.Table()->rowCount(), kWritable);
+    EXPECT_EQ(journal.Table()->item(0, 5)->text(), "Коэффициент усиления");
+    EXPECT_EQ(journal.Table()->item(0, 8)->text(), "verified");
+    EXPECT_EQ(journal.Table()->item(1, 5)->text(), "Режим работы");
+    EXPECT_EQ(journal.Table()->item(1, 8)->text(), "differs (device holds 150)");
 }
 
 TEST_F(UploadTest, NoAnswerAtTheQuestionStopsTheRun) {

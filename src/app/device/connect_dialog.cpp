@@ -127,6 +127,7 @@ void dlgConnect::accept() {
     PollerOptions options;
     options.line.earlyEnd = !network && m_pSerialPage->EarlyEnd();
     options.prompt = &UiJobPrompt::Shared();
+    options.journalDocument = m_journalDocument.toStdString();
     std::string refusal;
     bool started = false;
     try {

@@ -27,6 +27,8 @@ class dlgConnect : public QDialog {
     Q_OBJECT
 public:
     dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent = nullptr);
+    // The document as the write journal's lines name it (its path or title).
+    void SetJournalDocument(const QString& name) { m_journalDocument = name; }
 
     ppSerial* SerialPage() const { return m_pSerialPage; }
     ppNetwork* NetworkPage() const { return m_pNetworkPage; }
@@ -46,6 +48,7 @@ private:
     bool StoreNetwork();
 
     nltConfigDoc& m_pDoc;
+    QString m_journalDocument;
     QSettings& m_settings;
     QTabWidget* m_tabs = nullptr;
     ppSerial* m_pSerialPage = nullptr;

@@ -12,6 +12,7 @@
 #include "export_command.h"
 #include "grid_view.h"
 #include "main_window.h"
+#include "journal_dialog.h"
 #include "polling_command.h"
 #include "print/grid_printer.h"
 #include "scan_dialog.h"
@@ -62,7 +63,7 @@ void InstallDeviceCommands(CMainFrame& frame) {
         [f] {
             if (nltDocument* d = f->ActiveDocument()) {
                 QSettings settings;
-                RunPollingCommand(d->Doc(), settings, f);
+                RunPollingCommand(d->Doc(), settings, f, d->Path().isEmpty() ? d->Title() : d->Path());
                 f->UpdateCommands();
             }
         },
@@ -74,10 +75,16 @@ void InstallDeviceCommands(CMainFrame& frame) {
             if (nltDocument* d = f->ActiveDocument()) {
                 QSettings settings;
                 dlgUploadParameters dialog(d->Doc(), settings, f);
+                dialog.SetJournalDocument(d->Path().isEmpty() ? d->Title() : d->Path());
                 dialog.exec();
             }
         },
         hasDoc);
+
+    f->SetCommandHandler(cmd::WriteJournal, [f] {
+        dlgWriteJournal dialog(f);
+        dialog.exec();
+    });
 
     f->SetCommandHandler(cmd::Settings, [f] {
         QSettings settings;

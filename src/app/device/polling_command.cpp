@@ -9,12 +9,14 @@
 
 namespace nlt {
 
-PollingCommandResult RunPollingCommand(nltConfigDoc& doc, QSettings& settings, QWidget* parent) {
+PollingCommandResult RunPollingCommand(nltConfigDoc& doc, QSettings& settings, QWidget* parent,
+                                       const QString& journalDocument) {
     if (doc.Session().Job() == SessionJob::Polling) {
         doc.Session().RequestStop();
         return PollingCommandResult::StopRequested;
     }
     dlgConnect sheet(doc, settings, parent);
+    sheet.SetJournalDocument(journalDocument);
     return sheet.exec() == QDialog::Accepted ? PollingCommandResult::Started : PollingCommandResult::Cancelled;
 }
 

@@ -2,6 +2,8 @@
 // polling toggle ("Начать опрос устройства") and the request-size command.
 #pragma once
 
+#include <QString>
+
 class QSettings;
 class QWidget;
 
@@ -14,7 +16,9 @@ enum class PollingCommandResult { StopRequested, Started, Cancelled };
 // While the session polls: tells it to stop (the poller ends on its own at its
 // next check; nothing waits for it). Otherwise shows the connection sheet,
 // whose OK starts the poller.
-PollingCommandResult RunPollingCommand(nltConfigDoc& doc, QSettings& settings, QWidget* parent);
+// journalDocument names the document in the write journal's lines.
+PollingCommandResult RunPollingCommand(nltConfigDoc& doc, QSettings& settings, QWidget* parent,
+                                       const QString& journalDocument = QString());
 
 // The command's button is shown pressed exactly while the session's pollingActive is 1.
 bool PollingButtonChecked(const nltConfigDoc& doc);

@@ -155,6 +155,7 @@ void dlgUploadParameters::OnUpload() {
     options.line.earlyEnd = m_settings.value(QStringLiteral("Connection/early end of reply"), false).toBool();
     options.prompt = m_prompt;
     options.progress = m_relay.get();
+    options.journalDocument = m_journalDocument.toStdString();
     std::string refusal;
     try {
         m_pThread = UploadJob::Start(m_pDoc, options, &refusal);

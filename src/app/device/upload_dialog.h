@@ -27,6 +27,8 @@ public:
     static QString PromptText();
 
     dlgUploadParameters(nltConfigDoc& doc, QSettings& settings, QWidget* parent = nullptr);
+    // The document as the write journal's lines name it (its path or title).
+    void SetJournalDocument(const QString& name) { m_journalDocument = name; }
     ~dlgUploadParameters() override;
 
     // "Загрузить": starts a job unless one is running.
@@ -68,6 +70,7 @@ private:
     void StopAndWait();
 
     nltConfigDoc& m_pDoc;
+    QString m_journalDocument;
     QSettings& m_settings;
     QProgressBar* m_progress = nullptr;
     QLabel* m_lblTotal = nullptr;

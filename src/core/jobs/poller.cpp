@@ -19,6 +19,7 @@
 #include "protocol/register_unpack.h"
 #include "protocol/tag_write.h"
 #include "session/write_handover.h"
+#include "session/write_journal.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -47,14 +48,16 @@ private:
     bool Step(size_t k);
     void ReadOutcome(const modbusRequest& q, const ParsedReply& reply);
     // The queued single write, in place of request k's step.
-    void WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue);
+    void WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue, std::optional<uint32_t> before);
     // differs: the write was accepted, but the device does not hold the value.
-    void WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint32_t singleWriteValue,
+    // True when the write has ended (done, refused or given up), false when
+    // it stays queued to be sent again.
+    bool WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint32_t singleWriteValue,
                       bool differs = false);
     // After an accepted write: reads the tag once, stores what the device
     // holds, and tells whether that differs from what was written (with a
     // level-1 line). False also when it could not be read.
-    bool ReadBackDiffers(const opcTagInfo& pending, uint32_t written);
+    bool ReadBackDiffers(const opcTagInfo& pending, uint32_t written, std::optional<uint32_t>& held);
     // A queued write that no request can carry: taken out of the mailbox, its
     // tag marked refused.
     void WriteRefused(const opcTagInfo& pending, uint32_t singleWriteValue, TagWriteRefusal refusal);
@@ -194,7 +197,7 @@ bool PollerRun::Step(size_t k) {
     // progress is seen either whole or not at all.
     WriteMailbox mailbox;
     if (doc_.Session().DueWrite(mailbox)) {
-        WriteStep(mailbox.pendingWrite, mailbox.singleWriteValue);
+        WriteStep(mailbox.pendingWrite, mailbox.singleWriteValue, mailbox.before);
         if (errorPause_) SleepWhile(kErrorPauseMs, [this] { return Active(); });
         return true;
     }
@@ -226,7 +229,7 @@ bool PollerRun::Step(size_t k) {
     return false;
 }
 
-void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue) {
+void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue, std::optional<uint32_t> before) {
     // The value the grid converted when the write was handed over: what the
     // user saw is what goes out, in the layout of the tag's write function.
     const TagWrite plan = PlanTagWrite(pending, singleWriteValue);
@@ -252,15 +255,29 @@ void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue) 
     if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
     // Read back before the write is settled, so whoever waits for it learns
     // whether the device holds the value.
-    const bool differs = reply.outcome == ReplyOutcome::ReplyGood && ReadBackDiffers(pending, singleWriteValue);
-    WriteOutcome(reply, pending, singleWriteValue, differs);
+    std::optional<uint32_t> held;
+    const bool differs = reply.outcome == ReplyOutcome::ReplyGood && ReadBackDiffers(pending, singleWriteValue, held);
+    if (WriteOutcome(reply, pending, singleWriteValue, differs)) {
+        std::string outcome;
+        if (reply.outcome == ReplyOutcome::ReplyGood)
+            outcome = differs ? "differs (device holds " + JournalValueText(pending, *held) + ")"
+                              : (held ? "verified" : "accepted");
+        else if (reply.outcome == ReplyOutcome::ReplyException)
+            outcome = "refused (code " + std::to_string(reply.exceptionCode) + ")";
+        else
+            outcome = "no answer";
+        WriteJournal::Append(JournalEntry{job_.options_.journalDocument, line_->Name(), pending.deviceAddress,
+                                          pending.id, Cp1251ToUtf8(pending.name),
+                                          before ? JournalValueText(pending, *before) : std::string(),
+                                          JournalValueText(pending, singleWriteValue), outcome});
+    }
     if (busyPause_) {
         busyPause_ = false;
         SleepWhile(kBusyPauseMs, [this] { return Active(); });
     }
 }
 
-bool PollerRun::ReadBackDiffers(const opcTagInfo& pending, uint32_t written) {
+bool PollerRun::ReadBackDiffers(const opcTagInfo& pending, uint32_t written, std::optional<uint32_t>& heldOut) {
     const bool wide = pending.sizeBits == 32;
     if (!IsModbusReadFunction(pending.readFunction) || pending.address < 0 ||
         pending.address + (wide ? 1 : 0) > 0xFFFF)
@@ -301,6 +318,7 @@ bool PollerRun::ReadBackDiffers(const opcTagInfo& pending, uint32_t written) {
     }
     doc_.Session().NoteGoodReads({pending.id});
     doc_.Session().Touch();
+    heldOut = held;
     if (OwnBits(pending, written) == OwnBits(pending, *held)) return false;
     LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): written %u, the device holds %u", deviceName_.c_str(),
                                 name.c_str(), pending.id, written, *held));
@@ -386,9 +404,10 @@ void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply) {
     if (outcome != ReplyOutcome::ReplyGood && outcome != ReplyOutcome::ReplyMismatch) MarkFailed(q);
 }
 
-void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint32_t singleWriteValue,
+bool PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint32_t singleWriteValue,
                              bool differs) {
     const ReplyOutcome outcome = reply.outcome;
+    bool ended = false;
     // The document's lock is held throughout, so a hand-over (which marks its
     // tag and queues its write under that lock) comes wholly before or after.
     std::lock_guard lock(doc_.Mutex());
@@ -403,6 +422,7 @@ void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
         const bool superseded = !(mailbox.pendingWrite == pending && mailbox.singleWriteValue == singleWriteValue);
         ownTag = !superseded || mailbox.pendingWrite.id != pending.id;
         auto endWrite = [&] {
+            ended = true;
             if (!superseded) mailbox.pollerMode = kPollerPolling;
         };
         CountReply(c, outcome);
@@ -470,8 +490,11 @@ void PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
                 return;
         }
     });
-    if (!tagState || !ownTag) return;
-    if (opcTagInfo* tag = DocumentTag(pending)) SettleWrite(*tag, *tagState);
+    if (tagState && ownTag) {
+        if (opcTagInfo* tag = DocumentTag(pending)) SettleWrite(*tag, *tagState);
+    }
+    // A refusal that is tried again is a refusal all the same.
+    return ended || (outcome == ReplyOutcome::ReplyException && tagState.has_value());
 }
 
 void PollerRun::StoreData(const modbusRequest& q, std::span<const uint8_t> reply) {

@@ -27,6 +27,8 @@ struct PollerOptions {
     // When not 0, the run ends by itself after this many passes (the CLI's --passes);
     // a document with nothing to poll then ends at once.
     uint64_t maxPasses = 0;
+    // The document named in the write journal's lines (its path, or its title).
+    std::string journalDocument;
 };
 
 class PollerJob final : public ThreadedJob {

@@ -14,6 +14,7 @@
 #include "protocol/register_unpack.h"
 #include "protocol/tag_write.h"
 #include "session/write_handover.h"
+#include "session/write_journal.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -48,6 +49,12 @@ public:
 
 private:
     bool Active() const { return doc_.Session().KeepGoing() && !job_.stop_.load(); }
+    // One line of the write journal for the parameter's upload (what it holds in rawValue).
+    void Journal(const Link& line, const opcTagInfo& t, const std::string& outcome) const {
+        WriteJournal::Append(JournalEntry{job_.options_.journalDocument, line.Name(), t.deviceAddress, t.id,
+                                          Cp1251ToUtf8(t.name), std::string(),
+                                          JournalValueText(t, static_cast<uint32_t>(t.rawValue)), outcome});
+    }
     void MarkTag(int32_t id, uint8_t writeState);
     // Reads back the parameters written (with the register values written in
     // rawValue) and compares what the device holds.
@@ -160,12 +167,14 @@ int UploadRun::Run() {
                     // Done, but not counted as written.
                     failureRun = 0;
                     pause = true;
+                    Journal(line, t, "no answer");
                     break;
                 case ReplyOutcome::ReplyException:
                     // The device's own refusal (CheckReply takes nothing else for
                     // one): the parameter is done, not written.
                     MarkTag(t.id, kWriteFailed);
                     pause = true;
+                    Journal(line, t, "refused (code " + std::to_string(reply.exceptionCode) + ")");
                     break;
                 case ReplyOutcome::ReplyTooLong:  // not interpreted: a damaged reply
                 case ReplyOutcome::ReplyCrcError:
@@ -185,7 +194,10 @@ int UploadRun::Run() {
                 AskAndWait(job_.options_.prompt,
                            noReply ? JobQuestion::Kind::UploadNoReply : JobQuestion::Kind::UploadWriteError,
                            noReply ? kUploadNoReplyQuestion : kUploadWriteErrorQuestion, true, keepWaiting, t.id);
-            if (!yes) goOn = false;
+            if (!yes) {
+                goOn = false;
+                Journal(line, t, "no answer");
+            }
         }
         if (outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
         if (busy)
@@ -196,11 +208,24 @@ int UploadRun::Run() {
         if (progress_) progress_->Step(uploaded);
     }
 
+    ReadBackSummary summary;
     if (job_.options_.verify && !written.empty() && Active()) {
-        ReadBackSummary summary = ReadBackWritten(line, context, written);
+        summary = ReadBackWritten(line, context, written);
         if (progress_) progress_->Verified(summary.verified, summary.checked);
         std::lock_guard lock(job_.resultMutex_);
-        job_.verification_ = std::move(summary);
+        job_.verification_ = summary;
+    }
+    // The journal's line of each parameter written: what its read-back found,
+    // or "accepted" when it was not read back.
+    for (const opcTagInfo& t : written) {
+        std::string outcome = summary.done ? "verified" : "accepted";
+        for (const ReadBack& r : summary.problems) {
+            if (r.id != t.id) continue;
+            outcome = r.outcome == ReadBackOutcome::Differs
+                          ? "differs (device holds " + JournalValueText(t, r.deviceValue) + ")"
+                          : "accepted";
+        }
+        Journal(line, t, outcome);
     }
 
     const char* closing = uploaded == total ? kUploadDoneText : kUploadStoppedText;

@@ -25,6 +25,8 @@ struct UploadOptions {
     // Both must outlive the job; none: questions are answered No, progress is not shown.
     JobPrompt* prompt = nullptr;
     UploadProgress* progress = nullptr;
+    // The document named in the write journal's lines (its path, or its title).
+    std::string journalDocument;
 };
 
 struct UploadResult {

@@ -81,11 +81,12 @@ std::shared_ptr<WorkerJob> DeviceSession::workerThread() const {
     return job_;
 }
 
-void DeviceSession::QueueWrite(const opcTagInfo& tag, uint32_t registerValue) {
+void DeviceSession::QueueWrite(const opcTagInfo& tag, uint32_t registerValue, std::optional<uint32_t> before) {
     {
         std::lock_guard lock(liveMutex_);
         live_.mailbox.pendingWrite = tag;
         live_.mailbox.singleWriteValue = registerValue;
+        live_.mailbox.before = before;
         live_.mailbox.pollerMode = kPollerSingleWrite;
     }
     Touch();

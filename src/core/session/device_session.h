@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +61,7 @@ struct WriteMailbox {
     uint8_t pollerMode = kPollerPolling;  // kPollerSingleWrite while the write is due
     opcTagInfo pendingWrite;              // the tag with the entered value, its register value in rawValue
     uint32_t singleWriteValue = 0;        // the register value to send (both registers of a 32-bit tag)
+    std::optional<uint32_t> before;       // the tag's last good reading when the write was handed over
 
     bool operator==(const WriteMailbox&) const = default;
 };
@@ -143,7 +145,7 @@ public:
     // Queues a single write for the poller (the write hand-over's last step):
     // the tag with the entered value and its register value, then the mode.
     // A write queued before and not yet sent is replaced.
-    void QueueWrite(const opcTagInfo& tag, uint32_t registerValue);
+    void QueueWrite(const opcTagInfo& tag, uint32_t registerValue, std::optional<uint32_t> before = std::nullopt);
     // For the poller: these tags were read good just now.
     void NoteGoodReads(const std::vector<int32_t>& ids);
     // When each tag (by id) was last read good since the document was read.

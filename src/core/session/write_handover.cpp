@@ -74,6 +74,7 @@ WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, 
     if (PlanTagWrite(cellTag, 0).refusal != TagWriteRefusal::None) return WriteHandOverResult::WriteFunctionRefused;
     opcTagInfo copy = cellTag;
     uint32_t reg = 0;
+    std::optional<uint32_t> before;
     if (!ConvertEntered(copy, entered, reg)) return WriteHandOverResult::ConversionFailed;
 
     // Mark the document's tag pending. Found and replaced under one lock, so a
@@ -88,6 +89,8 @@ WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, 
             }
         }
         if (found == nullptr) return WriteHandOverResult::TagNotFound;
+        // What the device last gave, for the write journal.
+        if (found->status == kStatusGood) before = static_cast<uint32_t>(found->rawValue);
         found->value = copy.value;
         found->rawValue16 = copy.rawValue16;
         found->rawValue = static_cast<int32_t>(reg);
@@ -106,7 +109,7 @@ WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, 
     // compares the mailbox and marks that write's tag in one go.
     {
         std::lock_guard lock(doc.Mutex());
-        doc.Session().QueueWrite(copy, reg);
+        doc.Session().QueueWrite(copy, reg, before);
     }
     return WriteHandOverResult::Ok;
 }

@@ -1,0 +1,46 @@
+#include "journal_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "session/write_journal.h"
+
+namespace nlt {
+
+dlgWriteJournal::dlgWriteJournal(QWidget* parent, const QString& path) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Журнал изменений"));
+    const std::string file = path.isEmpty() ? WriteJournal::Path() : path.toStdString();
+    const auto rows = WriteJournal::Read(file);
+
+    const QStringList headings{QStringLiteral("Время"),     QStringLiteral("Документ"), QStringLiteral("Линия"),
+                               QStringLiteral("Устройство"), QStringLiteral("Id"),       QStringLiteral("Параметр"),
+                               QStringLiteral("Было"),       QStringLiteral("Записано"), QStringLiteral("Результат")};
+    m_table = new QTableWidget(static_cast<int>(rows.size()), static_cast<int>(headings.size()), this);
+    m_table->setHorizontalHeaderLabels(headings);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->verticalHeader()->hide();
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const auto& row = rows[static_cast<size_t>(r)];
+        for (int c = 0; c < headings.size() && c < static_cast<int>(row.size()); ++c)
+            m_table->setItem(r, c, new QTableWidgetItem(QString::fromStdString(row[static_cast<size_t>(c)])));
+    }
+    m_table->resizeColumnsToContents();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+
+    auto* where = new QLabel(QString::fromStdString(file.empty() ? std::string("Журнал не ведётся") : file), this);
+    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(where);
+    layout->addWidget(m_table);
+    layout->addWidget(buttons);
+    resize(900, 420);
+}
+
+}  // namespace nlt
