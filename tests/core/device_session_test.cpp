@@ -15,9 +15,9 @@ struct CountingJob final : WorkerJob {
     std::atomic<int> joins{0};
 };
 
-std::shared_ptr<CountingJob> StartJob(DeviceSession& session, SessionJob kind, std::string* refusal = nullptr) {
+std::shared_ptr<CountingJob> StartJob(DeviceSession& session, SessionJob kind, SessionJob* refusedBy = nullptr) {
     auto job = std::make_shared<CountingJob>();
-    auto started = session.Start(kind, [&] { return job; }, refusal);
+    auto started = session.Start(kind, [&] { return job; }, refusedBy);
     return started ? job : nullptr;
 }
 
@@ -29,8 +29,9 @@ TEST(DeviceSession, ASecondStartIsRefusedWithTheRunningJobNamed) {
         EXPECT_EQ(session.pollingActive(), 1);
         EXPECT_EQ(session.Job(), running);
         for (SessionJob next : {SessionJob::Polling, SessionJob::Upload}) {
-            std::string refusal;
-            EXPECT_EQ(StartJob(session, next, &refusal), nullptr);
+            SessionJob refusedBy = SessionJob::None;
+            EXPECT_EQ(StartJob(session, next, &refusedBy), nullptr);
+            const std::string refusal = JobRunningText(refusedBy);
             EXPECT_EQ(refusal, running == SessionJob::Upload ? kSessionUploadRunsText : kSessionPollingRunsText);
         }
         EXPECT_EQ(session.workerThread(), first);

@@ -322,9 +322,10 @@ TEST_P(HeldPort, SecondJobIsRefusedWhileOneRuns) {
     ASSERT_TRUE(WaitUntil([&] { return rig.Counter(CounterGoodReplies) >= 1; }));
     rig.doc.tags[0].rawValue = 999;  // what an upload would write
 
-    std::string refusal;
-    const bool started = upload ? UploadJob::Start(rig.doc, {}, &refusal) != nullptr
-                                : PollerJob::Start(rig.doc, {}, &refusal) != nullptr;
+    SessionJob refusedBy = SessionJob::None;
+    const bool started = upload ? UploadJob::Start(rig.doc, {}, &refusedBy) != nullptr
+                                : PollerJob::Start(rig.doc, {}, &refusedBy) != nullptr;
+    const std::string refusal = JobRunningText(refusedBy);
     EXPECT_FALSE(started);
     EXPECT_EQ(refusal, kSessionPollingRunsText);
     const uint32_t good = rig.Counter(CounterGoodReplies);

@@ -4,12 +4,21 @@
 
 namespace nlt {
 
+const char* JobRunningText(SessionJob running) {
+    switch (running) {
+        case SessionJob::Upload: return kSessionUploadRunsText;
+        case SessionJob::Polling:
+        case SessionJob::None: break;
+    }
+    return kSessionPollingRunsText;
+}
+
 std::shared_ptr<WorkerJob> DeviceSession::Start(SessionJob kind,
                                                 const std::function<std::shared_ptr<WorkerJob>()>& launch,
-                                                std::string* refusal) {
+                                                SessionJob* running) {
     std::unique_lock lock(mutex_);
     if (job_ && pollingActive_.load() == 1) {
-        if (refusal) *refusal = kind_ == SessionJob::Upload ? kSessionUploadRunsText : kSessionPollingRunsText;
+        if (running) *running = kind_;
         return nullptr;
     }
     // A job told to stop ends within one exchange; it must have let go of the

@@ -87,9 +87,11 @@ public:
 
 enum class SessionJob { None, Polling, Upload };
 
-// Refusal texts of Start.
+// Why Start refused: the job that runs (Polling or Upload), as the views and
+// the command line say it.
 inline constexpr const char* kSessionPollingRunsText = "polling is running on this document; stop it first";
 inline constexpr const char* kSessionUploadRunsText = "a parameter upload is running on this document";
+const char* JobRunningText(SessionJob running);
 
 // What the views and the status read, taken at one moment. Everything in it
 // is at least as new as `generation`.
@@ -117,10 +119,11 @@ public:
     // Makes the job with `launch` and records it, with the polling state set.
     // A job that was told to stop and is still ending is waited for first (it
     // ends within one exchange); a job still running refuses the start: the
-    // result is empty and `refusal` (when given) says why. `launch` must start
-    // the job's thread and may throw; the session is then left as it was.
+    // result is empty and `running` (when given) names the job that runs.
+    // `launch` must start the job's thread and may throw; the session is then
+    // left as it was.
     std::shared_ptr<WorkerJob> Start(SessionJob kind, const std::function<std::shared_ptr<WorkerJob>()>& launch,
-                                     std::string* refusal = nullptr);
+                                     SessionJob* running = nullptr);
 
     // Tells the running job to stop without waiting (the polling button, an
     // interrupted command). The polling state clears at once.
