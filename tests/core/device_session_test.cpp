@@ -26,7 +26,7 @@ TEST(DeviceSession, ASecondStartIsRefusedWithTheRunningJobNamed) {
         DeviceSession session;
         auto first = StartJob(session, running);
         ASSERT_NE(first, nullptr);
-        EXPECT_EQ(session.pollingActive(), 1);
+        EXPECT_EQ(session.JobRunning(), 1);
         EXPECT_EQ(session.Job(), running);
         for (SessionJob next : {SessionJob::Polling, SessionJob::Upload}) {
             SessionJob refusedBy = SessionJob::None;
@@ -45,7 +45,7 @@ TEST(DeviceSession, StopClearsTheStateAndTheNextStartWaitsForTheOldJob) {
     session.RequestStop();
     EXPECT_EQ(first->stops, 1);
     EXPECT_EQ(first->joins, 0);  // the toggle never waits
-    EXPECT_EQ(session.pollingActive(), 0);
+    EXPECT_EQ(session.JobRunning(), 0);
     EXPECT_EQ(session.Job(), SessionJob::None);
     auto second = StartJob(session, SessionJob::Polling);
     ASSERT_NE(second, nullptr);
@@ -61,10 +61,10 @@ TEST(DeviceSession, OnlyTheCurrentJobsEndClearsTheState) {
     session.RequestStop();
     auto second = StartJob(session, SessionJob::Upload);
     session.Ended(first.get());  // late news of the old run
-    EXPECT_EQ(session.pollingActive(), 1);
+    EXPECT_EQ(session.JobRunning(), 1);
     EXPECT_EQ(session.Job(), SessionJob::Upload);
     session.Ended(second.get());
-    EXPECT_EQ(session.pollingActive(), 0);
+    EXPECT_EQ(session.JobRunning(), 0);
     EXPECT_EQ(session.Job(), SessionJob::None);
 }
 
@@ -113,7 +113,7 @@ TEST(DeviceSession, AFailedLaunchLeavesTheSessionFree) {
     DeviceSession session;
     EXPECT_THROW(session.Start(SessionJob::Polling, []() -> std::shared_ptr<WorkerJob> { throw std::runtime_error("no thread"); }),
                  std::runtime_error);
-    EXPECT_EQ(session.pollingActive(), 0);
+    EXPECT_EQ(session.JobRunning(), 0);
     EXPECT_NE(StartJob(session, SessionJob::Polling), nullptr);
 }
 

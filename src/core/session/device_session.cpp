@@ -17,7 +17,7 @@ std::shared_ptr<WorkerJob> DeviceSession::Start(SessionJob kind,
                                                 const std::function<std::shared_ptr<WorkerJob>()>& launch,
                                                 SessionJob* running) {
     std::unique_lock lock(mutex_);
-    if (job_ && pollingActive_.load() == 1) {
+    if (job_ && running_.load()) {
         if (running) *running = kind_;
         return nullptr;
     }
@@ -30,12 +30,12 @@ std::shared_ptr<WorkerJob> DeviceSession::Start(SessionJob kind,
     if (ending) ending->Join();
     lock.lock();
 
-    pollingActive_ = 1;
+    running_ = true;
     std::shared_ptr<WorkerJob> job;
     try {
         job = launch();
     } catch (...) {
-        pollingActive_ = 0;
+        running_ = false;
         throw;
     }
     job_ = job;
@@ -46,7 +46,7 @@ std::shared_ptr<WorkerJob> DeviceSession::Start(SessionJob kind,
 
 void DeviceSession::RequestStop() {
     std::lock_guard lock(mutex_);
-    pollingActive_ = 0;
+    running_ = false;
     if (job_) {
         job_->RequestStop();
         ending_ = std::move(job_);
@@ -60,7 +60,7 @@ void DeviceSession::StopAndWait() {
     std::shared_ptr<WorkerJob> ending;
     {
         std::lock_guard lock(mutex_);
-        pollingActive_ = 0;
+        running_ = false;
         job = std::move(job_);
         ending = std::move(ending_);
         kind_ = SessionJob::None;
@@ -73,7 +73,7 @@ void DeviceSession::StopAndWait() {
 void DeviceSession::Ended(const WorkerJob* job) {
     std::lock_guard lock(mutex_);
     if (job_.get() != job) return;
-    pollingActive_ = 0;
+    running_ = false;
     // Kept for a later Start or StopAndWait to join; no longer the running job.
     ending_ = std::move(job_);
     kind_ = SessionJob::None;
@@ -127,7 +127,7 @@ SessionSnapshot DeviceSession::Snapshot() const {
     s.generation = Generation();
     {
         std::lock_guard lock(mutex_);
-        s.pollingActive = pollingActive_.load() == 1;
+        s.pollingActive = running_.load();
         s.job = kind_;
     }
     std::lock_guard lock(liveMutex_);

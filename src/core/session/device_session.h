@@ -135,10 +135,10 @@ public:
     // releases its port): clears the polling state if `job` is the current one.
     void Ended(const WorkerJob* job);
 
-    // The polling state: 1 while a job runs and has not been told to stop.
-    int32_t pollingActive() const { return pollingActive_.load(); }
+    // The polling state: true while a job runs and has not been told to stop.
+    bool JobRunning() const { return running_.load(); }
     // For the jobs: go on with the next step.
-    bool KeepGoing() const { return pollingActive_.load() == 1; }
+    bool KeepGoing() const { return running_.load(); }
     // The job that has not ended yet (None when none runs).
     SessionJob Job() const;
     std::shared_ptr<WorkerJob> workerThread() const;
@@ -184,7 +184,7 @@ private:
     std::shared_ptr<WorkerJob> job_;  // the current job, until it has ended
     SessionJob kind_ = SessionJob::None;
     std::shared_ptr<WorkerJob> ending_;  // told to stop, maybe still closing its port
-    std::atomic<int32_t> pollingActive_{0};
+    std::atomic<bool> running_{false};
     std::atomic<uint64_t> generation_{0};
     mutable std::mutex liveMutex_;  // guards live_; taken after the document's mutex, never before
     SessionLive live_;
