@@ -16,10 +16,10 @@ namespace nlt::bench {
 // job skips the benchmark with the reason.
 inline double PollToTheEnd(benchmark::State& state, nltConfigDoc& doc, const PollerOptions& options) {
     const auto start = std::chrono::steady_clock::now();
-    std::string refusal;
-    const auto job = PollerJob::Start(doc, options, &refusal);
+    SessionJob running = SessionJob::None;
+    const auto job = PollerJob::Start(doc, options, &running);
     if (!job) {
-        state.SkipWithError(("the poller was refused: " + refusal).c_str());
+        state.SkipWithError((std::string("the poller was refused: ") + JobRunningText(running)).c_str());
         return 0;
     }
     while (!job->Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -163,7 +163,7 @@ void CMainFrame::BindCommands() {
     // The device commands get their handlers from the connection and upload
     // dialogs; the polling command shows whether the active document polls.
     bind(cmd::StartPolling, {}, {},
-         [this] { return ActiveDocument() != nullptr && ActiveDocument()->Doc().Session().pollingActive() != 0; });
+         [this] { return ActiveDocument() != nullptr && ActiveDocument()->Doc().Session().JobRunning(); });
 
     // Tab groups
     bind(cmd::TabHorizontalGroup, [this] { tabs_->NewGroup(ActiveWindow(), Qt::Vertical); },

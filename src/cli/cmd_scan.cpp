@@ -90,7 +90,8 @@ void PrintJson(const PortResults& results, const ScanProbe& probe, bool stopped,
     // error shows as well.
     w.EndArray().Key("errors").BeginArray();
     for (const auto& [port, r] : results)
-        if (!r.error.empty()) w.BeginObject().Field("port", port.c_str()).Field("error", r.error.c_str()).EndObject();
+        if (r.openError != LinkError::None)
+            w.BeginObject().Field("port", port.c_str()).Field("error", r.ErrorText().c_str()).EndObject();
     w.EndArray().Field("probes", TotalProbes(results)).Field("stopped", stopped).Field("seconds", seconds).EndObject();
     std::printf("%s\n", w.Text().c_str());
 }
@@ -196,7 +197,8 @@ int RunScan(const std::vector<std::string>& argv) {
             };
         ScanResult r = nlt::RunScan(line, options, callbacks);
         if (terminal) std::fputs("\r\x1b[2K", stderr);
-        if (!r.error.empty()) std::fprintf(stderr, "nltconfig-cli scan: %s: %s\n", port.c_str(), r.error.c_str());
+        if (r.openError != LinkError::None)
+            std::fprintf(stderr, "nltconfig-cli scan: %s: %s\n", port.c_str(), r.ErrorText().c_str());
         found += r.finds.size();
         stopped = r.stopped;
         results.emplace_back(port, std::move(r));

@@ -73,13 +73,10 @@ public:
     bool failOpen = false;
     bool network = false;
 
-    bool Open(const ScanSetting& s, unsigned, std::string& error) override {
-        if (failOpen) {
-            error = "no such device";
-            return false;
-        }
+    LinkError Open(const ScanSetting& s, unsigned) override {
+        if (failOpen) return LinkError::NoSuchDevice;
         opened.push_back(s);
-        return true;
+        return LinkError::None;
     }
     size_t Exchange(const RequestFrame& request, ReplyBuffer& reply) override {
         auto it = answers.find({opened.back().baud, request[0]});
@@ -135,7 +132,7 @@ TEST(BusScan, RunStopsAtTheFirstFindUnlessAllAndCountsNoise) {
 
     line.failOpen = true;
     const ScanResult failed = RunScan(line, options);
-    EXPECT_EQ(failed.error, "no such device");
+    EXPECT_EQ(failed.openError, LinkError::NoSuchDevice);
     EXPECT_EQ(failed.probes, 0u);
 }
 

@@ -15,9 +15,9 @@ struct CountingJob final : WorkerJob {
     std::atomic<int> joins{0};
 };
 
-std::shared_ptr<CountingJob> StartJob(DeviceSession& session, SessionJob kind, std::string* refusal = nullptr) {
+std::shared_ptr<CountingJob> StartJob(DeviceSession& session, SessionJob kind, SessionJob* refusedBy = nullptr) {
     auto job = std::make_shared<CountingJob>();
-    auto started = session.Start(kind, [&] { return job; }, refusal);
+    auto started = session.Start(kind, [&] { return job; }, refusedBy);
     return started ? job : nullptr;
 }
 
@@ -26,11 +26,12 @@ TEST(DeviceSession, ASecondStartIsRefusedWithTheRunningJobNamed) {
         DeviceSession session;
         auto first = StartJob(session, running);
         ASSERT_NE(first, nullptr);
-        EXPECT_EQ(session.pollingActive(), 1);
+        EXPECT_EQ(session.JobRunning(), 1);
         EXPECT_EQ(session.Job(), running);
         for (SessionJob next : {SessionJob::Polling, SessionJob::Upload}) {
-            std::string refusal;
-            EXPECT_EQ(StartJob(session, next, &refusal), nullptr);
+            SessionJob refusedBy = SessionJob::None;
+            EXPECT_EQ(StartJob(session, next, &refusedBy), nullptr);
+            const std::string refusal = JobRunningText(refusedBy);
             EXPECT_EQ(refusal, running == SessionJob::Upload ? kSessionUploadRunsText : kSessionPollingRunsText);
         }
         EXPECT_EQ(session.workerThread(), first);
@@ -44,7 +45,7 @@ TEST(DeviceSession, StopClearsTheStateAndTheNextStartWaitsForTheOldJob) {
     session.RequestStop();
     EXPECT_EQ(first->stops, 1);
     EXPECT_EQ(first->joins, 0);  // the toggle never waits
-    EXPECT_EQ(session.pollingActive(), 0);
+    EXPECT_EQ(session.JobRunning(), 0);
     EXPECT_EQ(session.Job(), SessionJob::None);
     auto second = StartJob(session, SessionJob::Polling);
     ASSERT_NE(second, nullptr);
@@ -60,10 +61,10 @@ TEST(DeviceSession, OnlyTheCurrentJobsEndClearsTheState) {
     session.RequestStop();
     auto second = StartJob(session, SessionJob::Upload);
     session.Ended(first.get());  // late news of the old run
-    EXPECT_EQ(session.pollingActive(), 1);
+    EXPECT_EQ(session.JobRunning(), 1);
     EXPECT_EQ(session.Job(), SessionJob::Upload);
     session.Ended(second.get());
-    EXPECT_EQ(session.pollingActive(), 0);
+    EXPECT_EQ(session.JobRunning(), 0);
     EXPECT_EQ(session.Job(), SessionJob::None);
 }
 
@@ -112,7 +113,7 @@ TEST(DeviceSession, AFailedLaunchLeavesTheSessionFree) {
     DeviceSession session;
     EXPECT_THROW(session.Start(SessionJob::Polling, []() -> std::shared_ptr<WorkerJob> { throw std::runtime_error("no thread"); }),
                  std::runtime_error);
-    EXPECT_EQ(session.pollingActive(), 0);
+    EXPECT_EQ(session.JobRunning(), 0);
     EXPECT_NE(StartJob(session, SessionJob::Polling), nullptr);
 }
 

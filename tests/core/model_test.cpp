@@ -32,7 +32,7 @@ TEST(Model, NewRecordsCarryTheirDefaults) {
     EXPECT_EQ(d.failureLimit, 3);
     EXPECT_EQ(d.maxRequestSize, 248);
     EXPECT_EQ(d.connectionType, 100);
-    EXPECT_EQ(doc.Session().pollingActive(), 0);
+    EXPECT_EQ(doc.Session().JobRunning(), 0);
     // The live state starts clear: no counts, no queued write.
     EXPECT_EQ(doc.Session().Snapshot().counters, DeviceCounters{});
     EXPECT_EQ(doc.Session().Mailbox(), WriteMailbox());

@@ -96,6 +96,6 @@ TEST(PollerStress, QuickStartStopToggles) {
         rig.doc.Session().RequestStop();
     }
     rig.doc.Session().StopAndWait();
-    EXPECT_EQ(rig.doc.Session().pollingActive(), 0);
+    EXPECT_EQ(rig.doc.Session().JobRunning(), 0);
     EXPECT_EQ(rig.doc.Session().workerThread(), nullptr);
 }

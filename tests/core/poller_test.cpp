@@ -300,7 +300,7 @@ TEST(Poller, StopWhileAReplyIsAwaitedEndsAfterThatExchange) {
     EXPECT_TRUE(job->Finished());
     EXPECT_EQ(job->ExitCode(), 0);
     EXPECT_LE(rig.log.StepCount(), before + 1);
-    EXPECT_EQ(rig.doc.Session().pollingActive(), 0);
+    EXPECT_EQ(rig.doc.Session().JobRunning(), 0);
     EXPECT_EQ(rig.doc.Session().workerThread(), nullptr);
     EXPECT_EQ(rig.log.Count("INFO: COM polling finished normally"), 1u);
     SerialPort again;
@@ -322,15 +322,16 @@ TEST_P(HeldPort, SecondJobIsRefusedWhileOneRuns) {
     ASSERT_TRUE(WaitUntil([&] { return rig.Counter(CounterGoodReplies) >= 1; }));
     rig.doc.tags[0].rawValue = 999;  // what an upload would write
 
-    std::string refusal;
-    const bool started = upload ? UploadJob::Start(rig.doc, {}, &refusal) != nullptr
-                                : PollerJob::Start(rig.doc, {}, &refusal) != nullptr;
+    SessionJob refusedBy = SessionJob::None;
+    const bool started = upload ? UploadJob::Start(rig.doc, {}, &refusedBy) != nullptr
+                                : PollerJob::Start(rig.doc, {}, &refusedBy) != nullptr;
+    const std::string refusal = JobRunningText(refusedBy);
     EXPECT_FALSE(started);
     EXPECT_EQ(refusal, kSessionPollingRunsText);
     const uint32_t good = rig.Counter(CounterGoodReplies);
     ASSERT_TRUE(WaitUntil([&] { return rig.Counter(CounterGoodReplies) > good; }));
     EXPECT_FALSE(first->Finished());
-    EXPECT_EQ(rig.doc.Session().pollingActive(), 1);
+    EXPECT_EQ(rig.doc.Session().JobRunning(), 1);
     EXPECT_EQ(rig.doc.Session().workerThread(), first);
     EXPECT_EQ(rig.log.Count("FATAL"), 0u);
     EXPECT_EQ(rig.log.WriteCount(), 0u);
@@ -366,7 +367,7 @@ TEST_P(HeldPort, PortHeldElsewhereEndsTheJobAsBusy) {
     EXPECT_EQ(error, LinkError::PortBusy);
     EXPECT_EQ(rig.log.Count("FATAL: Cannot open serial port COM1"), 1u);
     EXPECT_EQ(rig.log.Count(std::string("Can't open ") + rig.path + ": " + LinkErrorText(LinkError::PortBusy)), 1u);
-    EXPECT_EQ(rig.doc.Session().pollingActive(), 0);
+    EXPECT_EQ(rig.doc.Session().JobRunning(), 0);
     EXPECT_EQ(rig.doc.Session().workerThread(), nullptr);
     EXPECT_EQ(rig.log.WriteCount(), 0u);
 }

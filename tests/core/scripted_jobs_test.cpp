@@ -60,7 +60,7 @@ TEST(ScriptedPoller, StoresTheDataOfOneRequestAndCountsTheReplies) {
     EXPECT_EQ(Counter(doc, CounterFramesSent), 2u);
     EXPECT_EQ(Counter(doc, CounterGoodReplies), 2u);
     EXPECT_EQ(Counter(doc, CounterLinkState), 1u);
-    EXPECT_EQ(doc.Session().pollingActive(), 0);
+    EXPECT_EQ(doc.Session().JobRunning(), 0);
 }
 
 // Replies that are not good leave the data alone and mark the tags; the
@@ -169,7 +169,7 @@ TEST(ScriptedJobs, OpenFailureEndsTheJobWithItsCause) {
             EXPECT_EQ(error, cause);
             EXPECT_EQ(script.Exchanges(), 0u);
             EXPECT_EQ(doc.Session().Job(), SessionJob::None);
-            EXPECT_EQ(doc.Session().pollingActive(), 0);
+            EXPECT_EQ(doc.Session().JobRunning(), 0);
         }
     }
 }

@@ -181,7 +181,7 @@ TEST_P(Upload, Scenario) {
     for (size_t i = 0; i < c.writeStates.size(); ++i)
         EXPECT_EQ(rig.Tag(c.tags[i].id).writeState, c.writeStates[i]) << "tag " << c.tags[i].id;
     for (const auto& [address, value] : c.registers) EXPECT_EQ(rig.sim->HoldingRegister(address), value) << address;
-    EXPECT_EQ(rig.doc.Session().pollingActive(), 0);
+    EXPECT_EQ(rig.doc.Session().JobRunning(), 0);
     EXPECT_EQ(job->Result().uploaded, static_cast<int>(c.uploaded.size()));
 }
 

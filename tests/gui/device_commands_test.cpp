@@ -54,7 +54,7 @@ TEST_F(DeviceCommandsTest, PollingCommandOpensTheSheetStartsAndStops) {
         sheet->accept();
     });
     EXPECT_TRUE(frame.RunCommand(cmd::StartPolling));
-    ASSERT_TRUE(WaitUntil([&] { return doc.Session().pollingActive() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return doc.Session().JobRunning() == 1; }));
     frame.UpdateCommands();
     EXPECT_TRUE(button->isChecked());
 

@@ -69,7 +69,7 @@ TEST_F(UploadTest, ShowsTheCountThenUploadsEveryWritableParameterOnce) {
         EXPECT_EQ(device.sim->Counters().requests - before, static_cast<uint64_t>(kWritable) + 1);
         EXPECT_EQ(dialog.VerifiedLabel()->text(), "Проверено: 4 из 4");
         EXPECT_FALSE(dialog.DifferencesLabel()->isVisibleTo(&dialog));
-        EXPECT_EQ(doc.Session().pollingActive(), 0);
+        EXPECT_EQ(doc.Session().JobRunning(), 0);
     }
     for (const opcTagInfo& t : doc.GetTags()) {
         if (t.writable != 1) continue;
@@ -136,14 +136,14 @@ TEST_F(UploadTest, ClosingDuringARunStopsTheJobWaitsAndCloses) {
     dialog.OnUpload();
     const auto job = dialog.Job();
     ASSERT_NE(job, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return doc.Session().pollingActive() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return doc.Session().JobRunning() == 1; }));
     dialog.CloseButton()->click();
     EXPECT_TRUE(job->Finished());
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.Running());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(dialog.StatusLabel()->text(), "Запись параметров прекращена");
-    EXPECT_EQ(doc.Session().pollingActive(), 0);
+    EXPECT_EQ(doc.Session().JobRunning(), 0);
 }
 
 TEST_F(UploadTest, APortThatCannotBeOpenedKeepsTheShownTextsAndAllowsAnotherRun) {

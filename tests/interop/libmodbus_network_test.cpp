@@ -132,7 +132,7 @@ TEST(LibmodbusTcp, RefusedConnectionEndsTheJob) {
     EXPECT_EQ(job->ExitCode(), -1);
     EXPECT_EQ(job->Error(), LinkError::ConnectionRefused);
     EXPECT_TRUE(log.Contains("FATAL: Cannot connect to 127.0.0.1:")) << log.Lines().front();
-    EXPECT_EQ(doc.Session().pollingActive(), 0);
+    EXPECT_EQ(doc.Session().JobRunning(), 0);
 }
 
 // The server goes away in the middle of a poll and comes back on the same

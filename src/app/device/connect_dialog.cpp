@@ -131,7 +131,9 @@ void dlgConnect::accept() {
     std::string refusal;
     bool started = false;
     try {
-        started = PollerJob::Start(m_pDoc, options, &refusal) != nullptr;
+        SessionJob running = SessionJob::None;
+        started = PollerJob::Start(m_pDoc, options, &running) != nullptr;
+        if (!started) refusal = JobRunningText(running);
     } catch (const std::exception& e) {
         // No thread: nothing runs and nothing is recorded.
         refusal = e.what();

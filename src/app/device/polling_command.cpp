@@ -20,7 +20,7 @@ PollingCommandResult RunPollingCommand(nltConfigDoc& doc, QSettings& settings, Q
     return sheet.exec() == QDialog::Accepted ? PollingCommandResult::Started : PollingCommandResult::Cancelled;
 }
 
-bool PollingButtonChecked(const nltConfigDoc& doc) { return doc.Session().pollingActive() == 1; }
+bool PollingButtonChecked(const nltConfigDoc& doc) { return doc.Session().JobRunning(); }
 
 void RunRequestSizeCommand(nltConfigDoc& doc) {
     uint16_t size = 1;

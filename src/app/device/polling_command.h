@@ -20,7 +20,7 @@ enum class PollingCommandResult { StopRequested, Started, Cancelled };
 PollingCommandResult RunPollingCommand(nltConfigDoc& doc, QSettings& settings, QWidget* parent,
                                        const QString& journalDocument = QString());
 
-// The command's button is shown pressed exactly while the session's pollingActive is 1.
+// The command's button is shown pressed exactly while the session's JobRunning() is true.
 bool PollingButtonChecked(const nltConfigDoc& doc);
 
 // Limits every read request of the next poll to one register and logs

@@ -315,9 +315,9 @@ void dlgScanDevice::OnEnded(const ScanResult& result) {
                                                                        : static_cast<int>(result.probes));
     QString text = result.stopped ? QStringLiteral("Поиск остановлен") : QStringLiteral("Поиск завершён");
     text += QStringLiteral(": найдено устройств: %1, запросов: %2").arg(result.finds.size()).arg(result.probes);
-    if (!result.error.empty())
+    if (result.openError != LinkError::None)
         text = (m_network ? QStringLiteral("Нет связи с %1: %2") : QStringLiteral("Порт %1 не открывается: %2"))
-                   .arg(TargetText(), QString::fromStdString(result.error));
+                   .arg(TargetText(), QString::fromStdString(result.ErrorText()));
     m_lblStatus->setText(text);
     UpdateButtons();
     emit scanEnded();

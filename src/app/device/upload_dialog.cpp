@@ -158,7 +158,9 @@ void dlgUploadParameters::OnUpload() {
     options.journalDocument = m_journalDocument.toStdString();
     std::string refusal;
     try {
-        m_pThread = UploadJob::Start(m_pDoc, options, &refusal);
+        SessionJob running = SessionJob::None;
+        m_pThread = UploadJob::Start(m_pDoc, options, &running);
+        if (!m_pThread) refusal = JobRunningText(running);
     } catch (const std::exception& e) {
         m_pThread.reset();
         refusal = e.what();

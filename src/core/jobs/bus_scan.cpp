@@ -71,6 +71,12 @@ std::string DescribeProbeReply(const ScanProbe& probe, const ProbeReply& reply) 
     return {};
 }
 
+std::string ScanResult::ErrorText() const {
+    if (openError == LinkError::None) return {};
+    std::string text = lineName.empty() ? std::string() : lineName + ": ";
+    return text + LinkErrorText(openError);
+}
+
 ScanResult RunScan(ScanLine& line, const ScanOptions& options, const ScanCallbacks& callbacks) {
     ScanResult result;
     std::vector<ScanSetting> settings = options.settings;
@@ -86,7 +92,11 @@ ScanResult RunScan(ScanLine& line, const ScanOptions& options, const ScanCallbac
             result.stopped = true;
             break;
         }
-        if (!line.Open(settings[s], options.timeoutMs, result.error)) break;
+        if (const LinkError e = line.Open(settings[s], options.timeoutMs); e != LinkError::None) {
+            result.openError = e;
+            result.lineName = line.Name();
+            break;
+        }
         uint64_t noise = 0;
         bool done = false;
         for (unsigned address = first; address <= last; ++address) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "link/link_error.h"
 #include "protocol/frames.h"
 
 namespace nlt {
@@ -84,8 +85,10 @@ class ScanLine {
 public:
     virtual ~ScanLine() = default;
     // Opens (or sets up again) the line at a setting, with the reply time-out
-    // of every exchange until the next Open; false with a reason.
-    virtual bool Open(const ScanSetting& setting, unsigned timeoutMs, std::string& error) = 0;
+    // of every exchange until the next Open; None, or why it could not.
+    virtual LinkError Open(const ScanSetting& setting, unsigned timeoutMs) = 0;
+    // What the line is (a port, an address), for the text of an open error.
+    virtual std::string Name() const { return {}; }
     // Sends the request and collects the reply (ending it as soon as it is
     // complete); the number of bytes received.
     virtual size_t Exchange(const RequestFrame& request, ReplyBuffer& reply) = 0;
@@ -119,7 +122,12 @@ struct ScanResult {
     std::vector<ScanNoise> noise;  // settings that heard noise
     uint64_t probes = 0;
     bool stopped = false;          // keepGoing() said no before the end
-    std::string error;             // the line could not be opened: why (the scan ends)
+    LinkError openError = LinkError::None;  // the line could not be opened: why (the scan ends)
+    std::string lineName;                   // the line that could not be opened
+
+    // The open error as the command line and the dialog show it; empty
+    // when the line opened.
+    std::string ErrorText() const;
 };
 
 struct ScanCallbacks {

@@ -9,19 +9,17 @@ LinkScanLine::LinkScanLine(const opcDeviceInfo& device, LinkOptions options)
     options_.earlyEnd = true;
 }
 
-bool LinkScanLine::Open(const ScanSetting& setting, unsigned timeoutMs, std::string& error) {
+LinkError LinkScanLine::Open(const ScanSetting& setting, unsigned timeoutMs) {
     Close();
     device_.baudRate = setting.baud;
     device_.parity = setting.parity;
     device_.stopBits = setting.stopBits;
     device_.responseTimeout = static_cast<uint16_t>(timeoutMs);
     link_ = MakeLink(device_, options_);
-    if (const LinkError e = link_->Open(); e != LinkError::None) {
-        error = link_->Name() + ": " + LinkErrorText(e);
-        link_.reset();
-        return false;
-    }
-    return true;
+    name_ = link_->Name();
+    const LinkError e = link_->Open();
+    if (e != LinkError::None) link_.reset();
+    return e;
 }
 
 size_t LinkScanLine::Exchange(const RequestFrame& request, ReplyBuffer& reply) {

@@ -19,7 +19,9 @@ public:
     // address); `options` may name a device path or a factory.
     LinkScanLine(const opcDeviceInfo& device, LinkOptions options);
 
-    bool Open(const ScanSetting& setting, unsigned timeoutMs, std::string& error) override;
+    LinkError Open(const ScanSetting& setting, unsigned timeoutMs) override;
+    // The last link made, also after it could not be opened.
+    std::string Name() const override { return name_; }
     size_t Exchange(const RequestFrame& request, ReplyBuffer& reply) override;
     void Close() override;
     bool IgnoresSettings() const override { return device_.connectionType == kConnectionNetwork; }
@@ -31,6 +33,7 @@ private:
     opcDeviceInfo device_;
     LinkOptions options_;
     std::unique_ptr<Link> link_;
+    std::string name_;
 };
 
 }  // namespace nlt

@@ -604,8 +604,8 @@ PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : ThreadedJob(doc
 
 PollerJob::~PollerJob() { Join(); }
 
-std::shared_ptr<PollerJob> PollerJob::Start(nltConfigDoc& doc, PollerOptions options, std::string* refusal) {
-    return StartInSession<PollerJob>(doc, SessionJob::Polling, std::move(options), refusal);
+std::shared_ptr<PollerJob> PollerJob::Start(nltConfigDoc& doc, PollerOptions options, SessionJob* running) {
+    return StartInSession<PollerJob>(doc, SessionJob::Polling, std::move(options), running);
 }
 
 int PollerJob::Run() {

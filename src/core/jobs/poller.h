@@ -37,7 +37,7 @@ public:
     // which sets its polling state; the thread polls until the session or this
     // job is told to stop. Empty, with `refusal` set, while another job of the
     // session runs. The document must outlive the job (its destructor joins it).
-    static std::shared_ptr<PollerJob> Start(nltConfigDoc& doc, PollerOptions options = {}, std::string* refusal = nullptr);
+    static std::shared_ptr<PollerJob> Start(nltConfigDoc& doc, PollerOptions options = {}, SessionJob* running = nullptr);
 
     PollerJob(nltConfigDoc& doc, PollerOptions options);
     ~PollerJob() override;

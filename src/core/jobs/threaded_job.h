@@ -40,10 +40,10 @@ protected:
     ~ThreadedJob() override = default;
 
     // Makes a Job of `options` and launches it as the job of the document's
-    // session; empty, with `refusal` set, while another job of the session runs.
+    // session; empty, with `running` set to it, while another job of the session runs.
     template <class Job, class Options>
     static std::shared_ptr<Job> StartInSession(nltConfigDoc& doc, SessionJob kind, Options options,
-                                               std::string* refusal) {
+                                               SessionJob* running) {
         std::shared_ptr<Job> job;
         doc.Session().Start(
             kind,
@@ -52,7 +52,7 @@ protected:
                 static_cast<ThreadedJob&>(*job).Launch();
                 return job;
             },
-            refusal);
+            running);
         return job;
     }
 

@@ -342,8 +342,8 @@ UploadJob::UploadJob(nltConfigDoc& doc, UploadOptions options) : ThreadedJob(doc
 
 UploadJob::~UploadJob() { Join(); }
 
-std::shared_ptr<UploadJob> UploadJob::Start(nltConfigDoc& doc, UploadOptions options, std::string* refusal) {
-    return StartInSession<UploadJob>(doc, SessionJob::Upload, std::move(options), refusal);
+std::shared_ptr<UploadJob> UploadJob::Start(nltConfigDoc& doc, UploadOptions options, SessionJob* running) {
+    return StartInSession<UploadJob>(doc, SessionJob::Upload, std::move(options), running);
 }
 
 int UploadJob::Run() {

@@ -67,7 +67,7 @@ public:
     // Starts the upload of `doc` on a new thread as the job of the document's
     // session. Empty, with `refusal` set, while another job of the session runs.
     // The document must outlive the job.
-    static std::shared_ptr<UploadJob> Start(nltConfigDoc& doc, UploadOptions options = {}, std::string* refusal = nullptr);
+    static std::shared_ptr<UploadJob> Start(nltConfigDoc& doc, UploadOptions options = {}, SessionJob* running = nullptr);
 
     UploadJob(nltConfigDoc& doc, UploadOptions options);
     ~UploadJob() override;

@@ -4,12 +4,21 @@
 
 namespace nlt {
 
+const char* JobRunningText(SessionJob running) {
+    switch (running) {
+        case SessionJob::Upload: return kSessionUploadRunsText;
+        case SessionJob::Polling:
+        case SessionJob::None: break;
+    }
+    return kSessionPollingRunsText;
+}
+
 std::shared_ptr<WorkerJob> DeviceSession::Start(SessionJob kind,
                                                 const std::function<std::shared_ptr<WorkerJob>()>& launch,
-                                                std::string* refusal) {
+                                                SessionJob* running) {
     std::unique_lock lock(mutex_);
-    if (job_ && pollingActive_.load() == 1) {
-        if (refusal) *refusal = kind_ == SessionJob::Upload ? kSessionUploadRunsText : kSessionPollingRunsText;
+    if (job_ && running_.load()) {
+        if (running) *running = kind_;
         return nullptr;
     }
     // A job told to stop ends within one exchange; it must have let go of the
@@ -21,12 +30,12 @@ std::shared_ptr<WorkerJob> DeviceSession::Start(SessionJob kind,
     if (ending) ending->Join();
     lock.lock();
 
-    pollingActive_ = 1;
+    running_ = true;
     std::shared_ptr<WorkerJob> job;
     try {
         job = launch();
     } catch (...) {
-        pollingActive_ = 0;
+        running_ = false;
         throw;
     }
     job_ = job;
@@ -37,7 +46,7 @@ std::shared_ptr<WorkerJob> DeviceSession::Start(SessionJob kind,
 
 void DeviceSession::RequestStop() {
     std::lock_guard lock(mutex_);
-    pollingActive_ = 0;
+    running_ = false;
     if (job_) {
         job_->RequestStop();
         ending_ = std::move(job_);
@@ -51,7 +60,7 @@ void DeviceSession::StopAndWait() {
     std::shared_ptr<WorkerJob> ending;
     {
         std::lock_guard lock(mutex_);
-        pollingActive_ = 0;
+        running_ = false;
         job = std::move(job_);
         ending = std::move(ending_);
         kind_ = SessionJob::None;
@@ -64,7 +73,7 @@ void DeviceSession::StopAndWait() {
 void DeviceSession::Ended(const WorkerJob* job) {
     std::lock_guard lock(mutex_);
     if (job_.get() != job) return;
-    pollingActive_ = 0;
+    running_ = false;
     // Kept for a later Start or StopAndWait to join; no longer the running job.
     ending_ = std::move(job_);
     kind_ = SessionJob::None;
@@ -119,7 +128,7 @@ SessionSnapshot DeviceSession::Snapshot() const {
     s.generation = Generation();
     {
         std::lock_guard lock(mutex_);
-        s.pollingActive = pollingActive_.load() == 1;
+        s.pollingActive = running_.load();
         s.job = kind_;
     }
     std::lock_guard lock(liveMutex_);

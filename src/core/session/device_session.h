@@ -89,9 +89,11 @@ public:
 
 enum class SessionJob { None, Polling, Upload };
 
-// Refusal texts of Start.
+// Why Start refused: the job that runs (Polling or Upload), as the views and
+// the command line say it.
 inline constexpr const char* kSessionPollingRunsText = "polling is running on this document; stop it first";
 inline constexpr const char* kSessionUploadRunsText = "a parameter upload is running on this document";
+const char* JobRunningText(SessionJob running);
 
 // What the views and the status read, taken at one moment. Everything in it
 // is at least as new as `generation`.
@@ -119,10 +121,11 @@ public:
     // Makes the job with `launch` and records it, with the polling state set.
     // A job that was told to stop and is still ending is waited for first (it
     // ends within one exchange); a job still running refuses the start: the
-    // result is empty and `refusal` (when given) says why. `launch` must start
-    // the job's thread and may throw; the session is then left as it was.
+    // result is empty and `running` (when given) names the job that runs.
+    // `launch` must start the job's thread and may throw; the session is then
+    // left as it was.
     std::shared_ptr<WorkerJob> Start(SessionJob kind, const std::function<std::shared_ptr<WorkerJob>()>& launch,
-                                     std::string* refusal = nullptr);
+                                     SessionJob* running = nullptr);
 
     // Tells the running job to stop without waiting (the polling button, an
     // interrupted command). The polling state clears at once.
@@ -134,10 +137,10 @@ public:
     // releases its port): clears the polling state if `job` is the current one.
     void Ended(const WorkerJob* job);
 
-    // The polling state: 1 while a job runs and has not been told to stop.
-    int32_t pollingActive() const { return pollingActive_.load(); }
+    // The polling state: true while a job runs and has not been told to stop.
+    bool JobRunning() const { return running_.load(); }
     // For the jobs: go on with the next step.
-    bool KeepGoing() const { return pollingActive_.load() == 1; }
+    bool KeepGoing() const { return running_.load(); }
     // The job that has not ended yet (None when none runs).
     SessionJob Job() const;
     std::shared_ptr<WorkerJob> workerThread() const;
@@ -183,7 +186,7 @@ private:
     std::shared_ptr<WorkerJob> job_;  // the current job, until it has ended
     SessionJob kind_ = SessionJob::None;
     std::shared_ptr<WorkerJob> ending_;  // told to stop, maybe still closing its port
-    std::atomic<int32_t> pollingActive_{0};
+    std::atomic<bool> running_{false};
     std::atomic<uint64_t> generation_{0};
     mutable std::mutex liveMutex_;  // guards live_; taken after the document's mutex, never before
     SessionLive live_;
