@@ -154,7 +154,8 @@ TEST(Scan, UnitIds0And255BehindModbusTcp) {
     }());
     const std::string where = served.StartTcp("127.0.0.1", 0, NetworkFraming::ModbusTcp);
     for (const char* unit : {"255", "0"}) {
-        const auto r = Scan("--host " + where + " --addresses " + unit + " --timeout 100 --json");
+        // A second is no cost here (the device answers) and spares a loaded machine a miss.
+        const auto r = Scan("--host " + where + " --addresses " + unit + " --timeout 1000 --json");
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_NE(r.out.find(std::string("\"address\": ") + unit), std::string::npos) << r.out;
         EXPECT_EQ(Scan("--host " + where + " --rtu-over-tcp --addresses " + unit).code, 2);
