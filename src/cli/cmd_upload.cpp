@@ -91,6 +91,7 @@ int RunUpload(const std::vector<std::string>& argv) {
     const bool yes = args.Flag("--yes");
     const bool no = args.Flag("--no");
     const bool verify = !args.Flag("--no-verify");
+    const bool changed = args.Flag("--changed");
     if (yes && no) throw UsageError{"give --yes or --no, not both"};
     std::string retriesText;
     const bool retriesGiven = args.Option("--retries", retriesText);
@@ -110,6 +111,7 @@ int RunUpload(const std::vector<std::string>& argv) {
     options.prompt = &prompt;
     options.progress = &progress;
     options.verify = verify;
+    options.changedOnly = changed;
 
     const bool bar = ::isatty(STDERR_FILENO) == 1;
     const bool canAsk = !yes && !no && ::isatty(STDIN_FILENO) == 1;
@@ -143,6 +145,7 @@ int RunUpload(const std::vector<std::string>& argv) {
 
     const UploadResult result = job->Result();
     std::printf("%s (%d/%d)\n", progress.Closing().c_str(), result.uploaded, result.total);
+    if (changed) std::printf("unchanged %d (the device already held them)\n", result.unchanged);
     const ReadBackSummary check = job->Verification();
     if (check.done) {
         std::printf("verified %d of %d\n", check.verified, check.checked);
@@ -163,7 +166,8 @@ int RunUpload(const std::vector<std::string>& argv) {
 const Command& UploadCommand() {
     static const Command command{
         "upload",
-        "upload FILE [--port COMn|PATH | --host HOST[:PORT]] [--yes [--retries N] | --no] [--no-verify] [line flags]",
+        "upload FILE [--port COMn|PATH | --host HOST[:PORT]] [--yes [--retries N] | --no] [--changed] [--no-verify] "
+        "[line flags]",
         "Writes every writable parameter of the document to the device, one after\n"
         "another: the register value the document holds (what the grid shows), in the\n"
         "layout of the parameter's write function. After the fourth failure in a row\n"
@@ -175,6 +179,8 @@ const Command& UploadCommand() {
             "  --yes                answer Yes to the retry questions, at most N times for\n"
             "                       one parameter (--retries N, 3 unless given); then No\n"
             "  --no                 answer No to every retry question\n"
+            "  --changed            read the writable parameters first and write only those\n"
+            "                       whose value on the device differs from the document's\n"
             "  --no-verify          skip the read-back\n\n"
             "Exit codes: 0 every parameter written (and read back as written), 1 otherwise,\n"
             "2 usage.",

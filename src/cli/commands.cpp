@@ -4,8 +4,8 @@ namespace nlt::cli {
 
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {
-        &ConvertCommand(), &PlanCommand(),     &PollCommand(),   &ScanCommand(),
-        &ShowCommand(),    &SimulateCommand(), &UploadCommand(), &WriteCommand(),
+        &ConvertCommand(),  &DiffCommand(),   &PlanCommand(),   &PollCommand(), &PullCommand(),
+        &ScanCommand(),     &ShowCommand(),   &SimulateCommand(), &UploadCommand(), &WriteCommand(),
     };
     return commands;
 }

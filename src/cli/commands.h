@@ -9,8 +9,10 @@
 namespace nlt::cli {
 
 const Command& ConvertCommand();
+const Command& DiffCommand();
 const Command& PlanCommand();
 const Command& PollCommand();
+const Command& PullCommand();
 const Command& ScanCommand();
 const Command& ShowCommand();
 const Command& SimulateCommand();

@@ -50,6 +50,7 @@ struct SimulatorOptions {
 
 struct SimulatorCounters {
     uint64_t requests = 0;      // good frames addressed to this device; faults count these
+    uint64_t writes = 0;        // of them, writes (functions 05, 06, 15 and 16)
     uint64_t replies = 0;       // answers put on the line (normal, exception or spoilt)
     uint64_t exceptions = 0;    // exception answers among them
     uint64_t broadcasts = 0;    // good frames to address 0

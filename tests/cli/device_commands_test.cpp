@@ -1,10 +1,12 @@
 // poll, write and upload run as the real executable against the sample
 // document served by the in-process simulated device.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <string>
@@ -496,4 +498,76 @@ TEST(CliBeep, RingsOncePerExceptionReplyOnlyWhenAsked) {
         ASSERT_GE(device.Counters().exceptions, 2u);
         EXPECT_EQ(bells, asked ? device.Counters().exceptions : 0u);
     }
+}
+
+// diff, pull and upload --changed against a device on which two set points
+// were changed behind the document's back.
+TEST(DeviceReading, DiffPullAndUploadOfChangedValues) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    sim::DeviceSimulator device(doc, sim::SimulatorOptions{});
+    const std::string path = device.StartPty();
+    const std::string line = " --port PORT --timeout 30";
+    ASSERT_EQ(RunCli("write " + kSample + line + " --id 201 --value 77 --no-journal", path).code, 0);
+    ASSERT_EQ(RunCli("write " + kSample + line + " --id 204 --value 2.5 --no-journal", path).code, 0);
+
+    const Result diff = RunCli("diff " + kSample + line, path);
+    EXPECT_EQ(diff.code, 1);
+    EXPECT_EQ(diff.out,
+              "201 (Уставка температуры): document 50, device 77\n"
+              "204 (Коэффициент усиления): document 1.5, device 2.5\n");
+
+    // The pulled document holds what the device holds, and nothing else changed.
+    const std::string pulled = test::TempDir() + "/pulled.nlt";
+    EXPECT_EQ(RunCli("pull " + kSample + line + " --output " + pulled, path).code, 0);
+    nltConfigDoc copy;
+    ASSERT_TRUE(LoadDocument(pulled, copy));
+    ASSERT_EQ(copy.tags.size(), doc.tags.size());
+    for (size_t i = 0; i < copy.tags.size(); ++i) {
+        const opcTagInfo& t = copy.tags[i];
+        SCOPED_TRACE(t.id);
+        EXPECT_EQ(t.name, doc.tags[i].name);
+        if (t.id == 201 || t.id == 204)
+            EXPECT_NE(t.rawValue, doc.tags[i].rawValue);
+        else
+            EXPECT_EQ(t.rawValue, doc.tags[i].rawValue);
+    }
+    EXPECT_EQ(RunCli("diff " + pulled + line + " --all", path).code, 0);
+
+    // Only the two differing parameters are written (two writes on the line),
+    // and the device then equals the document.
+    const uint64_t writesBefore = device.Counters().writes;
+    const Result upload = RunCli("upload " + kSample + line + " --changed --no", path);
+    EXPECT_EQ(upload.code, 0) << upload.out;
+    EXPECT_NE(upload.out.find("(2/2)"), std::string::npos) << upload.out;
+    EXPECT_NE(upload.out.find("unchanged 2"), std::string::npos) << upload.out;
+    EXPECT_EQ(device.Counters().writes - writesBefore, 2u);
+    const Result after = RunCli("diff " + kSample + line, path);
+    EXPECT_EQ(after.code, 0);
+    EXPECT_EQ(after.out, "");
+}
+
+// A device that does not answer: diff says it could not compare, pull writes
+// nothing unless told to keep the document's values.
+TEST(DeviceReading, SilentDevice) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    sim::SimulatorOptions o;
+    o.address = 9;
+    sim::DeviceSimulator device(doc, o);
+    const std::string path = device.StartPty();
+    const std::string line = " --port PORT --timeout 30";
+    const std::string out = test::TempDir() + "/silent.nlt";
+    std::remove(out.c_str());
+    EXPECT_EQ(RunCli("diff " + kSample + line, path).code, 3);
+    EXPECT_EQ(RunCli("pull " + kSample + line + " --output " + out, path).code, 1);
+    EXPECT_NE(::access(out.c_str(), F_OK), 0);
+    EXPECT_EQ(RunCli("pull " + kSample + line + " --output " + out + " --partial", path).code, 0);
+    nltConfigDoc copy;
+    ASSERT_TRUE(LoadDocument(out, copy));
+    ASSERT_EQ(copy.tags.size(), doc.tags.size());
+    for (size_t i = 0; i < copy.tags.size(); ++i) EXPECT_EQ(copy.tags[i].rawValue, doc.tags[i].rawValue);
+    EXPECT_EQ(RunCli("diff " + kSample + " --port /dev/nonexistent-nlt", path).code, 3);
+    EXPECT_EQ(RunCli("diff /nonexistent/x.nlt" + line, path).code, 3);
+    EXPECT_EQ(RunCli("diff " + kSample + line + " --bogus", path).code, 2);
 }

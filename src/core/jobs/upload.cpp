@@ -1,13 +1,16 @@
 #include "jobs/upload.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "jobs/job_line.h"
+#include "jobs/read_pass.h"
 #include "jobs/reply_check.h"
 #include "log/format.h"
 #include "log/log.h"
+#include "model/read_gap.h"
 #include "model/tag_index.h"
 #include "protocol/frames.h"
 #include "protocol/planner.h"
@@ -27,8 +30,6 @@ constexpr int kFailuresBeforeQuestion = 3;
 // after a longer pause, before the answer counts as a refusal.
 constexpr int kBusyRetries = 3;
 constexpr unsigned kBusyPauseMs = 300;
-// Tries of one read-back request that gets no answer or a damaged one.
-constexpr int kReadBackAttempts = 3;
 
 }  // namespace
 
@@ -51,8 +52,10 @@ private:
     bool Active() const { return doc_.Session().KeepGoing() && !job_.stop_.load(); }
     // One line of the write journal for the parameter's upload (what it holds in rawValue).
     void Journal(const Link& line, const opcTagInfo& t, const std::string& outcome) const {
+        const auto held = before_.find(t.id);
         WriteJournal::Append(JournalEntry{job_.options_.journalDocument, line.Name(), t.deviceAddress, t.id,
-                                          Cp1251ToUtf8(t.name), std::string(),
+                                          Cp1251ToUtf8(t.name),
+                                          held == before_.end() ? std::string() : JournalValueText(t, held->second),
                                           JournalValueText(t, static_cast<uint32_t>(t.rawValue)), outcome});
     }
     void MarkTag(int32_t id, uint8_t writeState);
@@ -66,6 +69,8 @@ private:
     opcDeviceInfo device_;  // the job's own copy
     TagIndex tagIndex_;
     ReplyBuffer reply_{};
+    // What the device held before the upload, by id (read with changedOnly).
+    std::map<int32_t, uint32_t> before_;
 };
 
 int UploadRun::Run() {
@@ -87,11 +92,31 @@ int UploadRun::Run() {
     for (const auto& t : doc_.GetTags())
         if (t.writable == 1) list.push_back(t);
     std::stable_sort(list.begin(), list.end(), DeviceOrderLess);
+    const FrameLogContext context = MakeFrameLogContext(device_);
+    if (job_.options_.changedOnly && !list.empty()) {
+        unsigned gap = 0;
+        {
+            std::lock_guard lock(doc_.Mutex());
+            gap = ReadGapSetting(doc_.parameters);
+        }
+        const std::vector<TagRead> reads =
+            ReadTagsOnce(line, context, list, device_.maxRequestSize, gap, [this] { return Active(); });
+        std::vector<opcTagInfo> changed;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (reads[i].outcome == TagReadOutcome::Read) before_[list[i].id] = reads[i].value;
+            if (reads[i].outcome == TagReadOutcome::Read && !DiffersFromDocument(list[i], reads[i])) continue;
+            changed.push_back(list[i]);
+        }
+        job_.unchanged_ = static_cast<int>(list.size() - changed.size());
+        LogMessage(LogInfo, Format("INFO: %s upload of changed values: %d of %d parameters differ",
+                                   context.deviceName.c_str(), static_cast<int>(changed.size()),
+                                   static_cast<int>(list.size())));
+        list = std::move(changed);
+    }
     const int total = static_cast<int>(list.size());
     job_.total_ = total;
     if (progress_) progress_->Started(total, kUploadStartedText);
 
-    const FrameLogContext context = MakeFrameLogContext(device_);
     size_t p = 0;
     int uploaded = 0;
     int failureRun = 0;
@@ -241,51 +266,22 @@ ReadBackSummary UploadRun::ReadBackWritten(Link& line, const FrameLogContext& co
                                            const std::vector<opcTagInfo>& written) {
     ReadBackSummary summary;
     summary.checked = static_cast<int>(written.size());
+    const std::vector<TagRead> reads =
+        ReadTagsOnce(line, context, written, device_.maxRequestSize, 0, [this] { return Active(); });
     std::vector<ReadBack> results(written.size());
-    // The readable ones as polled tags, planned as the poller plans (without
-    // reading across gaps): as few requests as the device allows.
-    std::vector<opcTagInfo> readable;
-    std::vector<size_t> resultOf;
     for (size_t i = 0; i < written.size(); ++i) {
         const opcTagInfo& t = written[i];
-        results[i].id = t.id;
-        results[i].name = Cp1251ToUtf8(t.name);
-        results[i].written = static_cast<uint32_t>(t.rawValue);
-        if (!IsModbusReadFunction(t.readFunction)) {
-            results[i].outcome = ReadBackOutcome::NoReadFunction;
-            continue;
-        }
-        opcTagInfo copy = t;
-        copy.kind = kKindPolled;
-        copy.writable = 1;
-        copy.priority = 0;
-        readable.push_back(copy);
-        resultOf.push_back(i);
-    }
-    std::vector<opcTagInfo> sorted;
-    const std::vector<modbusRequest> requests = PlanRequests(readable, device_.maxRequestSize, &sorted, 0);
-    for (const modbusRequest& q : requests) {
-        const RequestFrame frame = BuildReadRequest(q.device, q.function, q.start, q.count);
-        for (int attempt = 0; attempt < kReadBackAttempts && Active(); ++attempt) {
-            LogReadRequest(context, q.device, q.function, q.start, q.count);
-            const size_t length = line.Exchange(frame.data(), frame.size(), true, reply_);
-            if (!Active()) break;
-            const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length, true, q.BitsPerItem());
-            if (reply.outcome == ReplyOutcome::ReplyGood) {
-                for (const opcTagInfo& t : sorted) {
-                    const std::optional<uint32_t> held = UnpackTagValue(q, reply.data, t);
-                    if (!held) continue;
-                    ReadBack& r = results[resultOf[static_cast<size_t>(t.index)]];
-                    r.deviceValue = *held;
-                    r.outcome = OwnBits(t, r.written) == OwnBits(t, *held) ? ReadBackOutcome::Verified
-                                                                            : ReadBackOutcome::Differs;
-                }
-            }
-            const bool retry = reply.outcome == ReplyOutcome::ReplyNone || reply.outcome == ReplyOutcome::ReplyCrcError ||
-                               reply.outcome == ReplyOutcome::ReplyTooLong;
-            if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
-            if (!retry) break;
-            if (reply.outcome != ReplyOutcome::ReplyNone) SleepWhile(kErrorPauseMs, [this] { return Active(); });
+        ReadBack& r = results[i];
+        r.id = t.id;
+        r.name = Cp1251ToUtf8(t.name);
+        r.written = static_cast<uint32_t>(t.rawValue);
+        switch (reads[i].outcome) {
+            case TagReadOutcome::Read:
+                r.deviceValue = reads[i].value;
+                r.outcome = DiffersFromDocument(t, reads[i]) ? ReadBackOutcome::Differs : ReadBackOutcome::Verified;
+                break;
+            case TagReadOutcome::NoReadFunction: r.outcome = ReadBackOutcome::NoReadFunction; break;
+            case TagReadOutcome::NoAnswer: r.outcome = ReadBackOutcome::NoAnswer; break;
         }
     }
     // What the device holds is a reading like any other: stored, and a value
@@ -293,8 +289,7 @@ ReadBackSummary UploadRun::ReadBackWritten(Link& line, const FrameLogContext& co
     std::vector<int32_t> read;
     {
         std::lock_guard lock(doc_.Mutex());
-        for (const opcTagInfo& t : sorted) {
-            const ReadBack& r = results[resultOf[static_cast<size_t>(t.index)]];
+        for (const ReadBack& r : results) {
             if (r.outcome != ReadBackOutcome::Verified && r.outcome != ReadBackOutcome::Differs) continue;
             opcTagInfo* tag = tagIndex_.Find(doc_.tags, r.id);
             if (tag == nullptr) continue;

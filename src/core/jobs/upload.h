@@ -22,6 +22,9 @@ struct UploadOptions {
     LinkOptions line;
     // After the last write, read back every parameter written and compare.
     bool verify = true;
+    // Read every writable parameter first and write only those the device does
+    // not already hold (and those that could not be read).
+    bool changedOnly = false;
     // Both must outlive the job; none: questions are answered No, progress is not shown.
     JobPrompt* prompt = nullptr;
     UploadProgress* progress = nullptr;
@@ -32,6 +35,7 @@ struct UploadOptions {
 struct UploadResult {
     int total = 0;     // parameters to write (N)
     int uploaded = 0;  // parameters written
+    int unchanged = 0;  // with changedOnly: parameters the device already held, not written
     bool allWritten() const { return uploaded == total; }
 };
 
@@ -75,7 +79,7 @@ public:
     UploadJob& operator=(const UploadJob&) = delete;
 
     // Counts so far (final once Finished()).
-    UploadResult Result() const { return UploadResult{total_.load(), uploaded_.load()}; }
+    UploadResult Result() const { return UploadResult{total_.load(), uploaded_.load(), unchanged_.load()}; }
     // The read-back after the writes; valid once Finished().
     ReadBackSummary Verification() const {
         std::lock_guard lock(resultMutex_);
@@ -89,6 +93,7 @@ private:
     UploadOptions options_;
     std::atomic<int> total_{0};
     std::atomic<int> uploaded_{0};
+    std::atomic<int> unchanged_{0};
     mutable std::mutex resultMutex_;
     ReadBackSummary verification_;
 };

@@ -7,6 +7,7 @@ namespace nlt {
 const char* JobRunningText(SessionJob running) {
     switch (running) {
         case SessionJob::Upload: return kSessionUploadRunsText;
+        case SessionJob::Reading: return kSessionReadingRunsText;
         case SessionJob::Polling:
         case SessionJob::None: break;
     }

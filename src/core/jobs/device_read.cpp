@@ -1,0 +1,62 @@
+#include "jobs/device_read.h"
+
+#include "log/format.h"
+#include "log/log.h"
+#include "model/read_gap.h"
+
+namespace nlt {
+
+int DeviceReading::Unanswered() const {
+    int n = 0;
+    for (const TagRead& r : reads)
+        if (r.outcome == TagReadOutcome::NoAnswer) ++n;
+    return n;
+}
+
+DeviceReadJob::DeviceReadJob(nltConfigDoc& doc, DeviceReadOptions options)
+    : ThreadedJob(doc), options_(std::move(options)) {
+    options_.line.stop = stopSignal_;
+}
+
+DeviceReadJob::~DeviceReadJob() { Join(); }
+
+std::shared_ptr<DeviceReadJob> DeviceReadJob::Start(nltConfigDoc& doc, DeviceReadOptions options,
+                                                    SessionJob* running) {
+    return StartInSession<DeviceReadJob>(doc, SessionJob::Reading, std::move(options), running);
+}
+
+int DeviceReadJob::Run() {
+    const opcDeviceInfo device = doc_.GetDevice();
+    DeviceReading reading;
+    unsigned gap = 0;
+    {
+        std::lock_guard lock(doc_.Mutex());
+        gap = ReadGapSetting(doc_.parameters);
+        for (const opcTagInfo& t : doc_.tags)
+            if (!options_.writableOnly || t.writable == 1) reading.tags.push_back(t);
+    }
+    auto active = [this] { return doc_.Session().KeepGoing() && !stop_.load(); };
+    const std::unique_ptr<Link> link = MakeLink(device, options_.line);
+    if (const LinkError error = link->Open(); error != LinkError::None) {
+        error_ = error;
+        link->LogOpenFailed(device);
+        link->Close();
+        doc_.Session().Ended(this);
+        return -1;
+    }
+    link->LogOpened(device);
+    const FrameLogContext context = MakeFrameLogContext(device);
+    reading.reads = ReadTagsOnce(*link, context, reading.tags, device.maxRequestSize, gap, active);
+    reading.done = active();
+    link->Close();
+    LogMessage(LogInfo, Format("INFO: %s read %zu parameters, %d without an answer", context.deviceName.c_str(),
+                               reading.tags.size(), reading.Unanswered()));
+    {
+        std::lock_guard lock(resultMutex_);
+        reading_ = std::move(reading);
+    }
+    doc_.Session().Ended(this);
+    return 0;
+}
+
+}  // namespace nlt

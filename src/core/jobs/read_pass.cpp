@@ -1,0 +1,115 @@
+#include "jobs/read_pass.h"
+
+#include <span>
+
+#include "jobs/job_line.h"
+#include "jobs/reply_check.h"
+#include "protocol/planner.h"
+#include "protocol/register_unpack.h"
+
+namespace nlt {
+
+namespace {
+
+constexpr int kReadAttempts = 3;
+constexpr unsigned kErrorPauseMs = 100;
+
+class ReadPass {
+public:
+    ReadPass(Link& line, const FrameLogContext& context, std::vector<TagRead>& results,
+             const std::function<bool()>& active)
+        : line_(line), context_(context), results_(results), active_(active) {}
+
+    void Read(const modbusRequest& q, const std::vector<opcTagInfo>& sorted) {
+        const RequestFrame frame = BuildReadRequest(q.device, q.function, q.start, q.count);
+        for (int attempt = 0; attempt < kReadAttempts && active_(); ++attempt) {
+            LogReadRequest(context_, q.device, q.function, q.start, q.count);
+            reply_.fill(0);
+            const size_t length = line_.Exchange(frame.data(), frame.size(), true, reply_);
+            if (!active_()) return;
+            const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, true, q.BitsPerItem());
+            switch (reply.outcome) {
+                case ReplyOutcome::ReplyGood:
+                    Store(q, reply.data, sorted);
+                    return;
+                case ReplyOutcome::ReplyException:
+                    // A request joined across unused registers that the device
+                    // will not read: its parts, one by one.
+                    for (const modbusRequest& part : q.parts) Read(part, sorted);
+                    return;
+                case ReplyOutcome::ReplyMismatch:
+                    return;
+                case ReplyOutcome::ReplyCrcError:
+                case ReplyOutcome::ReplyTooLong:
+                    SleepWhile(kErrorPauseMs, active_);
+                    break;
+                case ReplyOutcome::ReplyNone:
+                    break;
+            }
+        }
+    }
+
+private:
+    void Store(const modbusRequest& q, std::span<const uint8_t> data, const std::vector<opcTagInfo>& sorted) {
+        for (const opcTagInfo& t : sorted) {
+            const std::optional<uint32_t> held = UnpackTagValue(q, data, t);
+            if (!held) continue;
+            TagRead& r = results_[static_cast<size_t>(t.index)];
+            r.outcome = TagReadOutcome::Read;
+            r.value = *held;
+        }
+    }
+
+    Link& line_;
+    const FrameLogContext& context_;
+    std::vector<TagRead>& results_;
+    const std::function<bool()>& active_;
+    ReplyBuffer reply_{};
+};
+
+}  // namespace
+
+std::vector<TagRead> ReadTagsOnce(Link& line, const FrameLogContext& context, const std::vector<opcTagInfo>& tags,
+                                  uint16_t maxRequestSize, unsigned readGap, const std::function<bool()>& active) {
+    std::vector<TagRead> results(tags.size());
+    // Every readable one as a polled tag of the first priority, so that the
+    // planner takes it whatever the document says of its polling.
+    std::vector<opcTagInfo> readable;
+    readable.reserve(tags.size());
+    for (size_t i = 0; i < tags.size(); ++i) {
+        results[i].id = tags[i].id;
+        opcTagInfo copy = tags[i];
+        if (!IsModbusReadFunction(copy.readFunction)) {
+            results[i].outcome = TagReadOutcome::NoReadFunction;
+            copy.kind = 0;  // not planned, but keeps its place
+        } else {
+            copy.kind = kKindPolled;
+        }
+        copy.writable = copy.writable == 1 ? 1 : 0;
+        copy.priority = 0;
+        readable.push_back(std::move(copy));
+    }
+    std::vector<opcTagInfo> sorted;  // index: the position in `tags`
+    const std::vector<modbusRequest> requests = PlanRequests(readable, maxRequestSize, &sorted, readGap);
+    ReadPass pass(line, context, results, active);
+    for (const modbusRequest& q : requests) {
+        if (!active()) break;
+        pass.Read(q, sorted);
+    }
+    return results;
+}
+
+opcTagInfo WithDeviceValue(const opcTagInfo& tag, uint32_t value) {
+    opcTagInfo t = tag;
+    t.rawValue = static_cast<int32_t>(value);
+    t.status = kStatusGood;
+    t.errorCount = 0;
+    return t;
+}
+
+bool DiffersFromDocument(const opcTagInfo& tag, const TagRead& read) {
+    return read.outcome == TagReadOutcome::Read &&
+           OwnBits(tag, static_cast<uint32_t>(tag.rawValue)) != OwnBits(tag, read.value);
+}
+
+}  // namespace nlt

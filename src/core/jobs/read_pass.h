@@ -1,0 +1,44 @@
+// One reading of a set of parameters from the device, with nothing stored into
+// the document: what the upload's read-back, the comparison with the device,
+// the read into a document and the upload of changed values share.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "link/link.h"
+#include "model/records.h"
+#include "protocol/frames.h"
+
+namespace nlt {
+
+enum class TagReadOutcome {
+    Read,            // value holds what the device answered
+    NoReadFunction,  // the parameter has no read function 01-04
+    NoAnswer,        // its request got no good reply (no answer, damaged, refused)
+};
+
+struct TagRead {
+    int32_t id = 0;
+    TagReadOutcome outcome = TagReadOutcome::NoAnswer;
+    uint32_t value = 0;  // register contents, as the poller stores them in rawValue
+};
+
+// Reads each of `tags` once over an open link, planned as the poller plans
+// (at most maxRequestSize registers a request, joined across at most readGap
+// unused registers; a joined request the device refuses is read part by part).
+// A request that gets no answer or a damaged one is tried up to three times.
+// Stops between exchanges when `active` says so (the rest stay NoAnswer).
+// One result per tag, in the order of `tags`.
+std::vector<TagRead> ReadTagsOnce(Link& line, const FrameLogContext& context, const std::vector<opcTagInfo>& tags,
+                                  uint16_t maxRequestSize, unsigned readGap, const std::function<bool()>& active);
+
+// The tag as the poller would hold it after reading `value`.
+opcTagInfo WithDeviceValue(const opcTagInfo& tag, uint32_t value);
+
+// True when the device's reading differs from the register value the
+// document holds, on the parameter's own bits (protocol/register_unpack.h).
+bool DiffersFromDocument(const opcTagInfo& tag, const TagRead& read);
+
+}  // namespace nlt
