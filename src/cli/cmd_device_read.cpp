@@ -149,19 +149,7 @@ int RunPull(const std::vector<std::string>& argv) {
                      reading->Unanswered(), out.c_str());
         return kExitFailure;
     }
-    int read = 0;
-    {
-        std::lock_guard lock(copy.Mutex());
-        for (size_t i = 0; i < reading->tags.size(); ++i) {
-            if (reading->reads[i].outcome != TagReadOutcome::Read) continue;
-            for (opcTagInfo& t : copy.tags) {
-                if (t.id != reading->tags[i].id) continue;
-                t.rawValue = static_cast<int32_t>(reading->reads[i].value);
-                ++read;
-                break;
-            }
-        }
-    }
+    const int read = StoreReadings(copy, *reading);
     SaveDocument(out, copy);
     std::printf("%d parameters read into %s\n", read, out.c_str());
     return kExitOk;

@@ -1,8 +1,11 @@
 #include "jobs/device_read.h"
 
+#include <algorithm>
+
 #include "log/format.h"
 #include "log/log.h"
 #include "model/read_gap.h"
+#include "model/tag_index.h"
 
 namespace nlt {
 
@@ -11,6 +14,24 @@ int DeviceReading::Unanswered() const {
     for (const TagRead& r : reads)
         if (r.outcome == TagReadOutcome::NoAnswer) ++n;
     return n;
+}
+
+int StoreReadings(DocumentContent& doc, const DeviceReading& reading, const std::vector<int32_t>* only) {
+    TagIndex index;
+    int stored = 0;
+    std::lock_guard lock(doc.Mutex());
+    for (size_t i = 0; i < reading.tags.size() && i < reading.reads.size(); ++i) {
+        const TagRead& r = reading.reads[i];
+        if (r.outcome != TagReadOutcome::Read) continue;
+        if (only && std::find(only->begin(), only->end(), r.id) == only->end()) continue;
+        opcTagInfo* tag = index.Find(doc.tags, r.id);
+        if (tag == nullptr) continue;
+        tag->rawValue = static_cast<int32_t>(r.value);
+        tag->status = kStatusGood;
+        tag->errorCount = 0;
+        ++stored;
+    }
+    return stored;
 }
 
 DeviceReadJob::DeviceReadJob(nltConfigDoc& doc, DeviceReadOptions options)

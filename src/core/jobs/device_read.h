@@ -33,6 +33,11 @@ struct DeviceReading {
     int Unanswered() const;
 };
 
+// Stores the values read into the document's parameters of the same id (all
+// of them, or those listed in `only`): rawValue, with status good. Returns how
+// many were stored. Takes the document's lock.
+int StoreReadings(DocumentContent& doc, const DeviceReading& reading, const std::vector<int32_t>* only = nullptr);
+
 class DeviceReadJob final : public ThreadedJob {
 public:
     // Starts the reading on a new thread. Empty, with `running` set, while

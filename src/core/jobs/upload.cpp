@@ -89,8 +89,10 @@ int UploadRun::Run() {
 
     // The upload list: every writable tag, by device, read function and address.
     std::vector<opcTagInfo> list;
+    const std::vector<int32_t>& only = job_.options_.onlyIds;
     for (const auto& t : doc_.GetTags())
-        if (t.writable == 1) list.push_back(t);
+        if (t.writable == 1 && (only.empty() || std::find(only.begin(), only.end(), t.id) != only.end()))
+            list.push_back(t);
     std::stable_sort(list.begin(), list.end(), DeviceOrderLess);
     const FrameLogContext context = MakeFrameLogContext(device_);
     if (job_.options_.changedOnly && !list.empty()) {

@@ -25,6 +25,9 @@ struct UploadOptions {
     // Read every writable parameter first and write only those the device does
     // not already hold (and those that could not be read).
     bool changedOnly = false;
+    // Not empty: only the writable parameters with these ids (the comparison's
+    // selected rows).
+    std::vector<int32_t> onlyIds;
     // Both must outlive the job; none: questions are answered No, progress is not shown.
     JobPrompt* prompt = nullptr;
     UploadProgress* progress = nullptr;
