@@ -56,8 +56,8 @@ void BM_SampleCycle(benchmark::State& state) {
         for (uint16_t a = 0; a < 64; ++a) map.Add(sim::Table::HoldingRegisters, a, 0);
         sim::DeviceSimulator device(std::move(map), so);
         PollerOptions o;
-        o.line.portPath = device.StartPty();
-        o.line.earlyEnd = early;
+        o.link.portPath = device.StartPty();
+        o.link.earlyEnd = early;
         o.maxPasses = kPasses;
         const double seconds = nlt::bench::PollToTheEnd(state, doc, o);
         doc.Session().StopAndWait();
@@ -146,8 +146,8 @@ void BM_Upload500(benchmark::State& state) {
         sim::DeviceSimulator device(std::move(map), so);
         for (int i = 0; i < kParameters; i += 10) device.Set(sim::Table::HoldingRegisters, static_cast<uint16_t>(i), 7);
         UploadOptions o;
-        o.line.portPath = device.StartPty();
-        o.line.earlyEnd = true;
+        o.link.portPath = device.StartPty();
+        o.link.earlyEnd = true;
         o.changedOnly = changedOnly;
         const auto start = Clock::now();
         auto job = UploadJob::Start(doc, o);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "protocol/frames.h"
+#include "link/link_error.h"
 #include "link/serial_port.h"
 #include "sim/device_simulator.h"
 
@@ -49,7 +50,7 @@ void BM_Exchange(benchmark::State& state) {
     const std::string path = sim.StartPty();
 
     nlt::SerialPort port;
-    if (!port.OpenPath(path, baud, 0, 0)) {
+    if (port.OpenPath(path, baud, 0, 0) != nlt::LinkError::None) {
         state.SkipWithError("cannot open the simulator's pty");
         return;
     }

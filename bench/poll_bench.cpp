@@ -80,8 +80,8 @@ void BM_PollThroughput(benchmark::State& state) {
         PacedDevice line(baud);
         nltConfigDoc& doc = line.doc;
         PollerOptions o;
-        o.line.portPath = line.path;
-        o.line.earlyEnd = early;
+        o.link.portPath = line.path;
+        o.link.earlyEnd = early;
         o.maxPasses = passes;
         const double seconds = nlt::bench::PollToTheEnd(state, doc, o);
         doc.Session().StopAndWait();
@@ -151,7 +151,7 @@ void BM_IdleCpu(benchmark::State& state) {
         so.address = vanished ? 1 : 9;  // 9: the requests are for somebody else
         auto device = std::make_unique<sim::DeviceSimulator>(doc, so);
         PollerOptions o;
-        o.line.portPath = device->StartPty();
+        o.link.portPath = device->StartPty();
         auto job = PollerJob::Start(doc, o);
         while (doc.Session().Snapshot().Counter(CounterFramesSent) < 2) std::this_thread::sleep_for(1ms);
         if (vanished) {

@@ -34,9 +34,9 @@ constexpr CounterName kCounters[] = {
     {CounterCrcErrors, "crcErrorCount", "CRC errors"},
     {CounterFailures, "failCount", "failures"},
     {CounterConsecutiveFailures, "consecutiveFailures", "consecutive failures"},
-    {CounterLinkState, "linkUp", "link"},
+    {StateLinkUp, "linkUp", "link"},
     {CounterExceptions, "exceptionCount", "exceptions"},
-    {CounterWriteStatus, "writeStatus", "write status"},
+    {StateLastWrite, "writeStatus", "write status"},
 };
 
 std::string Engineering(const opcTagInfo& t) {
@@ -101,8 +101,8 @@ std::string CountersLine(const SessionSnapshot& d) {
         if (!line.empty()) line += ", ";
         line += c.label;
         line += " ";
-        if (c.index == CounterLinkState)
-            line += d.counters[CounterLinkState] == 1 ? "up" : "down";
+        if (c.index == StateLinkUp)
+            line += d.counters[StateLinkUp] == 1 ? "up" : "down";
         else
             line += std::to_string(d.counters[static_cast<size_t>(c.index)]);
     }
@@ -174,7 +174,7 @@ int RunPoll(const std::vector<std::string>& argv) {
     nltConfigDoc doc;
     if (!LoadDocumentFor("poll", files[0], doc)) return kExitFailure;
     PollerOptions options;
-    options.line = ApplyLineFlags(line, doc);
+    options.link = ApplyLineFlags(line, doc);
     options.maxPasses = passes;
 
     CatchStopSignals();
@@ -193,7 +193,7 @@ int RunPoll(const std::vector<std::string>& argv) {
         sinceDraw += 20;
     }
     doc.Session().StopAndWait();
-    if (job->ExitCode() != 0) return PortFailure("poll", files[0], LinkTarget(line, doc), job->Error());
+    if (job->Error() != LinkError::None) return PortFailure("poll", files[0], LinkTarget(line, doc), job->Error());
 
     if (json) {
         PrintJson(doc);

@@ -31,13 +31,13 @@ uint8_t DocumentAddress(const nltConfigDoc& doc) {
 // "PORT" or "ADDR:PORT"; the loopback unless an address is given.
 HostAndPort ListenAddress(const std::string& text) {
     HostAndPort where;
-    std::string error;
     if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
         where.host = "127.0.0.1";
         where.port = static_cast<uint16_t>(ParseInteger("--tcp", text, 0, 65535));
         return where;
     }
-    if (!SplitHostPort(text, where, error)) throw UsageError{"--tcp " + error};
+    if (const HostPortError error = SplitHostPort(text, where); error != HostPortError::None)
+        throw UsageError{"--tcp " + HostPortErrorText(error, text)};
     if (!where.hasPort) throw UsageError{"--tcp expects [ADDR:]PORT, got '" + text + "'"};
     return where;
 }

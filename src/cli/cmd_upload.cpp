@@ -106,7 +106,7 @@ int RunUpload(const std::vector<std::string>& argv) {
     MainThreadPrompt prompt;
     Progress progress;
     UploadOptions options;
-    options.line = ApplyLineFlags(line, doc);
+    options.link = ApplyLineFlags(line, doc);
     options.journalDocument = files[0];
     options.prompt = &prompt;
     options.progress = &progress;
@@ -141,7 +141,7 @@ int RunUpload(const std::vector<std::string>& argv) {
         DrawBar(progress.Position(), progress.Total());
         std::fputc('\n', stderr);
     }
-    if (job->ExitCode() != 0) return PortFailure("upload", files[0], LinkTarget(line, doc), job->Error());
+    if (job->Error() != LinkError::None) return PortFailure("upload", files[0], LinkTarget(line, doc), job->Error());
 
     const UploadResult result = job->Result();
     std::printf("%s (%d/%d)\n", progress.Closing().c_str(), result.uploaded, result.total);

@@ -43,7 +43,7 @@ int RunWrite(const std::vector<std::string>& argv) {
     nltConfigDoc doc;
     if (!LoadDocumentFor("write", files[0], doc)) return kExitFailure;
     PollerOptions options;
-    options.line = ApplyLineFlags(line, doc);
+    options.link = ApplyLineFlags(line, doc);
     options.journalDocument = files[0];
 
     opcTagInfo tag;
@@ -87,11 +87,11 @@ int RunWrite(const std::vector<std::string>& argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     doc.Session().StopAndWait();
-    if (job->ExitCode() != 0) return PortFailure("write", files[0], LinkTarget(line, doc), job->Error());
+    if (job->Error() != LinkError::None) return PortFailure("write", files[0], LinkTarget(line, doc), job->Error());
 
     opcTagInfo t;
     doc.FindTagById(id, t);
-    const uint32_t writeStatus = doc.Session().Snapshot().Counter(CounterWriteStatus);
+    const uint32_t writeStatus = doc.Session().Snapshot().Counter(StateLastWrite);
     const std::string name = Cp1251ToUtf8(t.name);
     if (t.writeState == kWriteDone) {
         std::printf("%d (%s): written\n", id, name.c_str());

@@ -71,8 +71,8 @@ const char* StopBitsName(uint8_t stopBits) { return kStopBitsNames[stopBits <= 2
 
 HostAndPort ParseHostFlag(const std::string& text) {
     HostAndPort where;
-    std::string error;
-    if (!SplitHostPort(text, where, error)) throw UsageError{"--host " + error};
+    if (const HostPortError error = SplitHostPort(text, where); error != HostPortError::None)
+        throw UsageError{"--host " + HostPortErrorText(error, text)};
     if (where.hasPort && where.port == 0) throw UsageError{"--host: the port must be 1-65535"};
     // The same for every command: a host without a port is reached at 502,
     // whatever port the document names.

@@ -97,7 +97,7 @@ TEST(DeviceSession, GenerationMovesWithEveryChange) {
     EXPECT_EQ(due, session.Mailbox());
 
     session.Update([](SessionLive& live) {
-        live.counters[CounterLinkState] = 1;
+        live.counters[StateLinkUp] = 1;
         live.counters[CounterGoodReplies] = 3;
         live.mailbox.pollerMode = kPollerPolling;
     });

@@ -295,7 +295,7 @@ TEST(HostilePeer, StopEndsEveryWaitOfThePoller) {
         doc.device = Record(c.medium, port, 20000);
         doc.tags = {test::Param(1, 11)};
         PollerOptions options;
-        options.line = Options(c.medium, device.Path());
+        options.link = Options(c.medium, device.Path());
         auto job = PollerJob::Start(doc, options);
         ASSERT_TRUE(job);
         if (c.dropsConnection) {

@@ -34,13 +34,13 @@ TEST(Model, NewRecordsCarryTheirDefaults) {
     EXPECT_EQ(d.connectionType, 100);
     EXPECT_EQ(doc.Session().JobRunning(), 0);
     // The live state starts clear: no counts, no queued write.
-    EXPECT_EQ(doc.Session().Snapshot().counters, DeviceCounters{});
+    EXPECT_EQ(doc.Session().Snapshot().counters, ExchangeState{});
     EXPECT_EQ(doc.Session().Mailbox(), WriteMailbox());
     // and a document read anew clears it again.
     doc.Session().Update([](SessionLive& live) { live.counters[CounterGoodReplies] = 5; });
     doc.Session().QueueWrite(opcTagInfo(), 9);
     doc.Reset();
-    EXPECT_EQ(doc.Session().Snapshot().counters, DeviceCounters{});
+    EXPECT_EQ(doc.Session().Snapshot().counters, ExchangeState{});
     EXPECT_EQ(doc.Session().Mailbox(), WriteMailbox());
 
     opcDeviceInfo plain;

@@ -42,8 +42,8 @@ TEST(PollerStress, EditsAndRefreshesWhilePolling) {
     FillDocument(rig.doc);
     rig.Serve();
     PollerOptions o;
-    o.line.portPath = rig.path;
-    o.line.earlyEnd = true;
+    o.link.portPath = rig.path;
+    o.link.earlyEnd = true;
     PollerJob::Start(rig.doc, o);
 
     std::mt19937 random(7);
@@ -81,7 +81,7 @@ TEST(PollerStress, QuickStartStopToggles) {
     FillDocument(rig.doc);
     rig.Serve();
     PollerOptions o;
-    o.line.portPath = rig.path;
+    o.link.portPath = rig.path;
     std::mt19937 random(11);
     for (int i = 0; i < 20; ++i) {
         PollerJob::Start(rig.doc, o);

@@ -132,7 +132,7 @@ TEST(Poller, WriteQueuedWhilePollingIsSentInPlaceOfTheNextRequest) {
     EXPECT_EQ(t.rawValue16, 0);
     EXPECT_EQ(t.rawValue, 4321);  // read back after the write
     EXPECT_EQ(rig.PollerMode(), kPollerPolling);
-    EXPECT_EQ(rig.Counter(CounterWriteStatus), 0u);
+    EXPECT_EQ(rig.Counter(StateLastWrite), 0u);
 }
 
 TEST(Poller, UnansweredWriteIsSentSixTimesThenFourAfterAnAbandonedOne) {
@@ -143,7 +143,7 @@ TEST(Poller, UnansweredWriteIsSentSixTimesThenFourAfterAnAbandonedOne) {
     rig.Poll();
     ASSERT_TRUE(WaitUntil([&] { return rig.PollerMode() == kPollerPolling; }));
     EXPECT_EQ(rig.log.WriteCount(), 6u);
-    EXPECT_EQ(rig.Counter(CounterWriteStatus), 2u);
+    EXPECT_EQ(rig.Counter(StateLastWrite), 2u);
     EXPECT_EQ(rig.Tag(1).writeState, kWritePending);  // no reply says nothing about the value
 
     rig.QueueWrite(2, 6);
@@ -152,7 +152,7 @@ TEST(Poller, UnansweredWriteIsSentSixTimesThenFourAfterAnAbandonedOne) {
     size_t second = 0;
     for (const auto& s : rig.log.Steps()) second += (s.write && s.start == 20) ? 1 : 0;
     EXPECT_EQ(second, 4u);
-    EXPECT_EQ(rig.Counter(CounterWriteStatus), 2u);
+    EXPECT_EQ(rig.Counter(StateLastWrite), 2u);
     EXPECT_EQ(rig.Counter(CounterGoodReplies), 0u);
 }
 
@@ -182,7 +182,7 @@ TEST_P(WriteException, CodesOneToFourAbandonTheWriteOthersRepeatIt) {
         EXPECT_EQ(rig.PollerMode(), kPollerSingleWrite);
     }
     rig.doc.Session().StopAndWait();
-    EXPECT_EQ(rig.Counter(CounterWriteStatus), c.writeStatus);
+    EXPECT_EQ(rig.Counter(StateLastWrite), c.writeStatus);
     EXPECT_EQ(rig.Tag(1).writeState, c.writeState);
     EXPECT_GE(rig.Counter(CounterExceptions), 1u);
     EXPECT_EQ(rig.Counter(CounterGoodReplies), 0u);
@@ -213,7 +213,7 @@ TEST(Poller, LinkGoesDownAfterThreeFailuresAndUpAfterOneGoodReply) {
     bool linked = false;
     for (const auto& s : rig.log.Steps()) {
         const uint32_t cf = s.counters[CounterConsecutiveFailures];
-        const uint32_t link = s.counters[CounterLinkState];
+        const uint32_t link = s.counters[StateLinkUp];
         if (link == 1) linked = true;
         if (!linked) continue;
         EXPECT_EQ(link, cf < 3 ? 1u : 0u) << "consecutive failures " << cf;
@@ -242,7 +242,7 @@ TEST(Poller, Device255IsNeverSentToAndCountsAsUnanswered) {
     const uint32_t tx = rig.Counter(CounterFramesSent);
     EXPECT_EQ(rig.Counter(CounterFailures), tx);
     EXPECT_EQ(rig.Counter(CounterGoodReplies), 0u);
-    EXPECT_EQ(rig.Counter(CounterLinkState), 0u);
+    EXPECT_EQ(rig.Counter(StateLinkUp), 0u);
     EXPECT_EQ(rig.sim->Counters().bytesReceived, 0u);
     EXPECT_EQ(rig.Tag(1).status, kStatusError);
     EXPECT_EQ(rig.Tag(1).errorCount, static_cast<int32_t>(tx));
@@ -298,13 +298,13 @@ TEST(Poller, StopWhileAReplyIsAwaitedEndsAfterThatExchange) {
     const size_t before = rig.log.StepCount();
     rig.doc.Session().StopAndWait();
     EXPECT_TRUE(job->Finished());
-    EXPECT_EQ(job->ExitCode(), 0);
+    EXPECT_EQ(job->Error(), LinkError::None);
     EXPECT_LE(rig.log.StepCount(), before + 1);
     EXPECT_EQ(rig.doc.Session().JobRunning(), 0);
     EXPECT_EQ(rig.doc.Session().workerThread(), nullptr);
     EXPECT_EQ(rig.log.Count("INFO: COM polling finished normally"), 1u);
     SerialPort again;
-    EXPECT_TRUE(again.OpenPath(rig.path, 9600, 0, 0)) << "the port was not released";
+    EXPECT_EQ(again.OpenPath(rig.path, 9600, 0, 0), LinkError::None) << "the port was not released";
 }
 
 // A second job on a port that a poller holds fails to open it, and its failure
@@ -346,24 +346,20 @@ TEST_P(HeldPort, PortHeldElsewhereEndsTheJobAsBusy) {
     rig.doc.tags = {Param(1, 10, 16, 1234)};
     rig.Serve();
     SerialPort other;
-    ASSERT_TRUE(other.OpenPath(rig.path, 9600, 0, 0));
+    ASSERT_EQ(other.OpenPath(rig.path, 9600, 0, 0), LinkError::None);
 
     RecordingProgress progress;
-    int exitCode = 0;
     LinkError error = LinkError::None;
     if (upload) {
         auto job = rig.Upload(nullptr, &progress);
         ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
-        exitCode = job->ExitCode();
         error = job->Error();
         EXPECT_EQ(progress.Events(), std::vector<std::string>{"ended -1 "});
     } else {
         auto job = rig.Poll();
         ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
-        exitCode = job->ExitCode();
         error = job->Error();
     }
-    EXPECT_EQ(exitCode, -1);
     EXPECT_EQ(error, LinkError::PortBusy);
     EXPECT_EQ(rig.log.Count("FATAL: Cannot open serial port COM1"), 1u);
     EXPECT_EQ(rig.log.Count(std::string("Can't open ") + rig.path + ": " + LinkErrorText(LinkError::PortBusy)), 1u);
@@ -391,13 +387,13 @@ TEST(Poller, ResumesWhenAVanishedPortComesBack) {
     };
 
     PollerOptions o;
-    o.line.portPath = link.string();
-    o.line.reopenIntervalMs = 100;
+    o.link.portPath = link.string();
+    o.link.reopenIntervalMs = 100;
     auto job = PollerJob::Start(rig.doc, o);
     ASSERT_TRUE(WaitUntil([&] { return rig.Counter(CounterGoodReplies) >= 2; }));
 
     rig.sim.reset();  // the adapter is pulled
-    ASSERT_TRUE(WaitUntil([&] { return rig.Counter(CounterLinkState) == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return rig.Counter(StateLinkUp) == 0; }));
     const uint32_t good = rig.Counter(CounterGoodReplies);
     const uint32_t failures = rig.Counter(CounterFailures);
     EXPECT_FALSE(job->PortUp());
@@ -406,7 +402,7 @@ TEST(Poller, ResumesWhenAVanishedPortComesBack) {
     rig.Serve();  // plugged in again, under a new device node
     repoint(rig.path);
     ASSERT_TRUE(WaitUntil([&] { return rig.Counter(CounterGoodReplies) > good + 1; }));
-    EXPECT_EQ(rig.Counter(CounterLinkState), 1u);
+    EXPECT_EQ(rig.Counter(StateLinkUp), 1u);
     EXPECT_TRUE(job->PortUp());
     rig.doc.Session().StopAndWait();
     EXPECT_EQ(rig.log.Count("was lost"), 1u);

@@ -84,7 +84,7 @@ TEST_P(WriteReply, DecidesTheSingleWrite) {
     EXPECT_EQ(rig.Tag(1).writeState, c.writeState);
     EXPECT_EQ(rig.Counter(CounterExceptions), c.exceptions);
     EXPECT_EQ(rig.Counter(CounterCrcErrors), c.crcErrors);
-    EXPECT_EQ(rig.Counter(CounterWriteStatus), c.writeState == kWriteDone ? 0u : 2u);
+    EXPECT_EQ(rig.Counter(StateLastWrite), c.writeState == kWriteDone ? 0u : 2u);
     EXPECT_EQ(rig.log.Count("error (0x80) returned"), c.exceptions);
 }
 

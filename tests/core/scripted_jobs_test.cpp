@@ -34,11 +34,11 @@ Bytes WriteTwo(uint16_t address, uint16_t high, uint16_t low) {
     return Bytes(f.begin(), f.end());
 }
 
-uint32_t Counter(const nltConfigDoc& doc, DeviceCounter c) { return doc.Session().Snapshot().Counter(c); }
+uint32_t Counter(const nltConfigDoc& doc, ExchangeItem c) { return doc.Session().Snapshot().Counter(c); }
 
 std::shared_ptr<PollerJob> PollOnce(nltConfigDoc& doc, LinkScript& script, uint64_t passes = 1) {
     PollerOptions o;
-    o.line.factory = script.Factory();
+    o.link.factory = script.Factory();
     o.maxPasses = passes;
     return PollerJob::Start(doc, o);
 }
@@ -52,14 +52,14 @@ TEST(ScriptedPoller, StoresTheDataOfOneRequestAndCountsTheReplies) {
     auto job = PollOnce(doc, script);
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
     EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
-    EXPECT_EQ(job->ExitCode(), 0);
+    EXPECT_EQ(job->Error(), LinkError::None);
     const auto tags = doc.GetTags();
     EXPECT_EQ(tags[0].rawValue, 1234);
     EXPECT_EQ(tags[1].rawValue, 0xFFFE);
     EXPECT_EQ(tags[2].rawValue, 1);
     EXPECT_EQ(Counter(doc, CounterFramesSent), 2u);
     EXPECT_EQ(Counter(doc, CounterGoodReplies), 2u);
-    EXPECT_EQ(Counter(doc, CounterLinkState), 1u);
+    EXPECT_EQ(Counter(doc, StateLinkUp), 1u);
     EXPECT_EQ(doc.Session().JobRunning(), 0);
 }
 
@@ -71,7 +71,7 @@ TEST(ScriptedPoller, EachBadReplyMovesItsCounter) {
     struct Case {
         const char* name;
         Bytes reply;
-        DeviceCounter counter;
+        ExchangeItem counter;
         uint8_t status;
         uint32_t linkAfter;
     };
@@ -95,7 +95,7 @@ TEST(ScriptedPoller, EachBadReplyMovesItsCounter) {
         EXPECT_EQ(Counter(doc, c.counter), 3u);
         EXPECT_EQ(Counter(doc, CounterGoodReplies), 1u);
         EXPECT_EQ(Counter(doc, CounterConsecutiveFailures), 3u);
-        EXPECT_EQ(Counter(doc, CounterLinkState), c.linkAfter);
+        EXPECT_EQ(Counter(doc, StateLinkUp), c.linkAfter);
         EXPECT_EQ(doc.GetTags()[0].rawValue, 5);
         EXPECT_EQ(doc.GetTags()[0].status, c.status);
     }
@@ -151,21 +151,17 @@ TEST(ScriptedJobs, OpenFailureEndsTheJobWithItsCause) {
             script.FailOpen(cause);
             std::shared_ptr<WorkerJob> job;
             LinkError error = LinkError::None;
-            int exitCode = 0;
             if (upload) {
                 UploadOptions o;
-                o.line.factory = script.Factory();
+                o.link.factory = script.Factory();
                 auto u = UploadJob::Start(doc, o);
                 ASSERT_TRUE(WaitUntil([&] { return u->Finished(); }));
                 error = u->Error();
-                exitCode = u->ExitCode();
             } else {
                 auto p = PollOnce(doc, script);
                 ASSERT_TRUE(WaitUntil([&] { return p->Finished(); }));
                 error = p->Error();
-                exitCode = p->ExitCode();
             }
-            EXPECT_EQ(exitCode, -1);
             EXPECT_EQ(error, cause);
             EXPECT_EQ(script.Exchanges(), 0u);
             EXPECT_EQ(doc.Session().Job(), SessionJob::None);
@@ -188,7 +184,7 @@ TEST(ScriptedUpload, WritesEveryWritableParameterInOrder) {
     script.Expect(Read(3, 10, 2), WithCrc({1, 3, 4, 0x00, 0x01, 0x23, 0x45}));
     script.Expect(Read(3, 30, 1), WithCrc({1, 3, 2, 0, 7}));
     UploadOptions o;
-    o.line.factory = script.Factory();
+    o.link.factory = script.Factory();
     auto job = UploadJob::Start(doc, o);
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
     EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
@@ -220,7 +216,7 @@ TEST(ScriptedUpload, EachWriteFunctionInItsOwnRequest) {
     script.Expect(Read(3, 10, 2), WithCrc({1, 3, 4, 0x00, 0x01, 0x11, 0x70}));
     script.Expect(Read(3, 40, 1), WithCrc({1, 3, 2, 0, 8}));
     UploadOptions o;
-    o.line.factory = script.Factory();
+    o.link.factory = script.Factory();
     auto job = UploadJob::Start(doc, o);
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
     EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
@@ -287,7 +283,7 @@ TEST(ScriptedPoller, SingleWriteReadBackAsAnotherValueIsRefused) {
 struct Seen {
     uint64_t generation = 0;
     std::vector<opcTagInfo> tags;
-    DeviceCounters counters{};
+    ExchangeState counters{};
     WriteMailbox mailbox;
 
     bool SameState(const Seen& o) const { return tags == o.tags && counters == o.counters && mailbox == o.mailbox; }
@@ -328,11 +324,11 @@ TEST(ScriptedJobs, EveryChangeAJobMakesMovesTheGeneration) {
         std::shared_ptr<WorkerJob> job;
         if (upload) {
             UploadOptions o;
-            o.line.factory = script.Factory();
+            o.link.factory = script.Factory();
             job = UploadJob::Start(doc, o);
         } else {
             PollerOptions o;
-            o.line.factory = script.Factory();
+            o.link.factory = script.Factory();
             o.maxPasses = 3;  // the write takes a step of its own
             job = PollerJob::Start(doc, o);
         }

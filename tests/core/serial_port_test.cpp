@@ -37,7 +37,7 @@ class SerialPortTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pty_.ok());
-        ASSERT_TRUE(port_.OpenPath(pty_.SlavePath(), 9600, 0, 0));
+        ASSERT_EQ(port_.OpenPath(pty_.SlavePath(), 9600, 0, 0), LinkError::None);
     }
 
     // Plays the device: waits for one 8-byte request, then runs `script` on the master.
@@ -120,15 +120,14 @@ TEST_F(SerialPortTest, SecondOpenOfThePortFails) {
     MemoryLogSink sink;
     ScopedLogSink scoped(&sink);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(second.OpenPath(pty_.SlavePath(), 9600, 0, 0));
+    EXPECT_EQ(second.OpenPath(pty_.SlavePath(), 9600, 0, 0), LinkError::PortBusy);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(second.OpenError(), LinkError::PortBusy);
     EXPECT_EQ(sink.Lines(), std::vector<std::string>{"Can't open " + pty_.SlavePath() + ": " +
                                                      LinkErrorText(LinkError::PortBusy)});
     EXPECT_FALSE(second.IsOpen());
     port_.Close();
     port_.Close();  // harmless twice
-    EXPECT_TRUE(second.OpenPath(pty_.SlavePath(), 9600, 0, 0));
+    EXPECT_EQ(second.OpenPath(pty_.SlavePath(), 9600, 0, 0), LinkError::None);
 }
 
 TEST_F(SerialPortTest, MissingPathsFailWithTheirName) {
@@ -136,10 +135,8 @@ TEST_F(SerialPortTest, MissingPathsFailWithTheirName) {
     MemoryLogSink sink;
     ScopedLogSink scoped(&sink);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(other.OpenPath("/dev/nlt-no-such-port", 9600, 0, 0));
-    EXPECT_EQ(other.OpenError(), LinkError::NoSuchDevice);
-    EXPECT_FALSE(other.Open(0, 9600, 0, 0));
-    EXPECT_EQ(other.OpenError(), LinkError::NoSuchDevice);
+    EXPECT_EQ(other.OpenPath("/dev/nlt-no-such-port", 9600, 0, 0), LinkError::NoSuchDevice);
+    EXPECT_EQ(other.Open(0, 9600, 0, 0), LinkError::NoSuchDevice);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     const std::string cause = LinkErrorText(LinkError::NoSuchDevice);
     EXPECT_EQ(sink.Lines(), (std::vector<std::string>{"Can't open /dev/nlt-no-such-port: " + cause,
@@ -186,7 +183,7 @@ TEST(SerialPortLine, SettingsReadBackFromTheLine) {
         SCOPED_TRACE(testing::Message() << "parity " << int(c.parity) << " stop " << int(c.stopBits));
         sink.Clear();
         SerialPort port;
-        ASSERT_TRUE(port.OpenPath(pty.SlavePath(), 19200, c.parity, c.stopBits));
+        ASSERT_EQ(port.OpenPath(pty.SlavePath(), 19200, c.parity, c.stopBits), LinkError::None);
         termios t{};
         ASSERT_EQ(tcgetattr(port.NativeHandle(), &t), 0);
         // The pseudo-terminal driver drops PARENB (and forces CS8) on every
@@ -213,18 +210,18 @@ TEST(SerialPortLine, SettingsReadBackFromTheLine) {
     // drops PARENB, so nothing changes, and the port must still open.
     for (int again = 0; again < 2; ++again) {
         SerialPort port;
-        EXPECT_TRUE(port.OpenPath(pty.SlavePath(), 19200, 2, 0)) << "open " << again;
+        EXPECT_EQ(port.OpenPath(pty.SlavePath(), 19200, 2, 0), LinkError::None) << "open " << again;
     }
 
     // A rate without a termios constant goes through the custom-rate call.
     SerialPort custom;
-    ASSERT_TRUE(custom.OpenPath(pty.SlavePath(), 250000, 0, 0));
+    ASSERT_EQ(custom.OpenPath(pty.SlavePath(), 250000, 0, 0), LinkError::None);
     termios t{};
     ASSERT_EQ(tcgetattr(custom.NativeHandle(), &t), 0);
     constexpr tcflag_t kOtherRate = 0010000;  // BOTHER of the kernel's termios2
     EXPECT_EQ(t.c_cflag & (CBAUD | CBAUDEX), kOtherRate);
     custom.Close();
-    EXPECT_FALSE(custom.OpenPath(pty.SlavePath(), 0, 0, 0));
+    EXPECT_EQ(custom.OpenPath(pty.SlavePath(), 0, 0, 0), LinkError::SetupFailed);
 }
 
 TEST(SerialPortLine, VanishedPeerNeverSpins) {
@@ -234,7 +231,7 @@ TEST(SerialPortLine, VanishedPeerNeverSpins) {
         PtyPair pty;
         ASSERT_TRUE(pty.ok());
         SerialPort port;
-        ASSERT_TRUE(port.OpenPath(pty.SlavePath(), 9600, 0, 0));
+        ASSERT_EQ(port.OpenPath(pty.SlavePath(), 9600, 0, 0), LinkError::None);
         ReplyBuffer reply{};
         RequestFrame request = BuildReadRequest(1, 3, 0, 1);
         std::thread device;
@@ -265,7 +262,7 @@ TEST(SerialPortLine, ZeroTimeoutOnALostPortStillPauses) {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
     SerialPort port;
-    ASSERT_TRUE(port.OpenPath(pty.SlavePath(), 9600, 0, 0));
+    ASSERT_EQ(port.OpenPath(pty.SlavePath(), 9600, 0, 0), LinkError::None);
     pty.CloseMaster();
     ReplyBuffer reply{};
     RequestFrame request = BuildReadRequest(1, 3, 0, 1);
@@ -351,9 +348,9 @@ TEST(PortMap, OpenByNumberUsesTheMap) {
     ASSERT_TRUE(pty.ok());
     SetPortMapEntry(200, pty.SlavePath());
     SerialPort port;
-    EXPECT_TRUE(port.Open(200, 9600, 0, 0));
+    EXPECT_EQ(port.Open(200, 9600, 0, 0), LinkError::None);
     EXPECT_EQ(port.DevicePath(), pty.SlavePath());
-    EXPECT_TRUE(port.Reopen());
+    EXPECT_EQ(port.Reopen(), LinkError::None);
     EXPECT_TRUE(port.IsOpen());
     SetPortMapEntry(200, "");
 }

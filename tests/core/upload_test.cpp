@@ -161,7 +161,7 @@ TEST_P(Upload, Scenario) {
     RecordingProgress progress;
     auto job = rig.Upload(&prompt, &progress);
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
-    EXPECT_EQ(job->ExitCode(), 0);
+    EXPECT_EQ(job->Error(), LinkError::None);
 
     EXPECT_EQ(rig.log.WriteCount(), c.sends);
     EXPECT_EQ(prompt.Asked(), c.questions);
@@ -298,8 +298,8 @@ TEST(UploadValues, GoesOnAfterTheAdapterComesBack) {
     });
 
     UploadOptions o;
-    o.line.portPath = link.string();
-    o.line.reopenIntervalMs = 100;
+    o.link.portPath = link.string();
+    o.link.reopenIntervalMs = 100;
     o.prompt = &prompt;
     o.progress = &progress;
     auto job = UploadJob::Start(rig.doc, o);

@@ -88,7 +88,7 @@ TEST_F(JournalTest, SingleWriteLeavesOneLine) {
     opcTagInfo tag = doc.tags[0];
     ASSERT_EQ(HandOverWrite(doc, tag, 70), WriteHandOverResult::Ok);
     PollerOptions o;
-    o.line.portPath = slave.Path();
+    o.link.portPath = slave.Path();
     o.journalDocument = "doc.nlt";
     auto job = PollerJob::Start(doc, o);
     ASSERT_TRUE(test::WaitUntil([&] { return WriteJournal::Read(path).size() == 1; }));

@@ -169,7 +169,7 @@ TEST_F(ScanDialogTest, RefusedWhileThePollRuns) {
     dlgScanDevice dialog(doc, *settings);
     Choose(dialog, {9600}, 1, 2);
     PollerOptions poll;
-    poll.line.portPath = device.path;
+    poll.link.portPath = device.path;
     ASSERT_NE(PollerJob::Start(doc, poll), nullptr);
     EXPECT_FALSE(dlgScanDevice::DocumentIdle(doc));
     EXPECT_FALSE(dialog.Start());

@@ -44,7 +44,7 @@ TEST_F(LinkIndicatorTest, SilentThenAnsweringThenPortGone) {
 
     auto poll = [&](const std::string& path) {
         PollerOptions options;
-        options.line.portPath = path;
+        options.link.portPath = path;
         ASSERT_NE(PollerJob::Start(doc, options), nullptr);
     };
     auto stateIs = [&](LinkIndicator::State s, int ms = 10000) {

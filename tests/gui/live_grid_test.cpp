@@ -61,8 +61,8 @@ TEST(LiveGridTest, PolledValuesAndAWrittenCellShowInTheGrid) {
     ASSERT_TRUE(simulator.Set(sim::Table::HoldingRegisters, static_cast<uint16_t>(tag.address), 4321));
 
     PollerOptions options;
-    options.line.portPath = pty;
-    options.line.earlyEnd = true;
+    options.link.portPath = pty;
+    options.link.earlyEnd = true;
     PollerJob::Start(doc, options);
 
     // Normally within a second (one poll plus one refresh); the wait is generous for loaded machines.
@@ -118,7 +118,7 @@ TEST(LiveGridTest, EachTickShowsWhatThePollerChangedAndIdleTicksAreSkipped) {
         EXPECT_EQ(changes, before);
     };
     PollerOptions options;
-    options.line.factory = script.Factory();
+    options.link.factory = script.Factory();
     options.maxPasses = 3;  // two reads, then the write and the read after it
     ASSERT_NE(PollerJob::Start(doc, options), nullptr);
     ASSERT_TRUE(script.WaitForArrivals(1, seconds(5)));

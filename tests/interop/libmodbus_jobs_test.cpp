@@ -83,11 +83,11 @@ TEST(LibmodbusJobs, PollReadsTheServersRegisters) {
     s.device.Serve();
     s.doc.tags = {Param(1, 10), Param(2, 11), Param(3, 12, 32)};
     PollerOptions o;
-    o.line = s.Line();
+    o.link = s.Line();
     o.maxPasses = 3;
     auto job = PollerJob::Start(s.doc, o);
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
-    EXPECT_EQ(job->ExitCode(), 0);
+    EXPECT_EQ(job->Error(), LinkError::None);
     const auto tags = s.doc.GetTags();
     EXPECT_EQ(tags[0].rawValue, 0x1234);
     EXPECT_EQ(tags[1].rawValue, 0xBEEF);
@@ -107,7 +107,7 @@ TEST(LibmodbusJobs, SingleWriteReachesTheServer) {
     ASSERT_TRUE(s.doc.FindTagById(2, tag));
     ASSERT_EQ(HandOverWrite(s.doc, tag, 4242), WriteHandOverResult::Ok);
     PollerOptions o;
-    o.line = s.Line();
+    o.link = s.Line();
     auto job = PollerJob::Start(s.doc, o);
     ASSERT_TRUE(WaitUntil([&] { return s.doc.Session().Mailbox().pollerMode == kPollerPolling; }));
     ASSERT_TRUE(WaitUntil([&] {
@@ -131,11 +131,11 @@ TEST(LibmodbusJobs, UploadWritesEveryWritableParameter) {
                   Param(4, 40, 16, 444)};
     s.doc.tags[3].writable = 0;
     UploadOptions o;
-    o.line = s.Line();
+    o.link = s.Line();
     auto job = UploadJob::Start(s.doc, o);
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
     s.device.Stop();
-    EXPECT_EQ(job->ExitCode(), 0);
+    EXPECT_EQ(job->Error(), LinkError::None);
     EXPECT_TRUE(job->Result().allWritten());
     EXPECT_EQ(job->Result().total, 3);
     EXPECT_EQ(s.device.Register(20), 111);
@@ -161,7 +161,7 @@ TEST(LibmodbusJobs, UploadWritesEveryFunctionsLayout) {
     s.doc.tags[3].writeFunction = 5;
     s.doc.tags[4].writeFunction = 15;
     UploadOptions o;
-    o.line = s.Line();
+    o.link = s.Line();
     auto job = UploadJob::Start(s.doc, o);
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
     s.device.Stop();
@@ -187,7 +187,7 @@ TEST(LibmodbusJobs, WideSingleWriteThroughFunction16) {
     opcTagInfo tag = s.doc.tags[0];
     ASSERT_EQ(HandOverWrite(s.doc, tag, 70000), WriteHandOverResult::Ok);
     PollerOptions o;
-    o.line = s.Line();
+    o.link = s.Line();
     auto job = PollerJob::Start(s.doc, o);
     ASSERT_TRUE(WaitUntil([&] {
         opcTagInfo t;
@@ -218,12 +218,12 @@ TEST(LibmodbusJobs, JoinedRequestRefusedWithIllegalAddressIsReadInParts) {
     const int level = DebugLevel();
     SetDebugLevel(LogWarning);
     PollerOptions o;
-    o.line = s.Line();
+    o.link = s.Line();
     o.maxPasses = 4;
     auto job = PollerJob::Start(s.doc, o);
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
     SetDebugLevel(level);
-    EXPECT_EQ(job->ExitCode(), 0);
+    EXPECT_EQ(job->Error(), LinkError::None);
     EXPECT_EQ(s.device.Refused(), 1);
 
     const auto tags = s.doc.GetTags();

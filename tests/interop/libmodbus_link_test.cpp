@@ -133,7 +133,7 @@ protected:
         if (!test::Installed("socat")) GTEST_SKIP() << "socat is not installed";
         pair_ = std::make_unique<SocatPair>();
         ASSERT_TRUE(pair_->ready());
-        ASSERT_TRUE(port_.OpenPath(pair_->Ours(), 19200, 0, 0));
+        ASSERT_EQ(port_.OpenPath(pair_->Ours(), 19200, 0, 0), LinkError::None);
     }
 
     template <class Frame>

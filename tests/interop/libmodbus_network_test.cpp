@@ -46,7 +46,7 @@ void OnTheNetwork(nltConfigDoc& doc, uint16_t port, NetworkFraming framing) {
 
 PollerOptions FastReconnect() {
     PollerOptions o;
-    o.line.reopenIntervalMs = 200;
+    o.link.reopenIntervalMs = 200;
     return o;
 }
 
@@ -67,7 +67,7 @@ TEST(LibmodbusTcp, PollReadsTheServersRegisters) {
     o.maxPasses = 3;
     auto job = PollerJob::Start(doc, o);
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
-    EXPECT_EQ(job->ExitCode(), 0);
+    EXPECT_EQ(job->Error(), LinkError::None);
     const auto tags = doc.GetTags();
     EXPECT_EQ(tags[0].rawValue, 0x1234);
     EXPECT_EQ(tags[1].rawValue, 0xBEEF);
@@ -110,7 +110,7 @@ TEST(LibmodbusTcp, UploadWritesEveryWritableParameter) {
     auto job = UploadJob::Start(doc, UploadOptions{});
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
     server.Close();
-    EXPECT_EQ(job->ExitCode(), 0);
+    EXPECT_EQ(job->Error(), LinkError::None);
     EXPECT_TRUE(job->Result().allWritten());
     EXPECT_EQ(server.Register(20), 111);
     EXPECT_EQ(server.Register(21), 222);
@@ -129,7 +129,6 @@ TEST(LibmodbusTcp, RefusedConnectionEndsTheJob) {
     doc.tags = {Param(1, 10)};
     auto job = PollerJob::Start(doc, PollerOptions{});
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
-    EXPECT_EQ(job->ExitCode(), -1);
     EXPECT_EQ(job->Error(), LinkError::ConnectionRefused);
     EXPECT_TRUE(log.Contains("FATAL: Cannot connect to 127.0.0.1:")) << log.Lines().front();
     EXPECT_EQ(doc.Session().JobRunning(), 0);
@@ -157,7 +156,7 @@ TEST(LibmodbusTcp, PollerReconnectsWhenTheServerRestarts) {
     ASSERT_TRUE(WaitUntil([&] { return value() == 1; }));
 
     server.Close();
-    ASSERT_TRUE(WaitUntil([&] { return doc.Session().Snapshot().Counter(CounterLinkState) == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return doc.Session().Snapshot().Counter(StateLinkUp) == 0; }));
     server.Register(10) = 2;
     server.Listen();
     ASSERT_TRUE(server.ok());

@@ -246,7 +246,7 @@ TEST(DeviceSimulator, AnswersOnlyAMasterAtItsOwnLineSettings) {
         SCOPED_TRACE(std::to_string(c.baud) + " parity " + std::to_string(c.parity) + " stop " +
                      std::to_string(c.stopBits));
         SerialPort master;
-        ASSERT_TRUE(master.OpenPath(r.sim->Path(), c.baud, c.parity, c.stopBits));
+        ASSERT_EQ(master.OpenPath(r.sim->Path(), c.baud, c.parity, c.stopBits), LinkError::None);
         ReplyBuffer reply{};
         const RequestFrame request = BuildReadRequest(1, 3, 10, 1);
         const size_t n = master.ExchangeWithin(request.data(), request.size(), true, 150, reply);
@@ -263,7 +263,7 @@ TEST(DeviceSimulator, AnswersOnlyAMasterAtItsOwnLineSettings) {
 TEST(DeviceSimulator, WithoutTheLineCheckAnySettingsDo) {
     Running r;
     SerialPort master;
-    ASSERT_TRUE(master.OpenPath(r.sim->Path(), 115200, 1, 2));
+    ASSERT_EQ(master.OpenPath(r.sim->Path(), 115200, 1, 2), LinkError::None);
     ReplyBuffer reply{};
     const RequestFrame request = BuildReadRequest(1, 3, 10, 1);
     EXPECT_EQ(master.ExchangeWithin(request.data(), request.size(), true, 150, reply), 7u);

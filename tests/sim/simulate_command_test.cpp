@@ -158,7 +158,7 @@ TEST_F(SimulateCommand, AnswersOnlyAtItsOwnLineSettings) {
          {std::tuple{19200u, 2, 2, true}, std::tuple{9600u, 2, 2, false}, std::tuple{19200u, 0, 2, false},
           std::tuple{19200u, 2, 0, false}}) {
         SerialPort master;
-        ASSERT_TRUE(master.OpenPath(path, baud, static_cast<uint8_t>(parity), static_cast<uint8_t>(stopBits)));
+        ASSERT_EQ(master.OpenPath(path, baud, static_cast<uint8_t>(parity), static_cast<uint8_t>(stopBits)), LinkError::None);
         ReplyBuffer reply{};
         EXPECT_EQ(master.ExchangeWithin(request.data(), request.size(), true, 150, reply), answers ? 7u : 0u)
             << baud << " " << parity << " " << stopBits;
@@ -205,8 +205,7 @@ TEST_F(SimulateCommand, ServesTcpOnTheLoopback) {
     for (const Case& c : cases) {
         const std::string address = Start(c.args);
         HostAndPort where;
-        std::string error;
-        ASSERT_TRUE(SplitHostPort(address, where, error)) << address;
+        ASSERT_EQ(SplitHostPort(address, where), HostPortError::None) << address;
         EXPECT_EQ(where.host, c.host);
         TcpSocket s;
         ASSERT_TRUE(s.Connect(where.host, where.port, 2s)) << s.LastError();

@@ -42,8 +42,7 @@ protected:
         sim_ = std::make_unique<DeviceSimulator>(doc, options);
         address_ = sim_->StartTcp("127.0.0.1", 0, framing);
         HostAndPort where;
-        std::string error;
-        ASSERT_TRUE(SplitHostPort(address_, where, error)) << error;
+        ASSERT_EQ(SplitHostPort(address_, where), HostPortError::None) << address_;
         port_ = where.port;
     }
 
@@ -146,8 +145,7 @@ TEST_F(TcpServer, AClientThatNeverReadsCostsTheOthersNothing) {
     options.address = 5;
     sim_ = std::make_unique<DeviceSimulator>(doc, options);
     HostAndPort where;
-    std::string error;
-    ASSERT_TRUE(SplitHostPort(sim_->StartTcp("127.0.0.1", 0, NetworkFraming::ModbusTcp), where, error));
+    ASSERT_EQ(SplitHostPort(sim_->StartTcp("127.0.0.1", 0, NetworkFraming::ModbusTcp), where), HostPortError::None);
     port_ = where.port;
 
     // A small receive window from the start, so that the answers back up soon.

@@ -125,7 +125,7 @@ void dlgConnect::accept() {
     if (!(network ? StoreNetwork() : StoreSerial())) return;
 
     PollerOptions options;
-    options.line.earlyEnd = !network && m_pSerialPage->EarlyEnd();
+    options.link.earlyEnd = !network && m_pSerialPage->EarlyEnd();
     options.prompt = &UiJobPrompt::Shared();
     options.journalDocument = m_journalDocument.toStdString();
     std::string refusal;

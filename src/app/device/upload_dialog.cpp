@@ -152,7 +152,7 @@ void dlgUploadParameters::OnUpload() {
     if (m_pThread || m_closing) return;
     LoadPortMap(m_settings);
     UploadOptions options;
-    options.line.earlyEnd = m_settings.value(QStringLiteral("Connection/early end of reply"), false).toBool();
+    options.link.earlyEnd = m_settings.value(QStringLiteral("Connection/early end of reply"), false).toBool();
     options.prompt = m_prompt;
     options.progress = m_relay.get();
     options.journalDocument = m_journalDocument.toStdString();

@@ -36,7 +36,7 @@ int StoreReadings(DocumentContent& doc, const DeviceReading& reading, const std:
 
 DeviceReadJob::DeviceReadJob(nltConfigDoc& doc, DeviceReadOptions options)
     : ThreadedJob(doc), options_(std::move(options)) {
-    options_.line.stop = stopSignal_;
+    options_.link.stop = stopSignal_;
 }
 
 DeviceReadJob::~DeviceReadJob() { Join(); }
@@ -46,7 +46,7 @@ std::shared_ptr<DeviceReadJob> DeviceReadJob::Start(nltConfigDoc& doc, DeviceRea
     return StartInSession<DeviceReadJob>(doc, SessionJob::Reading, std::move(options), running);
 }
 
-int DeviceReadJob::Run() {
+LinkError DeviceReadJob::Run() {
     const opcDeviceInfo device = doc_.GetDevice();
     DeviceReading reading;
     unsigned gap = 0;
@@ -57,13 +57,12 @@ int DeviceReadJob::Run() {
             if (!options_.writableOnly || t.writable == 1) reading.tags.push_back(t);
     }
     auto active = [this] { return doc_.Session().KeepGoing() && !stop_.load(); };
-    const std::unique_ptr<Link> link = MakeLink(device, options_.line);
+    const std::unique_ptr<Link> link = MakeLink(device, options_.link);
     if (const LinkError error = link->Open(); error != LinkError::None) {
-        error_ = error;
         link->LogOpenFailed(device);
         link->Close();
         doc_.Session().Ended(this);
-        return -1;
+        return error;
     }
     link->LogOpened(device);
     const FrameLogContext context = MakeFrameLogContext(device);
@@ -77,7 +76,7 @@ int DeviceReadJob::Run() {
         reading_ = std::move(reading);
     }
     doc_.Session().Ended(this);
-    return 0;
+    return LinkError::None;
 }
 
 }  // namespace nlt

@@ -15,7 +15,7 @@
 namespace nlt {
 
 struct DeviceReadOptions {
-    LinkOptions line;
+    LinkOptions link;
     // Only the parameters the upload would write (writable 1): a configuration.
     bool writableOnly = false;
 };
@@ -55,7 +55,7 @@ public:
     }
 
 private:
-    int Run() override;
+    LinkError Run() override;
 
     DeviceReadOptions options_;
     mutable std::mutex resultMutex_;

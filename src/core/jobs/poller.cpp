@@ -39,7 +39,7 @@ constexpr uint8_t kExceptionIllegalDataAddress = 2;
 class PollerRun {
 public:
     explicit PollerRun(PollerJob& job) : job_(job), doc_(job.doc_) {}
-    int Run();
+    LinkError Run();
 
 private:
     bool Active() const { return doc_.Session().KeepGoing() && !job_.stop_.load(); }
@@ -72,7 +72,7 @@ private:
     opcTagInfo* DocumentTag(const opcTagInfo& copy) { return tagIndex_.Find(doc_.tags, copy.id, copy.index); }
     // One exchange's outcome in the counters (the failure run and the link
     // state with them) and in the error pause. Called inside a session update.
-    void CountReply(DeviceCounters& c, ReplyOutcome outcome);
+    void CountReply(ExchangeState& c, ReplyOutcome outcome);
     // Logs once when the device stops answering and once when it answers again.
     void ReportLinkChange(uint8_t device);
     // Waits until the poll period has passed since `passStart`, while the job
@@ -81,7 +81,7 @@ private:
 
     PollerJob& job_;
     nltConfigDoc& doc_;
-    std::unique_ptr<Link> line_;
+    std::unique_ptr<Link> link_;
     FrameLogContext context_;
     std::string deviceName_;  // UTF-8
     uint8_t failureLimit_ = 3;
@@ -99,7 +99,7 @@ private:
     std::chrono::milliseconds period_{0};
 };
 
-int PollerRun::Run() {
+LinkError PollerRun::Run() {
     retries_ = kFirstRetries;
     errorPause_ = false;
 
@@ -108,29 +108,28 @@ int PollerRun::Run() {
     deviceName_ = Cp1251ToUtf8(device.name);
     failureLimit_ = device.failureLimit;
     context_ = MakeFrameLogContext(device);
-    line_ = MakeLink(device, job_.options_.line);
-    modbusTcp_ = UsesNetwork(device, job_.options_.line) && device.networkFraming == NetworkFraming::ModbusTcp;
+    link_ = MakeLink(device, job_.options_.link);
+    modbusTcp_ = UsesNetwork(device, job_.options_.link) && device.networkFraming == NetworkFraming::ModbusTcp;
     {
         std::lock_guard lock(doc_.Mutex());
         period_ = std::chrono::milliseconds(
             PollPeriodSetting(doc_.parameters)
-                .value_or(DefaultPollPeriod(UsesNetwork(device, job_.options_.line) ? kConnectionNetwork
+                .value_or(DefaultPollPeriod(UsesNetwork(device, job_.options_.link) ? kConnectionNetwork
                                                                                  : kConnectionSerial)));
     }
 
-    const LinkError openError = line_->Open();
+    const LinkError openError = link_->Open();
     doc_.Session().Update([&](SessionLive& live) {
         live.openError = openError;
         live.portLost = false;
     });
     if (const LinkError error = openError; error != LinkError::None) {
-        job_.error_ = error;
-        line_->LogOpenFailed(device);
-        line_->Close();
+        link_->LogOpenFailed(device);
+        link_->Close();
         doc_.Session().Ended(&job_);
-        return -1;
+        return error;
     }
-    line_->LogOpened(device);
+    link_->LogOpened(device);
     job_.portUp_ = true;
 
     requests_ = PlanRequests(doc_, &polled_);
@@ -155,14 +154,14 @@ int PollerRun::Run() {
         for (size_t k = 0; k < requests_.size(); ++k) {
             if (!Active()) break;
             if (Step(k)) --k;  // wraps for k == 0 and comes back to 0 with ++k
-            const bool up = line_->Up();
+            const bool up = link_->Up();
             if (up != job_.portUp_.load()) doc_.Session().Update([&](SessionLive& live) { live.portLost = !up; });
             job_.portUp_ = up;
             doc_.Session().Touch();
         }
     }
     Finish();
-    return 0;
+    return LinkError::None;
 }
 
 void PollerRun::WaitForNextPass(std::chrono::steady_clock::time_point passStart) {
@@ -177,7 +176,7 @@ void PollerRun::Finish() {
     // The session hears of the end before the port is released; a run started
     // after this one waits for this thread to end before it opens the port.
     doc_.Session().Ended(&job_);
-    line_->Close();
+    link_->Close();
     job_.portUp_ = false;
     LogMessage(LogInfo, "INFO: " + deviceName_ + " polling finished normally");
 }
@@ -208,7 +207,7 @@ bool PollerRun::Step(size_t k) {
     // the reply window. Over Modbus TCP it is a unit id like any other.
     const bool send = r.device != 255 || modbusTcp_;
 
-    const size_t length = line_->Exchange(frame.data(), frame.size(), send, reply_);
+    const size_t length = link_->Exchange(frame.data(), frame.size(), send, reply_);
     // A stop cuts the exchange short: what came (if anything) is not judged.
     if (!Active()) return false;
     doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
@@ -243,7 +242,7 @@ void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue, 
     for (size_t i = 0; i < plan.count; ++i) {
         const WriteFrame& frame = plan.frames[i];
         LogWriteRequest(context_, pending.deviceAddress, pending.writeFunction, plan.addresses[i], plan.values[i]);
-        const size_t length = line_->Exchange(frame.data(), frame.size(), true, reply_);
+        const size_t length = link_->Exchange(frame.data(), frame.size(), true, reply_);
         // A stop cuts the exchange short: what came is not judged, and the
         // write stays queued.
         if (!Active()) return;
@@ -266,7 +265,7 @@ void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue, 
             outcome = "refused (code " + std::to_string(reply.exceptionCode) + ")";
         else
             outcome = "no answer";
-        WriteJournal::Append(JournalEntry{job_.options_.journalDocument, line_->Name(), pending.deviceAddress,
+        WriteJournal::Append(JournalEntry{job_.options_.journalDocument, link_->Name(), pending.deviceAddress,
                                           pending.id, Cp1251ToUtf8(pending.name),
                                           before ? JournalValueText(pending, *before) : std::string(),
                                           JournalValueText(pending, singleWriteValue), outcome});
@@ -291,7 +290,7 @@ bool PollerRun::ReadBackDiffers(const opcTagInfo& pending, uint32_t written, std
     q.sizeBits = pending.sizeBits;
     const RequestFrame frame = BuildReadRequest(q.device, q.function, q.start, q.count);
     LogReadRequest(context_, q.device, q.function, q.start, q.count);
-    const size_t length = line_->Exchange(frame.data(), frame.size(), true, reply_);
+    const size_t length = link_->Exchange(frame.data(), frame.size(), true, reply_);
     if (!Active()) return false;
     const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, true, q.BitsPerItem(), true);
     doc_.Session().Update([&](SessionLive& live) {
@@ -336,17 +335,17 @@ void PollerRun::WriteRefused(const opcTagInfo& pending, uint32_t singleWriteValu
         const bool superseded = !(mailbox.pendingWrite == pending && mailbox.singleWriteValue == singleWriteValue);
         ownTag = !superseded || mailbox.pendingWrite.id != pending.id;
         if (!superseded) mailbox.pollerMode = kPollerPolling;
-        live.counters[CounterWriteStatus] = WriteStatusAbandoned;
+        live.counters[StateLastWrite] = WriteStatusAbandoned;
     });
     if (!ownTag) return;
     if (opcTagInfo* tag = DocumentTag(pending)) SettleWrite(*tag, kWriteFailed);
 }
 
-void PollerRun::CountReply(DeviceCounters& c, ReplyOutcome outcome) {
+void PollerRun::CountReply(ExchangeState& c, ReplyOutcome outcome) {
     if (outcome == ReplyOutcome::ReplyGood) {
         ++c[CounterGoodReplies];
         c[CounterConsecutiveFailures] = 0;
-        c[CounterLinkState] = 1;
+        c[StateLinkUp] = 1;
         errorPause_ = false;
         if (linkDown_) linkBack_ = true;
         else silentRun_ = 0;
@@ -367,7 +366,7 @@ void PollerRun::CountReply(DeviceCounters& c, ReplyOutcome outcome) {
     ++c[CounterConsecutiveFailures];
     // A reply from another device shows the line itself works.
     if (outcome != ReplyOutcome::ReplyMismatch && c[CounterConsecutiveFailures] >= failureLimit_) {
-        c[CounterLinkState] = 0;
+        c[StateLinkUp] = 0;
         if (!linkDown_ && silentRun_ == 0) silentRun_ = c[CounterConsecutiveFailures];
     }
     // Silence has waited out its time already; anything else pauses.
@@ -415,7 +414,7 @@ bool PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
     std::optional<uint8_t> tagState;
     bool ownTag = true;
     doc_.Session().Update([&](SessionLive& live) {
-        DeviceCounters& c = live.counters;
+        ExchangeState& c = live.counters;
         WriteMailbox& mailbox = live.mailbox;
         // A new hand-over made while this write was on the line replaces it: it
         // stays queued, and its tag's state is left to its own write.
@@ -430,7 +429,7 @@ bool PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
         switch (outcome) {
             case ReplyOutcome::ReplyGood:
                 endWrite();
-                c[CounterWriteStatus] = WriteStatusDone;
+                c[StateLastWrite] = WriteStatusDone;
                 retries_ = kFirstRetries;
                 // Taken, but not held: shown as a refused write.
                 tagState = differs ? kWriteFailed : kWriteDone;
@@ -443,13 +442,13 @@ bool PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
                     // as refused.
                     if (retries_ > 0) {
                         --retries_;
-                        c[CounterWriteStatus] = WriteStatusRepeat;
+                        c[StateLastWrite] = WriteStatusRepeat;
                         busyPause_ = true;
                         return;
                     }
                     endWrite();
                     retries_ = kLaterRetries;
-                    c[CounterWriteStatus] = WriteStatusAbandonedBusy;
+                    c[StateLastWrite] = WriteStatusAbandonedBusy;
                     tagState = kWriteFailed;
                     return;
                 }
@@ -459,14 +458,14 @@ bool PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
                 if (exceptionCode >= 1 && exceptionCode <= 4) {
                     endWrite();
                     retries_ = kLaterRetries;
-                    c[CounterWriteStatus] = exceptionCode == 4 ? WriteStatusAbandonedCode4 : WriteStatusAbandoned;
+                    c[StateLastWrite] = exceptionCode == 4 ? WriteStatusAbandonedCode4 : WriteStatusAbandoned;
                 } else if (retries_ > 0) {
-                    c[CounterWriteStatus] = WriteStatusRepeat;
+                    c[StateLastWrite] = WriteStatusRepeat;
                     --retries_;
                 } else {
                     endWrite();
                     retries_ = kLaterRetries;
-                    c[CounterWriteStatus] = WriteStatusAbandoned;
+                    c[StateLastWrite] = WriteStatusAbandoned;
                 }
                 return;
             }
@@ -481,11 +480,11 @@ bool PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
                 // left as it is.
                 if (retries_ > 0) {
                     --retries_;
-                    c[CounterWriteStatus] = WriteStatusRepeat;
+                    c[StateLastWrite] = WriteStatusRepeat;
                 } else {
                     endWrite();
                     retries_ = kLaterRetries;
-                    c[CounterWriteStatus] = WriteStatusAbandoned;
+                    c[StateLastWrite] = WriteStatusAbandoned;
                 }
                 return;
         }
@@ -599,7 +598,7 @@ void PollerRun::MarkFailed(const modbusRequest& q) {
 }
 
 PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : ThreadedJob(doc), options_(std::move(options)) {
-    options_.line.stop = stopSignal_;
+    options_.link.stop = stopSignal_;
 }
 
 PollerJob::~PollerJob() { Join(); }
@@ -608,7 +607,7 @@ std::shared_ptr<PollerJob> PollerJob::Start(nltConfigDoc& doc, PollerOptions opt
     return StartInSession<PollerJob>(doc, SessionJob::Polling, std::move(options), running);
 }
 
-int PollerJob::Run() {
+LinkError PollerJob::Run() {
     PollerRun run(*this);
     return run.Run();
 }

@@ -21,7 +21,7 @@
 namespace nlt {
 
 struct PollerOptions {
-    LinkOptions line;
+    LinkOptions link;
     // Shows the "Some error occured" box; none: the box is skipped. Must outlive the job.
     JobPrompt* prompt = nullptr;
     // When not 0, the run ends by itself after this many passes (the CLI's --passes);
@@ -52,7 +52,7 @@ public:
 
 private:
     friend class PollerRun;
-    int Run() override;
+    LinkError Run() override;
 
     PollerOptions options_;
     std::atomic<uint64_t> passes_{0};

@@ -16,16 +16,16 @@ constexpr unsigned kErrorPauseMs = 100;
 
 class ReadPass {
 public:
-    ReadPass(Link& line, const FrameLogContext& context, std::vector<TagRead>& results,
+    ReadPass(Link& link, const FrameLogContext& context, std::vector<TagRead>& results,
              const std::function<bool()>& active)
-        : line_(line), context_(context), results_(results), active_(active) {}
+        : link_(link), context_(context), results_(results), active_(active) {}
 
     void Read(const modbusRequest& q, const std::vector<opcTagInfo>& sorted) {
         const RequestFrame frame = BuildReadRequest(q.device, q.function, q.start, q.count);
         for (int attempt = 0; attempt < kReadAttempts && active_(); ++attempt) {
             LogReadRequest(context_, q.device, q.function, q.start, q.count);
             reply_.fill(0);
-            const size_t length = line_.Exchange(frame.data(), frame.size(), true, reply_);
+            const size_t length = link_.Exchange(frame.data(), frame.size(), true, reply_);
             if (!active_()) return;
             const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, true, q.BitsPerItem());
             switch (reply.outcome) {
@@ -60,7 +60,7 @@ private:
         }
     }
 
-    Link& line_;
+    Link& link_;
     const FrameLogContext& context_;
     std::vector<TagRead>& results_;
     const std::function<bool()>& active_;
@@ -69,7 +69,7 @@ private:
 
 }  // namespace
 
-std::vector<TagRead> ReadTagsOnce(Link& line, const FrameLogContext& context, const std::vector<opcTagInfo>& tags,
+std::vector<TagRead> ReadTagsOnce(Link& link, const FrameLogContext& context, const std::vector<opcTagInfo>& tags,
                                   uint16_t maxRequestSize, unsigned readGap, const std::function<bool()>& active) {
     std::vector<TagRead> results(tags.size());
     // Every readable one as a polled tag of the first priority, so that the
@@ -91,7 +91,7 @@ std::vector<TagRead> ReadTagsOnce(Link& line, const FrameLogContext& context, co
     }
     std::vector<opcTagInfo> sorted;  // index: the position in `tags`
     const std::vector<modbusRequest> requests = PlanRequests(readable, maxRequestSize, &sorted, readGap);
-    ReadPass pass(line, context, results, active);
+    ReadPass pass(link, context, results, active);
     for (const modbusRequest& q : requests) {
         if (!active()) break;
         pass.Read(q, sorted);

@@ -31,7 +31,7 @@ struct TagRead {
 // A request that gets no answer or a damaged one is tried up to three times.
 // Stops between exchanges when `active` says so (the rest stay NoAnswer).
 // One result per tag, in the order of `tags`.
-std::vector<TagRead> ReadTagsOnce(Link& line, const FrameLogContext& context, const std::vector<opcTagInfo>& tags,
+std::vector<TagRead> ReadTagsOnce(Link& link, const FrameLogContext& context, const std::vector<opcTagInfo>& tags,
                                   uint16_t maxRequestSize, unsigned readGap, const std::function<bool()>& active);
 
 // The tag as the poller would hold it after reading `value`.

@@ -5,7 +5,7 @@ namespace nlt {
 void ThreadedJob::Launch() {
     std::lock_guard lock(joinMutex_);
     thread_ = std::thread([this] {
-        exitCode_ = Run();
+        error_ = Run();
         finished_ = true;
     });
 }

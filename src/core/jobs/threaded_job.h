@@ -29,9 +29,8 @@ public:
     }
 
     bool Finished() const { return finished_; }
-    // 0 after a normal end, -1 when the port could not be opened; valid once Finished().
-    int ExitCode() const { return exitCode_; }
-    // Why the port could not be opened (None otherwise); valid once Finished().
+    // How the job ended: None after a run (however it went, which the job's own
+    // results tell), else why its link could not be opened. Valid once Finished().
     LinkError Error() const { return error_; }
 
 protected:
@@ -56,14 +55,13 @@ protected:
         return job;
     }
 
-    // The job's work, on its own thread; the result becomes ExitCode().
-    virtual int Run() = 0;
+    // The job's work, on its own thread; the result becomes Error().
+    virtual LinkError Run() = 0;
 
     nltConfigDoc& doc_;
     std::atomic<bool> stop_{false};
     // Handed to the link, so a stop also ends the exchange under way.
     std::shared_ptr<StopSignal> stopSignal_ = std::make_shared<StopSignal>();
-    std::atomic<LinkError> error_{LinkError::None};
 
 private:
     void Launch();
@@ -71,7 +69,7 @@ private:
     std::thread thread_;
     std::mutex joinMutex_;
     std::atomic<bool> finished_{false};
-    std::atomic<int> exitCode_{0};
+    std::atomic<LinkError> error_{LinkError::None};
 };
 
 }  // namespace nlt

@@ -46,14 +46,14 @@ const char* ReadBackOutcomeText(ReadBackOutcome outcome) {
 class UploadRun {
 public:
     explicit UploadRun(UploadJob& job) : job_(job), doc_(job.doc_), progress_(job.options_.progress) {}
-    int Run();
+    LinkError Run();
 
 private:
     bool Active() const { return doc_.Session().KeepGoing() && !job_.stop_.load(); }
     // One line of the write journal for the parameter's upload (what it holds in rawValue).
-    void Journal(const Link& line, const opcTagInfo& t, const std::string& outcome) const {
+    void Journal(const Link& link, const opcTagInfo& t, const std::string& outcome) const {
         const auto held = before_.find(t.id);
-        WriteJournal::Append(JournalEntry{job_.options_.journalDocument, line.Name(), t.deviceAddress, t.id,
+        WriteJournal::Append(JournalEntry{job_.options_.journalDocument, link.Name(), t.deviceAddress, t.id,
                                           Cp1251ToUtf8(t.name),
                                           held == before_.end() ? std::string() : JournalValueText(t, held->second),
                                           JournalValueText(t, static_cast<uint32_t>(t.rawValue)), outcome});
@@ -61,7 +61,7 @@ private:
     void MarkTag(int32_t id, uint8_t writeState);
     // Reads back the parameters written (with the register values written in
     // rawValue) and compares what the device holds.
-    ReadBackSummary ReadBackWritten(Link& line, const FrameLogContext& context, const std::vector<opcTagInfo>& written);
+    ReadBackSummary ReadBackWritten(Link& link, const FrameLogContext& context, const std::vector<opcTagInfo>& written);
 
     UploadJob& job_;
     nltConfigDoc& doc_;
@@ -73,19 +73,18 @@ private:
     std::map<int32_t, uint32_t> before_;
 };
 
-int UploadRun::Run() {
+LinkError UploadRun::Run() {
     device_ = doc_.GetDevice();
-    const std::unique_ptr<Link> link = MakeLink(device_, job_.options_.line);
-    Link& line = *link;
-    if (const LinkError error = line.Open(); error != LinkError::None) {
-        job_.error_ = error;
-        line.LogOpenFailed(device_);
-        line.Close();
+    const std::unique_ptr<Link> owned = MakeLink(device_, job_.options_.link);
+    Link& link = *owned;
+    if (const LinkError error = link.Open(); error != LinkError::None) {
+        link.LogOpenFailed(device_);
+        link.Close();
         doc_.Session().Ended(&job_);
         if (progress_) progress_->Ended(-1, std::string());
-        return -1;
+        return error;
     }
-    line.LogOpened(device_);
+    link.LogOpened(device_);
 
     // The upload list: every writable tag, by device, read function and address.
     std::vector<opcTagInfo> list;
@@ -102,7 +101,7 @@ int UploadRun::Run() {
             gap = ReadGapSetting(doc_.parameters);
         }
         const std::vector<TagRead> reads =
-            ReadTagsOnce(line, context, list, device_.maxRequestSize, gap, [this] { return Active(); });
+            ReadTagsOnce(link, context, list, device_.maxRequestSize, gap, [this] { return Active(); });
         std::vector<opcTagInfo> changed;
         for (size_t i = 0; i < list.size(); ++i) {
             if (reads[i].outcome == TagReadOutcome::Read) before_[list[i].id] = reads[i].value;
@@ -153,7 +152,7 @@ int UploadRun::Run() {
         const WriteFrame& frame = plan.frames[part];
         LogWriteRequest(context, t.deviceAddress, t.writeFunction, plan.addresses[part], plan.values[part]);
 
-        const size_t length = line.Exchange(frame.data(), frame.size(), true, reply_);
+        const size_t length = link.Exchange(frame.data(), frame.size(), true, reply_);
         // A stop cuts the exchange short: what came (if anything) is not judged.
         if (!Active()) break;
         const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length, false, 16);
@@ -194,14 +193,14 @@ int UploadRun::Run() {
                     // Done, but not counted as written.
                     failureRun = 0;
                     pause = true;
-                    Journal(line, t, "no answer");
+                    Journal(link, t, "no answer");
                     break;
                 case ReplyOutcome::ReplyException:
                     // The device's own refusal (CheckReply takes nothing else for
                     // one): the parameter is done, not written.
                     MarkTag(t.id, kWriteFailed);
                     pause = true;
-                    Journal(line, t, "refused (code " + std::to_string(reply.exceptionCode) + ")");
+                    Journal(link, t, "refused (code " + std::to_string(reply.exceptionCode) + ")");
                     break;
                 case ReplyOutcome::ReplyTooLong:  // not interpreted: a damaged reply
                 case ReplyOutcome::ReplyCrcError:
@@ -223,7 +222,7 @@ int UploadRun::Run() {
                            noReply ? kUploadNoReplyQuestion : kUploadWriteErrorQuestion, true, keepWaiting, t.id);
             if (!yes) {
                 goOn = false;
-                Journal(line, t, "no answer");
+                Journal(link, t, "no answer");
             }
         }
         if (outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
@@ -237,7 +236,7 @@ int UploadRun::Run() {
 
     ReadBackSummary summary;
     if (job_.options_.verify && !written.empty() && Active()) {
-        summary = ReadBackWritten(line, context, written);
+        summary = ReadBackWritten(link, context, written);
         if (progress_) progress_->Verified(summary.verified, summary.checked);
         std::lock_guard lock(job_.resultMutex_);
         job_.verification_ = summary;
@@ -252,24 +251,24 @@ int UploadRun::Run() {
                           ? "differs (device holds " + JournalValueText(t, r.deviceValue) + ")"
                           : "accepted";
         }
-        Journal(line, t, outcome);
+        Journal(link, t, outcome);
     }
 
     const char* closing = uploaded == total ? kUploadDoneText : kUploadStoppedText;
-    line.Close();
+    link.Close();
     // The session hears of the end before the dialog does (and shows the
     // closing text): a job it starts after that must not be stopped by this one.
     doc_.Session().Ended(&job_);
     if (progress_) progress_->Ended(0, closing);
-    return 0;
+    return LinkError::None;
 }
 
-ReadBackSummary UploadRun::ReadBackWritten(Link& line, const FrameLogContext& context,
+ReadBackSummary UploadRun::ReadBackWritten(Link& link, const FrameLogContext& context,
                                            const std::vector<opcTagInfo>& written) {
     ReadBackSummary summary;
     summary.checked = static_cast<int>(written.size());
     const std::vector<TagRead> reads =
-        ReadTagsOnce(line, context, written, device_.maxRequestSize, 0, [this] { return Active(); });
+        ReadTagsOnce(link, context, written, device_.maxRequestSize, 0, [this] { return Active(); });
     std::vector<ReadBack> results(written.size());
     for (size_t i = 0; i < written.size(); ++i) {
         const opcTagInfo& t = written[i];
@@ -334,7 +333,7 @@ void UploadRun::MarkTag(int32_t id, uint8_t writeState) {
 }
 
 UploadJob::UploadJob(nltConfigDoc& doc, UploadOptions options) : ThreadedJob(doc), options_(std::move(options)) {
-    options_.line.stop = stopSignal_;
+    options_.link.stop = stopSignal_;
 }
 
 UploadJob::~UploadJob() { Join(); }
@@ -343,7 +342,7 @@ std::shared_ptr<UploadJob> UploadJob::Start(nltConfigDoc& doc, UploadOptions opt
     return StartInSession<UploadJob>(doc, SessionJob::Upload, std::move(options), running);
 }
 
-int UploadJob::Run() {
+LinkError UploadJob::Run() {
     UploadRun run(*this);
     return run.Run();
 }

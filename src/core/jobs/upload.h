@@ -19,7 +19,7 @@
 namespace nlt {
 
 struct UploadOptions {
-    LinkOptions line;
+    LinkOptions link;
     // After the last write, read back every parameter written and compare.
     bool verify = true;
     // Read every writable parameter first and write only those the device does
@@ -91,7 +91,7 @@ public:
 
 private:
     friend class UploadRun;
-    int Run() override;
+    LinkError Run() override;
 
     UploadOptions options_;
     std::atomic<int> total_{0};

@@ -4,7 +4,7 @@
 //
 //   LinkScript script;
 //   script.Expect(WithCrc({1, 3, 0, 0, 0, 1}), WithCrc({1, 3, 2, 0, 42}));
-//   options.line.factory = script.Factory();
+//   options.link.factory = script.Factory();
 //   ... run the job ...
 //   EXPECT_TRUE(script.Finished());
 //

@@ -24,9 +24,9 @@ SerialLink::SerialLink(const opcDeviceInfo& device, const LinkOptions& options)
 }
 
 LinkError SerialLink::Open() {
-    const bool ok = path_.empty() ? port_.Open(comPort_, baudRate_, parity_, stopBits_)
-                                  : port_.OpenPath(path_, baudRate_, parity_, stopBits_);
-    if (!ok) return port_.OpenError();
+    openError_ = path_.empty() ? port_.Open(comPort_, baudRate_, parity_, stopBits_)
+                               : port_.OpenPath(path_, baudRate_, parity_, stopBits_);
+    if (openError_ != LinkError::None) return openError_;
     const unsigned floorMs = ReplyTimeoutFloorMs(LinkMedium::Serial, baudRate_);
     if (timeoutMs_ < floorMs) {
         LogMessage(LogWarning, Format("WARNING: %s reply time-out %u ms is shorter than the line allows at %u baud, "
@@ -40,7 +40,7 @@ LinkError SerialLink::Open() {
 
 LinkError SerialLink::Error() const {
     if (port_.IsOpen() && port_.Lost()) return LinkError::Lost;
-    return port_.OpenError();
+    return openError_;
 }
 
 void SerialLink::TryReopen() {
@@ -52,7 +52,8 @@ void SerialLink::TryReopen() {
     const std::string& path = port_.DevicePath();
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
-    if (port_.Reopen()) LogMessage(LogInfo, "INFO: " + port_.LogContext().deviceName + " serial port " + path + " reopened");
+    openError_ = port_.Reopen();
+    if (openError_ == LinkError::None) LogMessage(LogInfo, "INFO: " + port_.LogContext().deviceName + " serial port " + path + " reopened");
 }
 
 size_t SerialLink::Exchange(const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) {

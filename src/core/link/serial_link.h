@@ -31,6 +31,7 @@ private:
     void TryReopen();
 
     SerialPort port_;
+    LinkError openError_ = LinkError::None;  // of the last open or reopen
     std::string path_;
     unsigned comPort_;
     uint32_t baudRate_;

@@ -94,29 +94,28 @@ unsigned SerialPort::ReplyTimeoutFloorMs(uint32_t baudRate) {
     return nlt::ReplyTimeoutFloorMs(LinkMedium::Serial, baudRate);
 }
 
-bool SerialPort::Open(unsigned portNumber, uint32_t baudRate, uint8_t parity, uint8_t stopBits) {
+LinkError SerialPort::Open(unsigned portNumber, uint32_t baudRate, uint8_t parity, uint8_t stopBits) {
     Close();
     std::string path = DevicePathForPort(portNumber);
     if (path.empty()) {
         path_ = "COM" + std::to_string(portNumber);
         portNumber_ = portNumber;
-        openError_ = LinkError::NoSuchDevice;
-        ReportCannotOpen(path_, openError_);
-        return false;
+        ReportCannotOpen(path_, LinkError::NoSuchDevice);
+        return LinkError::NoSuchDevice;
     }
-    bool ok = OpenResolved(path, baudRate, parity, stopBits);
+    const LinkError error = OpenResolved(path, baudRate, parity, stopBits);
     portNumber_ = portNumber;
-    return ok;
+    return error;
 }
 
-bool SerialPort::OpenPath(const std::string& path, uint32_t baudRate, uint8_t parity, uint8_t stopBits) {
+LinkError SerialPort::OpenPath(const std::string& path, uint32_t baudRate, uint8_t parity, uint8_t stopBits) {
     Close();
-    bool ok = OpenResolved(path, baudRate, parity, stopBits);
+    const LinkError error = OpenResolved(path, baudRate, parity, stopBits);
     portNumber_ = 0;
-    return ok;
+    return error;
 }
 
-bool SerialPort::OpenResolved(const std::string& path, uint32_t baudRate, uint8_t parity, uint8_t stopBits) {
+LinkError SerialPort::OpenResolved(const std::string& path, uint32_t baudRate, uint8_t parity, uint8_t stopBits) {
     path_ = path;
     baudRate_ = baudRate;
     parity_ = parity;
@@ -124,31 +123,29 @@ bool SerialPort::OpenResolved(const std::string& path, uint32_t baudRate, uint8_
     lost_ = false;
     received_ = false;
     drainDue_ = false;
-    openError_ = LinkError::None;
 
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        openError_ = LinkErrorFromErrno(errno);
-        ReportCannotOpen(path, openError_);
-        return false;
+        const LinkError error = LinkErrorFromErrno(errno);
+        ReportCannotOpen(path, error);
+        return error;
     }
     // Exclusive use: TIOCEXCL keeps other processes out (not the super-user),
     // the lock keeps out every other open of the same device that asks for it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        openError_ = LinkErrorFromErrno(errno);
+        const LinkError error = LinkErrorFromErrno(errno);
         ::close(fd);
-        ReportCannotOpen(path, openError_);
-        return false;
+        ReportCannotOpen(path, error);
+        return error;
     }
     ::ioctl(fd, TIOCEXCL);
     fd_ = fd;
     if (!Configure(baudRate, parity, stopBits)) {
-        openError_ = LinkError::SetupFailed;
         Close();
-        return false;
+        return LinkError::SetupFailed;
     }
     ::tcflush(fd_, TCIFLUSH);
-    return true;
+    return LinkError::None;
 }
 
 bool SerialPort::Configure(uint32_t baudRate, uint8_t parity, uint8_t stopBits) {
@@ -198,8 +195,8 @@ void SerialPort::Close() {
     fd_ = -1;
 }
 
-bool SerialPort::Reopen() {
-    if (path_.empty()) return false;
+LinkError SerialPort::Reopen() {
+    if (path_.empty()) return LinkError::NoSuchDevice;
     if (portNumber_ != 0) return Open(portNumber_, baudRate_, parity_, stopBits_);
     return OpenPath(std::string(path_), baudRate_, parity_, stopBits_);
 }

@@ -41,20 +41,18 @@ public:
 
     // Opens COM<portNumber> through the port map (port_map.h).
     // parity: 0 none, 1 odd, 2 even, other none. stopBits: 0 one, 1 (one and a
-    // half) two, 2 two, other one. On failure leaves the port closed, keeps the
-    // cause for OpenError() and, when the path could not be opened, logs
-    // "Can't open <path>: <cause>" (level 0).
-    bool Open(unsigned portNumber, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
+    // half) two, 2 two, other one. Returns None, or why it failed: then the
+    // port is left closed and, when the path could not be opened, "Can't open
+    // <path>: <cause>" is logged (level 0).
+    LinkError Open(unsigned portNumber, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
     // Opens a device path directly (the CLI's --port PATH).
-    bool OpenPath(const std::string& path, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
+    LinkError OpenPath(const std::string& path, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
     // Releases the port; does nothing when none is open.
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
 
     // The device path of the last Open (also after a failed one).
     const std::string& DevicePath() const { return path_; }
-    // Why the last Open failed; None after a successful one.
-    LinkError OpenError() const { return openError_; }
 
     // One whole exchange: sends `length` bytes of `frame` when `send` is true
     // (else sends nothing but still waits the reply window), then collects the
@@ -67,7 +65,7 @@ public:
     bool Lost() const { return lost_ || fd_ < 0; }
 
     // Closes and opens the port again with the settings of the last Open.
-    bool Reopen();
+    LinkError Reopen();
 
     // Waits end when `stop` is raised (none: they run their course). Must outlive the port.
     void SetStop(const StopSignal* stop) { stop_ = stop; }
@@ -91,7 +89,7 @@ public:
     static unsigned ReplyTimeoutFloorMs(uint32_t baudRate);
 
 private:
-    bool OpenResolved(const std::string& path, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
+    LinkError OpenResolved(const std::string& path, uint32_t baudRate, uint8_t parity, uint8_t stopBits);
     bool Configure(uint32_t baudRate, uint8_t parity, uint8_t stopBits);
     void MarkLost();
     // Drops input until the line has been silent for the drain window; false
@@ -105,7 +103,6 @@ private:
     uint8_t parity_ = 0;
     uint8_t stopBits_ = 0;
     bool lost_ = false;
-    LinkError openError_ = LinkError::None;
     bool earlyEnd_ = false;
     bool received_ = false;  // lastReceive_ is set: the next send keeps the inter-frame gap
     bool drainDue_ = false;  // the last exchange left the line in doubt

@@ -38,51 +38,46 @@ std::string Unbracketed(const std::string& host) {
 
 }  // namespace
 
-bool SplitHostPort(const std::string& text, HostAndPort& out, std::string& error) {
+HostPortError SplitHostPort(const std::string& text, HostAndPort& out) {
     out = HostAndPort{};
     std::string host = text;
     std::string port;
     if (!text.empty() && text.front() == '[') {
         const auto close = text.find(']');
-        if (close == std::string::npos) {
-            error = "'" + text + "': no closing ]";
-            return false;
-        }
+        if (close == std::string::npos) return HostPortError::NoClosingBracket;
         host = text.substr(1, close - 1);
         const std::string rest = text.substr(close + 1);
         if (!rest.empty()) {
-            if (rest.front() != ':') {
-                error = "'" + text + "': expected :PORT after ]";
-                return false;
-            }
+            if (rest.front() != ':') return HostPortError::NoColonAfterBracket;
             port = rest.substr(1);
-            if (port.empty()) {
-                error = "'" + text + "': no port after :";
-                return false;
-            }
+            if (port.empty()) return HostPortError::NoPort;
         }
     } else if (const auto colon = text.find(':'); colon != std::string::npos) {
         if (text.find(':', colon + 1) == std::string::npos) {
             host = text.substr(0, colon);
             port = text.substr(colon + 1);
-            if (port.empty()) {
-                error = "'" + text + "': no port after :";
-                return false;
-            }
+            if (port.empty()) return HostPortError::NoPort;
         }
         // More than one colon: an IPv6 address without a port.
     }
-    if (host.empty()) {
-        error = "'" + text + "': no host";
-        return false;
-    }
-    if (!port.empty() && !ParsePort(port, out.port)) {
-        error = "'" + text + "': the port must be a number up to 65535";
-        return false;
-    }
+    if (host.empty()) return HostPortError::NoHost;
+    if (!port.empty() && !ParsePort(port, out.port)) return HostPortError::BadPort;
     out.hasPort = !port.empty();
     out.host = host;
-    return true;
+    return HostPortError::None;
+}
+
+std::string HostPortErrorText(HostPortError error, const std::string& text) {
+    const std::string quoted = "'" + text + "': ";
+    switch (error) {
+        case HostPortError::None: break;
+        case HostPortError::NoClosingBracket: return quoted + "no closing ]";
+        case HostPortError::NoColonAfterBracket: return quoted + "expected :PORT after ]";
+        case HostPortError::NoPort: return quoted + "no port after :";
+        case HostPortError::NoHost: return quoted + "no host";
+        case HostPortError::BadPort: return quoted + "the port must be a number up to 65535";
+    }
+    return std::string();
 }
 
 std::string JoinHostPort(const std::string& host, uint16_t port) {

@@ -28,21 +28,23 @@
 
 namespace nlt {
 
-// The poller's exchange counters, in this order.
-enum DeviceCounter : int {
+// What the poller keeps of the exchange, in this order: six counters and two
+// states (the link's and the last write step's), kept in one array because the
+// views and the JSON output take them at one moment.
+enum ExchangeItem : int {
     CounterFramesSent = 0,           // requests handled (sent, or due to device 255)
     CounterGoodReplies = 1,          // replies accepted
     CounterCrcErrors = 2,            // replies with a wrong CRC (or too long to read)
     CounterFailures = 3,             // requests without a reply, replies not matching their request
     CounterConsecutiveFailures = 4,  // failures since the last accepted reply
-    CounterLinkState = 5,            // the link state: 1 up, 0 down after failureLimit failures in a row
+    StateLinkUp = 5,            // the link state: 1 up, 0 down after failureLimit failures in a row
     CounterExceptions = 6,           // exception replies
-    CounterWriteStatus = 7,          // the last write step, a WriteStatus
-    kUsedCounters = 8,
+    StateLastWrite = 7,          // the last write step, a WriteStatus
+    kExchangeItems = 8,
 };
-using DeviceCounters = std::array<uint32_t, kUsedCounters>;
+using ExchangeState = std::array<uint32_t, kExchangeItems>;
 
-// How the last write step ended (CounterWriteStatus).
+// How the last write step ended (StateLastWrite).
 enum WriteStatus : uint32_t {
     WriteStatusDone = 0,
     WriteStatusRepeat = 1,              // to be sent again
@@ -68,7 +70,7 @@ struct WriteMailbox {
 
 // What a running job keeps up to date for the views.
 struct SessionLive {
-    DeviceCounters counters{};
+    ExchangeState counters{};
     WriteMailbox mailbox;
     LinkError openError = LinkError::None;  // why the last poller could not open its line
     bool portLost = false;                  // the poller's line went away while it ran
@@ -102,13 +104,13 @@ struct SessionSnapshot {
     uint64_t generation = 0;
     bool pollingActive = false;
     SessionJob job = SessionJob::None;  // the job that has not ended yet, if any
-    DeviceCounters counters{};
+    ExchangeState counters{};
     uint8_t pollerMode = kPollerPolling;
     LinkError openError = LinkError::None;
     bool portLost = false;
 
-    uint32_t Counter(DeviceCounter c) const { return counters[static_cast<size_t>(c)]; }
-    bool LinkUp() const { return Counter(CounterLinkState) == 1; }
+    uint32_t Counter(ExchangeItem c) const { return counters[static_cast<size_t>(c)]; }
+    bool LinkUp() const { return Counter(StateLinkUp) == 1; }
     bool WriteQueued() const { return pollerMode == kPollerSingleWrite; }
 };
 

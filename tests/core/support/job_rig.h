@@ -38,7 +38,7 @@ struct StepRecord {
     bool write = false;
     unsigned start = 0;  // register of the read, or address of the write
     unsigned value = 0;  // value of the write
-    DeviceCounters counters{};
+    ExchangeState counters{};
 };
 
 class StepLog final : public LogSink {
@@ -186,15 +186,15 @@ struct Rig {
 
     std::shared_ptr<PollerJob> Poll(JobPrompt* prompt = nullptr, unsigned reopenMs = 1000) {
         PollerOptions o;
-        o.line.portPath = path;
-        o.line.reopenIntervalMs = reopenMs;
+        o.link.portPath = path;
+        o.link.reopenIntervalMs = reopenMs;
         o.prompt = prompt;
         return PollerJob::Start(doc, o);
     }
 
     std::shared_ptr<UploadJob> Upload(JobPrompt* prompt, UploadProgress* progress) {
         UploadOptions o;
-        o.line.portPath = path;
+        o.link.portPath = path;
         o.prompt = prompt;
         o.progress = progress;
         return UploadJob::Start(doc, o);
