@@ -214,7 +214,7 @@ DeviceReadRun* DeviceReadRun::Start(CMainFrame& frame, nltDocument& document, Ki
 
 DeviceReadRun* DeviceReadRun::Of(const nltDocument& document) {
     for (DeviceReadRun* run : document.findChildren<DeviceReadRun*>(Qt::FindDirectChildrenOnly))
-        if (run->job_ && !run->job_->Finished()) return run;
+        if (run->job_ && !run->delivered_) return run;
     return nullptr;
 }
 
@@ -233,7 +233,8 @@ void DeviceReadRun::Tick() {
     timer_.stop();
     job_->Join();
     if (frame_ && frame_->statusBar()->currentMessage() == statusText_) frame_->statusBar()->clearMessage();
-    // Finished() is true from here on, so Of() no longer finds this run.
+    // From here on Of() no longer finds this run: the result is the views' now.
+    delivered_ = true;
     if (finished_) finished_(*this);
     if (frame_) frame_->UpdateCommands();
     deleteLater();

@@ -51,7 +51,7 @@ public:
     // on the document (or with `error` set when the thread could not start).
     static DeviceReadRun* Start(CMainFrame& frame, nltDocument& document, Kind kind, DeviceReadOptions options,
                                 QString statusText, Finished finished, SessionJob* running, QString* error);
-    // The reading that runs on the document, if any.
+    // The reading of the document whose result has not yet been handed on, if any.
     static DeviceReadRun* Of(const nltDocument& document);
 
     ~DeviceReadRun() override;
@@ -76,6 +76,7 @@ private:
     std::shared_ptr<DeviceReadJob> job_;
     QTimer timer_;
     bool stopped_ = false;
+    bool delivered_ = false;  // the job has ended and `finished` has been called
 };
 
 // "Сравнить с устройством" on a document: stops its comparison when one runs;
