@@ -241,6 +241,24 @@ TEST_F(CompareTest, ReadingsAreRefusedWhileAnotherJobRuns) {
     }
 }
 
+// A line that does not open: the user is told why, and the next reading asks
+// for the line again.
+TEST_F(CompareTest, ALineThatDoesNotOpenIsReportedAndAskedForAgain) {
+    {
+        std::lock_guard lock(Doc().Mutex());
+        Doc().device.comPort = 250;  // mapped to no device
+    }
+    Document().SetLineConfirmed(true);
+    ASSERT_TRUE(frame().RunCommand(cmd::CompareDevice));
+    ASSERT_TRUE(WaitUntil([&] { return DeviceReadRun::Of(Document()) == nullptr; }));
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].startsWith(
+        "Сравнение с устройством не выполнено: не удалось открыть линию устройства"))
+        << messages.messages[0].toStdString();
+    EXPECT_FALSE(Document().LineConfirmed());
+    EXPECT_EQ(ComparisonWindow(frame(), Document()), nullptr);
+}
+
 // Every parameter is read into the document; the one the device does not
 // answer keeps its value and is named in the output pane.
 TEST_F(CompareTest, ReadFromDeviceStoresEveryAnsweredParameter) {

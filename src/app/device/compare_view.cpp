@@ -40,7 +40,7 @@ QString FromModel(const std::string& text) { return QString::fromStdString(Cp125
 
 nltCompareModel::nltCompareModel(const nltConfigDoc& doc, QObject* parent) : QAbstractTableModel(parent), doc_(doc) {}
 
-bool nltCompareModel::Compare(Row& row, const opcTagInfo& tag) const {
+void nltCompareModel::Compare(Row& row, const opcTagInfo& tag) {
     row.documentText = nltGridModel::TagValueText(tag);
     row.documentRaw = static_cast<uint32_t>(tag.rawValue);
     switch (row.read.outcome) {
@@ -57,7 +57,6 @@ bool nltCompareModel::Compare(Row& row, const opcTagInfo& tag) const {
             row.differs = false;
             break;
     }
-    return true;
 }
 
 void nltCompareModel::SetReading(const DeviceReading& reading) {
@@ -153,11 +152,6 @@ std::vector<int32_t> nltCompareModel::DifferingIds() const {
     return ids;
 }
 
-int nltCompareModel::Compared() const {
-    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(),
-                                          [](const Row& r) { return r.read.outcome == TagReadOutcome::Read; }));
-}
-
 int nltCompareModel::UnansweredCount() const {
     return static_cast<int>(std::count_if(rows_.begin(), rows_.end(),
                                           [](const Row& r) { return r.read.outcome == TagReadOutcome::NoAnswer; }));
@@ -217,7 +211,7 @@ nltCompareView::nltCompareView(nltDocument& document, QWidget* parent) : QWidget
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setColumnWidth(nltCompareModel::ColGroup, 150);
     table_->setColumnWidth(nltCompareModel::ColName, 300);
-    table_->setColumnWidth(nltCompareModel::ColDocument, 150);
+    table_->setColumnWidth(nltCompareModel::ColDocument, 170);
     write_ = new QPushButton(QStringLiteral("Записать в устройство"), this);
     write_->setToolTip(QStringLiteral("Записать значения документа выбранных строк (или всех различий) в устройство"));
     take_ = new QPushButton(QStringLiteral("Взять из устройства"), this);
@@ -282,7 +276,7 @@ void nltCompareView::UpdateControls() {
     if (readAt_.isValid())
         summary_->setText(QStringLiteral("Прочитано в %1. Параметров: %2, различий: %3, нет ответа: %4")
                               .arg(readAt_.toString(QStringLiteral("HH:mm:ss")))
-                              .arg(model_->Compared() + model_->UnansweredCount())
+                              .arg(model_->Total())
                               .arg(model_->DifferenceCount())
                               .arg(model_->UnansweredCount()));
     // A new reading of the device replaces the rows shortly.

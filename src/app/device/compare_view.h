@@ -52,7 +52,7 @@ public:
     bool Unanswered(int row) const;
     // Of all rows.
     std::vector<int32_t> DifferingIds() const;
-    int Compared() const;
+    int Total() const { return static_cast<int>(rows_.size()); }
     int DifferenceCount() const { return static_cast<int>(DifferingIds().size()); }
     int UnansweredCount() const;
 
@@ -70,9 +70,9 @@ private:
         uint32_t documentRaw = 0;
         bool differs = false;
     };
-    // Fills the row's document side (and the device side, converted with the
-    // document's tag) from the document's tag; false when the tag is gone.
-    bool Compare(Row& row, const opcTagInfo& tag) const;
+    // Fills the row's document side, and the device side converted with the
+    // document's tag, from the document's tag.
+    static void Compare(Row& row, const opcTagInfo& tag);
     void Filter();
     const Row* Shown(int row) const;
 

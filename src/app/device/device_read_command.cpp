@@ -73,6 +73,8 @@ DeviceReadRun* StartReading(CMainFrame& frame, nltDocument& document, DeviceRead
 // Tells the user why a reading gave nothing; true when it has something to show.
 bool ReadingUsable(CMainFrame& frame, DeviceReadRun& run, const QString& action) {
     if (run.Job()->ExitCode() != 0) {
+        // The next reading shows the connection sheet again, to set the line right.
+        run.Document().SetLineConfirmed(false);
         const QString cause = LinkErrorCause(run.Job()->Error());
         Prompts::Current().Message(&frame, ApplicationTitle(),
                                    QStringLiteral("%1 не выполнено: не удалось открыть линию устройства%2.")
