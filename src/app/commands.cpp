@@ -31,7 +31,8 @@ std::vector<MenuEntry> MenuLayout(int resource) {
                                    Sep(), Item(cmd::RecentFileFirst), Sep(), Item(cmd::AppExit)}),
                     Popup("&Правка", {Item(cmd::EditUndo), Sep(), Item(cmd::EditCut), Item(cmd::EditCopy),
                                      Item(cmd::EditPaste)}),
-                    Popup("&Операции", {Item(cmd::ScanDevice), Sep(),
+                    Popup("&Операции", {Item(cmd::ScanDevice), Sep(), Item(cmd::CompareDevice), Item(cmd::ReadDevice),
+                                       Sep(),
                                        Popup("&Отладка", {Item(cmd::RequestSize), Item(cmd::RegisterValues)})}),
                     ViewMenu(),
                     Popup("О&кна", {Item(cmd::WindowNew), Item(cmd::WindowCascade), Item(cmd::WindowTile),
@@ -59,7 +60,7 @@ std::vector<int> ToolbarLayout(int resource) {
     switch (resource) {
         case 128:
             return {cmd::FileNew,   cmd::FileOpen, cmd::FileSave,    0, cmd::EditCut, cmd::EditCopy, cmd::EditPaste, 0,
-                    cmd::FilePrint, cmd::AppAbout, cmd::ContextHelp, 0, cmd::StartPolling, cmd::Upload};
+                    cmd::FilePrint, cmd::AppAbout, cmd::ContextHelp, 0, cmd::StartPolling, cmd::Upload, cmd::CompareDevice};
         case 165: return {cmd::DeviceCommand};
         default: return {};
     }

@@ -62,6 +62,8 @@ enum : int {
     RequestSize = 32874,
     ScanDevice = 32880,
     WriteJournal = 32881,
+    CompareDevice = 32882,
+    ReadDevice = 32883,
 };
 }  // namespace cmd
 

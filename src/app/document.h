@@ -36,6 +36,11 @@ public:
     // Writes the document file atomically; the path and flag are left to the caller.
     bool WriteTo(const QString& path, QString* error) const;
 
+    // The user has confirmed the document's line in the connection sheet since
+    // the document was opened (the sheet of the polling command or of a reading).
+    bool LineConfirmed() const { return lineConfirmed_; }
+    void SetLineConfirmed(bool confirmed) { lineConfirmed_ = confirmed; }
+
     // Never saved over an OPC-server configuration; otherwise only when modified.
     bool SaveEnabled() const;
     // The path's file name selects the OPC-server reader.
@@ -49,6 +54,7 @@ private:
     QString path_;
     QString title_;
     bool modified_ = false;
+    bool lineConfirmed_ = false;
 };
 
 }  // namespace nlt

@@ -131,6 +131,19 @@ QIcon CommandIcon(int id) {
                 QPolygonF arrow{{8, 1}, {13, 6}, {10, 6}, {10, 10}, {6, 10}, {6, 6}, {3, 6}};
                 p.drawPolygon(arrow);
             });
+        case cmd::CompareDevice: return Drawn(16, [](QPainter& p) {
+                // the document beside the device, an arrow each way between them
+                Page(p, QRectF(0.5, 1.5, 6, 8), Qt::white);
+                p.setPen(QPen(QColor(40, 60, 90), 1));
+                p.setBrush(QColor(120, 170, 90));
+                p.drawRoundedRect(QRectF(9.5, 1.5, 6, 8), 1, 1);
+                p.setPen(QPen(QColor(50, 110, 200), 1.5));
+                p.drawLine(QPointF(2, 13), QPointF(14, 13));
+                p.drawLine(QPointF(2, 13), QPointF(4.5, 10.5));
+                p.drawLine(QPointF(2, 13), QPointF(4.5, 15.5));
+                p.drawLine(QPointF(14, 13), QPointF(11.5, 10.5));
+                p.drawLine(QPointF(14, 13), QPointF(11.5, 15.5));
+            });
         case cmd::DeviceCommand: return Drawn(16, [](QPainter& p) {
                 p.setPen(QPen(QColor(40, 60, 90), 1));
                 p.setBrush(QColor(200, 205, 215));

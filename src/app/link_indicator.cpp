@@ -39,6 +39,8 @@ QString CountersText(const SessionSnapshot& s) {
 
 }  // namespace
 
+QString LinkErrorCause(LinkError error) { return CauseText(error); }
+
 LinkIndicator::LinkIndicator(QWidget* parent) : QFrame(parent), label_(new QLabel(this)) {
     setObjectName(QStringLiteral("linkIndicator"));
     setFrameShape(QFrame::StyledPanel);

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "link/link_error.h"
+
 QT_BEGIN_NAMESPACE
 class QLabel;
 QT_END_NAMESPACE
@@ -16,6 +18,10 @@ QT_END_NAMESPACE
 namespace nlt {
 
 class nltConfigDoc;
+
+// Why a line could not be opened, in a few words ("порт занят другой
+// программой", ...); empty for LinkError::None.
+QString LinkErrorCause(LinkError error);
 
 class LinkIndicator : public QFrame {
     Q_OBJECT

@@ -274,16 +274,17 @@ void CMainFrame::ActiveWindowChanged() {
 void CMainFrame::UpdateTitles() {
     for (const auto& doc : documents_->Documents()) {
         // Grid windows are numbered when there are several; other views carry
-        // their own caption after the title.
+        // their own caption after the title. A modified document's title ends in "*".
+        const QString modified = doc->IsModified() ? QStringLiteral("*") : QString();
         std::vector<CChildFrame*> grids;
         for (CChildFrame* w : WindowsOf(doc.get())) {
             if (w->View() != nullptr) grids.push_back(w);
-            else w->setWindowTitle(doc->Title() + w->Caption());
+            else w->setWindowTitle(doc->Title() + modified + w->Caption());
         }
         for (size_t i = 0; i < grids.size(); ++i) {
             QString text = doc->Title();
             if (grids.size() > 1) text += QStringLiteral(":%1").arg(i + 1);
-            grids[i]->setWindowTitle(text);
+            grids[i]->setWindowTitle(text + modified);
         }
         for (CChildFrame* w : WindowsOf(doc.get())) tabs_->SetTabText(w, w->windowTitle());
     }

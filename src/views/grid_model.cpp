@@ -31,7 +31,14 @@ const char* const kHeaders[nltGridModel::ColumnCount] = {
 };
 const int kWidths[nltGridModel::ColumnCount] = {75, 75, 75, 300, 100, 100, 400};
 
+QString FormatValue(const opcTagInfo& tag, double value) {
+    if (tag.IsReal()) return QString::number(value, 'g', 7);
+    return QString::number(static_cast<qlonglong>(value));
+}
+
 }  // namespace
+
+QString nltGridModel::TagValueText(const opcTagInfo& tag) { return FormatValue(tag, CellValue(tag)); }
 
 int nltGridModel::DefaultWidth(int column) {
     return column >= 0 && column < ColumnCount ? kWidths[column] : 100;
@@ -255,10 +262,7 @@ int nltGridModel::rowCount(const QModelIndex& parent) const {
 
 int nltGridModel::columnCount(const QModelIndex&) const { return ColumnCount; }
 
-QString nltGridModel::ValueText(const Row& row) const {
-    if (row.tag.IsReal()) return QString::number(row.value, 'g', 7);
-    return QString::number(static_cast<qlonglong>(row.value));
-}
+QString nltGridModel::ValueText(const Row& row) const { return FormatValue(row.tag, row.value); }
 
 QVariant nltGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};

@@ -31,6 +31,9 @@ public:
 
     // Column widths in pixels, in column order.
     static int DefaultWidth(int column);
+    // The value cell's text of a tag: its register contents converted through
+    // its scaling steps, as the grid shows them.
+    static QString TagValueText(const opcTagInfo& tag);
 
     explicit nltGridModel(QObject* parent = nullptr);
 

@@ -382,7 +382,7 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
                            "&Экспортировать...|-|&Печать|Настройка пе&чати|П&редварительный просмотр|-|Н&астройки|-|&1 " +
                                Path("sample.nlt") + "|-|&Выход}",
                            "&Правка{&Undo\tCtrl+Z|-|Cu&t\tCtrl+X|&Copy\tCtrl+C|&Paste\tCtrl+V}",
-                           "&Операции{&Поиск устройства...|-|&Отладка{Установка &размера запроса|Установка &значений регистров}}", view,
+                           "&Операции{&Поиск устройства...|-|&Сравнить с устройством|П&рочитать из устройства|-|&Отладка{Установка &размера запроса|Установка &значений регистров}}", view,
                            "О&кна{&New Window|&Cascade|&Tile|&Arrange Icons|S&plit|&Windows...}", help})
                   .join("|"));
     const struct {
@@ -403,7 +403,7 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     EXPECT_EQ(frame.StandardBar()->windowTitle(), "Standard");
     // Each toolbar ends with its customise button (32770).
     EXPECT_EQ(ToolbarButtons(frame.StandardBar()), (QList<int>{57600, 57601, 57603, 0, 57635, 57634, 57637, 0, 57607,
-                                                               57664, 57669, 0, 32860, 32863, 32770}));
+                                                               57664, 57669, 0, 32860, 32863, 32882, 32770}));
     EXPECT_EQ(frame.DeviceBar()->windowTitle(), "Команды устройства");
     EXPECT_EQ(ToolbarButtons(frame.DeviceBar()), (QList<int>{32870, 32770}));
     EXPECT_EQ(frame.Action(cmd::StartPolling)->toolTip(), "Начать опрос устройства");

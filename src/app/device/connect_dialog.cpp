@@ -117,12 +117,16 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
 
 void dlgConnect::accept() {
     // A poller started meanwhile: nothing more to do.
-    if (m_pDoc.Session().Job() == SessionJob::Polling) {
+    if (m_startsPolling && m_pDoc.Session().Job() == SessionJob::Polling) {
         QDialog::accept();
         return;
     }
     const bool network = m_tabs->currentWidget() == m_pNetworkPage;
     if (!(network ? StoreNetwork() : StoreSerial())) return;
+    if (!m_startsPolling) {
+        QDialog::accept();
+        return;
+    }
 
     PollerOptions options;
     options.link.earlyEnd = !network && m_pSerialPage->EarlyEnd();

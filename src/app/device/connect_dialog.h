@@ -3,7 +3,8 @@
 // connection type with the document's values. OK stores the settings of the
 // page showing into the device record (with the connection type that page
 // stands for), the device number into every parameter and the read gap and the
-// poll period into the document's named settings, then starts the poller.
+// poll period into the document's named settings, then starts the poller
+// (unless it only sets the line for another job).
 #pragma once
 
 #include <QDialog>
@@ -29,6 +30,8 @@ public:
     dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent = nullptr);
     // The document as the write journal's lines name it (its path or title).
     void SetJournalDocument(const QString& name) { m_journalDocument = name; }
+    // false: OK stores the settings and starts nothing (the line of a reading).
+    void SetStartsPolling(bool starts) { m_startsPolling = starts; }
 
     ppSerial* SerialPage() const { return m_pSerialPage; }
     ppNetwork* NetworkPage() const { return m_pNetworkPage; }
@@ -56,6 +59,7 @@ private:
     QSpinBox* m_spReadGap = nullptr;
     QSpinBox* m_spPollPeriod = nullptr;
     bool m_periodOnNetwork = false;  // the page the period box was last shown with
+    bool m_startsPolling = true;
 };
 
 }  // namespace nlt

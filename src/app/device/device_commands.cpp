@@ -7,6 +7,7 @@
 #include "chart/chart_view.h"
 #include "child_frame.h"
 #include "commands.h"
+#include "device_read_command.h"
 #include "document.h"
 #include "prompts.h"
 #include "export_command.h"
@@ -63,7 +64,9 @@ void InstallDeviceCommands(CMainFrame& frame) {
         [f] {
             if (nltDocument* d = f->ActiveDocument()) {
                 QSettings settings;
-                RunPollingCommand(d->Doc(), settings, f, d->Path().isEmpty() ? d->Title() : d->Path());
+                if (RunPollingCommand(d->Doc(), settings, f, d->Path().isEmpty() ? d->Title() : d->Path()) ==
+                    PollingCommandResult::Started)
+                    d->SetLineConfirmed(true);
                 f->UpdateCommands();
             }
         },
@@ -80,6 +83,27 @@ void InstallDeviceCommands(CMainFrame& frame) {
             }
         },
         hasDoc);
+
+    // A reading runs until it ends; the same command stops it, its button pressed meanwhile.
+    auto reading = [f](DeviceReadRun::Kind kind) {
+        return [f, kind] {
+            const nltDocument* d = f->ActiveDocument();
+            const DeviceReadRun* run = d != nullptr ? DeviceReadRun::Of(*d) : nullptr;
+            return run != nullptr && run->RunKind() == kind;
+        };
+    };
+    f->SetCommandHandler(
+        cmd::CompareDevice,
+        [f] {
+            if (CChildFrame* w = f->ActiveWindow()) RunCompareCommand(*f, w->Document());
+        },
+        hasDoc, reading(DeviceReadRun::Kind::Compare));
+    f->SetCommandHandler(
+        cmd::ReadDevice,
+        [f] {
+            if (CChildFrame* w = f->ActiveWindow()) RunReadDeviceCommand(*f, w->Document());
+        },
+        hasDoc, reading(DeviceReadRun::Kind::Read));
 
     f->SetCommandHandler(cmd::WriteJournal, [f] {
         dlgWriteJournal dialog(f);

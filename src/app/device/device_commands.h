@@ -1,6 +1,7 @@
 // Gives the main window's command table the handlers of the device commands:
-// polling toggle, upload, settings, About, export, request size, printing,
-// print preview and the parameter chart.
+// polling toggle, upload, the comparison with the device and the reading from
+// it, settings, About, export, request size, printing, print preview and the
+// parameter chart.
 #pragma once
 
 #include <QString>

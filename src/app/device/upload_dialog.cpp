@@ -1,5 +1,6 @@
 #include "upload_dialog.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -78,6 +79,11 @@ dlgUploadParameters::dlgUploadParameters(nltConfigDoc& doc, QSettings& settings,
     m_lblUploaded = new QLabel(QStringLiteral("-//-"), this);
     m_lblVerified = new QLabel(this);
     m_lblVerified->hide();
+    m_lblUnchanged = new QLabel(this);
+    m_lblUnchanged->hide();
+    m_chkChangedOnly = new QCheckBox(QStringLiteral("Только изменённые"), this);
+    m_chkChangedOnly->setToolTip(
+        QStringLiteral("Прочитать параметры устройства и записать только те, значения которых отличаются"));
     m_lblDifferences = new QLabel(this);
     m_lblDifferences->setTextFormat(Qt::PlainText);
     m_lblDifferences->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -104,10 +110,12 @@ dlgUploadParameters::dlgUploadParameters(nltConfigDoc& doc, QSettings& settings,
     counts->addWidget(m_lblTotal, 0, 1);
     counts->addWidget(new QLabel(QStringLiteral("Параметров загружено:"), this), 1, 0);
     counts->addWidget(m_lblUploaded, 1, 1);
-    counts->addWidget(m_lblVerified, 2, 0, 1, 2);
+    counts->addWidget(m_lblUnchanged, 2, 0, 1, 2);
+    counts->addWidget(m_lblVerified, 3, 0, 1, 2);
     counts->setColumnStretch(1, 1);
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_chkChangedOnly);
     buttons->addStretch(1);
     buttons->addWidget(m_btnUpload);
     buttons->addWidget(m_btnClose);
@@ -141,8 +149,10 @@ void dlgUploadParameters::showEvent(QShowEvent* event) {
     int count = 0;
     {
         std::lock_guard lock(m_pDoc.Mutex());
-        count = static_cast<int>(
-            std::count_if(m_pDoc.tags.begin(), m_pDoc.tags.end(), [](const opcTagInfo& t) { return t.writable == 1; }));
+        count = static_cast<int>(std::count_if(m_pDoc.tags.begin(), m_pDoc.tags.end(), [this](const opcTagInfo& t) {
+            return t.writable == 1 &&
+                   (m_onlyIds.empty() || std::find(m_onlyIds.begin(), m_onlyIds.end(), t.id) != m_onlyIds.end());
+        }));
     }
     m_lblTotal->setText(QString::number(count));
     m_lblUploaded->setText(QStringLiteral("0"));
@@ -156,6 +166,8 @@ void dlgUploadParameters::OnUpload() {
     options.prompt = m_prompt;
     options.progress = m_relay.get();
     options.journalDocument = m_journalDocument.toStdString();
+    options.changedOnly = m_chkChangedOnly->isChecked();
+    options.onlyIds = m_onlyIds;
     std::string refusal;
     try {
         SessionJob running = SessionJob::None;
@@ -165,6 +177,8 @@ void dlgUploadParameters::OnUpload() {
         m_pThread.reset();
         refusal = e.what();
     }
+    // The choice holds for the run under way.
+    m_chkChangedOnly->setEnabled(m_pThread == nullptr);
     // No thread: "Загрузить" can be pressed again.
     if (!m_pThread)
         Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить запись параметров: %1")
@@ -184,8 +198,15 @@ void dlgUploadParameters::OnStep(int position) { m_progress->setValue(position);
 
 void dlgUploadParameters::OnEnded(int exitCode, const QString& status) {
     if (!status.isEmpty()) m_lblStatus->setText(status);
-    if (m_pThread) ShowVerification(m_pThread->Verification());
+    if (m_pThread) {
+        // The count is known once the device has been read before the writes.
+        const bool changedOnly = m_chkChangedOnly->isChecked() && exitCode == 0;
+        m_lblUnchanged->setVisible(changedOnly);
+        if (changedOnly) m_lblUnchanged->setText(QStringLiteral("Без изменений: %1").arg(m_pThread->Result().unchanged));
+        ShowVerification(m_pThread->Verification());
+    }
     m_pThread.reset();
+    m_chkChangedOnly->setEnabled(true);
     emit jobEnded(exitCode);
 }
 

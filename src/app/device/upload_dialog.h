@@ -6,8 +6,11 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -29,6 +32,8 @@ public:
     dlgUploadParameters(nltConfigDoc& doc, QSettings& settings, QWidget* parent = nullptr);
     // The document as the write journal's lines name it (its path or title).
     void SetJournalDocument(const QString& name) { m_journalDocument = name; }
+    // Uploads only the writable parameters with these ids (none: all of them).
+    void SetOnlyIds(std::vector<int32_t> ids) { m_onlyIds = std::move(ids); }
     ~dlgUploadParameters() override;
 
     // "Загрузить": starts a job unless one is running.
@@ -44,6 +49,10 @@ public:
     // does not hold as written, one line each.
     QLabel* VerifiedLabel() const { return m_lblVerified; }
     QLabel* DifferencesLabel() const { return m_lblDifferences; }
+    // "Только изменённые": read first and write only what the device does not
+    // hold; afterwards "Без изменений: N" counts the parameters left alone.
+    QCheckBox* ChangedOnlyBox() const { return m_chkChangedOnly; }
+    QLabel* UnchangedLabel() const { return m_lblUnchanged; }
     QPushButton* UploadButton() const { return m_btnUpload; }
     QPushButton* CloseButton() const { return m_btnClose; }
 
@@ -78,6 +87,9 @@ private:
     QLabel* m_lblStatus = nullptr;
     QLabel* m_lblVerified = nullptr;
     QLabel* m_lblDifferences = nullptr;
+    QLabel* m_lblUnchanged = nullptr;
+    QCheckBox* m_chkChangedOnly = nullptr;
+    std::vector<int32_t> m_onlyIds;
     QPushButton* m_btnUpload = nullptr;
     QPushButton* m_btnClose = nullptr;
     UiJobPrompt* m_prompt = nullptr;

@@ -1,0 +1,337 @@
+// The document against its device in the desktop program: the comparison tab
+// with its two actions, the refusal while another job runs, the reading of a
+// device into a document, and the upload of changed values only.
+#include <QAction>
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+#include <set>
+
+#include "app/device/compare_view.h"
+#include "app/device/connect_dialog.h"
+#include "app/device/device_read_command.h"
+#include "app/device/serial_page.h"
+#include "app/device/upload_dialog.h"
+#include "child_frame.h"
+#include "commands.h"
+#include "device_support.h"
+#include "grid_view.h"
+#include "log/log.h"
+#include "main_window.h"
+#include "output_pane.h"
+#include "tab_groups.h"
+
+namespace nlt {
+namespace {
+
+using namespace devtest;
+using sim::Table;
+
+class CompareTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+        QSettings().clear();
+        SetPortMapEntries({});
+        QSettings settings;
+        device.MapInto(settings);
+        window = std::make_unique<CMainFrame>();
+        grid = frame().OpenDocumentFile(NLT_SAMPLES_DIR "/sample.nlt");
+        ASSERT_NE(grid, nullptr);
+    }
+    void TearDown() override {
+        if (grid) Doc().Session().StopAndWait();
+        window.reset();
+        SetPortMapEntries({});
+    }
+
+    CMainFrame& frame() { return *window; }
+
+    nltDocument& Document() { return *grid->Document(); }
+    nltConfigDoc& Doc() { return Document().Doc(); }
+    uint32_t Raw(int32_t id) {
+        opcTagInfo t;
+        EXPECT_TRUE(Doc().FindTagById(id, t)) << id;
+        return static_cast<uint32_t>(t.rawValue);
+    }
+    void SetRaw(int32_t id, uint32_t raw) {
+        {
+            std::lock_guard lock(Doc().Mutex());
+            for (opcTagInfo& t : Doc().tags)
+                if (t.id == id) t.rawValue = static_cast<int32_t>(raw);
+        }
+        Doc().Session().Touch();
+    }
+    // The comparison of the device with the document, once it shows a reading.
+    nltCompareView* WaitForComparison() {
+        nltCompareView* view = nullptr;
+        EXPECT_TRUE(WaitUntil([&] {
+            CChildFrame* w = ComparisonWindow(frame(), Document());
+            view = w ? qobject_cast<nltCompareView*>(w->Content()) : nullptr;
+            return view != nullptr && DeviceReadRun::Of(Document()) == nullptr;
+        }));
+        return view;
+    }
+    std::set<int32_t> ShownIds(const nltCompareModel& model) {
+        std::set<int32_t> ids;
+        for (int r = 0; r < model.rowCount(); ++r) ids.insert(model.IdAt(r));
+        return ids;
+    }
+    int RowOf(const nltCompareModel& model, int32_t id) {
+        for (int r = 0; r < model.rowCount(); ++r)
+            if (model.IdAt(r) == id) return r;
+        return -1;
+    }
+    // Runs the upload dialog the comparison opens, pressing "Загрузить" once.
+    void UploadFromDialog(QPushButton* button, int expectedTotal) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<dlgUploadParameters*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->TotalLabel()->text(), QString::number(expectedTotal));
+            dialog->UploadButton()->click();
+            EXPECT_TRUE(WaitUntil([&] { return !dialog->Running(); }));
+            EXPECT_EQ(dialog->StatusLabel()->text(), "Запись параметров завершена успешно");
+            EXPECT_EQ(dialog->VerifiedLabel()->text(),
+                      QStringLiteral("Проверено: %1 из %1").arg(expectedTotal));
+            dialog->CloseButton()->click();
+        });
+        button->click();
+    }
+
+    ScriptedMessages messages;
+    QTemporaryDir dir;
+    SimulatedDevice device;
+    std::unique_ptr<CMainFrame> window;
+    CChildFrame* grid = nullptr;
+};
+
+// Two set points differ on the device: the tab marks them, "Только различия"
+// keeps only them, "Взять из устройства" brings the device's values into the
+// document and the grid, "Записать в устройство" writes the document's.
+TEST_F(CompareTest, ComparisonMarksDifferencesTakesAndWrites) {
+    ASSERT_TRUE(device.sim->Set(Table::HoldingRegisters, 16, 950));  // "Уставка температуры", 900 in the document
+    ASSERT_TRUE(device.sim->Set(Table::HoldingRegisters, 19, 175));  // "Коэффициент усиления", 150
+    const uint64_t writesBefore = device.sim->Counters().writes;
+
+    // The line has not been confirmed: the sheet comes first, and starts no poll.
+    bool sheetShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<dlgConnect*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        sheetShown = true;
+        ASSERT_TRUE(sheet->SerialPage()->SelectPort(SimulatedDevice::kPort));
+        sheet->accept();
+    });
+    ASSERT_TRUE(frame().RunCommand(cmd::CompareDevice));
+    EXPECT_TRUE(sheetShown);
+    nltCompareView* view = WaitForComparison();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(frame().ActiveWindow()->Content(), view);
+    EXPECT_EQ(frame().Tabs()->GroupOf(frame().ActiveWindow()), frame().Tabs()->GroupOf(grid));
+    EXPECT_EQ(device.sim->Counters().writes, writesBefore);
+    EXPECT_FALSE(Document().IsModified());
+    EXPECT_EQ(Raw(201), 900u);
+
+    nltCompareModel& model = *view->Model();
+    EXPECT_EQ(ShownIds(model), (std::set<int32_t>{201, 202, 203, 204}));  // the writable parameters
+    QString deviceText[2];
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const bool differs = model.IdAt(r) == 201 || model.IdAt(r) == 204;
+        EXPECT_EQ(model.Differs(r), differs) << model.IdAt(r);
+        EXPECT_EQ(model.data(model.index(r, nltCompareModel::ColName), Qt::BackgroundRole).value<QColor>() ==
+                      nltCompareModel::DifferenceColour(),
+                  differs);
+        if (model.IdAt(r) == 201) deviceText[0] = model.data(model.index(r, nltCompareModel::ColDevice)).toString();
+        if (model.IdAt(r) == 204) deviceText[1] = model.data(model.index(r, nltCompareModel::ColDevice)).toString();
+    }
+    // The document's column shows what the grid shows.
+    const nltGridModel* gridModel = grid->View()->GridModel();
+    for (int32_t id : {201, 204})
+        EXPECT_EQ(model.data(model.index(RowOf(model, id), nltCompareModel::ColDocument)),
+                  gridModel->data(gridModel->IndexForTag(id, nltGridModel::ColValue)));
+    EXPECT_EQ(model.data(model.index(RowOf(model, 201), nltCompareModel::ColGroup)).toString(), "Уставки");
+
+    view->OnlyDifferencesBox()->setChecked(true);
+    EXPECT_EQ(ShownIds(model), (std::set<int32_t>{201, 204}));
+
+    // None selected: every differing row is taken.
+    view->TakeButton()->click();
+    EXPECT_TRUE(Document().IsModified());
+    EXPECT_TRUE(grid->windowTitle().endsWith("*"));
+    EXPECT_EQ(Raw(201), 950u);
+    EXPECT_EQ(Raw(204), 175u);
+    EXPECT_EQ(model.rowCount(), 0);
+    grid->View()->GridModel()->RefreshValues();
+    EXPECT_EQ(gridModel->data(gridModel->IndexForTag(201, nltGridModel::ColValue)).toString(), deviceText[0]);
+    EXPECT_EQ(gridModel->data(gridModel->IndexForTag(204, nltGridModel::ColValue)).toString(), deviceText[1]);
+
+    // The document changes two others; the selected one of them is written.
+    SetRaw(202, 12);
+    SetRaw(203, 2);
+    ASSERT_TRUE(WaitUntil([&] { return model.rowCount() == 2; }));
+    view->Table()->selectionModel()->select(model.index(RowOf(model, 202), 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    UploadFromDialog(view->WriteButton(), 1);
+    EXPECT_EQ(device.sim->HoldingRegister(17), 12);
+    EXPECT_EQ(device.sim->HoldingRegister(18), 1);  // not selected: left alone
+    // The device is read again after the write.
+    view = WaitForComparison();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ShownIds(*view->Model()), (std::set<int32_t>{203}));
+
+    // None selected: every differing row is written.
+    view->Table()->clearSelection();
+    UploadFromDialog(view->WriteButton(), 1);
+    EXPECT_EQ(device.sim->HoldingRegister(18), 2);
+    view = WaitForComparison();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Model()->DifferenceCount(), 0);
+    EXPECT_EQ(device.sim->Counters().writes - writesBefore, 2u);
+    EXPECT_EQ(device.sim->HoldingRegister(16), 950);
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("|").toStdString();
+    EXPECT_EQ(Doc().Session().Job(), SessionJob::None);
+}
+
+// While another job runs on the document, neither reading starts: a message
+// names the job, no sheet and no tab come up.
+TEST_F(CompareTest, ReadingsAreRefusedWhileAnotherJobRuns) {
+    struct IdleJob final : WorkerJob {
+        void RequestStop() override {}
+        void Join() override {}
+    };
+    const struct {
+        SessionJob job;
+        int command;
+        const char* text;
+    } cases[] = {
+        {SessionJob::Polling, cmd::CompareDevice,
+         "Сравнение с устройством невозможно: для этого документа идёт опрос устройства. Остановите опрос и повторите."},
+        {SessionJob::Upload, cmd::CompareDevice,
+         "Сравнение с устройством невозможно: для этого документа идёт загрузка параметров в устройство. "
+         "Дождитесь окончания."},
+        {SessionJob::Polling, cmd::ReadDevice,
+         "Чтение из устройства невозможно: для этого документа идёт опрос устройства. Остановите опрос и повторите."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        messages.messages.clear();
+        ASSERT_NE(Doc().Session().Start(c.job, [] { return std::make_shared<IdleJob>(); }), nullptr);
+        const uint64_t requests = device.sim->Counters().requests;
+        bool sheetShown = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* sheet = qobject_cast<dlgConnect*>(QApplication::activeModalWidget())) {
+                sheetShown = true;
+                sheet->reject();
+            }
+        });
+        ASSERT_TRUE(frame().RunCommand(c.command));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(sheetShown);
+        EXPECT_EQ(messages.messages, QStringList{QString::fromUtf8(c.text)});
+        EXPECT_EQ(DeviceReadRun::Of(Document()), nullptr);
+        EXPECT_EQ(ComparisonWindow(frame(), Document()), nullptr);
+        EXPECT_EQ(Doc().Session().Job(), c.job);
+        EXPECT_EQ(device.sim->Counters().requests, requests);
+        Doc().Session().StopAndWait();
+    }
+}
+
+// A line that does not open: the user is told why, and the next reading asks
+// for the line again.
+TEST_F(CompareTest, ALineThatDoesNotOpenIsReportedAndAskedForAgain) {
+    {
+        std::lock_guard lock(Doc().Mutex());
+        Doc().device.comPort = 250;  // mapped to no device
+    }
+    Document().SetLineConfirmed(true);
+    ASSERT_TRUE(frame().RunCommand(cmd::CompareDevice));
+    ASSERT_TRUE(WaitUntil([&] { return DeviceReadRun::Of(Document()) == nullptr; }));
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].startsWith(
+        "Сравнение с устройством не выполнено: не удалось открыть линию устройства"))
+        << messages.messages[0].toStdString();
+    EXPECT_FALSE(Document().LineConfirmed());
+    EXPECT_EQ(ComparisonWindow(frame(), Document()), nullptr);
+}
+
+// Every parameter is read into the document; the one the device does not
+// answer keeps its value and is named in the output pane.
+TEST_F(CompareTest, ReadFromDeviceStoresEveryAnsweredParameter) {
+    const int level = DebugLevel();
+    SetDebugLevel(3);
+    ASSERT_TRUE(device.sim->Set(Table::HoldingRegisters, 0, 700));   // "Температура масла", 650
+    ASSERT_TRUE(device.sim->Set(Table::HoldingRegisters, 16, 950));  // "Уставка температуры", 900
+    {
+        // "Слово состояния" at a register the device does not have.
+        std::lock_guard lock(Doc().Mutex());
+        Doc().device.comPort = SimulatedDevice::kPort;
+        for (opcTagInfo& t : Doc().tags)
+            if (t.id == 403) t.address = 300;
+    }
+    Document().SetLineConfirmed(true);  // no sheet
+    int parameters = 0;
+    for (const opcTagInfo& t : Doc().GetTags()) parameters += t.kind != kKindGroup ? 1 : 0;
+
+    ASSERT_TRUE(frame().RunCommand(cmd::ReadDevice));
+    EXPECT_TRUE(frame().Action(cmd::ReadDevice)->isChecked());  // pressed again, it stops the reading
+    ASSERT_TRUE(WaitUntil([&] { return DeviceReadRun::Of(Document()) == nullptr; }));
+    SetDebugLevel(level);
+    EXPECT_FALSE(frame().Action(cmd::ReadDevice)->isChecked());
+
+    EXPECT_EQ(messages.messages,
+              QStringList{QStringLiteral("Прочитано из устройства параметров: %1.\nНе ответили: 1 (перечислены в окне "
+                                         "вывода); в документе у них прежние значения.")
+                              .arg(parameters - 1)});
+    EXPECT_TRUE(Document().IsModified());
+    EXPECT_EQ(Raw(101), 700u);
+    EXPECT_EQ(Raw(201), 950u);
+    EXPECT_EQ(Raw(403), 3u);  // as before
+    frame().Output()->Flush();
+    QStringList lines;
+    for (qsizetype i = 0; i < frame().Output()->Model()->LineCount(); ++i) lines << frame().Output()->Model()->Line(i);
+    EXPECT_EQ(lines.filter("no answer").size(), 1) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.filter("Слово состояния (id 403): no answer").size(), 1);
+    EXPECT_EQ(ComparisonWindow(frame(), Document()), nullptr);
+    EXPECT_EQ(device.sim->Counters().writes, 0u);
+}
+
+// "Только изменённые": the device is read first and only what differs is written.
+TEST_F(CompareTest, UploadDialogWritesOnlyChangedValues) {
+    ASSERT_TRUE(device.sim->Set(Table::HoldingRegisters, 16, 950));
+    ASSERT_TRUE(device.sim->Set(Table::HoldingRegisters, 19, 175));
+    {
+        std::lock_guard lock(Doc().Mutex());
+        Doc().device.comPort = SimulatedDevice::kPort;
+    }
+    QSettings settings;
+    dlgUploadParameters dialog(Doc(), settings);
+    dialog.show();
+    EXPECT_FALSE(dialog.UnchangedLabel()->isVisibleTo(&dialog));
+    dialog.ChangedOnlyBox()->setChecked(true);
+    dialog.UploadButton()->click();
+    EXPECT_FALSE(dialog.ChangedOnlyBox()->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
+    EXPECT_EQ(device.sim->Counters().writes, 2u);
+    EXPECT_EQ(device.sim->HoldingRegister(16), 900);
+    EXPECT_EQ(device.sim->HoldingRegister(19), 150);
+    EXPECT_EQ(dialog.TotalLabel()->text(), "2");
+    EXPECT_EQ(dialog.UploadedLabel()->text(), "2");
+    EXPECT_EQ(dialog.UnchangedLabel()->text(), "Без изменений: 2");
+    EXPECT_TRUE(dialog.UnchangedLabel()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.VerifiedLabel()->text(), "Проверено: 2 из 2");
+
+    // Now the device holds the document: nothing more is written.
+    dialog.UploadButton()->click();
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
+    EXPECT_EQ(device.sim->Counters().writes, 2u);
+    EXPECT_EQ(dialog.UnchangedLabel()->text(), "Без изменений: 4");
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("|").toStdString();
+}
+
+}  // namespace
+}  // namespace nlt
