@@ -72,7 +72,7 @@ DeviceReadRun* StartReading(CMainFrame& frame, nltDocument& document, DeviceRead
 
 // Tells the user why a reading gave nothing; true when it has something to show.
 bool ReadingUsable(CMainFrame& frame, DeviceReadRun& run, const QString& action) {
-    if (run.Job()->ExitCode() != 0) {
+    if (run.Job()->Error() != LinkError::None) {
         // The next reading shows the connection sheet again, to set the line right.
         run.Document().SetLineConfirmed(false);
         const QString cause = LinkErrorCause(run.Job()->Error());
@@ -163,7 +163,7 @@ DeviceReadOptions ReadOptionsFromSettings(QSettings& settings, const nltConfigDo
     LoadPortMap(settings);
     DeviceReadOptions options;
     options.writableOnly = writableOnly;
-    options.line.earlyEnd = doc.GetDevice().connectionType == kConnectionSerial &&
+    options.link.earlyEnd = doc.GetDevice().connectionType == kConnectionSerial &&
                             settings.value(QString::fromLatin1(kEarlyEndKey), false).toBool();
     return options;
 }
