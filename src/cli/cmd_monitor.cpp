@@ -203,6 +203,10 @@ int RunMonitor(const std::vector<std::string>& argv) {
     if (!listener.Open(path, comPort, baud, parity, stopBits))
         return PortFailure("monitor", files.empty() ? line.port : files[0], "port " + line.port, listener.OpenError());
 
+    std::fprintf(stderr, "nltconfig-cli monitor: listening to %s at %u baud, parity %s, %s stop bit%s; Ctrl+C ends\n",
+                 listener.DevicePath().c_str(), static_cast<unsigned>(baud), ParityName(parity), StopBitsName(stopBits),
+                 stopBits == 0 ? "" : "s");
+
     FrameSplitter splitter(baud, std::chrono::milliseconds(answerMs));
     // Frames carry the steady clock of their reads; they are shown on the wall clock.
     const auto wallOffset = SystemClock::now().time_since_epoch() -

@@ -4,7 +4,9 @@
 // monitor never writes a byte.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -14,6 +16,7 @@
 #include "common/child_process.h"
 #include "common/files.h"
 #include "common/pty_bus.h"
+#include "common/wait.h"
 #include "common/with_crc.h"
 
 using namespace std::chrono_literals;
@@ -46,8 +49,8 @@ TEST(Monitor, DecodesWhatItHearsAndNeverWrites) {
     nlt::test::PtyBus bus;
     ASSERT_TRUE(bus.ok());
     const std::string csv = nlt::test::TempDir() + "/frames.csv";
-    nlt::test::ChildProcess monitor(kCli, {"monitor", "--port", bus.ListenerPath(), kSample, "--csv", csv});
-    std::this_thread::sleep_for(300ms);  // the monitor opens its port
+    nlt::test::ChildProcess monitor(kCli, {"monitor", "--port", bus.ListenerPath(), kSample, "--csv", csv}, true);
+    ASSERT_TRUE(monitor.WaitFor("listening to ")) << monitor.Output();
 
     // Back to back in one write, with garbage between two frames.
     bus.Send(Join({kReadMeasurements, kMeasurements, {0xFF, 0x00, 0xFF}, kWriteDelay, kWriteDelay}));
@@ -118,3 +121,15 @@ TEST(Monitor, UsageAndPortErrors) {
 }
 
 }  // namespace
+
+// The bus itself: what the listener's end writes is counted, and reaches no one.
+TEST(Monitor, TheBusCountsWhatTheListenerWrites) {
+    nlt::test::PtyBus bus;
+    ASSERT_TRUE(bus.ok());
+    const int fd = ::open(bus.ListenerPath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    const uint8_t byte = 0x55;
+    ASSERT_EQ(::write(fd, &byte, 1), 1);
+    ::close(fd);
+    EXPECT_TRUE(nlt::test::WaitUntil([&] { return bus.ListenerWrote() == 1; }, 5s));
+}

@@ -58,7 +58,7 @@ public:
     // incomplete frame waits for the rest; never shorter than the line's
     // 3.5-character silence.
     explicit FrameSplitter(uint32_t baudRate, std::chrono::milliseconds answerWindow = std::chrono::milliseconds(1000),
-                           std::chrono::milliseconds frameEnd = std::chrono::milliseconds(20));
+                           std::chrono::milliseconds frameEnd = std::chrono::milliseconds(50));
 
     // The bytes of one read, with the time the read returned them.
     void Feed(std::span<const uint8_t> bytes, Clock::time_point at);
