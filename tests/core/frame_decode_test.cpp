@@ -57,6 +57,8 @@ std::vector<Case> Cases() {
         {"RequestBadCrc", WithBadCrc({0x01, 0x03, 0x00, 0x64, 0x00, 0x02}), {}, false,
          "CRC error: 8 bytes, device 1, function 03", true},
         {"TooShort", {0x01, 0x03, 0x00}, {}, false, "frame too short: 3 bytes", true},
+        {"Write16TooShort", WithCrc({0x01, 0x10, 0x00, 0x64}), {}, false,
+         "request too short: 6 bytes, write multiple registers (10) needs 9", true},
 
         // Replies to them.
         {"Reply01", WithCrc({0x01, 0x01, 0x01, 0x05}), kRead01, true,

@@ -150,6 +150,8 @@ FrameMeaning DecodeRequest(std::span<const uint8_t> f) {
     if (Damaged(f, m)) return m;
     const uint8_t function = f[1];
     const std::string name = ModbusFunctionName(function);
+    // 15 and 16 carry their byte count in the seventh byte: shorter, they cannot say their length.
+    if ((function == 15 || function == 16) && f.size() < 9) return WrongLength("request", f.size(), 9, name + " needs");
     const size_t want = RequestLengthByShape(f.data(), f.size());
     if (want != 0 && f.size() != want) return WrongLength("request", f.size(), want, name + " has");
 
