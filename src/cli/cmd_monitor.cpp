@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <span>
 #include <string>
@@ -142,8 +142,10 @@ void PrintJson(const LineFrame& f, SystemClock::time_point when, const std::vect
         w.Key("parameters").BeginArray();
         for (const Named& n : named) {
             w.BeginObject().Field("id", int64_t{n.tag.id}).Field("name", n.name.c_str()).Key("value");
-            if (n.tag.IsReal()) w.Float(static_cast<float>(EngineeringValue(n.tag)));
-            else w.Int(static_cast<int64_t>(EngineeringValue(n.tag)));
+            if (n.tag.IsReal())
+                w.Float(static_cast<float>(EngineeringValue(n.tag)));
+            else
+                w.Int(static_cast<int64_t>(EngineeringValue(n.tag)));
             w.EndObject();
         }
         w.EndArray();
@@ -160,7 +162,8 @@ int RunMonitor(const std::vector<std::string>& argv) {
     if (args.Option("--csv", csv) && csv.empty()) throw UsageError{"--csv expects a file name"};
     long long seconds = 0;
     if (args.Option("--seconds", v)) seconds = ParseInteger("--seconds", v, 1, 100000000);
-    if (!line.host.empty() || line.rtuOverTcp) throw UsageError{"monitor listens to a serial line: give --port, not --host"};
+    if (!line.host.empty() || line.rtuOverTcp)
+        throw UsageError{"monitor listens to a serial line: give --port, not --host"};
     if (line.address || line.readGap || line.fast)
         throw UsageError{"--address, --read-gap and --fast do not apply to a listener"};
     if (line.port.empty()) throw UsageError{"--port COMn|PATH is required"};
@@ -213,11 +216,13 @@ int RunMonitor(const std::vector<std::string>& argv) {
                             std::chrono::duration_cast<SystemClock::duration>(SteadyClock::now().time_since_epoch());
     const auto show = [&](const std::vector<LineFrame>& frames) {
         for (const LineFrame& f : frames) {
-            const SystemClock::time_point when{wallOffset +
-                                               std::chrono::duration_cast<SystemClock::duration>(f.time.time_since_epoch())};
+            const SystemClock::time_point when{
+                wallOffset + std::chrono::duration_cast<SystemClock::duration>(f.time.time_since_epoch())};
             const std::vector<Named> named = NamedValues(f, tags);
-            if (json) PrintJson(f, when, named);
-            else PrintText(f, when, named);
+            if (json)
+                PrintJson(f, when, named);
+            else
+                PrintText(f, when, named);
             if (recording) recording->Row(f, when, named);
         }
         if (!frames.empty()) std::fflush(stdout);
@@ -229,8 +234,10 @@ int RunMonitor(const std::vector<std::string>& argv) {
     while (!StopSignalled() && (seconds == 0 || SteadyClock::now() < end)) {
         const size_t n = listener.Read(buffer, sizeof buffer, std::chrono::milliseconds(10));
         const auto now = SteadyClock::now();
-        if (n > 0) splitter.Feed(std::span<const uint8_t>(buffer, n), now);
-        else splitter.Idle(now);
+        if (n > 0)
+            splitter.Feed(std::span<const uint8_t>(buffer, n), now);
+        else
+            splitter.Idle(now);
         show(splitter.Take());
         if (listener.Lost()) {
             lost = true;

@@ -188,7 +188,8 @@ public:
     bool Failed() const { return recorder_.Failed(); }
     const std::string& Error() const { return recorder_.Error(); }
     void Report() const {
-        std::fprintf(stderr, "nltconfig-cli poll: %s: recording stopped: %s\n", path_.c_str(), recorder_.Error().c_str());
+        std::fprintf(stderr, "nltconfig-cli poll: %s: recording stopped: %s\n", path_.c_str(),
+                     recorder_.Error().c_str());
     }
 
 private:

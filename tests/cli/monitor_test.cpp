@@ -103,20 +103,27 @@ TEST(Monitor, DecodesWhatItHearsAndNeverWrites) {
         << rows;
 }
 
-TEST(Monitor, UsageAndPortErrors) {
+TEST(Monitor, UsageAndPortErrorsAndAFullDisk) {
+    nlt::test::PtyBus bus;
+    ASSERT_TRUE(bus.ok());
     struct Case {
         std::vector<std::string> args;
         int code;
+        std::string out;
     };
     const Case cases[] = {
-        {{"monitor"}, 2},
-        {{"monitor", "--host", "127.0.0.1"}, 2},
-        {{"monitor", "--port", "/dev/null", "--fast"}, 2},
-        {{"monitor", "--port", "/dev/nonexistent-nlt"}, 1},
+        {{"monitor"}, 2, "--port COMn|PATH is required"},
+        {{"monitor", "--host", "127.0.0.1"}, 2, "give --port, not --host"},
+        {{"monitor", "--port", "/dev/null", "--fast"}, 2, "do not apply to a listener"},
+        {{"monitor", "--port", "/dev/nonexistent-nlt"}, 1, "port /dev/nonexistent-nlt: "},
+        // The recording ends at once; listening goes on to its end.
+        {{"monitor", "--port", bus.ListenerPath(), "--seconds", "1", "--csv", "/dev/full"}, 1,
+         "nltconfig-cli monitor: /dev/full: recording stopped: No space left on device"},
     };
     for (const Case& c : cases) {
-        nlt::test::ChildProcess p(kCli, c.args);
+        nlt::test::ChildProcess p(kCli, c.args, true);
         EXPECT_EQ(p.Wait(), c.code) << c.args.back();
+        EXPECT_NE(p.Output().find(c.out), std::string::npos) << p.Output();
     }
 }
 

@@ -92,7 +92,8 @@ std::vector<std::string> Split(const std::vector<Read>& reads) {
     }
     splitter.Finish(t0 + reads.back().at + 1000ms);
     std::vector<std::string> out;
-    for (const LineFrame& f : splitter.Take()) out.push_back(std::string(LineDirectionName(f.direction)) + ": " + f.meaning.text);
+    for (const LineFrame& f : splitter.Take())
+        out.push_back(std::string(LineDirectionName(f.direction)) + ": " + f.meaning.text);
     return out;
 }
 

@@ -20,9 +20,9 @@ namespace {
 
 // Languages whose numbers carry a decimal comma.
 constexpr const char* kCommaLanguages[] = {
-    "af", "az", "be", "bg", "bs", "ca", "cs", "da", "de", "el", "es", "et", "eu", "fi", "fo", "fr", "gl",
-    "hr", "hu", "hy", "id", "is", "it", "ka", "kk", "ky", "lt", "lv", "mk", "nb", "nl", "nn", "no", "pl",
-    "pt", "ro", "ru", "sk", "sl", "sq", "sr", "sv", "tr", "uk", "uz", "vi",
+    "af", "az", "be", "bg", "bs", "ca", "cs", "da", "de", "el", "es", "et", "eu", "fi", "fo", "fr",
+    "gl", "hr", "hu", "hy", "id", "is", "it", "ka", "kk", "ky", "lt", "lv", "mk", "nb", "nl", "nn",
+    "no", "pl", "pt", "ro", "ru", "sk", "sl", "sq", "sr", "sv", "tr", "uk", "uz", "vi",
 };
 // Countries of those languages that write a decimal point.
 constexpr const char* kPointTerritories[] = {"de_CH", "de_LI", "it_CH", "es_MX", "es_US"};
@@ -118,7 +118,8 @@ bool ValueRecorder::WriteRow(std::chrono::system_clock::time_point when, const s
     for (int32_t id : ids_) {
         row += separator_;
         const auto found = byId.find(id);
-        if (found != byId.end() && found->second->status == kStatusGood) row += EngineeringText(*found->second, decimalMark_);
+        if (found != byId.end() && found->second->status == kStatusGood)
+            row += EngineeringText(*found->second, decimalMark_);
     }
     if (!Write(row + "\n")) return false;
     ++rows_;

@@ -28,9 +28,7 @@ std::string Items(uint8_t function, unsigned count) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-std::string Device(uint8_t device) {
-    return "device " + std::to_string(device) + (device == 0 ? " (broadcast)" : "");
-}
+std::string Device(uint8_t device) { return "device " + std::to_string(device) + (device == 0 ? " (broadcast)" : ""); }
 
 std::string Values(const std::vector<uint16_t>& values, bool bits) {
     const size_t shown = bits ? kShownBits : kShownRegisters;
@@ -48,7 +46,8 @@ uint16_t Word(std::span<const uint8_t> f, size_t at) { return FrameWord(f.data()
 
 std::vector<uint16_t> Bits(const uint8_t* data, size_t bytes, size_t count) {
     std::vector<uint16_t> out;
-    for (size_t i = 0; i < count && i / 8 < bytes; ++i) out.push_back(static_cast<uint16_t>((data[i / 8] >> (i % 8)) & 1));
+    for (size_t i = 0; i < count && i / 8 < bytes; ++i)
+        out.push_back(static_cast<uint16_t>((data[i / 8] >> (i % 8)) & 1));
     return out;
 }
 
@@ -217,7 +216,8 @@ FrameMeaning ReplyAlone(std::span<const uint8_t> f) {
         FrameMeaning m = Head(f, FrameKind::Exception);
         m.error = true;
         m.exceptionCode = f[2];
-        m.text = "exception " + Hex2(f[2]) + " (" + ModbusExceptionName(f[2]) + ") to " + name + ", " + Device(m.device);
+        m.text =
+            "exception " + Hex2(f[2]) + " (" + ModbusExceptionName(f[2]) + ") to " + name + ", " + Device(m.device);
         return m;
     }
     if (IsModbusReadFunction(function)) {

@@ -99,7 +99,7 @@ private:
     std::chrono::nanoseconds frameEnd_;
     std::vector<uint8_t> buf_;
     std::vector<Clock::time_point> arrival_;  // per byte of buf_
-    std::vector<size_t> marks_;  // offsets into buf_ that came after a silence
+    std::vector<size_t> marks_;               // offsets into buf_ that came after a silence
     Clock::time_point last_{};
     std::optional<Pending> pending_;
     std::vector<LineFrame> out_;

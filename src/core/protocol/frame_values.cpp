@@ -26,8 +26,8 @@ std::optional<uint32_t> WrittenValue(const FrameMeaning& frame, const opcTagInfo
 std::vector<opcTagInfo> FrameParameters(const FrameMeaning& frame, const std::vector<opcTagInfo>& tags) {
     std::vector<opcTagInfo> out;
     const bool read = frame.kind == FrameKind::ReadReply && frame.startKnown && !frame.error;
-    const bool write = (frame.kind == FrameKind::WriteRequest || frame.kind == FrameKind::WriteReply) && frame.startKnown &&
-                       !frame.error;
+    const bool write = (frame.kind == FrameKind::WriteRequest || frame.kind == FrameKind::WriteReply) &&
+                       frame.startKnown && !frame.error;
     if (!read && !write) return out;
     modbusRequest request;
     request.device = frame.device;
