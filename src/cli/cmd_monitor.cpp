@@ -31,7 +31,8 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using SystemClock = std::chrono::system_clock;
 
-// The answer window when neither --timeout nor a document gives one.
+// The least answer window unless --timeout gives one: a request shows as
+// unanswered when the next request comes first, or after this long.
 constexpr unsigned kDefaultAnswerMs = 1000;
 
 // Local time to the millisecond: "14:05:09.250", or with the date for CSV and JSON.
@@ -182,7 +183,8 @@ int RunMonitor(const std::vector<std::string>& argv) {
         if (!LoadDocumentFor("monitor", files[0], doc)) return kExitFailure;
         device = doc.GetDevice();
         tags = doc.GetTags();
-        answerMs = device.responseTimeout;
+        // The master on the line may wait longer than this program would.
+        answerMs = std::max<unsigned>(kDefaultAnswerMs, device.responseTimeout);
     }
     const uint32_t baud = line.baud.value_or(device.baudRate);
     const uint8_t parity = line.parity.value_or(device.parity);
@@ -269,8 +271,9 @@ const Command& MonitorCommand() {
         "  --baud B             line speed\n"
         "  --parity P           none, odd or even\n"
         "  --stop-bits S        1, 1.5 or 2\n"
-        "  --timeout MS         how long a request waits for its reply before it is shown\n"
-        "                       as unanswered (default: the document's reply time-out, else 1000)\n"
+        "  --timeout MS         how long a request waits for its reply, when no other\n"
+        "                       request follows, before it is shown as unanswered (default:\n"
+        "                       the document's reply time-out, at least 1000)\n"
         "  --json               one JSON object a line per frame\n"
         "  --csv OUT            also write the frames to OUT as CSV (';' between fields where\n"
         "                       the locale writes a decimal comma)\n"

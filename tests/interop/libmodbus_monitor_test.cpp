@@ -53,6 +53,11 @@ TEST(LibmodbusMonitor, HearsBothDirectionsOfAMastersExchanges) {
     for (int i = 0; i < kPolls; ++i) EXPECT_EQ(modbus_read_registers(master, 0, 6, registers), 6);
     EXPECT_EQ(registers[0], 650);
     EXPECT_EQ(modbus_write_register(master, 17, 9), 1);
+    // Nobody answers at address 9: the master gives up and goes on.
+    modbus_set_slave(master, 9);
+    modbus_set_response_timeout(master, 0, 200000);
+    EXPECT_EQ(modbus_read_registers(master, 0, 1, registers), -1);
+    modbus_set_slave(master, 1);
     // Register 200 is none of the device's: the answer is exception 2.
     EXPECT_EQ(modbus_read_registers(master, 200, 1, registers), -1);
     modbus_close(master);
@@ -82,8 +87,14 @@ TEST(LibmodbusMonitor, HearsBothDirectionsOfAMastersExchanges) {
         ++pairs;
     }
     EXPECT_EQ(pairs, static_cast<size_t>(kPolls + 2));
-    EXPECT_EQ(Count(out, "\"error\":true"), 1u) << out;  // the exception only
+    EXPECT_EQ(Count(out, "\"error\":true"), 2u) << out;  // the silent address and the exception
     EXPECT_EQ(Count(out, "noise"), 0u) << out;
-    EXPECT_EQ(Count(out, "no answer"), 0u) << out;
+    const std::regex unanswered(
+        "\"meaning\":\"read holding registers \\(03\\), device 9, from 0, 1 register\",\"error\":false\\}\\n"
+        "[^\\n]*\"direction\":\"no answer\",\"bytes\":\"\",\"meaning\":\"no answer after (\\d+) ms\"");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, unanswered)) << out;
+    EXPECT_GE(std::stoi(m[1]), 150);  // the master's time-out, up to the next request
+    EXPECT_EQ(Count(out, "no answer after"), 1u) << out;
     EXPECT_EQ(bus.ListenerWrote(), 0u);
 }
