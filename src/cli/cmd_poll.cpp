@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "json.h"
 #include "line_options.h"
 #include "jobs/poller.h"
+#include "log/log.h"
 #include "model/value_codec.h"
+#include "model/value_recorder.h"
 #include "text/encoding.h"
 
 namespace nlt::cli {
@@ -157,12 +160,52 @@ void PrintJson(const nltConfigDoc& doc) {
     std::printf("%s\n", w.Text().c_str());
 }
 
+// The polled parameters, in the document's order: the columns of --csv.
+std::vector<opcTagInfo> PolledParameters(const nltConfigDoc& doc) {
+    std::vector<opcTagInfo> out;
+    for (auto& t : doc.GetTags())
+        if (t.kind == kKindPolled) out.push_back(std::move(t));
+    return out;
+}
+
+// --csv OUT: a row each time a pass through the requests has ended.
+class Recording {
+public:
+    bool Open(const std::string& path, const nltConfigDoc& doc) {
+        path_ = path;
+        if (!recorder_.Open(path, PolledParameters(doc), UserDecimalMark())) return false;
+        if (recorder_.Failed()) Report();
+        return true;
+    }
+    // A row for every pass ended since the last one (at most one a call: the
+    // values are those the document holds now).
+    void Note(const nltConfigDoc& doc, uint64_t passesBegun, bool finished) {
+        const uint64_t ended = finished ? passesBegun : (passesBegun > 0 ? passesBegun - 1 : 0);
+        if (ended <= recorded_ || recorder_.Failed()) return;
+        recorded_ = ended;
+        if (!recorder_.WriteRow(std::chrono::system_clock::now(), doc.GetTags())) Report();
+    }
+    bool Failed() const { return recorder_.Failed(); }
+    const std::string& Error() const { return recorder_.Error(); }
+    void Report() const {
+        std::fprintf(stderr, "nltconfig-cli poll: %s: recording stopped: %s\n", path_.c_str(),
+                     recorder_.Error().c_str());
+    }
+
+private:
+    ValueRecorder recorder_;
+    std::string path_;
+    uint64_t recorded_ = 0;
+};
+
 int RunPoll(const std::vector<std::string>& argv) {
     Args args(argv);
     LineFlags line = TakeLineFlags(args);
     TakeIntervalFlag(args, line);
     const bool json = args.Flag("--json");
     std::string v;
+    std::string csv;
+    if (args.Option("--csv", csv) && csv.empty()) throw UsageError{"--csv expects a file name"};
     uint64_t passes = 0;
     long long seconds = 0;
     if (args.Option("--passes", v)) passes = static_cast<uint64_t>(ParseInteger("--passes", v, 1, 1000000000));
@@ -177,6 +220,17 @@ int RunPoll(const std::vector<std::string>& argv) {
     options.link = ApplyLineFlags(line, doc);
     options.maxPasses = passes;
 
+    std::unique_ptr<Recording> recording;
+    if (!csv.empty()) {
+        recording = std::make_unique<Recording>();
+        // A file that cannot be made at all stops the command before it polls;
+        // a failure later (a full disk) only ends the recording.
+        if (!recording->Open(csv, doc)) {
+            std::fprintf(stderr, "nltconfig-cli poll: %s: %s\n", csv.c_str(), recording->Error().c_str());
+            return kExitFailure;
+        }
+    }
+
     CatchStopSignals();
     const bool live = !json && ::isatty(STDOUT_FILENO) == 1;
     LiveTable table;
@@ -189,11 +243,13 @@ int RunPoll(const std::vector<std::string>& argv) {
             table.Draw(doc, !job->PortUp());
             sinceDraw = 0;
         }
+        if (recording) recording->Note(doc, job->Passes(), false);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         sinceDraw += 20;
     }
     doc.Session().StopAndWait();
     if (job->Error() != LinkError::None) return PortFailure("poll", files[0], LinkTarget(line, doc), job->Error());
+    if (recording) recording->Note(doc, job->Passes(), true);
 
     if (json) {
         PrintJson(doc);
@@ -205,7 +261,7 @@ int RunPoll(const std::vector<std::string>& argv) {
             std::printf("%s\n", CountersLine(doc.Session().Snapshot()).c_str());
         }
     }
-    return kExitOk;
+    return recording && recording->Failed() ? kExitFailure : kExitOk;
 }
 
 }  // namespace
@@ -214,15 +270,19 @@ const Command& PollCommand() {
     static const Command command{
         "poll",
         "poll FILE [--port COMn|PATH | --host HOST[:PORT]] [line flags] [--interval MS] [--passes N | --seconds S] "
-        "[--json]",
+        "[--json] [--csv OUT]",
         "Polls the device that the document describes and shows its parameters: a live\n"
         "table on a terminal, then the final values and the exchange counters.\n"
         "Line settings come from the document unless a flag gives them.\n\n" +
             std::string(kLineFlagsHelp) + kIntervalFlagHelp +
             "  --passes N           stop after N passes through the read requests\n"
             "  --seconds S          stop after S seconds (default: run until Ctrl+C)\n"
-            "  --json               print one JSON object at the end: counters and tags\n\n"
-            "Exit codes: 0 polled, 1 the port could not be opened or the file not read, 2 usage.",
+            "  --json               print one JSON object at the end: counters and tags\n"
+            "  --csv OUT            record the values to OUT: a header of parameter names, then\n"
+            "                       a row per pass (local time, each converted value); ';'\n"
+            "                       between fields where the locale writes a decimal comma\n\n"
+            "Exit codes: 0 polled, 1 the port could not be opened, the file not read or the\n"
+            "recording failed (polling goes on), 2 usage.",
         RunPoll,
     };
     return command;

@@ -10,6 +10,7 @@ namespace nlt::cli {
 
 const Command& ConvertCommand();
 const Command& DiffCommand();
+const Command& MonitorCommand();
 const Command& PlanCommand();
 const Command& PollCommand();
 const Command& PullCommand();
