@@ -44,6 +44,7 @@ protected:
     static std::shared_ptr<Job> StartInSession(nltConfigDoc& doc, SessionJob kind, Options options,
                                                SessionJob* running) {
         std::shared_ptr<Job> job;
+        if (!options.link.tap) options.link.tap = doc.Session().Tap();
         doc.Session().Start(
             kind,
             [&]() -> std::shared_ptr<WorkerJob> {

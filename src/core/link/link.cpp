@@ -3,14 +3,25 @@
 #include "link/network_link.h"
 #include "link/serial_link.h"
 #include "link/serial_port.h"
+#include "link/traffic.h"
 #include "model/nlt_file.h"
 
 namespace nlt {
 
-std::unique_ptr<Link> MakeLink(const opcDeviceInfo& device, const LinkOptions& options) {
+namespace {
+
+std::unique_ptr<Link> MakeMedium(const opcDeviceInfo& device, const LinkOptions& options) {
     if (options.factory) return options.factory(device, options);
     if (UsesNetwork(device, options)) return std::make_unique<NetworkLink>(device, options);
     return std::make_unique<SerialLink>(device, options);
+}
+
+}  // namespace
+
+std::unique_ptr<Link> MakeLink(const opcDeviceInfo& device, const LinkOptions& options) {
+    std::unique_ptr<Link> link = MakeMedium(device, options);
+    if (!options.tap) return link;
+    return TapLink(std::move(link), options.tap, UsesNetwork(device, options) ? 0 : device.baudRate);
 }
 
 void Link::LogOpenFailed(const opcDeviceInfo& device) const { LogPortOpenFailed(device); }

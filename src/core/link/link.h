@@ -58,6 +58,7 @@ public:
 };
 
 struct LinkOptions;
+class FrameTap;
 
 // Makes the link for one run of a job. Called once on the job's thread before
 // the job opens it; the device record is the job's own copy.
@@ -76,6 +77,8 @@ struct LinkOptions {
     std::shared_ptr<StopSignal> stop;
     // Empty: the serial line of the device record.
     LinkFactory factory;
+    // Sees every exchange of the link (traffic.h); none: nothing is recorded.
+    std::shared_ptr<FrameTap> tap;
 };
 
 // The link a job opens, decided here alone: options.factory's when set; the

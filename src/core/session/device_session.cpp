@@ -155,4 +155,14 @@ std::unordered_map<int32_t, ReadClock::time_point> DeviceSession::GoodReads() co
     return goodReads_;
 }
 
+void DeviceSession::SetTap(std::shared_ptr<FrameTap> tap) {
+    std::lock_guard lock(mutex_);
+    tap_ = std::move(tap);
+}
+
+std::shared_ptr<FrameTap> DeviceSession::Tap() const {
+    std::lock_guard lock(mutex_);
+    return tap_;
+}
+
 }  // namespace nlt

@@ -28,6 +28,8 @@
 
 namespace nlt {
 
+class FrameTap;
+
 // What the poller keeps of the exchange, in this order: six counters and two
 // states (the link's and the last write step's), kept in one array because the
 // views and the JSON output take them at one moment.
@@ -180,6 +182,11 @@ public:
     uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
     SessionSnapshot Snapshot() const;
 
+    // The tap every job of this session starts with (none: their traffic is
+    // not recorded). Set before a job starts; a running job keeps its own.
+    void SetTap(std::shared_ptr<FrameTap> tap);
+    std::shared_ptr<FrameTap> Tap() const;
+
 private:
     friend class nltConfigDoc;
     // A document read anew starts with zero counters and no queued write.
@@ -194,6 +201,7 @@ private:
     mutable std::mutex liveMutex_;  // guards live_; taken after the document's mutex, never before
     SessionLive live_;
     std::unordered_map<int32_t, ReadClock::time_point> goodReads_;  // guarded by liveMutex_
+    std::shared_ptr<FrameTap> tap_;  // guarded by mutex_
 };
 
 }  // namespace nlt
