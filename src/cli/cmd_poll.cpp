@@ -138,7 +138,23 @@ private:
     size_t drawn_ = 0;
 };
 
-void PrintJson(const nltConfigDoc& doc) {
+void StatisticsJson(JsonWriter& w, const ExchangeStatistics& s) {
+    w.BeginObject()
+        .Field("requests", s.requests)
+        .Field("good", s.good)
+        .Field("timeouts", s.timeouts)
+        .Field("crcErrors", s.crcErrors)
+        .Field("mismatches", s.mismatches)
+        .Key("exceptions")
+        .BeginObject();
+    for (const auto& [code, count] : s.exceptions) w.Field(std::to_string(code), count);
+    w.EndObject().Key("responseMs").BeginObject();
+    if (s.timed > 0)
+        w.Field("last", s.lastMs).Field("min", s.minMs).Field("mean", s.meanMs).Field("max", s.maxMs).Field("p95", s.p95Ms);
+    w.EndObject().EndObject();
+}
+
+void PrintJson(const nltConfigDoc& doc, const TrafficStatistics& statistics) {
     const SessionSnapshot d = doc.Session().Snapshot();
     JsonWriter w(2);
     w.BeginObject().Key("counters").BeginObject();
@@ -156,7 +172,14 @@ void PrintJson(const nltConfigDoc& doc) {
         else w.Int(static_cast<int64_t>(v));
         w.Field("status", int64_t{t.status}).Field("errorCount", int64_t{t.errorCount}).EndObject();
     }
-    w.EndArray().EndObject();
+    w.EndArray().Key("statistics").BeginObject().Key("line");
+    StatisticsJson(w, statistics.line);
+    w.Key("devices").BeginObject();
+    for (const auto& [device, s] : statistics.devices) {
+        w.Key(std::to_string(device));
+        StatisticsJson(w, s);
+    }
+    w.EndObject().EndObject().EndObject();
     std::printf("%s\n", w.Text().c_str());
 }
 
@@ -219,6 +242,9 @@ int RunPoll(const std::vector<std::string>& argv) {
     PollerOptions options;
     options.link = ApplyLineFlags(line, doc);
     options.maxPasses = passes;
+    // The exchange's statistics for --json; with --trace its frames go on stderr as well.
+    const auto traffic = std::make_shared<TrafficLog>(0);
+    options.link.tap = line.trace ? TraceTap(traffic) : std::shared_ptr<FrameTap>(traffic);
 
     std::unique_ptr<Recording> recording;
     if (!csv.empty()) {
@@ -252,7 +278,7 @@ int RunPoll(const std::vector<std::string>& argv) {
     if (recording) recording->Note(doc, job->Passes(), true);
 
     if (json) {
-        PrintJson(doc);
+        PrintJson(doc, traffic->Statistics());
     } else {
         if (live) {
             table.Draw(doc, false);  // the counters are its last line
@@ -277,7 +303,8 @@ const Command& PollCommand() {
             std::string(kLineFlagsHelp) + kIntervalFlagHelp +
             "  --passes N           stop after N passes through the read requests\n"
             "  --seconds S          stop after S seconds (default: run until Ctrl+C)\n"
-            "  --json               print one JSON object at the end: counters and tags\n"
+            "  --json               print one JSON object at the end: counters, tags and the\n"
+            "                       exchange's statistics (per device and for the line)\n"
             "  --csv OUT            record the values to OUT: a header of parameter names, then\n"
             "                       a row per pass (local time, each converted value); ';'\n"
             "                       between fields where the locale writes a decimal comma\n\n"

@@ -102,6 +102,7 @@ int RunScan(const std::vector<std::string>& argv) {
     const std::vector<std::string> hosts = args.Options("--host");
     const bool rtuOverTcp = args.Flag("--rtu-over-tcp");
     const bool json = args.Flag("--json");
+    const bool trace = args.Flag("--trace");
     const bool all = args.Flag("--all");
     std::string v;
     std::vector<uint32_t> bauds(std::begin(kScanBauds), std::end(kScanBauds));
@@ -167,6 +168,7 @@ int RunScan(const std::vector<std::string>& argv) {
         opcDeviceInfo device;
         LinkOptions link;
         link.stop = StopSignalWaits();
+        if (trace) link.tap = TraceTap();
         if (hosts.empty()) {
             unsigned comPort = 0;
             device.connectionType = kConnectionSerial;
@@ -226,7 +228,7 @@ const Command& ScanCommand() {
     static const Command command{
         "scan",
         "scan (--port COMn|PATH [--port ...] | --host HOST[:PORT] [--host ...] [--rtu-over-tcp]) [FILE] [--baud LIST] [--parity LIST] [--stop-bits LIST] [--addresses A-B] "
-        "[--timeout MS] [--all] [--json]",
+        "[--timeout MS] [--all] [--json] [--trace]",
         "Finds at which address and line settings a device answers. Each address is sent one\n"
         "read (function 03 at register 0; with FILE the first register the document polls, with\n"
         "its function). Any well-formed reply, normal or exception, is a find; a reply with a\n"
@@ -248,7 +250,8 @@ const Command& ScanCommand() {
         "  --timeout MS       reply time-out (default: FILE's, else 100)\n"
         "  --all              go on after a find: every address at every setting\n"
         "  --json             one JSON object at the end: finds, noise, errors (a line or host\n"
-        "                     that could not be opened, and why), probes, stopped, seconds\n\n"
+        "                     that could not be opened, and why), probes, stopped, seconds\n"
+        "  --trace            print every frame sent and received, decoded, on standard error\n\n"
         "Exit codes: 0 a device was found, 1 none found (or the line could not be opened), 2 usage.",
         RunScan,
     };

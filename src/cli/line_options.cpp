@@ -80,6 +80,26 @@ HostAndPort ParseHostFlag(const std::string& text) {
     return where;
 }
 
+namespace {
+
+class StderrTrace final : public FrameTap {
+public:
+    explicit StderrTrace(std::shared_ptr<FrameTap> next) : next_(std::move(next)) {}
+    void OnExchange(const TapExchange& exchange) override {
+        for (const TrafficFrame& frame : FramesOf(exchange)) std::fprintf(stderr, "%s\n", TrafficText(frame).c_str());
+        if (next_) next_->OnExchange(exchange);
+    }
+
+private:
+    std::shared_ptr<FrameTap> next_;
+};
+
+}  // namespace
+
+std::shared_ptr<FrameTap> TraceTap(std::shared_ptr<FrameTap> next) {
+    return std::make_shared<StderrTrace>(std::move(next));
+}
+
 std::string DevicePathFor(const std::string& port, unsigned& comPort) {
     comPort = ComNumber(port);
     return comPort != 0 ? std::string() : port;
@@ -102,6 +122,7 @@ LineFlags TakeLineFlags(Args& args) {
     if (args.Option("--address", v)) f.address = static_cast<uint8_t>(ParseInteger("--address", v, 1, 255));
     if (args.Option("--read-gap", v)) f.readGap = static_cast<unsigned>(ParseInteger("--read-gap", v, 0, kMaxReadGap));
     f.fast = args.Flag("--fast");
+    f.trace = args.Flag("--trace");
     return f;
 }
 
@@ -114,6 +135,7 @@ void TakeIntervalFlag(Args& args, LineFlags& flags) {
 LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
     LinkOptions link;
     link.earlyEnd = flags.fast;
+    if (flags.trace) link.tap = TraceTap();
     LineSettings settings;
     settings.responseTimeout = flags.timeout;
     settings.deviceNumber = flags.address;

@@ -9,6 +9,7 @@
 
 #include "command.h"
 #include "link/tcp_socket.h"
+#include "link/traffic.h"
 #include "session/open_document.h"
 #include "jobs/poller.h"
 
@@ -29,7 +30,8 @@ inline constexpr const char* kLineFlagsHelp =
     "  --address A          Modbus address for every parameter (1-255)\n"
     "  --fast               end a reply as soon as a complete frame has come\n"
     "  --read-gap N         read across at most N unused registers, 0-125 (default: the\n"
-    "                       document's DEVICE_MAX_READ_GAP, else 0)\n";
+    "                       document's DEVICE_MAX_READ_GAP, else 0)\n"
+    "  --trace              print every frame sent and received, decoded, on standard error\n";
 
 // Flags given on the command line; unset ones keep the document's values.
 struct LineFlags {
@@ -43,6 +45,7 @@ struct LineFlags {
     std::optional<uint8_t> address;
     std::optional<unsigned> readGap;
     bool fast = false;
+    bool trace = false;  // --trace: the link's frames on stderr
     std::optional<unsigned> interval;  // poll's --interval (TakeIntervalFlag)
 };
 
@@ -95,6 +98,10 @@ bool LoadDocumentFor(const char* command, const std::string& path, nltConfigDoc&
 // "nltconfig-cli poll: plant.nlt: port /dev/ttyUSB0: port busy: another program is using it".
 // Returns kExitFailure.
 int PortFailure(const char* command, const std::string& file, const std::string& target, LinkError error);
+
+// A tap that prints every frame of the link, decoded, on stderr (--trace);
+// with `next`, the exchanges go on to it as well.
+std::shared_ptr<FrameTap> TraceTap(std::shared_ptr<FrameTap> next = nullptr);
 
 // Ctrl+C and SIGTERM set a flag instead of ending the process, so a job can
 // close its port and finish; a second one ends the process at once.

@@ -59,7 +59,8 @@ std::vector<CommandCase> Cases() {
     return {
         {"PollJson", "poll " + kSample + line + " --passes 2 --json", 1, 0,
          {"\"txCount\": 10", "\"goodCount\": 10", "\"linkUp\": 1", "\"id\": 101", "\"engineeringValue\": 25",
-          "\"status\": 100"}},
+          "\"status\": 100", "\"statistics\": {\n    \"line\": {\n      \"requests\": 10,\n      \"good\": 10,",
+          "\"devices\": {\n      \"1\": {"}},
         {"PollTableSilentDevice", "poll " + kSample + line + " --passes 1", 9, 0,
          {"Температура масла", "error (1)", "frames sent 5, good replies 0", "failures 5", "link down"}},
         // The simulator holds no register between the sample's runs: the joined
@@ -570,4 +571,20 @@ TEST(DeviceReading, SilentDevice) {
     EXPECT_EQ(RunCli("diff " + kSample + " --port /dev/nonexistent-nlt", path).code, 3);
     EXPECT_EQ(RunCli("diff /nonexistent/x.nlt" + line, path).code, 3);
     EXPECT_EQ(RunCli("diff " + kSample + line + " --bogus", path).code, 2);
+}
+
+// --trace prints every frame, decoded, on standard error.
+TEST(PollTrace, FramesOnStandardError) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    sim::DeviceSimulator device(doc, sim::SimulatorOptions{});
+    const std::string path = device.StartPty();
+    const test::ShellResult r = test::RunShell("timeout 60 " + std::string(NLT_BIN_DIR) + "/nltconfig-cli poll " +
+                                               kSample + " --port " + path + " --timeout 30 --passes 1 --trace " +
+                                               "2>&1 >/dev/null </dev/null");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find(" -> 01 03 00 00 00 06 C5 C8  read holding registers (03), device 1, from 0, 6 registers\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" <- 01 03 0C 02 8A "), std::string::npos) << r.out;
 }
