@@ -3,8 +3,9 @@
 // masters read all of them in one request, over and over, in turns on the same
 // line (the poller with the early end of reply, then libmodbus, then the other
 // way round, and so on), at 115200 and at 9600 baud. Each turn includes opening
-// and closing the port. Counters: polls a second of each, and the poller's
-// rate over libmodbus's.
+// and closing the port. Counters: polls a second of each, the poller's rate
+// over libmodbus's, and that ratio for a master that would differ from
+// libmodbus only by the silence it keeps before each request.
 #include <benchmark/benchmark.h>
 #include <modbus/modbus.h>
 
@@ -15,6 +16,7 @@
 
 #include "jobs/poller.h"
 #include "model/poll_period.h"
+#include "protocol/frames.h"
 #include "poll_run.h"
 #include "session/open_document.h"
 #include "sim/device_simulator.h"
@@ -122,6 +124,11 @@ void BM_PollerBesideLibmodbus(benchmark::State& state) {
         state.counters["poller_polls_per_s"] = ownRate;
         state.counters["libmodbus_polls_per_s"] = theirRate;
         state.counters["ratio"] = theirRate > 0 ? ownRate / theirRate : 0;
+        // libmodbus sends as soon as it has read a reply, the poller only after
+        // the inter-frame silence: the ratio of a master that differs from
+        // libmodbus by that silence alone.
+        const double gap = std::chrono::duration<double>(RtuInterFrameGap(baud)).count();
+        state.counters["ratio_with_gap_alone"] = 1 / (1 + gap * theirRate);
     }
 }
 BENCHMARK(BM_PollerBesideLibmodbus)
