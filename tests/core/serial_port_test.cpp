@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <thread>
@@ -308,6 +309,36 @@ TEST_F(SerialPortTest, EarlyEndReturnsOnACompleteReply) {
     EXPECT_EQ(port_.ExchangeWithin(write.data(), write.size(), true, 3000, reply_), 8u);
     EXPECT_LT(Ms(Clock::now() - t0), 1500);
     device.join();
+}
+
+// The next request waits for the inter-frame gap after whichever ended last:
+// the request's own characters at the line's speed (a pseudo-terminal passes
+// them at once), or the reply's last byte.
+TEST_F(SerialPortTest, SilenceBeforeASendCountsFromTheLastByteOnTheLine) {
+    port_.SetEarlyEnd(true);
+    const Bytes answer = WithCrc({0x01, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02});
+    const auto requestOnLine = std::chrono::ceil<Clock::duration>(RtuCharacterTime(9600) * kRequestFrameSize);
+    for (const auto replyDelay : {0ms, 40ms}) {
+        SCOPED_TRACE(replyDelay.count());
+        Clock::time_point replied, secondHeard;
+        std::thread device([&] {
+            if (pty_.Read(kRequestFrameSize).size() != kRequestFrameSize) return;
+            std::this_thread::sleep_for(replyDelay);
+            replied = Clock::now();
+            pty_.Write(answer);
+            if (pty_.Read(kRequestFrameSize).size() != kRequestFrameSize) return;
+            secondHeard = Clock::now();
+            pty_.Write(answer);
+        });
+        const auto firstCall = Clock::now();
+        EXPECT_EQ(port_.ExchangeWithin(request_.data(), request_.size(), true, 3000, reply_), answer.size());
+        EXPECT_EQ(port_.ExchangeWithin(request_.data(), request_.size(), true, 3000, reply_), answer.size());
+        device.join();
+        const auto lastOnLine = std::max(firstCall + requestOnLine, replied);
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(secondHeard - lastOnLine).count(),
+                  SerialPort::InterFrameGap(9600).count());
+        EXPECT_LT(Ms(secondHeard - lastOnLine), 1500);  // the reply window is not waited out
+    }
 }
 
 TEST(SerialPortLine, InterFrameGap) {

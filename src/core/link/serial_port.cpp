@@ -84,6 +84,11 @@ milliseconds LongestCollection(unsigned timeoutMs, uint32_t baudRate) {
     return milliseconds(timeoutMs) + kNoiseMargin + milliseconds(static_cast<int64_t>(lineMs));
 }
 
+// The time `bytes` characters take on the line at `baudRate`, rounded up to the clock's unit.
+Clock::duration LineSpan(size_t bytes, uint32_t baudRate) {
+    return std::chrono::ceil<Clock::duration>(RtuCharacterTime(baudRate) * static_cast<int64_t>(bytes));
+}
+
 }  // namespace
 
 SerialPort::~SerialPort() { Close(); }
@@ -121,7 +126,7 @@ LinkError SerialPort::OpenResolved(const std::string& path, uint32_t baudRate, u
     parity_ = parity;
     stopBits_ = stopBits;
     lost_ = false;
-    received_ = false;
+    lineUsed_ = false;
     drainDue_ = false;
 
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -208,6 +213,11 @@ void SerialPort::MarkLost() {
     lost_ = true;
 }
 
+void SerialPort::NoteLineUntil(Clock::time_point end) {
+    lastOnLine_ = lineUsed_ ? std::max(lastOnLine_, end) : end;
+    lineUsed_ = true;
+}
+
 bool SerialPort::Drain(unsigned timeoutMs) {
     const auto quiet = DrainQuiet(timeoutMs, baudRate_);
     const auto limit = Clock::now() + DrainLimit(timeoutMs, baudRate_);
@@ -250,11 +260,13 @@ size_t SerialPort::ExchangeWithin(const uint8_t* frame, size_t length, bool send
             if (!Drain(timeoutMs)) return lost_ ? lostPause(start) : 0;
             drainDue_ = false;
         }
-        // Keep the inter-frame gap after the last reply byte before talking again.
-        if (received_ && !nlt::SleepUntil(lastReceive_ + InterFrameGap(baudRate_), stop_)) return 0;
+        // The inter-frame gap after the last byte on the line, in either
+        // direction; whatever time has passed since counts toward it.
+        if (lineUsed_ && !nlt::SleepUntil(lastOnLine_ + InterFrameGap(baudRate_), stop_)) return 0;
         ::tcflush(fd_, TCIFLUSH);  // stale bytes are never taken for a reply
 
         size_t sent = 0;
+        const auto firstWrite = Clock::now();
         auto writeDeadline = Clock::now() + milliseconds(100) + LongestCollection(0, baudRate_);
         while (sent < length) {
             ssize_t n = ::write(fd_, frame + sent, length - sent);
@@ -282,6 +294,9 @@ size_t SerialPort::ExchangeWithin(const uint8_t* frame, size_t length, bool send
                 return lostPause(Clock::now());
             }
         }
+        // A driver that does not wait for the line (a pseudo-terminal, some
+        // adapters) still cannot have sent the characters faster than the speed allows.
+        NoteLineUntil(std::max(Clock::now(), firstWrite + LineSpan(sent, baudRate_)));
         LogPacketSent(logContext_, frame, length);
     }
 
@@ -318,8 +333,7 @@ size_t SerialPort::ExchangeWithin(const uint8_t* frame, size_t length, bool send
                         std::memcpy(reply.data() + total, chunk, keep);
                     }
                     total += count;
-                    lastReceive_ = Clock::now();
-                    received_ = true;
+                    NoteLineUntil(Clock::now());  // a byte that can be read has been received whole
                     if (count < sizeof chunk || total > flood) break;
                     continue;
                 }

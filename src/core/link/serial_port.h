@@ -6,8 +6,12 @@
 // line's floor, link/reply_timing.h), and the reply ends at the first silence
 // of that length. Every exchange therefore lasts at least one reply time-out.
 // With early end on, collection stops as soon as the bytes form a complete
-// reply with a good CRC, and the next request then waits only the Modbus
-// inter-frame gap after it. An exchange that did not end in one whole reply to
+// reply with a good CRC. A request goes out once the line has been silent for
+// the inter-frame gap, counted from the end of the last byte on it, received or
+// sent (a byte sent has ended when the driver has drained it, and no sooner
+// than the characters before it and its own take at the line's speed): the
+// time the caller spent on the reply counts toward it, and nothing more is
+// waited. An exchange that did not end in one whole reply to
 // its request makes the next one drain the line first, so a late reply is
 // never taken for the answer to another request; a line that keeps talking
 // beyond a maximal frame of garbage ends the collection.
@@ -95,6 +99,8 @@ private:
     // Drops input until the line has been silent for the drain window; false
     // when it never fell silent within the drain's limit or the stop came.
     bool Drain(unsigned timeoutMs);
+    // The line carried a byte until `end`.
+    void NoteLineUntil(std::chrono::steady_clock::time_point end);
 
     int fd_ = -1;
     std::string path_;
@@ -104,10 +110,11 @@ private:
     uint8_t stopBits_ = 0;
     bool lost_ = false;
     bool earlyEnd_ = false;
-    bool received_ = false;  // lastReceive_ is set: the next send keeps the inter-frame gap
+    bool lineUsed_ = false;  // lastOnLine_ is set: the next send keeps the inter-frame gap after it
     bool drainDue_ = false;  // the last exchange left the line in doubt
     const StopSignal* stop_ = nullptr;
-    std::chrono::steady_clock::time_point lastReceive_{};
+    // When the last byte received or sent since the port was opened ended.
+    std::chrono::steady_clock::time_point lastOnLine_{};
     FrameLogContext logContext_;
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 
 namespace nlt {
 
@@ -18,11 +19,17 @@ using std::chrono::milliseconds;
 // Without an event descriptor a wait still looks at the flag this often.
 constexpr milliseconds kFallbackSlice{20};
 
-int PollMs(Clock::time_point until) {
-    // Rounded up: poll() must not return before the deadline has really passed.
-    const auto left = std::chrono::ceil<milliseconds>(until - Clock::now()).count();
-    if (left <= 0) return 0;
-    return static_cast<int>(std::min<int64_t>(left, 1000 * 60 * 60));
+// The time left until `until`, to the nanosecond: a wait of a fraction of a
+// millisecond (the inter-frame gap on a fast line) is not stretched to a whole
+// one. Never negative; at most an hour, the loop around it takes the rest.
+timespec TimeLeft(Clock::time_point until) {
+    using namespace std::chrono;
+    const auto left = std::clamp<nanoseconds::rep>(duration_cast<nanoseconds>(until - Clock::now()).count(), 0,
+                                                    duration_cast<nanoseconds>(hours(1)).count());
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(left / 1'000'000'000);
+    ts.tv_nsec = static_cast<long>(left % 1'000'000'000);
+    return ts;
 }
 
 }  // namespace
@@ -47,16 +54,16 @@ WaitResult WaitFd(int fd, short events, Clock::time_point deadline, const StopSi
         pollfd p[2] = {{fd, events, 0}, {-1, POLLIN, 0}};
         nfds_t count = fd >= 0 ? 1 : 0;
         pollfd* first = fd >= 0 ? &p[0] : &p[1];
-        int ms = PollMs(deadline);
+        timespec left = TimeLeft(deadline);
         if (stop != nullptr) {
             if (stop->Fd() >= 0) {
                 p[1].fd = stop->Fd();
                 ++count;
-            } else {
-                ms = std::min(ms, static_cast<int>(kFallbackSlice.count()));
+            } else if (left.tv_sec > 0 || left.tv_nsec > std::chrono::nanoseconds(kFallbackSlice).count()) {
+                left = TimeLeft(Clock::now() + kFallbackSlice);
             }
         }
-        const int r = ::poll(first, count, ms);
+        const int r = ::ppoll(first, count, &left, nullptr);
         if (r < 0) {
             if (errno == EINTR) continue;
             return WaitResult::Error;
