@@ -499,8 +499,6 @@ bool PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
 void PollerRun::StoreData(const modbusRequest& q, std::span<const uint8_t> reply) {
     const uint16_t first = q.start;
     const auto last = static_cast<uint16_t>(first + q.count - 1);
-    const uint8_t* data = reply.data();
-    const size_t dataBytes = reply.size();  // CheckReply has matched it with the request
     const bool trace = LogEnabled(LogDebug);
     std::vector<std::string> lines;
     std::vector<int32_t> read;
@@ -510,41 +508,20 @@ void PollerRun::StoreData(const modbusRequest& q, std::span<const uint8_t> reply
         for (auto& t : polled_) {
             if (t.deviceAddress != q.device || t.readFunction != q.function) continue;
             if (t.address < first || t.address > last) continue;
-            const auto i = static_cast<size_t>(t.address - first);
-            int32_t value = t.rawValue;
-            switch (t.sizeBits) {
-                case 1:
-                    if (i / 8 >= dataBytes) continue;
-                    value = (data[i / 8] >> (i % 8)) & 1;
-                    break;
-                case 8:
-                    // An 8-bit value is the low byte of its own register. (Taking
-                    // data byte i would mix byte and register offsets and read a
-                    // neighbouring register's byte for every tag past the first.)
-                    if (2 * i + 1 >= dataBytes) continue;
-                    value = data[2 * i + 1];
-                    if (trace)
-                        lines.push_back(Format("DEBUG: %s saving data to tag %s, register addr %u, data 8 bit, %02X",
-                                               deviceName_.c_str(), Cp1251ToUtf8(t.name).c_str(),
-                                               static_cast<unsigned>(t.address), static_cast<unsigned>(value)));
-                    break;
-                case 16:
-                    if (2 * i + 1 >= dataBytes) continue;
-                    value = data[2 * i] * 256 + data[2 * i + 1];
-                    if (trace)
-                        lines.push_back(Format("DEBUG: %s saving data to tag %s, register addr %u, data 16 bit, %04X",
-                                               deviceName_.c_str(), Cp1251ToUtf8(t.name).c_str(),
-                                               static_cast<unsigned>(t.address), static_cast<unsigned>(value)));
-                    break;
-                case 32:
-                    // A 32-bit value whose second register lies outside this reply is
-                    // left for the request that covers it.
-                    if (2 * i + 3 >= dataBytes) continue;
-                    value = static_cast<int32_t>((uint32_t{data[2 * i]} << 24) | (uint32_t{data[2 * i + 1]} << 16) |
-                                                 (uint32_t{data[2 * i + 2]} << 8) | uint32_t{data[2 * i + 3]});
-                    break;
-                default:
-                    break;
+            int32_t value = t.rawValue;  // a size of another width keeps what it holds
+            if (t.sizeBits == 1 || t.sizeBits == 8 || t.sizeBits == 16 || t.sizeBits == 32) {
+                // An 8-bit value is the low byte of its own register; a 32-bit one
+                // whose second register lies outside this reply is left for the
+                // request that covers it.
+                const std::optional<uint32_t> held = UnpackTagValue(q, reply, t);
+                if (!held) continue;
+                value = static_cast<int32_t>(*held);
+                if (trace && (t.sizeBits == 8 || t.sizeBits == 16))
+                    lines.push_back(Format(t.sizeBits == 8
+                                               ? "DEBUG: %s saving data to tag %s, register addr %u, data 8 bit, %02X"
+                                               : "DEBUG: %s saving data to tag %s, register addr %u, data 16 bit, %04X",
+                                           deviceName_.c_str(), Cp1251ToUtf8(t.name).c_str(),
+                                           static_cast<unsigned>(t.address), static_cast<unsigned>(value)));
             }
             opcTagInfo* tag = DocumentTag(t);
             if (tag == nullptr) {
