@@ -1,8 +1,10 @@
 #include <QApplication>
+#include <QSettings>
 #include <cstdio>
 #include <cstring>
 
 #include "application.h"
+#include "language.h"
 
 int main(int argc, char* argv[]) {
     // Answered before QApplication exists, so it works without a display.
@@ -14,6 +16,10 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     nlt::nltConfigApp::SetIdentity();
+    {
+        QSettings settings;
+        nlt::InstallTranslators(app, nlt::EffectiveLanguage(nlt::StoredLanguageChoice(settings)));
+    }
     nlt::nltConfigApp theApp;
     if (!theApp.InitInstance(QApplication::arguments().mid(1))) return 1;
     return QApplication::exec();

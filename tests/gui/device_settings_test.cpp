@@ -9,6 +9,7 @@
 #include "app/device/about_dialog.h"
 #include "app/device/polling_command.h"
 #include "app/device/settings_dialog.h"
+#include "app/language.h"
 #include "device_support.h"
 #include "log/log.h"
 
@@ -62,6 +63,20 @@ TEST_F(SettingsTest, OkStoresAndAppliesTheChosenLevel) {
         EXPECT_EQ(settings->value("General settings/debug level").toInt(), c.expected);
         EXPECT_EQ(DebugLevel(), c.expected);
     }
+}
+
+// The interface language is stored for the next start.
+TEST_F(SettingsTest, LanguageIsStoredForTheNextStart) {
+    {
+        nltConfigDlg dialog(*settings);
+        EXPECT_EQ(dialog.LanguageList()->currentText(), "Системный");
+        dialog.LanguageList()->setCurrentIndex(2);
+        dialog.accept();
+    }
+    EXPECT_EQ(StoredLanguageChoice(*settings), LanguageChoice::English);
+    EXPECT_EQ(EffectiveLanguage(LanguageChoice::English), UiLanguage::English);
+    nltConfigDlg again(*settings);
+    EXPECT_EQ(again.LanguageList()->currentText(), "English");
 }
 
 TEST_F(SettingsTest, CancelChangesNothing) {

@@ -7,6 +7,9 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "language.h"
 #include "log/log.h"
 #include "ok_cancel_buttons.h"
 
@@ -31,11 +34,23 @@ nltConfigDlg::nltConfigDlg(QSettings& settings, QWidget* parent) : QDialog(paren
     m_cbLevel->setMinimumContentsLength(12);
     label->setBuddy(m_cbLevel);
 
+    auto* languageLabel = new QLabel(QStringLiteral("Язык интерфейса:"), this);
+    m_cbLanguage = new QComboBox(this);
+    m_cbLanguage->addItems({QStringLiteral("Системный"), QStringLiteral("Русский"), QStringLiteral("English")});
+    m_cbLanguage->setCurrentIndex(static_cast<int>(StoredLanguageChoice(m_settings)));
+    languageLabel->setBuddy(m_cbLanguage);
+    auto* languageNote = new QLabel(QStringLiteral("Язык изменится при следующем запуске программы."), this);
+    languageNote->setEnabled(false);
+
     QDialogButtonBox* buttons = OkCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(m_cbLevel);
+    layout->addSpacing(8);
+    layout->addWidget(languageLabel);
+    layout->addWidget(m_cbLanguage);
+    layout->addWidget(languageNote);
     layout->addSpacing(8);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -50,6 +65,7 @@ nltConfigDlg::nltConfigDlg(QSettings& settings, QWidget* parent) : QDialog(paren
 void nltConfigDlg::accept() {
     m_nLevel = m_cbLevel->currentIndex();
     m_settings.setValue(kDebugLevelKey, m_nLevel);
+    StoreLanguageChoice(m_settings, static_cast<LanguageChoice>(std::max(0, m_cbLanguage->currentIndex())));
     m_settings.sync();
     SetDebugLevel(m_nLevel);
     QDialog::accept();

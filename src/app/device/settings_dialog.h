@@ -1,4 +1,5 @@
-// The settings dialog ("Настройки"): chooses the debug level of the log.
+// The settings dialog ("Настройки"): chooses the debug level of the log and
+// the interface language (taken at the next start).
 #pragma once
 
 #include <QDialog>
@@ -18,15 +19,18 @@ public:
     nltConfigDlg(QSettings& settings, QWidget* parent = nullptr);
 
     QComboBox* LevelList() const { return m_cbLevel; }
+    // System, Русский, English (LanguageChoice order).
+    QComboBox* LanguageList() const { return m_cbLanguage; }
     int Level() const { return m_nLevel; }
 
     // Stores the chosen level (-1 without a selection), applies it to the log
-    // at once and closes.
+    // at once, stores the language and closes.
     void accept() override;
 
 private:
     QSettings& m_settings;
     QComboBox* m_cbLevel = nullptr;
+    QComboBox* m_cbLanguage = nullptr;
     int m_nLevel = 3;
 };
 
