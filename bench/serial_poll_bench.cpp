@@ -5,7 +5,9 @@
 // way round, and so on), at 115200 and at 9600 baud. Each turn includes opening
 // and closing the port. Counters: polls a second of each, the poller's rate
 // over libmodbus's, and that ratio for a master that would differ from
-// libmodbus only by the silence it keeps before each request.
+// libmodbus only by the silence it keeps before each request. With tap:1 the
+// poller's link carries the traffic log a desktop document has (its ring and
+// statistics), as with the traffic view open.
 #include <benchmark/benchmark.h>
 #include <modbus/modbus.h>
 
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "jobs/poller.h"
+#include "link/traffic.h"
 #include "model/poll_period.h"
 #include "protocol/frames.h"
 #include "poll_run.h"
@@ -87,14 +90,17 @@ double LibmodbusTurn(const std::string& path, uint32_t baud, int polls) {
     return good == polls ? seconds : -1;
 }
 
-// args: baud
+// args: baud, tap (0/1)
 void BM_PollerBesideLibmodbus(benchmark::State& state) {
     const auto baud = static_cast<uint32_t>(state.range(0));
+    const bool tap = state.range(1) != 0;
     // About a second of polling per turn at either speed.
     const int polls = baud >= 100000 ? 40 : 4;
     const int turns = baud >= 100000 ? 6 : 3;
     nltConfigDoc doc;
     FillDocument(doc, baud);
+    const auto traffic = std::make_shared<TrafficLog>();
+    if (tap) doc.Session().SetTap(traffic);
     sim::SimulatorOptions so;
     so.baud = baud;
     so.pace = true;
@@ -129,12 +135,16 @@ void BM_PollerBesideLibmodbus(benchmark::State& state) {
         // libmodbus by that silence alone.
         const double gap = std::chrono::duration<double>(RtuInterFrameGap(baud)).count();
         state.counters["ratio_with_gap_alone"] = 1 / (1 + gap * theirRate);
+        if (tap && traffic->Statistics().line.good != static_cast<uint64_t>(total))
+            state.SkipWithError("the tap did not see every exchange");
     }
 }
 BENCHMARK(BM_PollerBesideLibmodbus)
-    ->ArgNames({"baud"})
-    ->Arg(115200)
-    ->Arg(9600)
+    ->ArgNames({"baud", "tap"})
+    ->Args({115200, 0})
+    ->Args({115200, 1})
+    ->Args({9600, 0})
+    ->Args({9600, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
