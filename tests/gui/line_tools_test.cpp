@@ -5,11 +5,17 @@
 #include <QAction>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTableView>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -127,24 +133,63 @@ TEST_F(LineToolsTest, RecordingWritesAHeaderAndARowPerPassUntilStopped) {
     ASSERT_TRUE(WaitUntil([&] { return ValueRecording::Of(*document) == nullptr && Indicator().isEmpty(); }));
     EXPECT_TRUE(messages.messages.isEmpty());
     EXPECT_TRUE(QFile::exists(dir.filePath("second.csv")));
+
+    // And when its document closes.
+    StartPolling(device.path);
+    messages.files = {dir.filePath("third.csv")};
+    ASSERT_TRUE(frame->RunCommand(cmd::RecordValues));
+    ASSERT_FALSE(Indicator().isEmpty());
+    ASSERT_TRUE(frame->CloseDocument(document));
+    document = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return Indicator().isEmpty(); }));
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_TRUE(ReadAll(dir.filePath("third.csv")).startsWith("Time,"));
 }
 
-TEST_F(LineToolsTest, AFullDiskEndsTheRecordingWithAMessageWhilePollingGoesOn) {
+// A file that refuses the header (a full disk), and one that refuses a row
+// after some were written (a pipe whose reader went away).
+TEST_F(LineToolsTest, AFailedWriteEndsTheRecordingWithAMessageWhilePollingGoesOn) {
+    ::signal(SIGPIPE, SIG_IGN);
     SimulatedDevice device;
     StartPolling(device.path);
     MemoryLogSink log;
     ScopedLogSink sink(&log);
-    messages.files = {"/dev/full"};
-    ASSERT_TRUE(frame->RunCommand(cmd::RecordValues));
-    EXPECT_EQ(ValueRecording::Of(*document), nullptr);
-    EXPECT_TRUE(Indicator().isEmpty());
-    EXPECT_EQ(messages.messages, QStringList{"Запись значений в файл full прекращена: No space left on device"});
-    EXPECT_TRUE(log.Contains("FATAL: recording of values to /dev/full stopped: No space left on device"))
-        << ::testing::PrintToString(log.Lines());
-    // Polling goes on.
-    const uint64_t passes = Passes();
-    EXPECT_TRUE(document->Doc().Session().JobRunning());
-    EXPECT_TRUE(WaitUntil([&] { return Passes() > passes + 1; }));
+    const QString pipe = dir.filePath("pipe.csv");
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        QString path;
+        bool afterRows;
+        const char* cause;
+    } cases[] = {
+        {"/dev/full", false, "No space left on device"},
+        {pipe, true, "Broken pipe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        messages.messages.clear();
+        log.Clear();
+        int reader = -1;
+        if (c.afterRows) reader = ::open(c.path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+        messages.files = {c.path};
+        ASSERT_TRUE(frame->RunCommand(cmd::RecordValues));
+        if (c.afterRows) {
+            ValueRecording* recording = ValueRecording::Of(*document);
+            ASSERT_NE(recording, nullptr);
+            ASSERT_TRUE(WaitUntil([&] { return recording->Rows() >= 2; }));
+            ::close(reader);
+            ASSERT_TRUE(WaitUntil([&] { return !messages.messages.isEmpty(); }));
+        }
+        EXPECT_EQ(ValueRecording::Of(*document), nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return Indicator().isEmpty(); }));
+        EXPECT_EQ(messages.messages, QStringList{QStringLiteral("Запись значений в файл %1 прекращена: %2")
+                                                     .arg(QFileInfo(c.path).fileName(), c.cause)});
+        EXPECT_TRUE(log.Contains("FATAL: recording of values to " + c.path.toStdString() + " stopped: " + c.cause))
+            << ::testing::PrintToString(log.Lines());
+        // Polling goes on.
+        const uint64_t passes = Passes();
+        EXPECT_TRUE(document->Doc().Session().JobRunning());
+        EXPECT_TRUE(WaitUntil([&] { return Passes() > passes + 1; }));
+    }
 }
 
 // The sample's measurements and a write, as a master and its device put them on the line.
