@@ -125,8 +125,9 @@ void InstallLineCommands(CMainFrame& frame) {
         cmd::RecordValues, [f] { ToggleRecording(*f); },
         [f] {
             const nltDocument* d = f->ActiveDocument();
-            return d != nullptr && (ValueRecording::Of(*d) != nullptr || (d->Doc().Session().JobRunning() &&
-                                                                          d->Doc().Session().Job() == SessionJob::Polling));
+            if (d == nullptr) return false;
+            const DeviceSession& session = d->Doc().Session();
+            return ValueRecording::Of(*d) != nullptr || (session.JobRunning() && session.Job() == SessionJob::Polling);
         },
         [f] { return f->ActiveDocument() != nullptr && ValueRecording::Of(*f->ActiveDocument()) != nullptr; });
 }

@@ -53,7 +53,8 @@ dlgListenLine::dlgListenLine(QSettings& settings, const opcDeviceInfo* device, Q
     if (const unsigned last = settings.value(kLastPortKey, 0).toUInt()) m_page->SelectPort(last);
     // A listener has no device of its own and ends no reply early.
     if (auto* form = qobject_cast<QFormLayout*>(m_page->layout())) {
-        for (QWidget* w : {static_cast<QWidget*>(m_page->m_edDeviceNumber), static_cast<QWidget*>(m_page->m_chkEarlyEnd)}) {
+        QWidget* hidden[] = {m_page->m_edDeviceNumber, m_page->m_chkEarlyEnd};
+        for (QWidget* w : hidden) {
             int row = -1;
             QFormLayout::ItemRole role{};
             form->getWidgetPosition(w, &row, &role);
@@ -134,7 +135,8 @@ QVariant LineFramesModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant LineFramesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
         case ColTime: return QStringLiteral("Время");
         case ColDirection: return QStringLiteral("Направление");
