@@ -32,7 +32,7 @@ std::vector<MenuEntry> MenuLayout(int resource) {
                     Popup("&Правка", {Item(cmd::EditUndo), Sep(), Item(cmd::EditCut), Item(cmd::EditCopy),
                                      Item(cmd::EditPaste)}),
                     Popup("&Операции", {Item(cmd::ScanDevice), Sep(), Item(cmd::CompareDevice), Item(cmd::ReadDevice),
-                                       Sep(),
+                                       Sep(), Item(cmd::ListenLine), Item(cmd::RecordValues), Sep(),
                                        Popup("&Отладка", {Item(cmd::RequestSize), Item(cmd::RegisterValues)})}),
                     ViewMenu(),
                     Popup("О&кна", {Item(cmd::WindowNew), Item(cmd::WindowCascade), Item(cmd::WindowTile),

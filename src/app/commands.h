@@ -64,6 +64,8 @@ enum : int {
     WriteJournal = 32881,
     CompareDevice = 32882,
     ReadDevice = 32883,
+    ListenLine = 32884,
+    RecordValues = 32885,
 };
 }  // namespace cmd
 

@@ -10,7 +10,11 @@
 #include "views/chart/chart_view.h"
 #include "text/encoding.h"
 
+#include <QAction>
+#include <QImage>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdlib>
 #include <algorithm>
 
 namespace nlt {
@@ -216,6 +220,48 @@ TEST(ChartThinning, KeepsTheLastDayAndBoundsTheRest) {
     const auto before = points;
     EXPECT_FALSE(ThinOldPoints(points, keep, day, cap));
     EXPECT_EQ(points, before);
+}
+
+// "Сохранить график...": the picture as PNG and the lines as CSV, whose
+// separator and decimal mark follow the locale.
+TEST_F(ChartTest, TheChartSavesAsAPictureAndAsATable) {
+    nltConfigDoc doc;
+    opcTagData pressure;
+    pressure.name = "\xc4\xe0\xe2\xeb\xe5\xed\xe8\xe5";  // "Давление" in code page 1251
+    pressure.points = {{1.5, 0.0}, {2.25, 0.5}};
+    opcTagData current;
+    current.name = "I; A";
+    current.points = {{-3.0, 0.5}, {4.0, 1.25}};
+    doc.chartSeries = {pressure, current};
+    nltChartView view(doc, nullptr);
+    view.resize(400, 300);
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    ScopedPrompts scope(&prompts);
+
+    prompts.files = {dir.filePath("chart")};
+    view.SaveAction()->trigger();
+    ASSERT_EQ(prompts.fileDialogs.size(), 1);
+    EXPECT_EQ(prompts.fileDialogs[0].filter, "Изображение PNG (*.png);;Таблица CSV (*.csv)");
+    QImage picture;
+    ASSERT_TRUE(picture.load(dir.filePath("chart.png"), "PNG"));
+    EXPECT_EQ(picture.size(), view.size());
+
+    const struct {
+        const char* locale;
+        const char* csv;
+    } cases[] = {
+        {"C", "\"Время, с\",Давление,I; A\n0.000,1.5,\n0.500,2.25,-3\n1.250,,4\n"},
+        {"ru_RU.UTF-8", "Время, с;Давление;\"I; A\"\n0,000;1,5;\n0,500;2,25;-3\n1,250;;4\n"},
+    };
+    for (const auto& c : cases) {
+        ::setenv("LC_ALL", c.locale, 1);
+        prompts.files = {dir.filePath("chart.csv")};
+        view.SaveAction()->trigger();
+        EXPECT_EQ(QString::fromUtf8(ReadAll(dir.filePath("chart.csv"))), QString::fromUtf8(c.csv)) << c.locale;
+    }
+    ::unsetenv("LC_ALL");
+    EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
 }  // namespace

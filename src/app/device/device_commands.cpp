@@ -14,6 +14,7 @@
 #include "grid_view.h"
 #include "main_window.h"
 #include "journal_dialog.h"
+#include "line_commands.h"
 #include "polling_command.h"
 #include "print/grid_printer.h"
 #include "scan_dialog.h"
@@ -176,6 +177,8 @@ void InstallDeviceCommands(CMainFrame& frame) {
             OpenChartWindow(*f, *w, selected ? &tag : nullptr);
         },
         hasGrid);
+
+    InstallLineCommands(frame);
 }
 
 }  // namespace nlt

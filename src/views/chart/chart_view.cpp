@@ -1,6 +1,13 @@
 #include "chart_view.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QGraphicsScene>
+#include <QLocale>
+#include <QMenu>
+#include <QPixmap>
+#include <QSaveFile>
 #include <QGraphicsSimpleTextItem>
 #include <QInputDialog>
 #include <QPushButton>
@@ -10,9 +17,14 @@
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "chart_recorder.h"
+#include "model/value_recorder.h"
+#include "prompts.h"
 #include "session/open_document.h"
 #include "text/encoding.h"
 
@@ -30,6 +42,21 @@ void SetUpAxis(QValueAxis* axis, const QString& title) {
     axis->setGridLineColor(QColor(200, 200, 200));
     axis->setMinorGridLineVisible(true);
     axis->setMinorGridLineColor(QColor(235, 235, 235));
+}
+
+// A CSV field, quoted when it holds the separator, a quote or a line break.
+QString CsvField(const QString& text, QChar separator) {
+    if (!text.contains(separator) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The shortest text that reads back as `value`, with `mark` for the decimal point.
+QString NumberText(double value, QChar mark) {
+    return QString::number(value, 'g', QLocale::FloatingPointShortest).replace(QLatin1Char('.'), mark);
 }
 
 QColor LineColour(size_t n) {
@@ -92,6 +119,11 @@ void nltChartView::SetUp() {
         connect(recorder_, &ChartRecorder::pointAdded, this, &nltChartView::AppendPoint);
         connect(recorder_, &ChartRecorder::seriesThinned, this, &nltChartView::Rebuild);
     }
+    saveAction_ = new QAction(QStringLiteral("Сохранить график..."), this);
+    saveAction_->setObjectName(QStringLiteral("saveChart"));
+    connect(saveAction_, &QAction::triggered, this, &nltChartView::SaveWithDialog);
+    addAction(saveAction_);
+
     messageTimer_.setInterval(500);
     connect(&messageTimer_, &QTimer::timeout, this, &nltChartView::UpdateMessage);
     messageTimer_.start();
@@ -248,6 +280,74 @@ void nltChartView::ChooseParameter() {
     if (!ok) return;
     const auto at = names.indexOf(chosen);
     if (at >= 0) AddParameter(*choices[static_cast<size_t>(at)]);
+}
+
+void nltChartView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(saveAction_);
+    menu.exec(event->globalPos());
+}
+
+void nltChartView::SaveWithDialog() {
+    Prompts::FileDialog dialog;
+    dialog.caption = QStringLiteral("Сохранить график");
+    dialog.initial = QStringLiteral("chart.png");
+    dialog.filter = QStringLiteral("Изображение PNG (*.png);;Таблица CSV (*.csv)");
+    dialog.save = true;
+    QString path = Prompts::Current().ChooseFile(this, dialog);
+    if (path.isEmpty()) return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty()) path += QStringLiteral(".png");
+    QString error;
+    const bool saved = suffix == QStringLiteral("csv") ? SaveTable(path, &error) : SaveImage(path);
+    if (!saved)
+        Prompts::Current().Message(this, ApplicationTitle(),
+                                   QStringLiteral("Не удалось сохранить график в файл %1%2")
+                                       .arg(path, error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+}
+
+bool nltChartView::SaveImage(const QString& path) const {
+    const QPixmap picture = const_cast<nltChartView*>(this)->grab();
+    return !picture.isNull() && picture.save(path, "PNG");
+}
+
+bool nltChartView::SaveTable(const QString& path, QString* error) const {
+    const QChar mark = QLatin1Char(UserDecimalMark());
+    const QChar separator = QLatin1Char(CsvSeparatorFor(UserDecimalMark()));
+    // Each line's points, keyed by their time in milliseconds (a later point
+    // of the same millisecond wins).
+    QStringList header{CsvField(QStringLiteral("Время, с"), separator)};
+    std::map<long long, std::vector<std::optional<double>>> rows;
+    {
+        std::lock_guard lock(doc_.Mutex());
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            const int record = lines_[i].record;
+            if (record < 0 || static_cast<size_t>(record) >= doc_.chartSeries.size()) continue;
+            const opcTagData& series = doc_.chartSeries[static_cast<size_t>(record)];
+            header << CsvField(FromModel(series.name), separator);
+            const size_t column = static_cast<size_t>(header.size()) - 2;
+            for (const opcPointData& p : series.points) {
+                auto& row = rows[std::llround(p.position * 1000.0)];
+                row.resize(lines_.size());
+                row[column] = p.value;
+            }
+        }
+    }
+    QString text = header.join(separator) + QLatin1Char('\n');
+    for (const auto& [ms, values] : rows) {
+        QString line = QString::number(static_cast<double>(ms) / 1000.0, 'f', 3).replace(QLatin1Char('.'), mark);
+        for (size_t i = 0; i + 1 < static_cast<size_t>(header.size()); ++i) {
+            line += separator;
+            if (i < values.size() && values[i]) line += NumberText(*values[i], mark);
+        }
+        text += line + QLatin1Char('\n');
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace nlt

@@ -4,7 +4,8 @@
 // adds others. A window opened without one shows every record of the
 // document's chartSeries. With a recorder it follows the points the recorder
 // adds while polling runs; a stretch without readings is a gap in the line.
-// While there is nothing to draw, the plot area says why.
+// While there is nothing to draw, the plot area says why. "Сохранить график..."
+// (the context menu) writes the chart as a PNG picture or its lines as CSV.
 #pragma once
 
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include "model/records.h"
 
 QT_BEGIN_NAMESPACE
+class QAction;
 class QGraphicsSimpleTextItem;
 class QLineSeries;
 class QPushButton;
@@ -47,8 +49,21 @@ public:
     // Charts `tag` in this window too (the "Добавить параметр..." choice).
     void AddParameter(const opcTagInfo& tag);
 
+    // "Сохранить график...": asks for a file; a name ending in .csv gets the
+    // table, any other the picture (.png added when the name has no suffix).
+    QAction* SaveAction() const { return saveAction_; }
+    void SaveWithDialog();
+    // The chart as it is drawn, as a PNG picture.
+    bool SaveImage(const QString& path) const;
+    // The lines as a table: "Время, с", then a column per line named after it;
+    // a row per time any line has a point, to the millisecond, its value in
+    // the columns of the lines that have one there. UTF-8, separated and with
+    // the decimal mark of the user's locale as in the value recordings.
+    bool SaveTable(const QString& path, QString* error) const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Line {
@@ -76,6 +91,7 @@ private:
     QValueAxis* axisY_ = nullptr;
     QGraphicsSimpleTextItem* message_ = nullptr;
     QPushButton* addButton_ = nullptr;
+    QAction* saveAction_ = nullptr;
     QTimer messageTimer_;
     bool haveData_ = false;
     double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;

@@ -1,0 +1,317 @@
+#include "line_monitor.h"
+
+#include <QBrush>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QColor>
+#include <QDateTime>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <span>
+
+#include "link/link_error.h"
+#include "link_indicator.h"
+#include "model/value_recorder.h"
+#include "ok_cancel_buttons.h"
+#include "prompts.h"
+#include "protocol/frame_values.h"
+#include "serial_page.h"
+#include "text/encoding.h"
+
+namespace nlt {
+
+namespace {
+const char* const kLastPortKey = "Connection/last port";
+
+QString DirectionText(LineDirection direction) {
+    switch (direction) {
+        case LineDirection::Request: return QStringLiteral("запрос");
+        case LineDirection::Reply: return QStringLiteral("ответ");
+        case LineDirection::Unknown: return QStringLiteral("шум");
+        case LineDirection::NoAnswer: return QStringLiteral("нет ответа");
+    }
+    return {};
+}
+}  // namespace
+
+// ---------------------------------------------------------------- the sheet
+
+dlgListenLine::dlgListenLine(QSettings& settings, const opcDeviceInfo* device, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Прослушивание линии"));
+    m_page = new ppSerial(settings, this);
+    if (device != nullptr && device->connectionType == kConnectionSerial) m_page->ShowSettings(*device, 0);
+    if (const unsigned last = settings.value(kLastPortKey, 0).toUInt()) m_page->SelectPort(last);
+    // A listener has no device of its own and ends no reply early.
+    if (auto* form = qobject_cast<QFormLayout*>(m_page->layout())) {
+        QWidget* hidden[] = {m_page->m_edDeviceNumber, m_page->m_chkEarlyEnd};
+        for (QWidget* w : hidden) {
+            int row = -1;
+            QFormLayout::ItemRole role{};
+            form->getWidgetPosition(w, &row, &role);
+            if (row >= 0) form->setRowVisible(row, false);
+        }
+    }
+    m_page->m_edTimeout->setToolTip(
+        QStringLiteral("Сколько ждать ответа на запрос, прежде чем показать его без ответа: от 100 до 9999 мс"));
+    auto* note = new QLabel(QStringLiteral("Порт открывается только на чтение: в линию не передаётся ни один байт."),
+                            this);
+    note->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_page);
+    layout->addWidget(note);
+    layout->addWidget(OkCancelButtons(this));
+}
+
+void dlgListenLine::accept() {
+    if (!m_page->ExchangeAndValidate()) return;
+    const int port = m_page->PortNumber();
+    if (port < 0) {
+        Prompts::Current().Message(this, ApplicationTitle(),
+                                   QStringLiteral("Не выбран последовательный порт. Выберите порт в списке \"Порт:\" "
+                                                  "или назначьте номер устройству."));
+        m_page->m_cbPort->setFocus();
+        return;
+    }
+    m_settings = {static_cast<unsigned>(port), m_page->BaudRate(), m_page->Parity(), m_page->StopBits(),
+                  static_cast<unsigned>(m_page->Timeout())};
+    QDialog::accept();
+}
+
+// ---------------------------------------------------------------- the rows
+
+void LineFramesModel::Append(std::vector<Row> rows) {
+    if (rows.empty()) return;
+    if (rows.size() > limit_) rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(limit_));
+    const size_t drop = rows_.size() + rows.size() > limit_ ? rows_.size() + rows.size() - limit_ : 0;
+    if (drop > 0) {
+        beginRemoveRows({}, 0, static_cast<int>(drop) - 1);
+        rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(drop));
+        endRemoveRows();
+    }
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    for (Row& r : rows) rows_.push_back(std::move(r));
+    endInsertRows();
+}
+
+int LineFramesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int LineFramesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+
+QVariant LineFramesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+    const Row& r = rows_[static_cast<size_t>(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            switch (index.column()) {
+                case ColTime: return r.time;
+                case ColDirection: return r.direction;
+                case ColBytes: return r.bytes;
+                case ColMeaning: return r.meaning;
+                case ColParameters: return r.parameters;
+                default: return {};
+            }
+        case Qt::ForegroundRole:
+            if (r.error) return QBrush(QColor(176, 0, 0));
+            return {};
+        case Qt::BackgroundRole:
+            if (r.error) return QBrush(QColor(255, 232, 232));
+            return {};
+        default: return {};
+    }
+}
+
+QVariant LineFramesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+        case ColTime: return QStringLiteral("Время");
+        case ColDirection: return QStringLiteral("Направление");
+        case ColBytes: return QStringLiteral("Байты");
+        case ColMeaning: return QStringLiteral("Расшифровка");
+        case ColParameters: return QStringLiteral("Параметры");
+        default: return {};
+    }
+}
+
+// ---------------------------------------------------------------- the window
+
+QString LineMonitorWindow::OpenFailureText(unsigned portNumber, LinkError error) {
+    return QStringLiteral("Не удалось открыть порт COM%1 для прослушивания: %2 (%3).")
+        .arg(portNumber)
+        .arg(LinkErrorCause(error), QString::fromUtf8(LinkErrorText(error)));
+}
+
+LineMonitorWindow::LineMonitorWindow(const ListenSettings& settings, std::vector<opcTagInfo> tags,
+                                     const QString& source, QWidget* parent)
+    : QDialog(parent), settings_(settings), tags_(std::move(tags)), decimalMark_(UserDecimalMark()) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowTitle(source.isEmpty()
+                       ? QStringLiteral("Прослушивание линии COM%1").arg(settings.portNumber)
+                       : QStringLiteral("Прослушивание линии COM%1 - %2").arg(settings.portNumber).arg(source));
+    model_ = new LineFramesModel(kRowLimit, this);
+    table_ = new QTableView(this);
+    table_->setModel(model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setWordWrap(false);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setColumnWidth(LineFramesModel::ColTime, 100);
+    table_->setColumnWidth(LineFramesModel::ColDirection, 90);
+    table_->setColumnWidth(LineFramesModel::ColBytes, 260);
+    table_->setColumnWidth(LineFramesModel::ColMeaning, 360);
+    status_ = new QLabel(this);
+    stopButton_ = new QPushButton(QStringLiteral("Остановить"), this);
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    connect(stopButton_, &QPushButton::clicked, this, &LineMonitorWindow::Stop);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(status_, 1);
+    buttons->addWidget(stopButton_);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(table_, 1);
+    layout->addLayout(buttons);
+    resize(1000, 500);
+
+    // Frames carry the steady clock of their reads; they are shown on the wall clock.
+    wallOffset_ = std::chrono::system_clock::now().time_since_epoch() -
+                  std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                      std::chrono::steady_clock::now().time_since_epoch());
+    batchTimer_.setInterval(kBatchMs);
+    connect(&batchTimer_, &QTimer::timeout, this, &LineMonitorWindow::TakeBatch);
+}
+
+LineMonitorWindow::~LineMonitorWindow() { Stop(); }
+
+LinkError LineMonitorWindow::Start() {
+    if (Listening()) return LinkError::None;
+    const LinkError error =
+        listener_.Open({}, settings_.portNumber, settings_.baudRate, settings_.parity, settings_.stopBits);
+    if (error != LinkError::None) return error;
+    listener_.SetStop(&stop_);
+    thread_ = std::thread([this] { Run(); });
+    status_->setText(QStringLiteral("Прослушивание COM%1 (%2): %3 бод, чётность %4, стоп-биты %5")
+                         .arg(settings_.portNumber)
+                         .arg(QString::fromStdString(listener_.DevicePath()))
+                         .arg(settings_.baudRate)
+                         .arg(ppSerial::ParityLabel(settings_.parity), ppSerial::StopBitsLabel(settings_.stopBits)));
+    stopButton_->setEnabled(true);
+    batchTimer_.start();
+    return LinkError::None;
+}
+
+void LineMonitorWindow::Run() {
+    FrameSplitter splitter(settings_.baudRate, std::chrono::milliseconds(settings_.answerMs));
+    const auto hand = [this](std::vector<LineFrame> frames) {
+        if (frames.empty()) return;
+        std::lock_guard lock(mutex_);
+        for (LineFrame& f : frames) heard_.push_back(std::move(f));
+        // A window that is not drawn meanwhile keeps no more than it could show.
+        if (heard_.size() > kRowLimit)
+            heard_.erase(heard_.begin(), heard_.end() - static_cast<std::ptrdiff_t>(kRowLimit));
+    };
+    uint8_t buffer[256];
+    while (!stop_.Raised()) {
+        const size_t n = listener_.Read(buffer, sizeof buffer, std::chrono::milliseconds(10));
+        const auto now = std::chrono::steady_clock::now();
+        if (n > 0)
+            splitter.Feed(std::span<const uint8_t>(buffer, n), now);
+        else
+            splitter.Idle(now);
+        hand(splitter.Take());
+        if (listener_.Lost()) {
+            std::lock_guard lock(mutex_);
+            lost_ = true;
+            break;
+        }
+    }
+    splitter.Finish(std::chrono::steady_clock::now());
+    hand(splitter.Take());
+    listener_.Close();
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+}
+
+void LineMonitorWindow::Stop() {
+    if (!thread_.joinable()) return;
+    stop_.Raise();
+    thread_.join();
+    TakeBatch();
+    batchTimer_.stop();
+    stopButton_->setEnabled(false);
+}
+
+LineFramesModel::Row LineMonitorWindow::MakeRow(const LineFrame& f) const {
+    LineFramesModel::Row row;
+    const auto when = std::chrono::system_clock::time_point(
+        wallOffset_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(f.time.time_since_epoch()));
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    row.time = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss.zzz"));
+    row.direction = DirectionText(f.direction);
+    row.bytes = QString::fromStdString(HexBytes(f.bytes));
+    row.meaning = QString::fromStdString(f.meaning.text);
+    row.error = f.meaning.error;
+    if (!tags_.empty()) {
+        QStringList named;
+        for (const opcTagInfo& t : FrameParameters(f.meaning, tags_))
+            named << QString::fromStdString(Cp1251ToUtf8(t.name)) + QStringLiteral(" = ") +
+                         QString::fromStdString(EngineeringText(t, decimalMark_));
+        row.parameters = named.join(QStringLiteral(", "));
+    }
+    return row;
+}
+
+void LineMonitorWindow::TakeBatch() {
+    std::vector<LineFrame> frames;
+    bool lost = false, ended = false;
+    {
+        std::lock_guard lock(mutex_);
+        frames.swap(heard_);
+        lost = lost_;
+        ended = ended_;
+    }
+    if (!frames.empty()) {
+        // Follows the newest row unless the user has scrolled up to read.
+        QScrollBar* bar = table_->verticalScrollBar();
+        const bool atEnd = bar->value() == bar->maximum();
+        std::vector<LineFramesModel::Row> rows;
+        rows.reserve(frames.size());
+        for (const LineFrame& f : frames) rows.push_back(MakeRow(f));
+        shown_ += rows.size();
+        model_->Append(std::move(rows));
+        if (atEnd) table_->scrollToBottom();
+    }
+    if (ended) {
+        batchTimer_.stop();
+        stopButton_->setEnabled(false);
+        status_->setText(lost ? QStringLiteral("Порт COM%1 пропал: прослушивание остановлено. Кадров: %2")
+                                    .arg(settings_.portNumber)
+                                    .arg(shown_)
+                              : QStringLiteral("Прослушивание остановлено. Кадров: %1").arg(shown_));
+        // A port that went away leaves its thread ended; it is joined here.
+        if (lost && thread_.joinable()) thread_.join();
+    }
+}
+
+void LineMonitorWindow::closeEvent(QCloseEvent* event) {
+    Stop();
+    event->accept();
+}
+
+}  // namespace nlt

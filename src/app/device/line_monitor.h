@@ -1,0 +1,141 @@
+// Listening to a serial line that another master drives ("Прослушивание
+// линии..."): a sheet asks the port and the line settings, then a window shows
+// every frame heard, decoded and paired with its request, with the parameter
+// values it carries when a document names them. The port is only read, on a
+// thread of the window's own; nothing is ever sent.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "link/line_listener.h"
+#include "link/stop_signal.h"
+#include "model/records.h"
+#include "protocol/frame_splitter.h"
+
+class QLabel;
+class QPushButton;
+class QSettings;
+class QTableView;
+
+namespace nlt {
+
+class ppSerial;
+
+// The line a listener opens.
+struct ListenSettings {
+    unsigned portNumber = 0;  // COMn through the port map
+    uint32_t baudRate = 9600;
+    uint8_t parity = 0;    // device record codes
+    uint8_t stopBits = 0;
+    unsigned answerMs = 1000;  // how long a request waits for its reply
+};
+
+// The sheet: the serial page's port list and line settings (the document's
+// when it has a serial line, else the defaults), the reply time-out as the
+// time a request waits for its answer.
+class dlgListenLine : public QDialog {
+    Q_OBJECT
+public:
+    dlgListenLine(QSettings& settings, const opcDeviceInfo* device, QWidget* parent = nullptr);
+    ppSerial* SerialPage() const { return m_page; }
+    ListenSettings Settings() const { return m_settings; }
+    // Stays open while no port is selected or a number is out of range.
+    void accept() override;
+
+private:
+    ppSerial* m_page = nullptr;
+    ListenSettings m_settings;
+};
+
+// The frames shown, the newest last, at most Limit() of them: the oldest go first.
+class LineFramesModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { ColTime, ColDirection, ColBytes, ColMeaning, ColParameters, kColumns };
+    struct Row {
+        QString time, direction, bytes, meaning, parameters;
+        bool error = false;
+    };
+
+    explicit LineFramesModel(size_t limit, QObject* parent = nullptr) : QAbstractTableModel(parent), limit_(limit) {}
+    size_t Limit() const { return limit_; }
+    // Adds a batch of rows at the end, dropping the oldest beyond the limit.
+    void Append(std::vector<Row> rows);
+    const Row& At(int row) const { return rows_.at(static_cast<size_t>(row)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    size_t limit_;
+    std::deque<Row> rows_;
+};
+
+// The window of one listening. Non-modal; closing it stops the listening.
+class LineMonitorWindow : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr size_t kRowLimit = 100000;
+    static constexpr int kBatchMs = 100;
+
+    // `tags` name the parameters (empty: frames only); `source` names the document in the title.
+    LineMonitorWindow(const ListenSettings& settings, std::vector<opcTagInfo> tags, const QString& source,
+                      QWidget* parent = nullptr);
+    ~LineMonitorWindow() override;
+
+    // Opens the port and starts listening; the cause when it cannot be opened.
+    LinkError Start();
+    // Ends the listening and waits for its thread (at most one read's wait).
+    void Stop();
+    bool Listening() const { return thread_.joinable(); }
+
+    LineFramesModel* Frames() const { return model_; }
+    QTableView* Table() const { return table_; }
+    QPushButton* StopButton() const { return stopButton_; }
+    QLabel* Status() const { return status_; }
+    // Takes the frames heard since the last batch (the timer calls it).
+    void TakeBatch();
+
+    // "Не удалось открыть порт COMn для прослушивания: CAUSE (TEXT)."
+    static QString OpenFailureText(unsigned portNumber, LinkError error);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Run();
+    LineFramesModel::Row MakeRow(const LineFrame& frame) const;
+
+    ListenSettings settings_;
+    std::vector<opcTagInfo> tags_;
+    char decimalMark_ = '.';
+    std::chrono::system_clock::duration wallOffset_{};
+    LineListener listener_;
+    StopSignal stop_;
+    std::thread thread_;
+    std::mutex mutex_;               // guards the three below
+    std::vector<LineFrame> heard_;   // given out by the thread, not yet shown
+    bool lost_ = false;
+    bool ended_ = false;
+    uint64_t shown_ = 0;
+    LineFramesModel* model_ = nullptr;
+    QTableView* table_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QLabel* status_ = nullptr;
+    QTimer batchTimer_;
+};
+
+}  // namespace nlt
