@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -250,12 +251,16 @@ TrafficDock::TrafficDock(QWidget* parent)
     bar->addWidget(errorsOnly_);
     connect(errorsOnly_, &QCheckBox::toggled, this, &TrafficDock::SetErrorsOnly);
     bar->addSeparator();
+    // Ctrl+C in the list is taken by the list itself (see eventFilter), before
+    // any window-wide key, as a text box would.
     QAction* copy = bar->addAction(QStringLiteral("Копировать"));
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    copy->setToolTip(QStringLiteral("Копировать выделенные строки (%1)")
+                         .arg(QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText)));
     connect(copy, &QAction::triggered, this, &TrafficDock::CopySelection);
     view_->addAction(copy);
+    view_->installEventFilter(this);
     QAction* save = bar->addAction(QStringLiteral("Сохранить как..."));
+    save->setIconText(save->text());  // a tool button would drop the dots
     connect(save, &QAction::triggered, this, &TrafficDock::SaveAs);
     view_->setContextMenuPolicy(Qt::ActionsContextMenu);
 
@@ -310,6 +315,18 @@ void TrafficDock::Follow(std::shared_ptr<TrafficLog> log) {
     model_->Clear();
     RefreshStatistics();
     if (isVisible()) Pull();
+}
+
+bool TrafficDock::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) CopySelection();
+            return true;
+        }
+    }
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void TrafficDock::Tick() {

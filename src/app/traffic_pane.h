@@ -116,6 +116,9 @@ public:
     QCheckBox* ErrorsOnlyBox() const { return errorsOnly_; }
     QAction* PauseAction() const { return pause_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Tick();
 

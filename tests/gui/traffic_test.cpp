@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
@@ -138,7 +139,9 @@ TEST_F(TrafficTest, DockShowsThePolledTrafficAndItsStatistics) {
     const QString copied = traffic->SelectedText();
     EXPECT_EQ(copied, QString::fromStdString(TrafficText(model->FrameAt(0)) + "\n" + TrafficText(model->FrameAt(1)) +
                                              "\n"));
-    traffic->CopySelection();
+    QApplication::clipboard()->clear();
+    QKeyEvent ctrlC(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::sendEvent(traffic->View(), &ctrlC);
     EXPECT_EQ(QApplication::clipboard()->text(), copied);
 
     // The statistics page shows the log's counts, which are the poll's (but
