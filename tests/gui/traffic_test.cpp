@@ -216,6 +216,12 @@ TEST_F(TrafficTest, DockShowsThePolledTrafficAndItsStatistics) {
     traffic->ResetStatistics();
     EXPECT_EQ(table->item(0, 0)->text(), "0");
     EXPECT_EQ(traffic->Log()->Statistics().line.requests, 0u);
+
+    // The dock follows the active document.
+    ASSERT_NE(frame.NewUntitledDocument(), nullptr);
+    ASSERT_NE(frame.ActiveDocument(), document);
+    EXPECT_EQ(traffic->Log(), frame.ActiveDocument()->Traffic());
+    EXPECT_NE(traffic->Log(), document->Traffic());
 }
 
 }  // namespace
