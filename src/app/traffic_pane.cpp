@@ -301,6 +301,10 @@ TrafficDock::TrafficDock(QWidget* parent)
     setWidget(pages_);
     RefreshStatistics();
 
+    // Shown again (its tab chosen, the dock reopened): what came meanwhile at once.
+    connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible) Tick();
+    });
     timer_.setInterval(kTickMs);
     connect(&timer_, &QTimer::timeout, this, &TrafficDock::Tick);
     timer_.start();
