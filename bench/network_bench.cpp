@@ -1,6 +1,7 @@
 // Polling over the network, on the loopback only:
 //  - the poller reading 100 holding registers per request from a libmodbus
-//    Modbus TCP server, beside a plain libmodbus client loop reading the same
+//    Modbus TCP server (without and with a traffic log as its session's tap,
+//    the one each document of the desktop program has), beside a plain libmodbus client loop reading the same
 //    registers from the same kind of server in the same run (registers per
 //    second, and CPU of the whole process per exchange, server included);
 //  - CPU used while the poller's device is unreachable (the server went away
@@ -18,6 +19,7 @@
 #include "model/nlt_file.h"
 #include "model/poll_period.h"
 #include "jobs/poller.h"
+#include "link/traffic.h"
 #include "poll_run.h"
 
 using namespace nlt;
@@ -70,6 +72,7 @@ struct Totals {
     }
 };
 
+// arg: with a traffic log as the session's tap (0/1)
 void BM_PollerModbusTcp(benchmark::State& state) {
     Totals totals;
     for (auto _ : state) {
@@ -78,6 +81,7 @@ void BM_PollerModbusTcp(benchmark::State& state) {
         server.Serve();
         nltConfigDoc doc;
         FillDocument(doc, server.Port());
+        if (state.range(0) != 0) doc.Session().SetTap(std::make_shared<TrafficLog>());
         PollerOptions o;
         o.maxPasses = kExchanges;
         const double cpu0 = nlt::bench::CpuSeconds();
@@ -90,7 +94,7 @@ void BM_PollerModbusTcp(benchmark::State& state) {
     }
     totals.Report(state);
 }
-BENCHMARK(BM_PollerModbusTcp)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PollerModbusTcp)->ArgNames({"tap"})->Arg(0)->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LibmodbusClientLoop(benchmark::State& state) {
     Totals totals;

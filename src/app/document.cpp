@@ -9,7 +9,10 @@
 
 namespace nlt {
 
-nltDocument::nltDocument(QObject* parent) : QObject(parent), doc_(std::make_unique<nltConfigDoc>()) {}
+nltDocument::nltDocument(QObject* parent)
+    : QObject(parent), doc_(std::make_unique<nltConfigDoc>()), traffic_(std::make_shared<TrafficLog>()) {
+    doc_->Session().SetTap(traffic_);
+}
 
 nltDocument::~nltDocument() { doc_->Session().StopAndWait(); }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 
+#include "link/traffic.h"
 #include "session/open_document.h"
 
 namespace nlt {
@@ -20,6 +21,9 @@ public:
 
     nltConfigDoc& Doc() { return *doc_; }
     const nltConfigDoc& Doc() const { return *doc_; }
+    // The frames and statistics of every exchange the document's jobs make:
+    // the session's tap from the start.
+    const std::shared_ptr<TrafficLog>& Traffic() const { return traffic_; }
 
     QString Path() const { return path_; }
     QString Title() const { return title_; }
@@ -51,6 +55,7 @@ signals:
 
 private:
     std::unique_ptr<nltConfigDoc> doc_;
+    std::shared_ptr<TrafficLog> traffic_;
     QString path_;
     QString title_;
     bool modified_ = false;

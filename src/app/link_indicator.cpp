@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "link/traffic.h"
 #include "session/open_document.h"
 
 namespace nlt {
@@ -35,6 +36,24 @@ QString CountersText(const SessionSnapshot& s) {
         .arg(s.Counter(CounterFailures))
         .arg(s.Counter(CounterConsecutiveFailures))
         .arg(s.Counter(CounterExceptions));
+}
+
+// The exchange on the whole line as the session's traffic log counted it.
+QString LineStatisticsText(const nltConfigDoc& doc) {
+    const auto log = std::dynamic_pointer_cast<TrafficLog>(doc.Session().Tap());
+    if (!log) return {};
+    const ExchangeStatistics s = log->Statistics().line;
+    QString text = QStringLiteral("\n\nОбмен на линии:\nЗапросов: %1, ответов: %2\n"
+                                  "Без ответа: %3, ошибок CRC: %4, исключений: %5")
+                       .arg(s.requests)
+                       .arg(s.good)
+                       .arg(s.timeouts)
+                       .arg(s.crcErrors)
+                       .arg(s.ExceptionCount());
+    if (s.timed > 0)
+        text += QStringLiteral("\nВремя ответа: среднее %1 мс, 95% %2 мс")
+                    .arg(QString::number(s.meanMs, 'f', 1), QString::number(s.p95Ms, 'f', 1));
+    return text;
 }
 
 }  // namespace
@@ -123,7 +142,7 @@ void LinkIndicator::Refresh() {
     p.setColor(QPalette::Window, colour);
     p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
-    const QString tip = CountersText(s);
+    const QString tip = CountersText(s) + LineStatisticsText(*doc_);
     if (toolTip() != tip) setToolTip(tip);
     setVisible(true);
 }

@@ -1,7 +1,8 @@
 // The status bar's link indicator: what the active document's device job sees
 // of its line (waiting for the first answer, answering, no answer for some
 // seconds, port lost, line not opened, stopped), with the session's exchange
-// counters in its tooltip. Hidden for a document that has not been polled.
+// counters and the line's statistics from its traffic log in its tooltip.
+// Hidden for a document that has not been polled.
 #pragma once
 
 #include <QFrame>

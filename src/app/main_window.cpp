@@ -34,6 +34,7 @@
 #include "prompts.h"
 #include "settings_keys.h"
 #include "tab_groups.h"
+#include "traffic_pane.h"
 
 #ifndef NLT_VERSION
 #define NLT_VERSION "1.0.0.1"
@@ -80,6 +81,12 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     addDockWidget(Qt::BottomDockWidgetArea, output_);
     resizeDocks({output_}, {150}, Qt::Vertical);
     OutputLogSink::Instance().Attach(output_);
+    traffic_ = new TrafficDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, traffic_);
+    tabifyDockWidget(output_, traffic_);
+    output_->raise();
+    connect(this, &CMainFrame::activeDocumentChanged, traffic_,
+            [this](nltDocument* d) { traffic_->Follow(d != nullptr ? d->Traffic() : nullptr); });
 
     // The File menus list the recent files; "Вид" / "&Toolbars" the bars and panes.
     commands_->SetMenuFiller(cmd::RecentFileFirst, [this](QMenu* menu) {
@@ -184,6 +191,7 @@ void CMainFrame::AddBarList(QMenu* menu) {
     // The toolbars and panes with their visibility, then the customisation item.
     for (QToolBar* bar : customizer_->Bars()) menu->addAction(bar->toggleViewAction());
     menu->addAction(output_->toggleViewAction());
+    menu->addAction(traffic_->toggleViewAction());
     menu->addSeparator();
     menu->addAction(Action(cmd::Customize));
 }

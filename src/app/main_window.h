@@ -26,6 +26,7 @@ class CChildFrame;
 class COutputBar;
 class TabGroupArea;
 class ToolbarCustomizer;
+class TrafficDock;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -91,6 +92,8 @@ public:
     void SetLook(int id);
 
     COutputBar* Output() const { return output_; }
+    // The traffic dock "Обмен", tabbed with the output pane; it shows the active document's traffic.
+    TrafficDock* Traffic() const { return traffic_; }
     QToolBar* StandardBar() const { return standardBar_; }
     QToolBar* DeviceBar() const { return deviceBar_; }
     ToolbarCustomizer* Customizer() const { return customizer_; }
@@ -128,6 +131,7 @@ private:
     QToolBar* deviceBar_ = nullptr;
     ToolbarCustomizer* customizer_ = nullptr;
     COutputBar* output_ = nullptr;
+    TrafficDock* traffic_ = nullptr;
     TabGroupArea* tabs_ = nullptr;
     QLabel* readyLabel_ = nullptr;
     QLabel* capsLabel_ = nullptr;

@@ -366,7 +366,7 @@ QString MenuText(const QList<QAction*>& actions) {
 
 TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     CMainFrame frame;
-    const QString bars = "&Toolbars{Standard|Команды устройства|Output|-|Customize...}";
+    const QString bars = "&Toolbars{Standard|Команды устройства|Output|Обмен|-|Customize...}";
     const QString view = "&Вид{" + bars + "|&Status Bar|-|&Журнал изменений}";
     const QString help = "По&мощь{&Help Topics|-|&О программе...}";
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),

@@ -24,6 +24,7 @@
 #include "app/device/serial_page.h"
 #include "app/device/port_map_dialog.h"
 #include "jobs/poller.h"
+#include "link/traffic.h"
 #include "model/nlt_file.h"
 #include "device_support.h"
 
@@ -66,6 +67,8 @@ TEST_F(ScanDialogTest, FindsTheDeviceAndApplyWritesItIntoTheDocument) {
     device.MapInto(*settings);
     nltConfigDoc doc;
     LoadSample(doc);
+    auto traffic = std::make_shared<TrafficLog>();
+    doc.Session().SetTap(traffic);
     dlgScanDevice dialog(doc, *settings);
     Choose(dialog, {9600, 19200}, 1, 4);
     EXPECT_FALSE(dialog.m_btnApply->isEnabled());
@@ -86,6 +89,11 @@ TEST_F(ScanDialogTest, FindsTheDeviceAndApplyWritesItIntoTheDocument) {
     EXPECT_EQ(row->text(3), "1");
     EXPECT_EQ(row->text(4), "coil 0 = 1");  // the first item the sample polls
     EXPECT_TRUE(dialog.m_btnApply->isEnabled());
+    // The probes went through the document's tap: the silent ones and the answer.
+    const TrafficStatistics stats = traffic->Statistics();
+    ASSERT_EQ(stats.devices.count(3), 1u);
+    EXPECT_GE(stats.devices.at(3).good, 1u);
+    EXPECT_GT(stats.line.timeouts, 0u);
 
     ASSERT_TRUE(dialog.Apply());
     const opcDeviceInfo d = doc.GetDevice();

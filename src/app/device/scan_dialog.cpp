@@ -263,6 +263,7 @@ bool dlgScanDevice::Start() {
     }
     LinkOptions link;
     link.stop = m_stopWaits;
+    link.tap = m_pDoc.Session().Tap();  // the scan's frames show with the document's traffic
     m_worker = std::thread([this, options, target, link] {
         LinkScanLine line(target, link);
         ScanCallbacks callbacks;

@@ -71,16 +71,7 @@ int KindOf(const TapExchange& e, uint8_t& exception) {
     return 4;
 }
 
-}  // namespace
-
-std::unique_ptr<Link> TapLink(std::unique_ptr<Link> link, std::shared_ptr<FrameTap> tap, uint32_t baud) {
-    if (!tap) return link;
-    return std::make_unique<TappedLink>(std::move(link), std::move(tap), baud);
-}
-
-std::array<TrafficFrame, 2> FramesOf(const TapExchange& e) {
-    uint8_t exception = 0;
-    const int kind = KindOf(e, exception);
+std::array<TrafficFrame, 2> FramesOfKind(const TapExchange& e, int kind) {
     std::array<TrafficFrame, 2> frames;
     TrafficFrame& request = frames[0];
     request.time = e.time;
@@ -95,6 +86,28 @@ std::array<TrafficFrame, 2> FramesOf(const TapExchange& e) {
     answer.responseMs = e.responseMs;
     answer.error = kind != 0;
     return frames;
+}
+
+// The nearest-rank 95th percentile of the times (0 for none). Worked out when
+// the statistics are asked for, not on every exchange.
+double P95(const std::deque<double>& recent) {
+    if (recent.empty()) return 0;
+    std::vector<double> sorted(recent.begin(), recent.end());
+    const size_t at = (sorted.size() * 95 + 99) / 100 - 1;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(at), sorted.end());
+    return sorted[at];
+}
+
+}  // namespace
+
+std::unique_ptr<Link> TapLink(std::unique_ptr<Link> link, std::shared_ptr<FrameTap> tap, uint32_t baud) {
+    if (!tap) return link;
+    return std::make_unique<TappedLink>(std::move(link), std::move(tap), baud);
+}
+
+std::array<TrafficFrame, 2> FramesOf(const TapExchange& e) {
+    uint8_t exception = 0;
+    return FramesOfKind(e, KindOf(e, exception));
 }
 
 FrameMeaning MeaningOf(const TrafficFrame& frame) {
@@ -156,10 +169,6 @@ void TrafficLog::Count(ExchangeStatistics& s, Times& times, const TapExchange& e
     s.meanMs = times.sum / static_cast<double>(s.timed);
     times.recent.push_back(ms);
     if (times.recent.size() > kRecentTimes) times.recent.pop_front();
-    std::vector<double> sorted(times.recent.begin(), times.recent.end());
-    const size_t at = (sorted.size() * 95 + 99) / 100 - 1;  // the nearest-rank 95th percentile
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(at), sorted.end());
-    s.p95Ms = sorted[at];
 }
 
 void TrafficLog::Push(TrafficFrame frame) {
@@ -175,7 +184,7 @@ void TrafficLog::OnExchange(const TapExchange& e) {
     uint8_t exception = 0;
     const int kind = KindOf(e, exception);
     const uint8_t device = e.request.empty() ? 0 : e.request[0];
-    std::array<TrafficFrame, 2> frames = FramesOf(e);
+    std::array<TrafficFrame, 2> frames = FramesOfKind(e, kind);
     std::lock_guard lock(mutex_);
     Count(statistics_.line, lineTimes_, e, kind, exception);
     Count(statistics_.devices[device], deviceTimes_[device], e, kind, exception);
@@ -210,7 +219,11 @@ void TrafficLog::ClearFrames() {
 
 TrafficStatistics TrafficLog::Statistics() const {
     std::lock_guard lock(mutex_);
-    return statistics_;
+    TrafficStatistics out = statistics_;
+    out.line.p95Ms = P95(lineTimes_.recent);
+    for (auto& [device, s] : out.devices)
+        if (auto it = deviceTimes_.find(device); it != deviceTimes_.end()) s.p95Ms = P95(it->second.recent);
+    return out;
 }
 
 void TrafficLog::ResetStatistics() {

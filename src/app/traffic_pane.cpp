@@ -1,0 +1,488 @@
+#include "traffic_pane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QColor>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <unistd.h>
+
+#include "model/atomic_file.h"
+#include "model/file_error.h"
+#include "prompts.h"
+
+namespace nlt {
+
+namespace {
+
+std::tm LocalTm(std::chrono::system_clock::time_point time, int& ms) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    ms = static_cast<int>(((since % 1000) + 1000) % 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return local;
+}
+
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+QString Milliseconds(double ms) { return QString::number(ms, 'f', 1); }
+
+// The statistics table's columns.
+enum StatColumn {
+    StatRequests,
+    StatGood,
+    StatTimeouts,
+    StatCrc,
+    StatExceptions,
+    StatMismatches,
+    StatLast,
+    StatMin,
+    StatMean,
+    StatMax,
+    StatP95,
+    StatColumns
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- model
+
+TrafficModel::TrafficModel(size_t maxFrames, QObject* parent)
+    : QAbstractTableModel(parent), maxFrames_(std::max<size_t>(1, maxFrames)) {}
+
+void TrafficModel::Append(std::vector<TrafficFrame>& frames) {
+    // Frames that would go again at once are never stored.
+    auto begin = frames.begin();
+    if (frames.size() > maxFrames_) begin = frames.end() - static_cast<std::ptrdiff_t>(maxFrames_);
+    const size_t count = static_cast<size_t>(frames.end() - begin);
+    if (count == 0) return;
+
+    if (frames_.size() + count > maxFrames_) {
+        const size_t drop = frames_.size() + count - maxFrames_;
+        const uint64_t keepFrom = first_ + drop;
+        size_t errorsDropped = 0;
+        while (errorsDropped < errors_.size() && errors_[errorsDropped] < keepFrom) ++errorsDropped;
+        const size_t rowsDropped = errorsOnly_ ? errorsDropped : drop;
+        if (rowsDropped > 0) beginRemoveRows({}, 0, static_cast<int>(rowsDropped) - 1);
+        frames_.erase(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(drop));
+        errors_.erase(errors_.begin(), errors_.begin() + static_cast<std::ptrdiff_t>(errorsDropped));
+        first_ = keepFrom;
+        if (rowsDropped > 0) endRemoveRows();
+    }
+
+    const size_t newRows = errorsOnly_ ? static_cast<size_t>(std::count_if(begin, frames.end(),
+                                                                             [](const TrafficFrame& f) { return f.error; }))
+                                       : count;
+    const int firstRow = rowCount();
+    if (newRows > 0) beginInsertRows({}, firstRow, firstRow + static_cast<int>(newRows) - 1);
+    for (auto it = begin; it != frames.end(); ++it) {
+        if (it->error) errors_.push_back(first_ + frames_.size());
+        frames_.push_back(std::move(*it));
+    }
+    if (newRows > 0) endInsertRows();
+    frames.clear();
+}
+
+void TrafficModel::Clear() {
+    beginResetModel();
+    first_ += frames_.size();
+    frames_.clear();
+    errors_.clear();
+    endResetModel();
+}
+
+void TrafficModel::SetErrorsOnly(bool errorsOnly) {
+    if (errorsOnly == errorsOnly_) return;
+    beginResetModel();
+    errorsOnly_ = errorsOnly;
+    endResetModel();
+}
+
+size_t TrafficModel::IndexOfRow(int row) const {
+    return errorsOnly_ ? static_cast<size_t>(errors_[static_cast<size_t>(row)] - first_) : static_cast<size_t>(row);
+}
+
+const TrafficFrame& TrafficModel::FrameAt(int row) const { return frames_[IndexOfRow(row)]; }
+
+QString TrafficModel::TimeText(const TrafficFrame& frame) {
+    int ms = 0;
+    const std::tm t = LocalTm(frame.time, ms);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", t.tm_hour, t.tm_min, t.tm_sec, ms);
+    return QString::fromLatin1(text);
+}
+
+QString TrafficModel::DirectionText(const TrafficFrame& frame) {
+    switch (frame.direction) {
+        case TrafficDirection::Request: return QStringLiteral("→");
+        case TrafficDirection::Reply: return QStringLiteral("←");
+        case TrafficDirection::NoAnswer: break;
+    }
+    return QStringLiteral("—");
+}
+
+QString TrafficModel::MeaningText(const TrafficFrame& frame) {
+    QString text = QString::fromStdString(MeaningOf(frame).text);
+    if (frame.direction == TrafficDirection::Reply)
+        text += QStringLiteral(" (%1 ms)").arg(Milliseconds(frame.responseMs));
+    return text;
+}
+
+std::string TrafficModel::CsvLine(const TrafficFrame& frame) {
+    int ms = 0;
+    const std::tm t = LocalTm(frame.time, ms);
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec, ms);
+    return std::string(stamp) + ';' + DirectionText(frame).toStdString() + ';' + CsvField(HexBytes(frame.bytes)) +
+           ';' + CsvField(MeaningText(frame).toStdString()) + '\n';
+}
+
+int TrafficModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return static_cast<int>(errorsOnly_ ? errors_.size() : frames_.size());
+}
+
+int TrafficModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant TrafficModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const TrafficFrame& frame = FrameAt(index.row());
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            switch (index.column()) {
+                case ColTime: return TimeText(frame);
+                case ColDirection: return DirectionText(frame);
+                case ColBytes: return QString::fromStdString(HexBytes(frame.bytes));
+                case ColMeaning: return MeaningText(frame);
+                default: return {};
+            }
+        case Qt::ForegroundRole:
+            if (frame.error) return QColor(200, 0, 0);
+            return {};
+        case Qt::TextAlignmentRole:
+            if (index.column() == ColDirection) return int(Qt::AlignCenter);
+            return {};
+        default: return {};
+    }
+}
+
+QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case ColTime: return QStringLiteral("Время");
+        case ColDirection: return QStringLiteral("Напр.");
+        case ColBytes: return QStringLiteral("Байты");
+        case ColMeaning: return QStringLiteral("Расшифровка");
+        default: return {};
+    }
+}
+
+// ---------------------------------------------------------------- dock
+
+TrafficDock::TrafficDock(QWidget* parent)
+    : QDockWidget(QStringLiteral("Обмен"), parent),
+      model_(new TrafficModel(TrafficLog::kDefaultCapacity, this)),
+      pages_(new QTabWidget(this)),
+      view_(new QTableView(this)),
+      stats_(new QTableWidget(this)),
+      errorsOnly_(new QCheckBox(QStringLiteral("Только ошибки"), this)) {
+    setObjectName(QStringLiteral("Traffic"));
+    setAllowedAreas(Qt::AllDockWidgetAreas);
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+
+    // The frames: rows of one height, so a batch costs the same with 100,000
+    // rows held as with 20.
+    view_->setModel(model_);
+    view_->verticalHeader()->hide();
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 2);
+    view_->horizontalHeader()->setStretchLastSection(true);
+    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view_->setColumnWidth(TrafficModel::ColTime, view_->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.0000")));
+    view_->setColumnWidth(TrafficModel::ColDirection, view_->fontMetrics().horizontalAdvance(QStringLiteral("Напр.WW")));
+    view_->setColumnWidth(TrafficModel::ColBytes, view_->fontMetrics().horizontalAdvance(QStringLiteral("00 ")) * 24);
+    view_->setShowGrid(false);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setWordWrap(false);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    auto* bar = new QToolBar(this);
+    bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    pause_ = bar->addAction(QStringLiteral("Пауза"));
+    pause_->setCheckable(true);
+    pause_->setToolTip(QStringLiteral("Не добавлять новые кадры (запись в журнал обмена продолжается)"));
+    connect(pause_, &QAction::toggled, this, &TrafficDock::SetPaused);
+    QAction* clear = bar->addAction(QStringLiteral("Очистить"));
+    connect(clear, &QAction::triggered, this, &TrafficDock::Clear);
+    bar->addSeparator();
+    bar->addWidget(errorsOnly_);
+    connect(errorsOnly_, &QCheckBox::toggled, this, &TrafficDock::SetErrorsOnly);
+    bar->addSeparator();
+    // Ctrl+C in the list is taken by the list itself (see eventFilter), before
+    // any window-wide key, as a text box would.
+    QAction* copy = bar->addAction(QStringLiteral("Копировать"));
+    copy->setToolTip(QStringLiteral("Копировать выделенные строки (%1)")
+                         .arg(QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText)));
+    connect(copy, &QAction::triggered, this, &TrafficDock::CopySelection);
+    view_->addAction(copy);
+    view_->installEventFilter(this);
+    QAction* save = bar->addAction(QStringLiteral("Сохранить как..."));
+    save->setIconText(save->text());  // a tool button would drop the dots
+    connect(save, &QAction::triggered, this, &TrafficDock::SaveAs);
+    view_->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    auto* framesPage = new QWidget(this);
+    auto* framesLayout = new QVBoxLayout(framesPage);
+    framesLayout->setContentsMargins(1, 1, 1, 1);
+    framesLayout->setSpacing(0);
+    framesLayout->addWidget(bar);
+    framesLayout->addWidget(view_);
+    pages_->addTab(framesPage, QStringLiteral("Кадры"));
+
+    // The statistics: the line, then each device address.
+    stats_->setColumnCount(StatColumns);
+    stats_->setHorizontalHeaderLabels({QStringLiteral("Запросов"), QStringLiteral("Ответов"),
+                                       QStringLiteral("Без ответа"), QStringLiteral("Ошибок CRC"),
+                                       QStringLiteral("Исключений"), QStringLiteral("Не тот ответ"),
+                                       QStringLiteral("Последнее, мс"), QStringLiteral("Мин., мс"),
+                                       QStringLiteral("Среднее, мс"), QStringLiteral("Макс., мс"),
+                                       QStringLiteral("95%, мс")});
+    stats_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    stats_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    stats_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    stats_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    reset_ = new QPushButton(QStringLiteral("Сбросить"), this);
+    reset_->setToolTip(QStringLiteral("Начать статистику обмена заново"));
+    connect(reset_, &QPushButton::clicked, this, &TrafficDock::ResetStatistics);
+    auto* statsPage = new QWidget(this);
+    auto* statsLayout = new QVBoxLayout(statsPage);
+    statsLayout->setContentsMargins(1, 1, 1, 1);
+    auto* statsButtons = new QHBoxLayout;
+    statsButtons->addWidget(reset_);
+    statsButtons->addStretch(1);
+    statsLayout->addLayout(statsButtons);
+    statsLayout->addWidget(stats_);
+    pages_->addTab(statsPage, QStringLiteral("Статистика"));
+    connect(pages_, &QTabWidget::currentChanged, this, [this] { RefreshStatistics(); });
+
+    setWidget(pages_);
+    RefreshStatistics();
+
+    // Shown again (its tab chosen, the dock reopened): what came meanwhile at once.
+    connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible) Tick();
+    });
+    timer_.setInterval(kTickMs);
+    connect(&timer_, &QTimer::timeout, this, &TrafficDock::Tick);
+    timer_.start();
+}
+
+TrafficDock::~TrafficDock() = default;
+
+void TrafficDock::Follow(std::shared_ptr<TrafficLog> log) {
+    if (log == log_) return;
+    log_ = std::move(log);
+    taken_ = 0;
+    model_->Clear();
+    RefreshStatistics();
+    if (isVisible()) Pull();
+}
+
+bool TrafficDock::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) CopySelection();
+            return true;
+        }
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
+void TrafficDock::Tick() {
+    // Nothing is taken or drawn while nobody can see it; the log keeps the frames.
+    if (!isVisible()) return;
+    Pull();
+    if (pages_->currentIndex() == 1) RefreshStatistics();
+}
+
+void TrafficDock::Pull() {
+    if (!log_ || Paused()) return;
+    // More than the view keeps has come since the last batch: only the newest count.
+    const uint64_t last = log_->LastNumber();
+    if (last > taken_ && last - taken_ > model_->MaxFrames()) taken_ = last - model_->MaxFrames();
+    std::vector<TrafficFrame> frames = log_->FramesAfter(taken_, kBatch);
+    if (frames.empty()) return;
+    taken_ = frames.back().number;
+    QScrollBar* scroll = view_->verticalScrollBar();
+    const bool following = scroll->value() >= scroll->maximum();
+    model_->Append(frames);
+    // The newest row stays in view unless the user has scrolled back to read.
+    if (following) view_->scrollToBottom();
+}
+
+void TrafficDock::SetPaused(bool paused) {
+    if (pause_->isChecked() != paused) pause_->setChecked(paused);
+    if (!paused && isVisible()) Pull();
+}
+
+bool TrafficDock::Paused() const { return pause_->isChecked(); }
+
+void TrafficDock::Clear() {
+    if (log_) {
+        // What comes after this point is shown; what came before goes.
+        taken_ = std::max(taken_, log_->LastNumber());
+        log_->ClearFrames();
+    }
+    model_->Clear();
+}
+
+void TrafficDock::SetErrorsOnly(bool errorsOnly) {
+    if (errorsOnly_->isChecked() != errorsOnly) errorsOnly_->setChecked(errorsOnly);
+    model_->SetErrorsOnly(errorsOnly);
+    view_->scrollToBottom();
+}
+
+QString TrafficDock::SelectedText() const {
+    QModelIndexList rows = view_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QString text;
+    for (const QModelIndex& index : rows)
+        text += QString::fromStdString(TrafficText(model_->FrameAt(index.row()))) + QLatin1Char('\n');
+    return text;
+}
+
+void TrafficDock::CopySelection() const {
+    const QString text = SelectedText();
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+bool TrafficDock::SaveAs() {
+    Prompts::FileDialog dialog;
+    dialog.caption = QStringLiteral("Сохранить как");
+    dialog.initial = QStringLiteral("обмен.csv");
+    dialog.filter = QStringLiteral("CSV (*.csv);;Текст (*.txt);;Все файлы (*)");
+    dialog.save = true;
+    const QString path = Prompts::Current().ChooseFile(this, dialog);
+    if (path.isEmpty()) return false;
+    QString error;
+    if (SaveTo(path, &error)) return true;
+    Prompts::Current().Message(this, ApplicationTitle(), error);
+    return false;
+}
+
+bool TrafficDock::SaveTo(const QString& path, QString* error) const {
+    const bool csv = QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0;
+    std::string text;
+    if (csv) text = "time;direction;bytes;meaning\n";
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const TrafficFrame& frame = model_->FrameAt(row);
+        text += csv ? TrafficModel::CsvLine(frame) : TrafficText(frame) + '\n';
+    }
+    const std::string file = QFile::encodeName(path).toStdString();
+    try {
+        WriteFileAtomically(file, [&](int fd) {
+            const char* p = text.data();
+            size_t left = text.size();
+            while (left > 0) {
+                const ssize_t n = ::write(fd, p, left);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    throw FileError(file, std::string("cannot write the file: ") + std::strerror(errno));
+                }
+                p += n;
+                left -= static_cast<size_t>(n);
+            }
+        });
+        return true;
+    } catch (const FileError& e) {
+        if (error != nullptr)
+            *error = QStringLiteral("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromStdString(e.problem()));
+    } catch (const std::exception& e) {
+        if (error != nullptr)
+            *error = QStringLiteral("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+void TrafficDock::ResetStatistics() {
+    if (log_) log_->ResetStatistics();
+    RefreshStatistics();
+}
+
+void TrafficDock::RefreshStatistics() {
+    reset_->setEnabled(log_ != nullptr);
+    const TrafficStatistics all = log_ ? log_->Statistics() : TrafficStatistics{};
+    const int rows = log_ ? 1 + static_cast<int>(all.devices.size()) : 0;
+    if (stats_->rowCount() != rows) stats_->setRowCount(rows);
+    auto cell = [this](int row, int column, const QString& text, const QString& tip = {}) {
+        QTableWidgetItem* item = stats_->item(row, column);
+        if (item == nullptr) {
+            item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            stats_->setItem(row, column, item);
+        }
+        if (item->text() != text) item->setText(text);
+        if (item->toolTip() != tip) item->setToolTip(tip);
+    };
+    auto fill = [&](int row, const QString& name, const ExchangeStatistics& s) {
+        QTableWidgetItem* header = stats_->verticalHeaderItem(row);
+        if (header == nullptr || header->text() != name) stats_->setVerticalHeaderItem(row, new QTableWidgetItem(name));
+        cell(row, StatRequests, QString::number(s.requests));
+        cell(row, StatGood, QString::number(s.good));
+        cell(row, StatTimeouts, QString::number(s.timeouts));
+        cell(row, StatCrc, QString::number(s.crcErrors));
+        QStringList codes;
+        for (const auto& [code, count] : s.exceptions)
+            codes << QStringLiteral("Код %1: %2").arg(code, 2, 16, QLatin1Char('0')).arg(count);
+        cell(row, StatExceptions, QString::number(s.ExceptionCount()), codes.join(QLatin1Char('\n')));
+        cell(row, StatMismatches, QString::number(s.mismatches));
+        const bool timed = s.timed > 0;
+        const QString none = QStringLiteral("—");
+        cell(row, StatLast, timed ? Milliseconds(s.lastMs) : none);
+        cell(row, StatMin, timed ? Milliseconds(s.minMs) : none);
+        cell(row, StatMean, timed ? Milliseconds(s.meanMs) : none);
+        cell(row, StatMax, timed ? Milliseconds(s.maxMs) : none);
+        cell(row, StatP95, timed ? Milliseconds(s.p95Ms) : none);
+    };
+    if (rows == 0) return;
+    fill(0, QStringLiteral("Линия"), all.line);
+    int row = 1;
+    for (const auto& [address, s] : all.devices) fill(row++, QStringLiteral("Устройство %1").arg(address), s);
+}
+
+}  // namespace nlt
