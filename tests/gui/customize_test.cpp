@@ -186,7 +186,7 @@ TEST_F(CustomizeTest, UserToolbarIsMadeFilledByDragRenamedKeptAndDeleted) {
         dialog.RenameButton()->click();
         EXPECT_EQ(bar->windowTitle(), "Пульт");
         // The bars' context menu and View / Toolbars list it.
-        const QStringList expected{"Standard", "Команды устройства", "Пульт", "Output", "", "Customize..."};
+        const QStringList expected{"Standard", "Команды устройства", "Пульт", "Output", "Обмен", "", "Customize..."};
         std::unique_ptr<QMenu> barMenu(frame->createPopupMenu());
         EXPECT_EQ(Texts(barMenu.get()), expected);
         QMenu* toolbars = SubMenu(SubMenu(frame->menuBar(), "&Вид"), "&Toolbars");
