@@ -1,5 +1,5 @@
 // Toolbar and key customisation: user toolbars made in the dialog and filled
-// by drag, buttons moved with Alt held, "Add or Remove Buttons", shortcuts,
+// by drag, buttons moved with Alt held, "Добавить или удалить кнопки", shortcuts,
 // user images, and all of it kept across a restart; stale settings skipped.
 #include <QApplication>
 #include <QComboBox>
@@ -300,7 +300,7 @@ TEST_F(CustomizeTest, AddOrRemoveButtonsHidesAButtonUntilShownAgain) {
         QMenu* menu = button->menu();
         emit menu->aboutToShow();
         ASSERT_EQ(menu->actions().size(), 2);
-        EXPECT_EQ(menu->actions()[0]->text(), "Add or Remove Buttons");
+        EXPECT_EQ(menu->actions()[0]->text(), "Добавить или удалить кнопки");
         EXPECT_EQ(menu->actions()[1], frame->Action(cmd::Customize));
         QAction* save = nullptr;
         for (QAction* a : menu->actions()[0]->menu()->actions())
@@ -422,7 +422,7 @@ TEST_F(CustomizeTest, StaleOrCorruptEntriesAreSkippedAtStartUp) {
                                    {cmd::AppAbout, -1, false}}));
     ASSERT_EQ(c.Bars().size(), 4u);
     EXPECT_EQ(c.Buttons(c.UserBar(59432)), (std::vector<Button>{{cmd::AppAbout, 7, false}}));
-    EXPECT_EQ(c.UserBar(59441)->windowTitle(), "Custom 10");
+    EXPECT_EQ(c.UserBar(59441)->windowTitle(), "Настраиваемая 10");
     // Ctrl+N stays with New; the unreadable key is dropped.
     EXPECT_EQ(c.Shortcuts().Keys(cmd::FileOpen), QList<QKeySequence>{QKeySequence("Ctrl+Shift+Q")});
     EXPECT_EQ(c.Shortcuts().Keys(cmd::FileNew), QList<QKeySequence>{QKeySequence("Ctrl+N")});

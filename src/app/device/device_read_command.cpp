@@ -1,5 +1,6 @@
 #include "device_read_command.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QStatusBar>
 
@@ -27,17 +28,17 @@ namespace {
 
 const char* const kEarlyEndKey = "Connection/early end of reply";
 
-QString CompareAction() { return QStringLiteral("Сравнение с устройством"); }
-QString ReadAction() { return QStringLiteral("Чтение из устройства"); }
+QString CompareAction() { return QCoreApplication::translate("nlt::DeviceReadCommand", "Сравнение с устройством"); }
+QString ReadAction() { return QCoreApplication::translate("nlt::DeviceReadCommand", "Чтение из устройства"); }
 
 QString JobName(SessionJob job) {
     switch (job) {
-        case SessionJob::Upload: return QStringLiteral("идёт загрузка параметров в устройство");
-        case SessionJob::Reading: return QStringLiteral("идёт чтение параметров из устройства");
+        case SessionJob::Upload: return QCoreApplication::translate("nlt::DeviceReadCommand", "идёт загрузка параметров в устройство");
+        case SessionJob::Reading: return QCoreApplication::translate("nlt::DeviceReadCommand", "идёт чтение параметров из устройства");
         case SessionJob::Polling:
         case SessionJob::None: break;
     }
-    return QStringLiteral("идёт опрос устройства");
+    return QCoreApplication::translate("nlt::DeviceReadCommand", "идёт опрос устройства");
 }
 
 // Starts a reading of the document after the checks every reading makes;
@@ -53,8 +54,8 @@ DeviceReadRun* StartReading(CMainFrame& frame, nltDocument& document, DeviceRead
     }
     QSettings settings;
     if (!ConfirmLine(document, settings, &frame)) return nullptr;
-    const QString status = (compare ? QStringLiteral("Сравнение с устройством: чтение параметров (%1)...")
-                                    : QStringLiteral("Чтение параметров из устройства (%1)..."))
+    const QString status = (compare ? QCoreApplication::translate("nlt::DeviceReadCommand", "Сравнение с устройством: чтение параметров (%1)...")
+                                    : QCoreApplication::translate("nlt::DeviceReadCommand", "Чтение параметров из устройства (%1)..."))
                                .arg(document.Title());
     SessionJob running = SessionJob::None;
     QString error;
@@ -63,7 +64,7 @@ DeviceReadRun* StartReading(CMainFrame& frame, nltDocument& document, DeviceRead
                              status, std::move(finished), &running, &error);
     if (run == nullptr) {
         const QString text = error.isEmpty() ? ReadRefusedText(action, running)
-                                             : QStringLiteral("%1 не началось: %2").arg(action, error);
+                                             : QCoreApplication::translate("nlt::DeviceReadCommand", "%1 не началось: %2").arg(action, error);
         Prompts::Current().Message(&frame, ApplicationTitle(), text);
     }
     frame.UpdateCommands();
@@ -77,12 +78,12 @@ bool ReadingUsable(CMainFrame& frame, DeviceReadRun& run, const QString& action)
         run.Document().SetLineConfirmed(false);
         const QString cause = LinkErrorCause(run.Job()->Error());
         Prompts::Current().Message(&frame, ApplicationTitle(),
-                                   QStringLiteral("%1 не выполнено: не удалось открыть линию устройства%2.")
+                                   QCoreApplication::translate("nlt::DeviceReadCommand", "%1 не выполнено: не удалось открыть линию устройства%2.")
                                        .arg(action, cause.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(cause)));
         return false;
     }
     if (run.Stopped() || !run.Job()->Reading().done) {
-        if (frame.statusBar()) frame.statusBar()->showMessage(QStringLiteral("%1 остановлено").arg(action), 5000);
+        if (frame.statusBar()) frame.statusBar()->showMessage(QCoreApplication::translate("nlt::DeviceReadCommand", "%1 остановлено").arg(action), 5000);
         return false;
     }
     return true;
@@ -105,7 +106,7 @@ void ShowComparison(CMainFrame& frame, const std::shared_ptr<nltDocument>& docum
     CChildFrame* window = ComparisonWindow(frame, *document);
     if (window == nullptr) {
         auto* view = new nltCompareView(*document);
-        window = new CChildFrame(document, view, QStringLiteral(" - Сравнение с устройством"));
+        window = new CChildFrame(document, view, QStringLiteral(" - ") + CompareAction());
         // Beside the document's grid, in the same tab group.
         int group = -1;
         for (CChildFrame* w : frame.WindowsOf(document.get()))
@@ -143,9 +144,10 @@ void StoreReading(CMainFrame& frame, nltDocument& document, const DeviceReading&
     for (const std::string& name : unanswered)
         LogMessage(LogWarning, Format("WARNING: %s parameter %s: no answer, not read into the document", device.c_str(),
                                       name.c_str()));
-    QString text = QStringLiteral("Прочитано из устройства параметров: %1.").arg(count);
+    QString text = QCoreApplication::translate("nlt::DeviceReadCommand", "Прочитано из устройства параметров: %1.").arg(count);
     if (!unanswered.empty())
-        text += QStringLiteral("\nНе ответили: %1 (перечислены в окне вывода); в документе у них прежние значения.")
+        text += QLatin1Char('\n') +
+                QCoreApplication::translate("nlt::DeviceReadCommand", "Не ответили: %1 (перечислены в окне вывода); в документе у них прежние значения.")
                     .arg(unanswered.size());
     Prompts::Current().Message(&frame, ApplicationTitle(), text);
 }
@@ -153,10 +155,9 @@ void StoreReading(CMainFrame& frame, nltDocument& document, const DeviceReading&
 }  // namespace
 
 QString ReadRefusedText(const QString& action, SessionJob running) {
-    QString text = QStringLiteral("%1 невозможно: для этого документа %2.").arg(action, JobName(running));
-    if (running == SessionJob::Polling) text += QStringLiteral(" Остановите опрос и повторите.");
-    else text += QStringLiteral(" Дождитесь окончания.");
-    return text;
+    if (running == SessionJob::Polling)
+        return QCoreApplication::translate("nlt::DeviceReadCommand", "%1 невозможно: для этого документа %2. Остановите опрос и повторите.").arg(action, JobName(running));
+    return QCoreApplication::translate("nlt::DeviceReadCommand", "%1 невозможно: для этого документа %2. Дождитесь окончания.").arg(action, JobName(running));
 }
 
 DeviceReadOptions ReadOptionsFromSettings(QSettings& settings, const nltConfigDoc& doc, bool writableOnly) {

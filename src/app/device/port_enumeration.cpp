@@ -1,5 +1,6 @@
 #include "port_enumeration.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,9 +35,9 @@ QString ProductOf(const QString& name, const QString& ttyDir) {
         }
         dir = QFileInfo(dir).path();
     }
-    if (name.startsWith(QStringLiteral("ttyS"))) return QStringLiteral("Последовательный порт");
-    if (name.startsWith(QStringLiteral("ttyUSB"))) return QStringLiteral("Преобразователь USB - COM");
-    if (name.startsWith(QStringLiteral("ttyACM"))) return QStringLiteral("USB-устройство CDC ACM");
+    if (name.startsWith(QStringLiteral("ttyS"))) return QCoreApplication::translate("nlt::PortEnumeration", "Последовательный порт");
+    if (name.startsWith(QStringLiteral("ttyUSB"))) return QCoreApplication::translate("nlt::PortEnumeration", "Преобразователь USB - COM");
+    if (name.startsWith(QStringLiteral("ttyACM"))) return QCoreApplication::translate("nlt::PortEnumeration", "USB-устройство CDC ACM");
     const QString driver = QFileInfo(ttyDir + QStringLiteral("/device/driver")).canonicalFilePath();
     return driver.isEmpty() ? QString() : QFileInfo(driver).fileName();
 }
