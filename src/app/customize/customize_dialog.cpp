@@ -210,7 +210,7 @@ QWidget* CustomizeDialog::MakeKeyboardPage() {
     currentKeys_ = new QListWidget(page);
     newKey_ = new QKeySequenceEdit(page);
     assign_ = new QPushButton(tr("Назначить"), page);
-    remove_ = new QPushButton(tr("Удалить"), page);
+    remove_ = new QPushButton(tr("Удалить", "shortcut key"), page);
     resetKeys_ = new QPushButton(tr("Сбросить все"), page);
     for (const auto& c : categoryList_) keyCategory_->addItem(c.name);
 
