@@ -370,7 +370,7 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     const QString view = "&Вид{" + bars + "|&Status Bar|-|&Журнал изменений}";
     const QString help = "По&мощь{&Help Topics|-|&О программе...}";
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),
-              QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|-|Н&астройки|-|Recent File|-|&Закрыть|&Выход}",
+              QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|-|Н&астройки|-|Недавние файлы|-|&Закрыть|&Выход}",
                            view, help})
                   .join("|"));
     std::unique_ptr<QMenu> barMenu(frame.createPopupMenu());

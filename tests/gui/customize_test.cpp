@@ -227,7 +227,7 @@ TEST_F(CustomizeTest, TheEleventhUserToolbarIsRefused) {
     EXPECT_TRUE(prompts.messages.isEmpty());
     EXPECT_EQ(c.NewUserBar("Bar 10"), nullptr);
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.messages[0].contains("10 user-defined toolbars")) << prompts.messages[0].toStdString();
+    EXPECT_TRUE(prompts.messages[0].contains("не более 10")) << prompts.messages[0].toStdString();
     // A freed id is used again.
     ASSERT_TRUE(c.DeleteUserBar(c.UserBar(ToolbarCustomizer::kFirstUserBar + 3)));
     QToolBar* again = c.NewUserBar("Again");
@@ -376,7 +376,7 @@ TEST_F(CustomizeTest, AShortcutIsSetAndUsedATakenKeyIsRefusedAndResetRestoresThe
         dialog.NewKey()->setKeySequence(QKeySequence("Ctrl+N"));
         dialog.AssignButton()->click();
         ASSERT_EQ(prompts.messages.size(), 1);
-        EXPECT_TRUE(prompts.messages[0].contains("\"Новый\"")) << prompts.messages[0].toStdString();
+        EXPECT_TRUE(prompts.messages[0].contains("«Новый»")) << prompts.messages[0].toStdString();
         EXPECT_EQ(c.Shortcuts().Keys(cmd::FileOpen).size(), 2);
         EXPECT_EQ(c.Shortcuts().Keys(cmd::FileNew), QList<QKeySequence>{QKeySequence("Ctrl+N")});
 
