@@ -118,8 +118,9 @@ void DocumentList::ShowNewDialog() {
 bool DocumentList::OpenWithDialog() {
     Prompts::FileDialog d;
     d.caption = tr("Открыть");
-    d.filter = tr("Документы и описания устройств (*.nlt *.scf);;Файлы конфигурации NLTConfig (*.nlt);;"
-                  "Файл конфигурации TelmarOPC (*.scf)");
+    d.filter =
+        tr("Документы и описания устройств (*.nlt *.scf);;Файлы конфигурации NLTConfig (*.nlt);;"
+           "Файл конфигурации TelmarOPC (*.scf)");
     QString path = Prompts::Current().ChooseFile(&window_, d);
     if (path.isEmpty()) return false;
     Open(path);
@@ -173,8 +174,9 @@ bool DocumentList::Save(nltDocument* doc) {
 
 bool DocumentList::SaveCopy(nltDocument* doc) {
     const QString path = doc->Path();
-    const QString name = ChooseDocumentName(&window_, tr("Сохранить как..."), path.left(path.lastIndexOf(QLatin1Char('/')) + 1),
-                                            tr("Файлы конфигурации NLTConfig (*.nlt)"));
+    const QString name =
+        ChooseDocumentName(&window_, tr("Сохранить как..."), path.left(path.lastIndexOf(QLatin1Char('/')) + 1),
+                           tr("Файлы конфигурации NLTConfig (*.nlt)"));
     if (name.isEmpty()) return false;
     if (!QFileInfo(name).fileName().contains(QStringLiteral(".nlt"))) {
         Prompts::Current().Message(&window_, kAppTitle, tr("Ошибка"));
@@ -188,8 +190,8 @@ bool DocumentList::AskToSaveAll() {
         if (!doc->IsModified()) continue;
         auto windows = WindowsOf(doc.get());
         if (!windows.empty()) tabs_.Activate(windows.front());
-        const auto answer = Prompts::Current().AskYesNoCancel(
-            &window_, kAppTitle, tr("Сохранить изменения в %1?").arg(doc->Title()));
+        const auto answer =
+            Prompts::Current().AskYesNoCancel(&window_, kAppTitle, tr("Сохранить изменения в %1?").arg(doc->Title()));
         if (answer == Prompts::Answer::Cancel || (answer == Prompts::Answer::Yes && !Save(doc.get()))) return false;
         doc->SetModified(false);  // answered: not asked again while closing
     }
@@ -198,8 +200,8 @@ bool DocumentList::AskToSaveAll() {
 
 bool DocumentList::Close(nltDocument* doc) {
     if (doc->IsModified()) {
-        auto answer = Prompts::Current().AskYesNoCancel(&window_, kAppTitle,
-                                                        tr("Сохранить изменения в %1?").arg(doc->Title()));
+        auto answer =
+            Prompts::Current().AskYesNoCancel(&window_, kAppTitle, tr("Сохранить изменения в %1?").arg(doc->Title()));
         if (answer == Prompts::Answer::Cancel) return false;
         if (answer == Prompts::Answer::Yes && !Save(doc)) return false;
     }

@@ -46,8 +46,10 @@ void ShowHelp(QWidget* parent) {
 
     const QString page = ManualPageText();
     if (page.isEmpty()) {
-        Prompts::Current().Message(parent, ApplicationTitle(),
-                                   QCoreApplication::translate("nlt::Help", "Справка не установлена: страница руководства nltconfig(1) не найдена."));
+        Prompts::Current().Message(
+            parent, ApplicationTitle(),
+            QCoreApplication::translate("nlt::Help",
+                                        "Справка не установлена: страница руководства nltconfig(1) не найдена."));
         return;
     }
     auto* dialog = new QDialog(parent);

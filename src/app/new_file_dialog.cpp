@@ -44,8 +44,8 @@ dlgNewFile::dlgNewFile(const QStringList& libraryFolders, QWidget* parent)
         // line, so a long path is never broken in two.
         QStringList places{QDir::toNativeSeparators(QDir::currentPath())};
         for (const QString& folder : libraryFolders) places << QDir::toNativeSeparators(folder);
-        emptyNote_ = new QLabel(
-            tr("Файлы *.scf не найдены. Поиск в папках:\n%1").arg(places.join(QLatin1Char('\n'))), this);
+        emptyNote_ =
+            new QLabel(tr("Файлы *.scf не найдены. Поиск в папках:\n%1").arg(places.join(QLatin1Char('\n'))), this);
         emptyNote_->setWordWrap(false);
         emptyNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->insertWidget(0, emptyNote_);

@@ -210,8 +210,7 @@ bool nltGridModel::FollowReads(Row& row, uint8_t status,
 }
 
 QString nltGridModel::ReadToolTip(const Row& row) const {
-    if (row.read == ReadNever)
-        return tr("Значение не читалось с устройства с открытия документа");
+    if (row.read == ReadNever) return tr("Значение не читалось с устройства с открытия документа");
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(row.lastGoodRead.time_since_epoch()).count());
     const QString good = when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));

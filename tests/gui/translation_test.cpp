@@ -14,6 +14,7 @@
 
 #include "customize/customize_dialog.h"
 #include "customize/toolbar_customizer.h"
+#include "app/device/device_read_command.h"
 #include "app/device/int_field.h"
 #include "app/device/settings_dialog.h"
 #include "grid_model.h"
@@ -41,7 +42,7 @@ protected:
     }
 
     // The texts of the settings dialog, the customisation dialog, the
-    // new-document dialog, the grid's headings and an input check, in order.
+    // new-document dialog, the grid's headings, an input check and a refusal, in order.
     QStringList SeenTexts() {
         QStringList seen;
         {
@@ -71,6 +72,7 @@ protected:
         int value = 0;
         EXPECT_FALSE(ExchangeIntField(nullptr, &edit, 1, 247, value));
         seen << prompts.messages;
+        seen << ReadRefusedText(QStringLiteral("X"), SessionJob::Polling);
         return seen;
     }
 
@@ -84,7 +86,8 @@ TEST_F(TranslationTest, EnglishTranslatorShowsEnglishTexts) {
                       "The language changes the next time the program starts.", "System", "Русский", "English",
                       "MESSAGE (3)", "Customize", "Toolbars", "Commands", "Keyboard", "Delete", "Remove",
                       "All Commands", "Create a New Document...", "Open...", "Parameter Value",
-                      "Enter an integer between 1 and 247."}));
+                      "Enter an integer between 1 and 247.",
+                      "X is not possible: the device is being polled for this document. Stop polling and try again."}));
 }
 
 TEST_F(TranslationTest, WithoutTheTranslatorTheSourceTextsAreShown) {
@@ -93,7 +96,8 @@ TEST_F(TranslationTest, WithoutTheTranslatorTheSourceTextsAreShown) {
                       "Язык изменится при следующем запуске программы.", "Системный", "Русский", "English",
                       "MESSAGE (3)", "Настройка", "Панели инструментов", "Команды", "Клавиатура", "Удалить",
                       "Удалить", "Все команды", "Создать новый документ...", "Открыть...", "Значение параметра",
-                      "Введите целое число от 1 до 247."}));
+                      "Введите целое число от 1 до 247.",
+                      "X невозможно: для этого документа идёт опрос устройства. Остановите опрос и повторите."}));
 }
 
 }  // namespace

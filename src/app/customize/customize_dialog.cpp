@@ -91,8 +91,9 @@ QWidget* CustomizeDialog::MakeToolbarsPage() {
         for (QToolBar* bar : customizer_.Bars())
             if (customizer_.UserBarId(bar) != 0) ++n;
         bool ok = false;
-        const QString name = QInputDialog::getText(this, tr("Новая панель инструментов"), tr("Имя панели инструментов:"),
-                                                   QLineEdit::Normal, tr("Настраиваемая %1").arg(n), &ok);
+        const QString name =
+            QInputDialog::getText(this, tr("Новая панель инструментов"), tr("Имя панели инструментов:"),
+                                  QLineEdit::Normal, tr("Настраиваемая %1").arg(n), &ok);
         if (!ok) return;
         if (QToolBar* bar = customizer_.NewUserBar(name)) {
             bar->show();
@@ -104,9 +105,9 @@ QWidget* CustomizeDialog::MakeToolbarsPage() {
         QToolBar* bar = current();
         if (bar == nullptr || customizer_.UserBarId(bar) == 0) return;
         bool ok = false;
-        const QString name = QInputDialog::getText(this, tr("Переименование панели инструментов"),
-                                                   tr("Имя панели инструментов:"), QLineEdit::Normal,
-                                                   bar->windowTitle(), &ok);
+        const QString name =
+            QInputDialog::getText(this, tr("Переименование панели инструментов"), tr("Имя панели инструментов:"),
+                                  QLineEdit::Normal, bar->windowTitle(), &ok);
         if (ok) customizer_.RenameUserBar(bar, name);
     });
     connect(deleteBar_, &QPushButton::clicked, this, [this, current] {
@@ -165,9 +166,10 @@ QWidget* CustomizeDialog::MakeCommandsPage() {
     lists->addLayout(right, 2);
 
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(tr("Перетащите команду на панель инструментов, чтобы добавить кнопку. Перетащите кнопку "
-                                    "с панели, чтобы удалить её, или в другое место, чтобы переместить."),
-                                 page));
+    layout->addWidget(
+        new QLabel(tr("Перетащите команду на панель инструментов, чтобы добавить кнопку. Перетащите кнопку "
+                      "с панели, чтобы удалить её, или в другое место, чтобы переместить."),
+                   page));
     layout->itemAt(0)->widget()->setProperty("wordWrap", true);
     layout->addLayout(lists, 1);
 
@@ -184,8 +186,8 @@ QWidget* CustomizeDialog::MakeCommandsPage() {
             item->setData(kIdRole, i);
             item->setToolTip(tr("Пользовательский значок %1").arg(i + 1));
         }
-        layout->addWidget(new QLabel(tr("Пользовательские значки (перетащите значок на кнопку пользовательской панели):"),
-                                     page));
+        layout->addWidget(
+            new QLabel(tr("Пользовательские значки (перетащите значок на кнопку пользовательской панели):"), page));
         layout->addWidget(images_);
     }
     categories_->setCurrentRow(0);

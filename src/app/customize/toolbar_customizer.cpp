@@ -199,9 +199,10 @@ QToolBar* ToolbarCustomizer::NewUserBar(const QString& name) {
     int id = kFirstUserBar;
     while (id <= kLastUserBar && UserBar(id) != nullptr) ++id;
     if (id > kLastUserBar) {
-        Prompts::Current().Message(dialog_ ? static_cast<QWidget*>(dialog_.data()) : &window_, tr("Настройка"),
-                                   tr("Больше панелей создать нельзя: пользовательских панелей инструментов может быть не более %1.")
-                                       .arg(kLastUserBar - kFirstUserBar + 1));
+        Prompts::Current().Message(
+            dialog_ ? static_cast<QWidget*>(dialog_.data()) : &window_, tr("Настройка"),
+            tr("Больше панелей создать нельзя: пользовательских панелей инструментов может быть не более %1.")
+                .arg(kLastUserBar - kFirstUserBar + 1));
         return nullptr;
     }
     QToolBar* toolbar = MakeToolbar(trimmed, UserBarKey(id));

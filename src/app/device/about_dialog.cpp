@@ -40,8 +40,9 @@ QString BuildDate() {
 QString QtVersionText() {
     const QString running = QString::fromLatin1(qVersion());
     const QString built = QStringLiteral(QT_VERSION_STR);
-    return running == built ? QStringLiteral("Qt %1").arg(running)
-                            : QCoreApplication::translate("nlt::CAboutDlg", "Qt %1 (собрано с Qt %2)").arg(running, built);
+    return running == built
+               ? QStringLiteral("Qt %1").arg(running)
+               : QCoreApplication::translate("nlt::CAboutDlg", "Qt %1 (собрано с Qt %2)").arg(running, built);
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
@@ -57,9 +58,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     m_lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* maker = new QLabel(tr("Разработчики: участники проекта NLTConfig"), this);
 
-    m_lblBuild = new QLabel(tr("Дата сборки: %1").arg(BuildDate().isEmpty() ? QStringLiteral("—")
-                                                                                           : BuildDate()),
-                            this);
+    m_lblBuild = new QLabel(tr("Дата сборки: %1").arg(BuildDate().isEmpty() ? QStringLiteral("—") : BuildDate()), this);
     m_lblQt = new QLabel(QtVersionText(), this);
     if (!MakerUrl().isEmpty()) {
         m_btnLink = new QPushButton(MakerUrl().toString(), this);

@@ -24,21 +24,26 @@
 
 namespace nlt {
 
+// The translation context of the texts below.
+class DeviceReadCommand {
+    Q_DECLARE_TR_FUNCTIONS(nlt::DeviceReadCommand)
+};
+
 namespace {
 
 const char* const kEarlyEndKey = "Connection/early end of reply";
 
-QString CompareAction() { return QCoreApplication::translate("nlt::DeviceReadCommand", "Сравнение с устройством"); }
-QString ReadAction() { return QCoreApplication::translate("nlt::DeviceReadCommand", "Чтение из устройства"); }
+QString CompareAction() { return DeviceReadCommand::tr("Сравнение с устройством"); }
+QString ReadAction() { return DeviceReadCommand::tr("Чтение из устройства"); }
 
 QString JobName(SessionJob job) {
     switch (job) {
-        case SessionJob::Upload: return QCoreApplication::translate("nlt::DeviceReadCommand", "идёт загрузка параметров в устройство");
-        case SessionJob::Reading: return QCoreApplication::translate("nlt::DeviceReadCommand", "идёт чтение параметров из устройства");
+        case SessionJob::Upload: return DeviceReadCommand::tr("идёт загрузка параметров в устройство");
+        case SessionJob::Reading: return DeviceReadCommand::tr("идёт чтение параметров из устройства");
         case SessionJob::Polling:
         case SessionJob::None: break;
     }
-    return QCoreApplication::translate("nlt::DeviceReadCommand", "идёт опрос устройства");
+    return DeviceReadCommand::tr("идёт опрос устройства");
 }
 
 // Starts a reading of the document after the checks every reading makes;
@@ -54,8 +59,8 @@ DeviceReadRun* StartReading(CMainFrame& frame, nltDocument& document, DeviceRead
     }
     QSettings settings;
     if (!ConfirmLine(document, settings, &frame)) return nullptr;
-    const QString status = (compare ? QCoreApplication::translate("nlt::DeviceReadCommand", "Сравнение с устройством: чтение параметров (%1)...")
-                                    : QCoreApplication::translate("nlt::DeviceReadCommand", "Чтение параметров из устройства (%1)..."))
+    const QString status = (compare ? DeviceReadCommand::tr("Сравнение с устройством: чтение параметров (%1)...")
+                                    : DeviceReadCommand::tr("Чтение параметров из устройства (%1)..."))
                                .arg(document.Title());
     SessionJob running = SessionJob::None;
     QString error;
@@ -64,7 +69,7 @@ DeviceReadRun* StartReading(CMainFrame& frame, nltDocument& document, DeviceRead
                              status, std::move(finished), &running, &error);
     if (run == nullptr) {
         const QString text = error.isEmpty() ? ReadRefusedText(action, running)
-                                             : QCoreApplication::translate("nlt::DeviceReadCommand", "%1 не началось: %2").arg(action, error);
+                                             : DeviceReadCommand::tr("%1 не началось: %2").arg(action, error);
         Prompts::Current().Message(&frame, ApplicationTitle(), text);
     }
     frame.UpdateCommands();
@@ -78,12 +83,13 @@ bool ReadingUsable(CMainFrame& frame, DeviceReadRun& run, const QString& action)
         run.Document().SetLineConfirmed(false);
         const QString cause = LinkErrorCause(run.Job()->Error());
         Prompts::Current().Message(&frame, ApplicationTitle(),
-                                   QCoreApplication::translate("nlt::DeviceReadCommand", "%1 не выполнено: не удалось открыть линию устройства%2.")
+                                   DeviceReadCommand::tr("%1 не выполнено: не удалось открыть линию устройства%2.")
                                        .arg(action, cause.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(cause)));
         return false;
     }
     if (run.Stopped() || !run.Job()->Reading().done) {
-        if (frame.statusBar()) frame.statusBar()->showMessage(QCoreApplication::translate("nlt::DeviceReadCommand", "%1 остановлено").arg(action), 5000);
+        if (frame.statusBar())
+            frame.statusBar()->showMessage(DeviceReadCommand::tr("%1 остановлено").arg(action), 5000);
         return false;
     }
     return true;
@@ -144,11 +150,12 @@ void StoreReading(CMainFrame& frame, nltDocument& document, const DeviceReading&
     for (const std::string& name : unanswered)
         LogMessage(LogWarning, Format("WARNING: %s parameter %s: no answer, not read into the document", device.c_str(),
                                       name.c_str()));
-    QString text = QCoreApplication::translate("nlt::DeviceReadCommand", "Прочитано из устройства параметров: %1.").arg(count);
+    QString text = DeviceReadCommand::tr("Прочитано из устройства параметров: %1.").arg(count);
     if (!unanswered.empty())
-        text += QLatin1Char('\n') +
-                QCoreApplication::translate("nlt::DeviceReadCommand", "Не ответили: %1 (перечислены в окне вывода); в документе у них прежние значения.")
-                    .arg(unanswered.size());
+        text +=
+            QLatin1Char('\n') +
+            DeviceReadCommand::tr("Не ответили: %1 (перечислены в окне вывода); в документе у них прежние значения.")
+                .arg(unanswered.size());
     Prompts::Current().Message(&frame, ApplicationTitle(), text);
 }
 
@@ -156,8 +163,10 @@ void StoreReading(CMainFrame& frame, nltDocument& document, const DeviceReading&
 
 QString ReadRefusedText(const QString& action, SessionJob running) {
     if (running == SessionJob::Polling)
-        return QCoreApplication::translate("nlt::DeviceReadCommand", "%1 невозможно: для этого документа %2. Остановите опрос и повторите.").arg(action, JobName(running));
-    return QCoreApplication::translate("nlt::DeviceReadCommand", "%1 невозможно: для этого документа %2. Дождитесь окончания.").arg(action, JobName(running));
+        return DeviceReadCommand::tr("%1 невозможно: для этого документа %2. Остановите опрос и повторите.")
+            .arg(action, JobName(running));
+    return DeviceReadCommand::tr("%1 невозможно: для этого документа %2. Дождитесь окончания.")
+        .arg(action, JobName(running));
 }
 
 DeviceReadOptions ReadOptionsFromSettings(QSettings& settings, const nltConfigDoc& doc, bool writableOnly) {

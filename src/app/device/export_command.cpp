@@ -13,13 +13,18 @@
 
 namespace nlt {
 
+// The translation context of the texts below.
+class ExportCommand {
+    Q_DECLARE_TR_FUNCTIONS(nlt::ExportCommand)
+};
+
 namespace {
-QString TextFilter() { return QCoreApplication::translate("nlt::ExportCommand", "Текстовый файл (*.txt)"); }
-QString ScfFilter() { return QCoreApplication::translate("nlt::ExportCommand", "Файл конфигурации TelmarOPC (*.scf)"); }
+QString TextFilter() { return ExportCommand::tr("Текстовый файл (*.txt)"); }
+QString ScfFilter() { return ExportCommand::tr("Файл конфигурации TelmarOPC (*.scf)"); }
 }  // namespace
 
 QString DialogExportPathChooser::Choose(QWidget* parent, const QString& initialFolder) {
-    QFileDialog dialog(parent, QCoreApplication::translate("nlt::ExportCommand", "Экспортировать..."), initialFolder);
+    QFileDialog dialog(parent, ExportCommand::tr("Экспортировать..."), initialFolder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QString scfFilter = ScfFilter();
@@ -55,14 +60,15 @@ ExportOutcome RunExportCommand(nltConfigDoc& doc, const QString& documentPath, c
     QString problem;
     try {
         if (ExportDocument(nativePath, doc, false, documentTitle.toStdString()) != ExportKind::Unknown) return ExportOutcome::Written;
-        problem = QCoreApplication::translate("nlt::ExportCommand", "неизвестный тип файла");
+        problem = ExportCommand::tr("неизвестный тип файла");
     } catch (const FileError& e) {
         problem = QString::fromStdString(e.problem());
     } catch (const std::exception& e) {
         problem = QString::fromUtf8(e.what());
     }
     LogMessage(LogError, "ERROR: cannot export to " + nativePath + ": " + problem.toStdString());
-    Prompts::Current().Message(parent, ApplicationTitle(), QCoreApplication::translate("nlt::ExportCommand", "Не удалось записать файл %1.\n%2").arg(path, problem));
+    Prompts::Current().Message(parent, ApplicationTitle(),
+                               ExportCommand::tr("Не удалось записать файл %1.\n%2").arg(path, problem));
     return ExportOutcome::Failed;
 }
 

@@ -15,9 +15,8 @@ dlgWriteJournal::dlgWriteJournal(QWidget* parent, const QString& path) : QDialog
     const std::string file = path.isEmpty() ? WriteJournal::Path() : path.toStdString();
     const auto rows = WriteJournal::Read(file);
 
-    const QStringList headings{tr("Время"),     tr("Документ"), tr("Линия"),
-                               tr("Устройство"), QStringLiteral("Id"),       tr("Параметр"),
-                               tr("Было"),       tr("Записано"), tr("Результат")};
+    const QStringList headings{tr("Время"),    tr("Документ"), tr("Линия"),    tr("Устройство"), QStringLiteral("Id"),
+                               tr("Параметр"), tr("Было"),     tr("Записано"), tr("Результат")};
     m_table = new QTableWidget(static_cast<int>(rows.size()), static_cast<int>(headings.size()), this);
     m_table->setHorizontalHeaderLabels(headings);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -15,6 +15,11 @@
 
 namespace nlt {
 
+// The translation context of the texts below.
+class PortEnumeration {
+    Q_DECLARE_TR_FUNCTIONS(nlt::PortEnumeration)
+};
+
 namespace {
 
 QString ReadLine(const QString& path) {
@@ -35,9 +40,9 @@ QString ProductOf(const QString& name, const QString& ttyDir) {
         }
         dir = QFileInfo(dir).path();
     }
-    if (name.startsWith(QStringLiteral("ttyS"))) return QCoreApplication::translate("nlt::PortEnumeration", "Последовательный порт");
-    if (name.startsWith(QStringLiteral("ttyUSB"))) return QCoreApplication::translate("nlt::PortEnumeration", "Преобразователь USB - COM");
-    if (name.startsWith(QStringLiteral("ttyACM"))) return QCoreApplication::translate("nlt::PortEnumeration", "USB-устройство CDC ACM");
+    if (name.startsWith(QStringLiteral("ttyS"))) return PortEnumeration::tr("Последовательный порт");
+    if (name.startsWith(QStringLiteral("ttyUSB"))) return PortEnumeration::tr("Преобразователь USB - COM");
+    if (name.startsWith(QStringLiteral("ttyACM"))) return PortEnumeration::tr("USB-устройство CDC ACM");
     const QString driver = QFileInfo(ttyDir + QStringLiteral("/device/driver")).canonicalFilePath();
     return driver.isEmpty() ? QString() : QFileInfo(driver).fileName();
 }

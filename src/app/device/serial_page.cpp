@@ -55,8 +55,9 @@ ppSerial::ppSerial(QSettings& settings, QWidget* parent) : QWidget(parent), m_se
     m_edDeviceNumber = new QLineEdit(this);
     m_edTimeout = new QLineEdit(this);
     m_chkEarlyEnd = new QCheckBox(tr("Завершать приём ответа сразу после полного кадра"), this);
-    m_chkEarlyEnd->setToolTip(tr("Не ждать тайм-аут тишины после ответа с верной контрольной суммой: "
-                                 "опрос идёт быстрее"));
+    m_chkEarlyEnd->setToolTip(
+        tr("Не ждать тайм-аут тишины после ответа с верной контрольной суммой: "
+           "опрос идёт быстрее"));
 
     auto* form = new QFormLayout(this);
     form->addRow(tr("Порт:"), m_cbPort);
