@@ -19,13 +19,6 @@ namespace nlt {
 
 namespace {
 
-// "Сохранить как..." has its own filter; the plain Save dialog shows the
-// document type's own filter text.
-const QString kDocumentFilter = QStringLiteral("Файлы конфигурации NLTConfig (*.nlt)");
-const QString kDocumentTypeFilter = QStringLiteral("NLTConfig Files (*.nlt)");
-const QString kOpenFilter = QStringLiteral(
-    "Документы и описания устройств (*.nlt *.scf);;Файлы конфигурации NLTConfig (*.nlt);;"
-    "Файл конфигурации TelmarOPC (*.scf)");
 const QString kAppTitle = QStringLiteral("NLTConfig");
 
 // Asks for a document file name to save to, with ".nlt" added when the name has
@@ -124,8 +117,10 @@ void DocumentList::ShowNewDialog() {
 
 bool DocumentList::OpenWithDialog() {
     Prompts::FileDialog d;
-    d.caption = QStringLiteral("Открыть");
-    d.filter = kOpenFilter;
+    d.caption = tr("Открыть");
+    d.filter =
+        tr("Документы и описания устройств (*.nlt *.scf);;Файлы конфигурации NLTConfig (*.nlt);;"
+           "Файл конфигурации TelmarOPC (*.scf)");
     QString path = Prompts::Current().ChooseFile(&window_, d);
     if (path.isEmpty()) return false;
     Open(path);
@@ -148,11 +143,13 @@ bool DocumentList::WriteWithDialog(nltDocument* doc, bool replacePath) {
         if (cut >= 0) title.truncate(cut);
         proposed = title + QStringLiteral(".nlt");
     }
-    const QString name = ChooseDocumentName(&window_, QStringLiteral("Сохранить"), proposed, kDocumentTypeFilter);
+    // The plain Save dialog shows the document type's own filter text;
+    // "Сохранить как..." has its own.
+    const QString name = ChooseDocumentName(&window_, tr("Сохранить"), proposed, tr("Файлы NLTConfig (*.nlt)"));
     if (name.isEmpty()) return false;
     // A document is never written where it would be read as an OPC-server configuration.
     if (DocumentKindForPath(QFile::encodeName(name).toStdString()) == DocumentFileKind::OpcConfiguration) {
-        Prompts::Current().Message(&window_, kAppTitle, QStringLiteral("Error"));
+        Prompts::Current().Message(&window_, kAppTitle, tr("Ошибка"));
         return false;
     }
     if (!WriteOrTell(&window_, doc, name)) return false;
@@ -177,11 +174,12 @@ bool DocumentList::Save(nltDocument* doc) {
 
 bool DocumentList::SaveCopy(nltDocument* doc) {
     const QString path = doc->Path();
-    const QString name = ChooseDocumentName(&window_, QStringLiteral("Сохранить как..."),
-                                            path.left(path.lastIndexOf(QLatin1Char('/')) + 1), kDocumentFilter);
+    const QString name =
+        ChooseDocumentName(&window_, tr("Сохранить как..."), path.left(path.lastIndexOf(QLatin1Char('/')) + 1),
+                           tr("Файлы конфигурации NLTConfig (*.nlt)"));
     if (name.isEmpty()) return false;
     if (!QFileInfo(name).fileName().contains(QStringLiteral(".nlt"))) {
-        Prompts::Current().Message(&window_, kAppTitle, QStringLiteral("Error"));
+        Prompts::Current().Message(&window_, kAppTitle, tr("Ошибка"));
         return false;
     }
     return WriteOrTell(&window_, doc, name);
@@ -192,8 +190,8 @@ bool DocumentList::AskToSaveAll() {
         if (!doc->IsModified()) continue;
         auto windows = WindowsOf(doc.get());
         if (!windows.empty()) tabs_.Activate(windows.front());
-        const auto answer = Prompts::Current().AskYesNoCancel(
-            &window_, kAppTitle, QStringLiteral("Save changes to %1?").arg(doc->Title()));
+        const auto answer =
+            Prompts::Current().AskYesNoCancel(&window_, kAppTitle, tr("Сохранить изменения в %1?").arg(doc->Title()));
         if (answer == Prompts::Answer::Cancel || (answer == Prompts::Answer::Yes && !Save(doc.get()))) return false;
         doc->SetModified(false);  // answered: not asked again while closing
     }
@@ -202,8 +200,8 @@ bool DocumentList::AskToSaveAll() {
 
 bool DocumentList::Close(nltDocument* doc) {
     if (doc->IsModified()) {
-        auto answer = Prompts::Current().AskYesNoCancel(&window_, kAppTitle,
-                                                        QStringLiteral("Save changes to %1?").arg(doc->Title()));
+        auto answer =
+            Prompts::Current().AskYesNoCancel(&window_, kAppTitle, tr("Сохранить изменения в %1?").arg(doc->Title()));
         if (answer == Prompts::Answer::Cancel) return false;
         if (answer == Prompts::Answer::Yes && !Save(doc)) return false;
     }

@@ -1,5 +1,6 @@
 #include "help.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -45,15 +46,16 @@ void ShowHelp(QWidget* parent) {
 
     const QString page = ManualPageText();
     if (page.isEmpty()) {
-        Prompts::Current().Message(parent, ApplicationTitle(),
-                                   QStringLiteral("Справка не установлена: страница руководства nltconfig(1) не "
-                                                  "найдена."));
+        Prompts::Current().Message(
+            parent, ApplicationTitle(),
+            QCoreApplication::translate("nlt::Help",
+                                        "Справка не установлена: страница руководства nltconfig(1) не найдена."));
         return;
     }
     auto* dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("helpWindow"));
-    dialog->setWindowTitle(QStringLiteral("Справка NLTConfig"));
+    dialog->setWindowTitle(QCoreApplication::translate("nlt::Help", "Справка NLTConfig"));
     auto* text = new QPlainTextEdit(page, dialog);
     text->setReadOnly(true);
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

@@ -10,19 +10,19 @@ namespace nlt {
 namespace {
 
 const LookInfo kLooks[] = {
-    {32826, "Office 2000 Look", false},
-    {32827, "Office XP Look", false},
-    {32828, "Office 2003 Look", true},
-    {32829, "Windows Native Look", false},
-    {32830, "VS 2005 Look", true},
-    {32831, "Office 2007 Look (Blue)", true},
-    {32832, "Office 2007 Look (Black)", true},
-    {32833, "Office 2007 Look (Silver)", true},
-    {32834, "Office 2007 Look (Aqua)", true},
-    {32835, "VS 2008 Look", true},
-    {32836, "VS 2010 Look", false},
-    {32837, "Office 2010 Look", true},
-    {32838, "Windows 7 Look", true},
+    {32826, QT_TRANSLATE_NOOP("nlt::Looks", "Вид Office 2000"), false},
+    {32827, QT_TRANSLATE_NOOP("nlt::Looks", "Вид Office XP"), false},
+    {32828, QT_TRANSLATE_NOOP("nlt::Looks", "Вид Office 2003"), true},
+    {32829, QT_TRANSLATE_NOOP("nlt::Looks", "Стандартный вид Windows"), false},
+    {32830, QT_TRANSLATE_NOOP("nlt::Looks", "Вид VS 2005"), true},
+    {32831, QT_TRANSLATE_NOOP("nlt::Looks", "Вид Office 2007 (синий)"), true},
+    {32832, QT_TRANSLATE_NOOP("nlt::Looks", "Вид Office 2007 (чёрный)"), true},
+    {32833, QT_TRANSLATE_NOOP("nlt::Looks", "Вид Office 2007 (серебристый)"), true},
+    {32834, QT_TRANSLATE_NOOP("nlt::Looks", "Вид Office 2007 (бирюзовый)"), true},
+    {32835, QT_TRANSLATE_NOOP("nlt::Looks", "Вид VS 2008"), true},
+    {32836, QT_TRANSLATE_NOOP("nlt::Looks", "Вид VS 2010"), false},
+    {32837, QT_TRANSLATE_NOOP("nlt::Looks", "Вид Office 2010"), true},
+    {32838, QT_TRANSLATE_NOOP("nlt::Looks", "Вид Windows 7"), true},
 };
 
 struct NativeLook {
@@ -67,6 +67,11 @@ const LookInfo* FindLook(int id) {
     for (const LookInfo& look : kLooks)
         if (look.id == id) return &look;
     return nullptr;
+}
+
+QString LookLabel(int id) {
+    const LookInfo* look = FindLook(id);
+    return look != nullptr ? QCoreApplication::translate("nlt::Looks", look->label) : QString();
 }
 
 bool ApplyLook(int id) {

@@ -17,7 +17,7 @@ dlgNewFile::dlgNewFile(QWidget* parent) : dlgNewFile(DeviceLibraryFolders(), par
 
 dlgNewFile::dlgNewFile(const QStringList& libraryFolders, QWidget* parent)
     : QDialog(parent), m_list(new QListWidget(this)) {
-    setWindowTitle(QStringLiteral("Создать новый документ..."));
+    setWindowTitle(tr("Создать новый документ..."));
     m_list->setViewMode(QListView::IconMode);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setIconSize(QSize(32, 32));
@@ -30,7 +30,7 @@ dlgNewFile::dlgNewFile(const QStringList& libraryFolders, QWidget* parent)
 
     auto* buttons = new QDialogButtonBox(this);
     ok_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    buttons->addButton(tr("Отмена"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &dlgNewFile::Confirm);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -44,15 +44,15 @@ dlgNewFile::dlgNewFile(const QStringList& libraryFolders, QWidget* parent)
         // line, so a long path is never broken in two.
         QStringList places{QDir::toNativeSeparators(QDir::currentPath())};
         for (const QString& folder : libraryFolders) places << QDir::toNativeSeparators(folder);
-        emptyNote_ = new QLabel(
-            QStringLiteral("Файлы *.scf не найдены. Поиск в папках:\n%1").arg(places.join(QLatin1Char('\n'))), this);
+        emptyNote_ =
+            new QLabel(tr("Файлы *.scf не найдены. Поиск в папках:\n%1").arg(places.join(QLatin1Char('\n'))), this);
         emptyNote_->setWordWrap(false);
         emptyNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->insertWidget(0, emptyNote_);
         m_list->hide();
     }
     // A document or a description kept elsewhere is always within reach.
-    open_ = buttons->addButton(QStringLiteral("Открыть..."), QDialogButtonBox::ActionRole);
+    open_ = buttons->addButton(tr("Открыть..."), QDialogButtonBox::ActionRole);
     connect(open_, &QPushButton::clicked, this, [this] {
         openRequested_ = true;
         reject();

@@ -43,14 +43,14 @@ void RecentFiles::Store() const {
 
 void RecentFiles::FillMenu(QMenu* menu, const std::function<void(const QString&)>& open) const {
     if (files_.isEmpty()) {
-        QAction* none = menu->addAction(QStringLiteral("Recent File"));
+        QAction* none = menu->addAction(tr("Недавние файлы"));
         none->setEnabled(false);
         return;
     }
     for (int i = 0; i < files_.size() && i < kCount; ++i) {
         QString path = files_[i];
         QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)));
-        a->setStatusTip(QStringLiteral("Open this document"));
+        a->setStatusTip(tr("Открыть этот документ"));
         a->setData(cmd::RecentFileFirst + i);
         QObject::connect(a, &QAction::triggered, menu, [open, path] { open(path); });
     }

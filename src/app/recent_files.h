@@ -25,7 +25,7 @@ public:
     void Remove(const QString& path);
 
     // The menu's numbered entries, each opening its file through `open`; a
-    // disabled "Recent File" when the list is empty.
+    // disabled "Недавние файлы" when the list is empty.
     void FillMenu(QMenu* menu, const std::function<void(const QString&)>& open) const;
 
 signals:

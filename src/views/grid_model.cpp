@@ -26,8 +26,13 @@ QString FromCp1251(const std::string& bytes) {
 }
 
 const char* const kHeaders[nltGridModel::ColumnCount] = {
-    "Группа параметров", "Адрес Modbus",      "Номер параметра", "Имя параметра",
-    "Значение параметра", "Диапазон значений", "Комментарий",
+    QT_TRANSLATE_NOOP("nlt::nltGridModel", "Группа параметров"),
+    QT_TRANSLATE_NOOP("nlt::nltGridModel", "Адрес Modbus"),
+    QT_TRANSLATE_NOOP("nlt::nltGridModel", "Номер параметра"),
+    QT_TRANSLATE_NOOP("nlt::nltGridModel", "Имя параметра"),
+    QT_TRANSLATE_NOOP("nlt::nltGridModel", "Значение параметра"),
+    QT_TRANSLATE_NOOP("nlt::nltGridModel", "Диапазон значений"),
+    QT_TRANSLATE_NOOP("nlt::nltGridModel", "Комментарий"),
 };
 const int kWidths[nltGridModel::ColumnCount] = {75, 75, 75, 300, 100, 100, 400};
 
@@ -205,13 +210,12 @@ bool nltGridModel::FollowReads(Row& row, uint8_t status,
 }
 
 QString nltGridModel::ReadToolTip(const Row& row) const {
-    if (row.read == ReadNever)
-        return QStringLiteral("Значение не читалось с устройства с открытия документа");
+    if (row.read == ReadNever) return tr("Значение не читалось с устройства с открытия документа");
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(row.lastGoodRead.time_since_epoch()).count());
     const QString good = when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-    if (row.read == ReadFailed) return QStringLiteral("Последнее чтение не удалось; удачное чтение: %1").arg(good);
-    return QStringLiteral("Прочитано: %1").arg(good);
+    if (row.read == ReadFailed) return tr("Последнее чтение не удалось; удачное чтение: %1").arg(good);
+    return tr("Прочитано: %1").arg(good);
 }
 
 QModelIndex nltGridModel::ValueIndex(const Row& row) const {
@@ -322,7 +326,7 @@ QVariant nltGridModel::data(const QModelIndex& index, int role) const {
 QVariant nltGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
     // The full title as a tooltip: the default widths cut most of them.
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromUtf8(kHeaders[section]);
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return tr(kHeaders[section]);
     return {};
 }
 

@@ -124,7 +124,7 @@ TEST_F(AppTest, DialogChoiceOpensTheConfigurationWhichSaveNeverOverwrites) {
     ASSERT_TRUE(frame.RunCommand(cmd::FileClose));
     ASSERT_EQ(prompts.fileDialogs.size(), 1);
     EXPECT_TRUE(prompts.fileDialogs[0].initial.endsWith("plant.nlt"));
-    EXPECT_EQ(prompts.fileDialogs[0].filter, "NLTConfig Files (*.nlt)");
+    EXPECT_EQ(prompts.fileDialogs[0].filter, "Файлы NLTConfig (*.nlt)");
     EXPECT_TRUE(QFile::exists(Path("plant-copy.nlt")));
     EXPECT_EQ(ReadAll(Path("plant.scf")), scf);
     EXPECT_TRUE(frame.Documents().empty());
@@ -244,7 +244,7 @@ TEST_F(AppTest, SaveAndSaveCopyFollowTheirRules) {
     EXPECT_EQ(prompts.fileDialogs.last().initial, dir.path() + "/");
     EXPECT_EQ(prompts.fileDialogs.last().filter, "Файлы конфигурации NLTConfig (*.nlt)");
     ASSERT_TRUE(frame.RunCommand(cmd::FileSaveAs));
-    EXPECT_EQ(prompts.messages, QStringList{"Error"});
+    EXPECT_EQ(prompts.messages, QStringList{"Ошибка"});
     EXPECT_FALSE(QFile::exists(Path("report.txt")));
 
     // Save writes to the document's own path and clears the flag.
@@ -278,10 +278,10 @@ TEST_F(AppTest, OnlyTheFileNameDecidesTheDocumentType) {
     // "Сохранить как..." takes a name with ".nlt" in it, not a folder with it.
     prompts.files = {Path("x.nlt.d/copy.txt"), Path("cfg.scf.d/copy.nlt")};
     ASSERT_TRUE(frame.RunCommand(cmd::FileSaveAs));
-    EXPECT_EQ(prompts.messages, QStringList{"Error"});
+    EXPECT_EQ(prompts.messages, QStringList{"Ошибка"});
     EXPECT_FALSE(QFile::exists(Path("x.nlt.d/copy.txt")));
     ASSERT_TRUE(frame.RunCommand(cmd::FileSaveAs));
-    EXPECT_EQ(prompts.messages, QStringList{"Error"});
+    EXPECT_EQ(prompts.messages, QStringList{"Ошибка"});
     EXPECT_EQ(ReadAll(Path("cfg.scf.d/copy.nlt")), ReadAll(Path("cfg.scf.d/plant.nlt")));
 }
 
@@ -294,7 +294,7 @@ TEST_F(AppTest, CloseAsksAboutChangesAndCancelKeepsTheDocument) {
     prompts.answers = {Prompts::Answer::Cancel, Prompts::Answer::No};
     EXPECT_FALSE(frame.CloseDocument(frame.ActiveDocument()));
     EXPECT_EQ(frame.Documents().size(), 1u);
-    EXPECT_EQ(prompts.messages, QStringList{"Save changes to sample.nlt?"});
+    EXPECT_EQ(prompts.messages, QStringList{"Сохранить изменения в sample.nlt?"});
     EXPECT_TRUE(frame.CloseDocument(frame.ActiveDocument()));
     EXPECT_TRUE(frame.Documents().empty());
     EXPECT_EQ(ReadAll(Path("sample.nlt")), original);
@@ -370,7 +370,7 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     const QString view = "&Вид{" + bars + "|&Status Bar|-|&Журнал изменений}";
     const QString help = "По&мощь{&Help Topics|-|&О программе...}";
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),
-              QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|-|Н&астройки|-|Recent File|-|&Закрыть|&Выход}",
+              QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|-|Н&астройки|-|Недавние файлы|-|&Закрыть|&Выход}",
                            view, help})
                   .join("|"));
     std::unique_ptr<QMenu> barMenu(frame.createPopupMenu());
@@ -436,7 +436,7 @@ TEST_F(AppTest, HelpShowsTheManualPage) {
 void ExpectAccessKeysWithoutClashes(const QList<QAction*>& actions, const QString& path) {
     QSet<QChar> keys;
     for (const QAction* a : actions) {
-        if (a->isSeparator() || a->text().isEmpty() || a->text() == "Recent File") continue;
+        if (a->isSeparator() || a->text().isEmpty() || a->text() == "Недавние файлы") continue;
         if (a->text() == "&Toolbars") continue;  // lists the toolbars by their own names
         const QString where = path + "/" + a->text();
         const qsizetype at = a->text().indexOf('&');

@@ -1,5 +1,5 @@
 // Toolbar and key customisation: user toolbars made in the dialog and filled
-// by drag, buttons moved with Alt held, "Add or Remove Buttons", shortcuts,
+// by drag, buttons moved with Alt held, "Добавить или удалить кнопки", shortcuts,
 // user images, and all of it kept across a restart; stale settings skipped.
 #include <QApplication>
 #include <QComboBox>
@@ -227,7 +227,7 @@ TEST_F(CustomizeTest, TheEleventhUserToolbarIsRefused) {
     EXPECT_TRUE(prompts.messages.isEmpty());
     EXPECT_EQ(c.NewUserBar("Bar 10"), nullptr);
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.messages[0].contains("10 user-defined toolbars")) << prompts.messages[0].toStdString();
+    EXPECT_TRUE(prompts.messages[0].contains("не более 10")) << prompts.messages[0].toStdString();
     // A freed id is used again.
     ASSERT_TRUE(c.DeleteUserBar(c.UserBar(ToolbarCustomizer::kFirstUserBar + 3)));
     QToolBar* again = c.NewUserBar("Again");
@@ -300,7 +300,7 @@ TEST_F(CustomizeTest, AddOrRemoveButtonsHidesAButtonUntilShownAgain) {
         QMenu* menu = button->menu();
         emit menu->aboutToShow();
         ASSERT_EQ(menu->actions().size(), 2);
-        EXPECT_EQ(menu->actions()[0]->text(), "Add or Remove Buttons");
+        EXPECT_EQ(menu->actions()[0]->text(), "Добавить или удалить кнопки");
         EXPECT_EQ(menu->actions()[1], frame->Action(cmd::Customize));
         QAction* save = nullptr;
         for (QAction* a : menu->actions()[0]->menu()->actions())
@@ -376,7 +376,7 @@ TEST_F(CustomizeTest, AShortcutIsSetAndUsedATakenKeyIsRefusedAndResetRestoresThe
         dialog.NewKey()->setKeySequence(QKeySequence("Ctrl+N"));
         dialog.AssignButton()->click();
         ASSERT_EQ(prompts.messages.size(), 1);
-        EXPECT_TRUE(prompts.messages[0].contains("\"Новый\"")) << prompts.messages[0].toStdString();
+        EXPECT_TRUE(prompts.messages[0].contains("«Новый»")) << prompts.messages[0].toStdString();
         EXPECT_EQ(c.Shortcuts().Keys(cmd::FileOpen).size(), 2);
         EXPECT_EQ(c.Shortcuts().Keys(cmd::FileNew), QList<QKeySequence>{QKeySequence("Ctrl+N")});
 
@@ -422,7 +422,7 @@ TEST_F(CustomizeTest, StaleOrCorruptEntriesAreSkippedAtStartUp) {
                                    {cmd::AppAbout, -1, false}}));
     ASSERT_EQ(c.Bars().size(), 4u);
     EXPECT_EQ(c.Buttons(c.UserBar(59432)), (std::vector<Button>{{cmd::AppAbout, 7, false}}));
-    EXPECT_EQ(c.UserBar(59441)->windowTitle(), "Custom 10");
+    EXPECT_EQ(c.UserBar(59441)->windowTitle(), "Настраиваемая 10");
     // Ctrl+N stays with New; the unreadable key is dropped.
     EXPECT_EQ(c.Shortcuts().Keys(cmd::FileOpen), QList<QKeySequence>{QKeySequence("Ctrl+Shift+Q")});
     EXPECT_EQ(c.Shortcuts().Keys(cmd::FileNew), QList<QKeySequence>{QKeySequence("Ctrl+N")});

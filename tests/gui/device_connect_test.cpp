@@ -89,13 +89,13 @@ TEST_F(ConnectTest, ValidationRefusesWithTheFrameworkTextsAndStoresNothing) {
         const char* timeout;
         const char* message;
     } cases[] = {
-        {"0", "1000", "Enter an integer between 1 and 247."},
-        {"248", "1000", "Enter an integer between 1 and 247."},
-        {"abc", "1000", "Enter an integer."},
-        {"", "1000", "Enter an integer."},
-        {"1", "99", "Enter an integer between 100 and 9999."},
-        {"1", "10000", "Enter an integer between 100 and 9999."},
-        {"1", "1.5", "Enter an integer."},
+        {"0", "1000", "Введите целое число от 1 до 247."},
+        {"248", "1000", "Введите целое число от 1 до 247."},
+        {"abc", "1000", "Введите целое число."},
+        {"", "1000", "Введите целое число."},
+        {"1", "99", "Введите целое число от 100 до 9999."},
+        {"1", "10000", "Введите целое число от 100 до 9999."},
+        {"1", "1.5", "Введите целое число."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.number) + " / " + c.timeout);

@@ -106,7 +106,7 @@ TEST_F(SettingsTest, AboutShowsTheVersionBuildDateAndQtAndNoPlaceholderAddress) 
     EXPECT_EQ(AboutVersionText("2.0.0.1"), "NLTConfig v2.0.0.1");
 
     CAboutDlg about;
-    EXPECT_EQ(about.windowTitle(), "About NLTConfig");
+    EXPECT_EQ(about.windowTitle(), "О программе NLTConfig");
     EXPECT_TRUE(QRegularExpression("^NLTConfig v[0-9]+(\\.[0-9]+)+$").match(about.VersionLabel()->text()).hasMatch())
         << about.VersionLabel()->text().toStdString();
     EXPECT_EQ(about.VersionLabel()->text(), "NLTConfig v" + FileVersion());

@@ -65,7 +65,7 @@ TEST(ToolbarLayoutTest, UserToolbarsOutOfRangeRepeatedOrUnlistedAreSkipped) {
     };
     SavedToolbarLayout expected;
     expected.builtIn[QStringLiteral("DeviceCommands")] = {{32870, -1, true}};
-    expected.user = {{59432, QStringLiteral("Mine"), {{57664, 7}}}, {59441, QStringLiteral("Custom 10"), {}}};
+    expected.user = {{59432, QStringLiteral("Mine"), {{57664, 7}}}, {59441, QStringLiteral("Настраиваемая 10"), {}}};
     EXPECT_EQ(DecodeToolbarLayout(values, Known), expected);
     // The id list written without quotes reads the same.
     QVariantMap unquoted = values;

@@ -1,6 +1,7 @@
 #include "customize/command_catalog.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <algorithm>
 #include <functional>
 
@@ -40,8 +41,8 @@ std::vector<CommandCategory> CommandCategories(const CommandRegistry& commands) 
     }
     categories.erase(std::remove_if(categories.begin(), categories.end(), [](const CommandCategory& c) { return c.commands.empty(); }),
                      categories.end());
-    CommandCategory other{QStringLiteral("Other"), {}};
-    CommandCategory all{QStringLiteral("All Commands"), AllCommands(commands)};
+    CommandCategory other{QCoreApplication::translate("nlt::CommandCatalog", "Прочие"), {}};
+    CommandCategory all{QCoreApplication::translate("nlt::CommandCatalog", "Все команды"), AllCommands(commands)};
     for (int id : all.commands)
         if (std::find(listed.begin(), listed.end(), id) == listed.end()) other.commands.push_back(id);
     if (!other.commands.empty()) categories.push_back(std::move(other));
@@ -58,7 +59,7 @@ QString CommandName(const CommandRegistry& commands, int command) {
     name.remove(QLatin1Char('&'));
     if (name.isEmpty()) name = c->tooltip;
     if (name.isEmpty()) name = c->prompt;
-    if (name.isEmpty()) name = QStringLiteral("Command %1").arg(command);
+    if (name.isEmpty()) name = QCoreApplication::translate("nlt::CommandCatalog", "Команда %1").arg(command);
     return name;
 }
 

@@ -17,7 +17,7 @@ struct CommandCategory {
 // Every command of the table, in table order.
 std::vector<int> AllCommands(const CommandRegistry& commands);
 // The menus' popups (their commands in menu order, each command once), then
-// "Other" for the commands of no menu, then "All Commands".
+// "Прочие" for the commands of no menu, then "Все команды".
 std::vector<CommandCategory> CommandCategories(const CommandRegistry& commands);
 // The command's menu text without "&" and shortcut text, else its tooltip.
 QString CommandName(const CommandRegistry& commands, int command);

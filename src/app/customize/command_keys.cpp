@@ -37,8 +37,8 @@ bool CommandKeys::AssignKey(int command, const QKeySequence& key, QWidget* paren
     const int holder = CommandWithKey(key);
     if (holder == command) return true;
     if (holder != 0) {
-        Prompts::Current().Message(parent != nullptr ? parent : &commands_.Window(), QStringLiteral("Customize"),
-                                   QStringLiteral("%1 is already assigned to the command \"%2\".")
+        Prompts::Current().Message(parent != nullptr ? parent : &commands_.Window(), tr("Настройка"),
+                                   tr("Сочетание клавиш %1 уже назначено команде «%2».")
                                        .arg(key.toString(QKeySequence::NativeText), CommandName(commands_, holder)));
         return false;
     }

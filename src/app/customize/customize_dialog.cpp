@@ -42,10 +42,10 @@ void DragSourceList::startDrag(Qt::DropActions) { QListWidget::startDrag(Qt::Cop
 
 CustomizeDialog::CustomizeDialog(ToolbarCustomizer& customizer, QWidget* parent)
     : QDialog(parent), customizer_(customizer), categoryList_(customizer.Categories()), pages_(new QTabWidget(this)) {
-    setWindowTitle(QStringLiteral("Customize"));
-    pages_->addTab(MakeToolbarsPage(), QStringLiteral("Toolbars"));
-    pages_->addTab(MakeCommandsPage(), QStringLiteral("Commands"));
-    pages_->addTab(MakeKeyboardPage(), QStringLiteral("Keyboard"));
+    setWindowTitle(tr("Настройка"));
+    pages_->addTab(MakeToolbarsPage(), tr("Панели инструментов"));
+    pages_->addTab(MakeCommandsPage(), tr("Команды"));
+    pages_->addTab(MakeKeyboardPage(), tr("Клавиатура"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     auto* layout = new QVBoxLayout(this);
@@ -63,16 +63,16 @@ void CustomizeDialog::ShowPage(int page) { pages_->setCurrentIndex(page); }
 QWidget* CustomizeDialog::MakeToolbarsPage() {
     auto* page = new QWidget;
     toolbars_ = new QListWidget(page);
-    newBar_ = new QPushButton(QStringLiteral("New..."), page);
-    renameBar_ = new QPushButton(QStringLiteral("Rename..."), page);
-    deleteBar_ = new QPushButton(QStringLiteral("Delete"), page);
-    resetBar_ = new QPushButton(QStringLiteral("Reset"), page);
+    newBar_ = new QPushButton(tr("Создать..."), page);
+    renameBar_ = new QPushButton(tr("Переименовать..."), page);
+    deleteBar_ = new QPushButton(tr("Удалить"), page);
+    resetBar_ = new QPushButton(tr("Сбросить"), page);
     auto* side = new QVBoxLayout;
     for (QPushButton* b : {newBar_, renameBar_, deleteBar_, resetBar_}) side->addWidget(b);
     side->addStretch();
     auto* layout = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("Toolbars:"), page));
+    left->addWidget(new QLabel(tr("Панели инструментов:"), page));
     left->addWidget(toolbars_);
     layout->addLayout(left, 1);
     layout->addLayout(side);
@@ -91,8 +91,9 @@ QWidget* CustomizeDialog::MakeToolbarsPage() {
         for (QToolBar* bar : customizer_.Bars())
             if (customizer_.UserBarId(bar) != 0) ++n;
         bool ok = false;
-        const QString name = QInputDialog::getText(this, QStringLiteral("New Toolbar"), QStringLiteral("Toolbar name:"),
-                                                   QLineEdit::Normal, QStringLiteral("Custom %1").arg(n), &ok);
+        const QString name =
+            QInputDialog::getText(this, tr("Новая панель инструментов"), tr("Имя панели инструментов:"),
+                                  QLineEdit::Normal, tr("Настраиваемая %1").arg(n), &ok);
         if (!ok) return;
         if (QToolBar* bar = customizer_.NewUserBar(name)) {
             bar->show();
@@ -104,9 +105,9 @@ QWidget* CustomizeDialog::MakeToolbarsPage() {
         QToolBar* bar = current();
         if (bar == nullptr || customizer_.UserBarId(bar) == 0) return;
         bool ok = false;
-        const QString name = QInputDialog::getText(this, QStringLiteral("Rename Toolbar"),
-                                                   QStringLiteral("Toolbar name:"), QLineEdit::Normal,
-                                                   bar->windowTitle(), &ok);
+        const QString name =
+            QInputDialog::getText(this, tr("Переименование панели инструментов"), tr("Имя панели инструментов:"),
+                                  QLineEdit::Normal, bar->windowTitle(), &ok);
         if (ok) customizer_.RenameUserBar(bar, name);
     });
     connect(deleteBar_, &QPushButton::clicked, this, [this, current] {
@@ -156,18 +157,19 @@ QWidget* CustomizeDialog::MakeCommandsPage() {
 
     auto* lists = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("Categories:"), page));
+    left->addWidget(new QLabel(tr("Категории:"), page));
     left->addWidget(categories_);
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStringLiteral("Commands:"), page));
+    right->addWidget(new QLabel(tr("Команды:"), page));
     right->addWidget(commands_);
     lists->addLayout(left, 1);
     lists->addLayout(right, 2);
 
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(QStringLiteral("Drag a command onto a toolbar to add a button. Drag a button off its "
-                                                "toolbar to remove it, or to another place to move it."),
-                                 page));
+    layout->addWidget(
+        new QLabel(tr("Перетащите команду на панель инструментов, чтобы добавить кнопку. Перетащите кнопку "
+                      "с панели, чтобы удалить её, или в другое место, чтобы переместить."),
+                   page));
     layout->itemAt(0)->widget()->setProperty("wordWrap", true);
     layout->addLayout(lists, 1);
 
@@ -182,10 +184,10 @@ QWidget* CustomizeDialog::MakeCommandsPage() {
         for (int i = 0; i < userImages.size(); ++i) {
             auto* item = new QListWidgetItem(userImages[i], QString(), images_);
             item->setData(kIdRole, i);
-            item->setToolTip(QStringLiteral("User image %1").arg(i + 1));
+            item->setToolTip(tr("Пользовательский значок %1").arg(i + 1));
         }
-        layout->addWidget(new QLabel(QStringLiteral("User images (drag one onto a button of a user-defined toolbar):"),
-                                     page));
+        layout->addWidget(
+            new QLabel(tr("Пользовательские значки (перетащите значок на кнопку пользовательской панели):"), page));
         layout->addWidget(images_);
     }
     categories_->setCurrentRow(0);
@@ -209,20 +211,20 @@ QWidget* CustomizeDialog::MakeKeyboardPage() {
     keyCommands_ = new QListWidget(page);
     currentKeys_ = new QListWidget(page);
     newKey_ = new QKeySequenceEdit(page);
-    assign_ = new QPushButton(QStringLiteral("Assign"), page);
-    remove_ = new QPushButton(QStringLiteral("Remove"), page);
-    resetKeys_ = new QPushButton(QStringLiteral("Reset All"), page);
+    assign_ = new QPushButton(tr("Назначить"), page);
+    remove_ = new QPushButton(tr("Удалить", "shortcut key"), page);
+    resetKeys_ = new QPushButton(tr("Сбросить все"), page);
     for (const auto& c : categoryList_) keyCategory_->addItem(c.name);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("Category:"), page));
+    left->addWidget(new QLabel(tr("Категория:"), page));
     left->addWidget(keyCategory_);
-    left->addWidget(new QLabel(QStringLiteral("Commands:"), page));
+    left->addWidget(new QLabel(tr("Команды:"), page));
     left->addWidget(keyCommands_, 1);
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStringLiteral("Current keys:"), page));
+    right->addWidget(new QLabel(tr("Текущие сочетания клавиш:"), page));
     right->addWidget(currentKeys_, 1);
-    right->addWidget(new QLabel(QStringLiteral("Press new shortcut key:"), page));
+    right->addWidget(new QLabel(tr("Новое сочетание клавиш:"), page));
     right->addWidget(newKey_);
     auto* row = new QHBoxLayout;
     for (QPushButton* b : {assign_, remove_, resetKeys_}) row->addWidget(b);

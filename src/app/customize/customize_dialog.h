@@ -1,4 +1,4 @@
-// "Customize": the modeless dialog of toolbar and key customisation. While it
+// "Настройка": the modeless dialog of toolbar and key customisation. While it
 // is open, toolbar buttons can be dragged to another place or off their
 // toolbar, and commands dragged from its Commands page onto any toolbar.
 #pragma once

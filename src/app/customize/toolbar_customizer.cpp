@@ -23,7 +23,6 @@ namespace nlt {
 namespace {
 
 const QString kBarsGroup = QStringLiteral("Settings/Toolbars");
-const QString kTitle = QStringLiteral("Customize");
 
 QString UserBarKey(int id) { return UserToolbarKey(id); }
 
@@ -79,7 +78,7 @@ ToolbarCustomizer::Bar& ToolbarCustomizer::Adopt(QToolBar* toolbar, const QStrin
     button->setObjectName(QStringLiteral("CustomizeButton"));
     button->setAutoRaise(true);
     button->setArrowType(Qt::DownArrow);
-    button->setToolTip(QStringLiteral("Toolbar Options"));
+    button->setToolTip(tr("Параметры панели инструментов"));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setMaximumWidth(14);
     auto* menu = new QMenu(button);
@@ -200,9 +199,10 @@ QToolBar* ToolbarCustomizer::NewUserBar(const QString& name) {
     int id = kFirstUserBar;
     while (id <= kLastUserBar && UserBar(id) != nullptr) ++id;
     if (id > kLastUserBar) {
-        Prompts::Current().Message(dialog_ ? static_cast<QWidget*>(dialog_.data()) : &window_, kTitle,
-                                   QStringLiteral("No more toolbars can be made: %1 user-defined toolbars is the most.")
-                                       .arg(kLastUserBar - kFirstUserBar + 1));
+        Prompts::Current().Message(
+            dialog_ ? static_cast<QWidget*>(dialog_.data()) : &window_, tr("Настройка"),
+            tr("Больше панелей создать нельзя: пользовательских панелей инструментов может быть не более %1.")
+                .arg(kLastUserBar - kFirstUserBar + 1));
         return nullptr;
     }
     QToolBar* toolbar = MakeToolbar(trimmed, UserBarKey(id));
@@ -246,7 +246,7 @@ void ToolbarCustomizer::SetButtonHidden(QToolBar* toolbar, int index, bool hidde
 
 void ToolbarCustomizer::FillCustomizeMenu(Bar& bar, QMenu* menu) {
     menu->clear();
-    QMenu* buttons = menu->addMenu(QStringLiteral("Add or Remove Buttons"));
+    QMenu* buttons = menu->addMenu(tr("Добавить или удалить кнопки"));
     QToolBar* toolbar = bar.toolbar;
     // The changes wait until the menu has closed: they rebuild the toolbar
     // that holds the button this menu hangs from.
@@ -293,7 +293,7 @@ void ToolbarCustomizer::FillCustomizeMenu(Bar& bar, QMenu* menu) {
             });
         }
         buttons->addSeparator();
-        connect(buttons->addAction(QStringLiteral("Reset Toolbar")), &QAction::triggered, this,
+        connect(buttons->addAction(tr("Сбросить панель")), &QAction::triggered, this,
                 [this, toolbar, later] {
                     later([this, toolbar = QPointer<QToolBar>(toolbar)] {
                         if (toolbar) ResetBar(toolbar);

@@ -71,7 +71,7 @@ public:
     bool DeleteUserBar(QToolBar* bar);
     // A built-in toolbar back to its own buttons, all shown.
     void ResetBar(QToolBar* bar);
-    // "Add or Remove Buttons": shows or hides button `index` of the bar.
+    // "Добавить или удалить кнопки": shows or hides button `index` of the bar.
     void SetButtonHidden(QToolBar* bar, int index, bool hidden);
 
     // --- buttons moved with the mouse

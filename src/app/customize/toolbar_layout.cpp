@@ -1,5 +1,6 @@
 #include "customize/toolbar_layout.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
 
@@ -81,7 +82,9 @@ SavedToolbarLayout DecodeToolbarLayout(const QVariantMap& values, const std::fun
             continue;
         const QString key = UserToolbarKey(id);
         UserToolbar bar{id, values.value(key + kName).toString().trimmed(), {}};
-        if (bar.name.isEmpty()) bar.name = QStringLiteral("Custom %1").arg(id - kFirstUserToolbar + 1);
+        if (bar.name.isEmpty())
+            bar.name =
+                QCoreApplication::translate("nlt::ToolbarLayout", "Настраиваемая %1").arg(id - kFirstUserToolbar + 1);
         bar.buttons = DecodeToolbarButtons(values.value(key + kButtons), known);
         layout.user.push_back(std::move(bar));
     }

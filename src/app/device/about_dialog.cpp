@@ -15,7 +15,7 @@ QString FileVersion() {
 #ifdef NLT_VERSION
     return QStringLiteral(NLT_VERSION);
 #else
-    return QStringLiteral("ERROR RETRIEVING FILE VERSION");
+    return QCoreApplication::translate("nlt::CAboutDlg", "ОШИБКА ПОЛУЧЕНИЯ ВЕРСИИ ФАЙЛА");
 #endif
 }
 
@@ -40,12 +40,13 @@ QString BuildDate() {
 QString QtVersionText() {
     const QString running = QString::fromLatin1(qVersion());
     const QString built = QStringLiteral(QT_VERSION_STR);
-    return running == built ? QStringLiteral("Qt %1").arg(running)
-                            : QStringLiteral("Qt %1 (собрано с Qt %2)").arg(running, built);
+    return running == built
+               ? QStringLiteral("Qt %1").arg(running)
+               : QCoreApplication::translate("nlt::CAboutDlg", "Qt %1 (собрано с Qt %2)").arg(running, built);
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("About NLTConfig"));
+    setWindowTitle(tr("О программе NLTConfig"));
 
     auto* icon = new QLabel(this);
     QIcon appIcon = parent ? parent->window()->windowIcon() : QApplication::windowIcon();
@@ -55,11 +56,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
     m_lblVersion = new QLabel(QStringLiteral("NLTConfig Version 1.0"), this);
     m_lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* maker = new QLabel(QStringLiteral("Разработчики: участники проекта NLTConfig"), this);
+    auto* maker = new QLabel(tr("Разработчики: участники проекта NLTConfig"), this);
 
-    m_lblBuild = new QLabel(QStringLiteral("Дата сборки: %1").arg(BuildDate().isEmpty() ? QStringLiteral("—")
-                                                                                           : BuildDate()),
-                            this);
+    m_lblBuild = new QLabel(tr("Дата сборки: %1").arg(BuildDate().isEmpty() ? QStringLiteral("—") : BuildDate()), this);
     m_lblQt = new QLabel(QtVersionText(), this);
     if (!MakerUrl().isEmpty()) {
         m_btnLink = new QPushButton(MakerUrl().toString(), this);

@@ -11,7 +11,7 @@ class QPushButton;
 namespace nlt {
 
 // The version text the build records for the executable ("1.0.0.1"), or
-// "ERROR RETRIEVING FILE VERSION" when the build recorded none.
+// a sentence saying it could not be had when the build recorded none.
 QString FileVersion();
 // "NLTConfig v" + version with every "," turned into ".".
 QString AboutVersionText(const QString& fileVersion);

@@ -26,10 +26,10 @@ namespace nlt {
 namespace {
 
 const char* const kHeaders[nltCompareModel::ColumnCount] = {
-    "Группа параметров",
-    "Имя параметра",
-    "Значение в документе",
-    "Значение в устройстве",
+    QT_TRANSLATE_NOOP("nlt::nltCompareModel", "Группа параметров"),
+    QT_TRANSLATE_NOOP("nlt::nltCompareModel", "Имя параметра"),
+    QT_TRANSLATE_NOOP("nlt::nltCompareModel", "Значение в документе"),
+    QT_TRANSLATE_NOOP("nlt::nltCompareModel", "Значение в устройстве"),
 };
 
 QString FromModel(const std::string& text) { return QString::fromStdString(Cp1251ToUtf8(text)); }
@@ -192,7 +192,7 @@ QVariant nltCompareModel::data(const QModelIndex& index, int role) const {
 
 QVariant nltCompareModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount || role != Qt::DisplayRole) return {};
-    return QString::fromUtf8(kHeaders[section]);
+    return tr(kHeaders[section]);
 }
 
 // ---------------------------------------------------------------- view
@@ -200,7 +200,7 @@ QVariant nltCompareModel::headerData(int section, Qt::Orientation orientation, i
 nltCompareView::nltCompareView(nltDocument& document, QWidget* parent) : QWidget(parent), document_(document) {
     model_ = new nltCompareModel(document_.Doc(), this);
 
-    onlyDifferences_ = new QCheckBox(QStringLiteral("Только различия"), this);
+    onlyDifferences_ = new QCheckBox(tr("Только различия"), this);
     summary_ = new QLabel(this);
     table_ = new QTableView(this);
     table_->setModel(model_);
@@ -212,10 +212,10 @@ nltCompareView::nltCompareView(nltDocument& document, QWidget* parent) : QWidget
     table_->setColumnWidth(nltCompareModel::ColGroup, 150);
     table_->setColumnWidth(nltCompareModel::ColName, 300);
     table_->setColumnWidth(nltCompareModel::ColDocument, 170);
-    write_ = new QPushButton(QStringLiteral("Записать в устройство"), this);
-    write_->setToolTip(QStringLiteral("Записать значения документа выбранных строк (или всех различий) в устройство"));
-    take_ = new QPushButton(QStringLiteral("Взять из устройства"), this);
-    take_->setToolTip(QStringLiteral("Записать в документ значения устройства выбранных строк (или всех различий)"));
+    write_ = new QPushButton(tr("Записать в устройство"), this);
+    write_->setToolTip(tr("Записать значения документа выбранных строк (или всех различий) в устройство"));
+    take_ = new QPushButton(tr("Взять из устройства"), this);
+    take_->setToolTip(tr("Записать в документ значения устройства выбранных строк (или всех различий)"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(onlyDifferences_);
@@ -274,7 +274,7 @@ std::vector<int32_t> nltCompareView::ChosenIds() const {
 
 void nltCompareView::UpdateControls() {
     if (readAt_.isValid())
-        summary_->setText(QStringLiteral("Прочитано в %1. Параметров: %2, различий: %3, нет ответа: %4")
+        summary_->setText(tr("Прочитано в %1. Параметров: %2, различий: %3, нет ответа: %4")
                               .arg(readAt_.toString(QStringLiteral("HH:mm:ss")))
                               .arg(model_->Total())
                               .arg(model_->DifferenceCount())

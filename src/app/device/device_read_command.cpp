@@ -1,5 +1,6 @@
 #include "device_read_command.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QStatusBar>
 
@@ -23,21 +24,26 @@
 
 namespace nlt {
 
+// The translation context of the texts below.
+class DeviceReadCommand {
+    Q_DECLARE_TR_FUNCTIONS(nlt::DeviceReadCommand)
+};
+
 namespace {
 
 const char* const kEarlyEndKey = "Connection/early end of reply";
 
-QString CompareAction() { return QStringLiteral("Сравнение с устройством"); }
-QString ReadAction() { return QStringLiteral("Чтение из устройства"); }
+QString CompareAction() { return DeviceReadCommand::tr("Сравнение с устройством"); }
+QString ReadAction() { return DeviceReadCommand::tr("Чтение из устройства"); }
 
 QString JobName(SessionJob job) {
     switch (job) {
-        case SessionJob::Upload: return QStringLiteral("идёт загрузка параметров в устройство");
-        case SessionJob::Reading: return QStringLiteral("идёт чтение параметров из устройства");
+        case SessionJob::Upload: return DeviceReadCommand::tr("идёт загрузка параметров в устройство");
+        case SessionJob::Reading: return DeviceReadCommand::tr("идёт чтение параметров из устройства");
         case SessionJob::Polling:
         case SessionJob::None: break;
     }
-    return QStringLiteral("идёт опрос устройства");
+    return DeviceReadCommand::tr("идёт опрос устройства");
 }
 
 // Starts a reading of the document after the checks every reading makes;
@@ -53,8 +59,8 @@ DeviceReadRun* StartReading(CMainFrame& frame, nltDocument& document, DeviceRead
     }
     QSettings settings;
     if (!ConfirmLine(document, settings, &frame)) return nullptr;
-    const QString status = (compare ? QStringLiteral("Сравнение с устройством: чтение параметров (%1)...")
-                                    : QStringLiteral("Чтение параметров из устройства (%1)..."))
+    const QString status = (compare ? DeviceReadCommand::tr("Сравнение с устройством: чтение параметров (%1)...")
+                                    : DeviceReadCommand::tr("Чтение параметров из устройства (%1)..."))
                                .arg(document.Title());
     SessionJob running = SessionJob::None;
     QString error;
@@ -63,7 +69,7 @@ DeviceReadRun* StartReading(CMainFrame& frame, nltDocument& document, DeviceRead
                              status, std::move(finished), &running, &error);
     if (run == nullptr) {
         const QString text = error.isEmpty() ? ReadRefusedText(action, running)
-                                             : QStringLiteral("%1 не началось: %2").arg(action, error);
+                                             : DeviceReadCommand::tr("%1 не началось: %2").arg(action, error);
         Prompts::Current().Message(&frame, ApplicationTitle(), text);
     }
     frame.UpdateCommands();
@@ -77,12 +83,13 @@ bool ReadingUsable(CMainFrame& frame, DeviceReadRun& run, const QString& action)
         run.Document().SetLineConfirmed(false);
         const QString cause = LinkErrorCause(run.Job()->Error());
         Prompts::Current().Message(&frame, ApplicationTitle(),
-                                   QStringLiteral("%1 не выполнено: не удалось открыть линию устройства%2.")
+                                   DeviceReadCommand::tr("%1 не выполнено: не удалось открыть линию устройства%2.")
                                        .arg(action, cause.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(cause)));
         return false;
     }
     if (run.Stopped() || !run.Job()->Reading().done) {
-        if (frame.statusBar()) frame.statusBar()->showMessage(QStringLiteral("%1 остановлено").arg(action), 5000);
+        if (frame.statusBar())
+            frame.statusBar()->showMessage(DeviceReadCommand::tr("%1 остановлено").arg(action), 5000);
         return false;
     }
     return true;
@@ -105,7 +112,7 @@ void ShowComparison(CMainFrame& frame, const std::shared_ptr<nltDocument>& docum
     CChildFrame* window = ComparisonWindow(frame, *document);
     if (window == nullptr) {
         auto* view = new nltCompareView(*document);
-        window = new CChildFrame(document, view, QStringLiteral(" - Сравнение с устройством"));
+        window = new CChildFrame(document, view, QStringLiteral(" - ") + CompareAction());
         // Beside the document's grid, in the same tab group.
         int group = -1;
         for (CChildFrame* w : frame.WindowsOf(document.get()))
@@ -143,20 +150,23 @@ void StoreReading(CMainFrame& frame, nltDocument& document, const DeviceReading&
     for (const std::string& name : unanswered)
         LogMessage(LogWarning, Format("WARNING: %s parameter %s: no answer, not read into the document", device.c_str(),
                                       name.c_str()));
-    QString text = QStringLiteral("Прочитано из устройства параметров: %1.").arg(count);
+    QString text = DeviceReadCommand::tr("Прочитано из устройства параметров: %1.").arg(count);
     if (!unanswered.empty())
-        text += QStringLiteral("\nНе ответили: %1 (перечислены в окне вывода); в документе у них прежние значения.")
-                    .arg(unanswered.size());
+        text +=
+            QLatin1Char('\n') +
+            DeviceReadCommand::tr("Не ответили: %1 (перечислены в окне вывода); в документе у них прежние значения.")
+                .arg(unanswered.size());
     Prompts::Current().Message(&frame, ApplicationTitle(), text);
 }
 
 }  // namespace
 
 QString ReadRefusedText(const QString& action, SessionJob running) {
-    QString text = QStringLiteral("%1 невозможно: для этого документа %2.").arg(action, JobName(running));
-    if (running == SessionJob::Polling) text += QStringLiteral(" Остановите опрос и повторите.");
-    else text += QStringLiteral(" Дождитесь окончания.");
-    return text;
+    if (running == SessionJob::Polling)
+        return DeviceReadCommand::tr("%1 невозможно: для этого документа %2. Остановите опрос и повторите.")
+            .arg(action, JobName(running));
+    return DeviceReadCommand::tr("%1 невозможно: для этого документа %2. Дождитесь окончания.")
+        .arg(action, JobName(running));
 }
 
 DeviceReadOptions ReadOptionsFromSettings(QSettings& settings, const nltConfigDoc& doc, bool writableOnly) {

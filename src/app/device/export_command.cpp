@@ -1,5 +1,6 @@
 #include "export_command.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 
@@ -12,22 +13,28 @@
 
 namespace nlt {
 
+// The translation context of the texts below.
+class ExportCommand {
+    Q_DECLARE_TR_FUNCTIONS(nlt::ExportCommand)
+};
+
 namespace {
-const QString kTextFilter = QStringLiteral("Текстовый файл (*.txt)");
-const QString kScfFilter = QStringLiteral("Файл конфигурации TelmarOPC (*.scf)");
+QString TextFilter() { return ExportCommand::tr("Текстовый файл (*.txt)"); }
+QString ScfFilter() { return ExportCommand::tr("Файл конфигурации TelmarOPC (*.scf)"); }
 }  // namespace
 
 QString DialogExportPathChooser::Choose(QWidget* parent, const QString& initialFolder) {
-    QFileDialog dialog(parent, QStringLiteral("Экспортировать..."), initialFolder);
+    QFileDialog dialog(parent, ExportCommand::tr("Экспортировать..."), initialFolder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({kTextFilter, kScfFilter});
+    const QString scfFilter = ScfFilter();
+    dialog.setNameFilters({TextFilter(), scfFilter});
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setSizeGripEnabled(true);
     // A name typed without an extension gets the one of the chosen filter.
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        dialog.setDefaultSuffix(filter == kScfFilter ? QStringLiteral("scf") : QStringLiteral("txt"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, scfFilter](const QString& filter) {
+        dialog.setDefaultSuffix(filter == scfFilter ? QStringLiteral("scf") : QStringLiteral("txt"));
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
@@ -53,14 +60,15 @@ ExportOutcome RunExportCommand(nltConfigDoc& doc, const QString& documentPath, c
     QString problem;
     try {
         if (ExportDocument(nativePath, doc, false, documentTitle.toStdString()) != ExportKind::Unknown) return ExportOutcome::Written;
-        problem = QStringLiteral("неизвестный тип файла");
+        problem = ExportCommand::tr("неизвестный тип файла");
     } catch (const FileError& e) {
         problem = QString::fromStdString(e.problem());
     } catch (const std::exception& e) {
         problem = QString::fromUtf8(e.what());
     }
     LogMessage(LogError, "ERROR: cannot export to " + nativePath + ": " + problem.toStdString());
-    Prompts::Current().Message(parent, ApplicationTitle(), QStringLiteral("Не удалось записать файл %1.\n%2").arg(path, problem));
+    Prompts::Current().Message(parent, ApplicationTitle(),
+                               ExportCommand::tr("Не удалось записать файл %1.\n%2").arg(path, problem));
     return ExportOutcome::Failed;
 }
 

@@ -1,5 +1,6 @@
 #include "int_field.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QString>
 
@@ -12,9 +13,9 @@ bool ExchangeIntField(QWidget* owner, QLineEdit* edit, int low, int high, int& o
     const int value = edit->text().trimmed().toInt(&ok, 10);
     QString problem;
     if (!ok)
-        problem = QStringLiteral("Enter an integer.");
+        problem = QCoreApplication::translate("nlt::IntField", "Введите целое число.");
     else if (value < low || value > high)
-        problem = QStringLiteral("Enter an integer between %1 and %2.").arg(low).arg(high);
+        problem = QCoreApplication::translate("nlt::IntField", "Введите целое число от %1 до %2.").arg(low).arg(high);
     if (!problem.isEmpty()) {
         Prompts::Current().Message(owner, ApplicationTitle(), problem);
         edit->setFocus();

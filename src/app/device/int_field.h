@@ -1,5 +1,5 @@
-// Taking an integer out of a dialog's edit with the framework's validation
-// texts: "Enter an integer." or "Enter an integer between %1 and %2.".
+// Taking an integer out of a dialog's edit with the usual validation texts:
+// "Введите целое число." or "Введите целое число от %1 до %2.".
 #pragma once
 
 class QLineEdit;

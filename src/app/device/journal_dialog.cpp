@@ -11,13 +11,12 @@
 namespace nlt {
 
 dlgWriteJournal::dlgWriteJournal(QWidget* parent, const QString& path) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Журнал изменений"));
+    setWindowTitle(tr("Журнал изменений"));
     const std::string file = path.isEmpty() ? WriteJournal::Path() : path.toStdString();
     const auto rows = WriteJournal::Read(file);
 
-    const QStringList headings{QStringLiteral("Время"),     QStringLiteral("Документ"), QStringLiteral("Линия"),
-                               QStringLiteral("Устройство"), QStringLiteral("Id"),       QStringLiteral("Параметр"),
-                               QStringLiteral("Было"),       QStringLiteral("Записано"), QStringLiteral("Результат")};
+    const QStringList headings{tr("Время"),    tr("Документ"), tr("Линия"),    tr("Устройство"), QStringLiteral("Id"),
+                               tr("Параметр"), tr("Было"),     tr("Записано"), tr("Результат")};
     m_table = new QTableWidget(static_cast<int>(rows.size()), static_cast<int>(headings.size()), this);
     m_table->setHorizontalHeaderLabels(headings);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -31,7 +30,7 @@ dlgWriteJournal::dlgWriteJournal(QWidget* parent, const QString& path) : QDialog
     m_table->resizeColumnsToContents();
     m_table->horizontalHeader()->setStretchLastSection(true);
 
-    auto* where = new QLabel(QString::fromStdString(file.empty() ? std::string("Журнал не ведётся") : file), this);
+    auto* where = new QLabel(file.empty() ? tr("Журнал не ведётся") : QString::fromStdString(file), this);
     where->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -16,24 +16,24 @@ namespace nlt {
 
 ppNetwork::ppNetwork(QWidget* parent) : QWidget(parent) {
     m_edAddress = new QLineEdit(m_host, this);
-    m_edAddress->setToolTip(QStringLiteral("Имя узла, адрес IPv4 или IPv6"));
+    m_edAddress->setToolTip(tr("Имя узла, адрес IPv4 или IPv6"));
     m_edPort = new QLineEdit(QString::number(m_nPort), this);
     m_cbFraming = new QComboBox(this);
     AddFramings(m_cbFraming);
     m_edDeviceNumber = new QLineEdit(QString::number(m_nDeviceNumber), this);
     m_edTimeout = new QLineEdit(QString::number(m_nTimeout), this);
-    m_edTimeout->setToolTip(QStringLiteral("Миллисекунды, от 100 до 9999"));
+    m_edTimeout->setToolTip(tr("Миллисекунды, от 100 до 9999"));
 
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("IP-адрес:"), m_edAddress);
-    form->addRow(QStringLiteral("Порт:"), m_edPort);
-    form->addRow(QStringLiteral("Протокол:"), m_cbFraming);
-    form->addRow(QStringLiteral("Номер прибора:"), m_edDeviceNumber);
-    auto* timeoutLabel = new QLabel(QStringLiteral("Тайм-аут ответа:"), this);
+    form->addRow(tr("IP-адрес:"), m_edAddress);
+    form->addRow(tr("Порт:"), m_edPort);
+    form->addRow(tr("Протокол:"), m_cbFraming);
+    form->addRow(tr("Номер прибора:"), m_edDeviceNumber);
+    auto* timeoutLabel = new QLabel(tr("Тайм-аут ответа:"), this);
     timeoutLabel->setBuddy(m_edTimeout);
     auto* timeoutRow = new QHBoxLayout;
     timeoutRow->addWidget(m_edTimeout, 1);
-    timeoutRow->addWidget(new QLabel(QStringLiteral("мс"), this));
+    timeoutRow->addWidget(new QLabel(tr("мс"), this));
     form->addRow(timeoutLabel, timeoutRow);
 }
 
@@ -47,7 +47,7 @@ void ppNetwork::ShowSettings(const opcDeviceInfo& device, int deviceNumber) {
 }
 
 QString ppNetwork::FramingName(NetworkFraming framing) {
-    return framing == NetworkFraming::RtuOverTcp ? QStringLiteral("Modbus RTU поверх TCP") : QStringLiteral("Modbus TCP");
+    return framing == NetworkFraming::RtuOverTcp ? tr("Modbus RTU поверх TCP") : QStringLiteral("Modbus TCP");
 }
 
 void ppNetwork::AddFramings(QComboBox* list) {
@@ -62,7 +62,7 @@ NetworkFraming ppNetwork::FramingOf(const QComboBox* list) {
 
 bool ppNetwork::CheckHost(QWidget* owner, const QString& host) {
     if (!host.isEmpty() && !host.contains(QLatin1Char(' '))) return true;
-    Prompts::Current().Message(owner, ApplicationTitle(), QStringLiteral("Введите IP-адрес или имя узла."));
+    Prompts::Current().Message(owner, ApplicationTitle(), tr("Введите IP-адрес или имя узла."));
     return false;
 }
 

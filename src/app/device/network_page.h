@@ -7,13 +7,12 @@
 
 #include <cstdint>
 
+#include "model/records.h"
+
 class QComboBox;
 class QLineEdit;
 
 namespace nlt {
-
-struct opcDeviceInfo;
-enum class NetworkFraming : uint8_t;
 
 class ppNetwork : public QWidget {
     Q_OBJECT

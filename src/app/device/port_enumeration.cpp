@@ -1,5 +1,6 @@
 #include "port_enumeration.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,11 @@
 #include "link/port_map.h"
 
 namespace nlt {
+
+// The translation context of the texts below.
+class PortEnumeration {
+    Q_DECLARE_TR_FUNCTIONS(nlt::PortEnumeration)
+};
 
 namespace {
 
@@ -34,9 +40,9 @@ QString ProductOf(const QString& name, const QString& ttyDir) {
         }
         dir = QFileInfo(dir).path();
     }
-    if (name.startsWith(QStringLiteral("ttyS"))) return QStringLiteral("Последовательный порт");
-    if (name.startsWith(QStringLiteral("ttyUSB"))) return QStringLiteral("Преобразователь USB - COM");
-    if (name.startsWith(QStringLiteral("ttyACM"))) return QStringLiteral("USB-устройство CDC ACM");
+    if (name.startsWith(QStringLiteral("ttyS"))) return PortEnumeration::tr("Последовательный порт");
+    if (name.startsWith(QStringLiteral("ttyUSB"))) return PortEnumeration::tr("Преобразователь USB - COM");
+    if (name.startsWith(QStringLiteral("ttyACM"))) return PortEnumeration::tr("USB-устройство CDC ACM");
     const QString driver = QFileInfo(ttyDir + QStringLiteral("/device/driver")).canonicalFilePath();
     return driver.isEmpty() ? QString() : QFileInfo(driver).fileName();
 }

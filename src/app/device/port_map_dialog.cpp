@@ -17,10 +17,10 @@
 namespace nlt {
 
 PortMapDialog::PortMapDialog(unsigned suggestedNumber, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Назначение номера порта"));
+    setWindowTitle(tr("Назначение номера порта"));
 
-    auto* intro = new QLabel(QStringLiteral("Укажите устройство последовательного порта и номер COM-порта,\n"
-                                            "под которым оно будет показано в списке портов."),
+    auto* intro = new QLabel(tr("Укажите устройство последовательного порта и номер COM-порта,\n"
+                                "под которым оно будет показано в списке портов."),
                              this);
     m_cbPath = new QComboBox(this);
     m_cbPath->setEditable(true);
@@ -32,7 +32,7 @@ PortMapDialog::PortMapDialog(unsigned suggestedNumber, QWidget* parent) : QDialo
             m_cbPath->addItem(dir.filePath(name));
     }
     m_cbPath->setCurrentIndex(-1);
-    m_cbPath->lineEdit()->setPlaceholderText(QStringLiteral("/dev/serial/by-id/... или /dev/pts/N"));
+    m_cbPath->lineEdit()->setPlaceholderText(tr("/dev/serial/by-id/... или /dev/pts/N"));
 
     m_spNumber = new QSpinBox(this);
     m_spNumber->setRange(1, 255);
@@ -40,8 +40,8 @@ PortMapDialog::PortMapDialog(unsigned suggestedNumber, QWidget* parent) : QDialo
     m_spNumber->setValue(suggestedNumber ? static_cast<int>(suggestedNumber) : 1);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Устройство:"), m_cbPath);
-    form->addRow(QStringLiteral("Номер порта:"), m_spNumber);
+    form->addRow(tr("Устройство:"), m_cbPath);
+    form->addRow(tr("Номер порта:"), m_spNumber);
 
     QDialogButtonBox* buttons = OkCancelButtons(this);
 
@@ -59,12 +59,12 @@ unsigned PortMapDialog::Number() const { return static_cast<unsigned>(m_spNumber
 void PortMapDialog::accept() {
     const QString path = Path();
     if (path.isEmpty()) {
-        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Укажите путь к устройству."));
+        Prompts::Current().Message(this, ApplicationTitle(), tr("Укажите путь к устройству."));
         m_cbPath->setFocus();
         return;
     }
     if (!QFileInfo::exists(path)) {
-        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Устройство %1 не найдено.").arg(path));
+        Prompts::Current().Message(this, ApplicationTitle(), tr("Устройство %1 не найдено.").arg(path));
         m_cbPath->setFocus();
         return;
     }

@@ -25,22 +25,22 @@ const uint32_t kSpeeds[] = {9600, 19200, 38400, 57600, 115200};
 
 QString ppSerial::ParityLabel(uint8_t code) {
     for (const ParityChoice& parity : kParities)
-        if (parity.code == code) return QString::fromUtf8(parity.label);
-    return QString::fromUtf8(kParities[0].label);
+        if (parity.code == code) return tr(parity.label);
+    return tr(kParities[0].label);
 }
 
 QString ppSerial::StopBitsLabel(uint8_t code) {
     return QString::fromLatin1(kStopBitsLabels[code < std::size(kStopBitsLabels) ? code : 0]);
 }
 
-QString ppSerial::MapItemText() { return QStringLiteral("Назначить номер другому устройству..."); }
+QString ppSerial::MapItemText() { return tr("Назначить номер другому устройству..."); }
 
 QString ppSerial::PortItemText(unsigned number, const QString& description) {
     return QStringLiteral("COM%1 <%2>").arg(number).arg(description);
 }
 
 QString ppSerial::PortOutOfRangeText(unsigned number) {
-    return QStringLiteral("Порт COM%1 нельзя использовать: номер порта должен быть от 1 до 255.").arg(number);
+    return tr("Порт COM%1 нельзя использовать: номер порта должен быть от 1 до 255.").arg(number);
 }
 
 ppSerial::ppSerial(QSettings& settings, QWidget* parent) : QWidget(parent), m_settings(settings) {
@@ -49,27 +49,28 @@ ppSerial::ppSerial(QSettings& settings, QWidget* parent) : QWidget(parent), m_se
     m_cbPort->setMinimumContentsLength(28);
     m_cbSpeed = new QComboBox(this);
     m_cbParity = new QComboBox(this);
-    for (const ParityChoice& parity : kParities) m_cbParity->addItem(QString::fromUtf8(parity.label), int{parity.code});
+    for (const ParityChoice& parity : kParities) m_cbParity->addItem(tr(parity.label), int{parity.code});
     m_cbStopBits = new QComboBox(this);
     for (const char* label : kStopBitsLabels) m_cbStopBits->addItem(QString::fromLatin1(label));
     m_edDeviceNumber = new QLineEdit(this);
     m_edTimeout = new QLineEdit(this);
-    m_chkEarlyEnd = new QCheckBox(QStringLiteral("Завершать приём ответа сразу после полного кадра"), this);
-    m_chkEarlyEnd->setToolTip(QStringLiteral("Не ждать тайм-аут тишины после ответа с верной контрольной суммой: "
-                                             "опрос идёт быстрее"));
+    m_chkEarlyEnd = new QCheckBox(tr("Завершать приём ответа сразу после полного кадра"), this);
+    m_chkEarlyEnd->setToolTip(
+        tr("Не ждать тайм-аут тишины после ответа с верной контрольной суммой: "
+           "опрос идёт быстрее"));
 
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Порт:"), m_cbPort);
-    form->addRow(QStringLiteral("Скорость:"), m_cbSpeed);
-    form->addRow(QStringLiteral("Четность:"), m_cbParity);
-    form->addRow(QStringLiteral("Стоп-биты:"), m_cbStopBits);
-    form->addRow(QStringLiteral("Номер прибора:"), m_edDeviceNumber);
-    auto* timeoutLabel = new QLabel(QStringLiteral("Тайм-аут ответа:"), this);
+    form->addRow(tr("Порт:"), m_cbPort);
+    form->addRow(tr("Скорость:"), m_cbSpeed);
+    form->addRow(tr("Четность:"), m_cbParity);
+    form->addRow(tr("Стоп-биты:"), m_cbStopBits);
+    form->addRow(tr("Номер прибора:"), m_edDeviceNumber);
+    auto* timeoutLabel = new QLabel(tr("Тайм-аут ответа:"), this);
     timeoutLabel->setBuddy(m_edTimeout);
-    m_edTimeout->setToolTip(QStringLiteral("Миллисекунды, от 100 до 9999"));
+    m_edTimeout->setToolTip(tr("Миллисекунды, от 100 до 9999"));
     auto* timeoutRow = new QHBoxLayout;
     timeoutRow->addWidget(m_edTimeout, 1);
-    timeoutRow->addWidget(new QLabel(QStringLiteral("мс"), this));
+    timeoutRow->addWidget(new QLabel(tr("мс"), this));
     form->addRow(timeoutLabel, timeoutRow);
     form->addRow(m_chkEarlyEnd);
 

@@ -29,7 +29,9 @@ public:
         const char* label;
         uint8_t code;
     };
-    static constexpr ParityChoice kParities[] = {{"Нет", 0}, {"EVEN", 2}, {"ODD", 1}};
+    static constexpr ParityChoice kParities[] = {{QT_TRANSLATE_NOOP("nlt::ppSerial", "Нет"), 0},
+                                                 {QT_TRANSLATE_NOOP("nlt::ppSerial", "EVEN"), 2},
+                                                 {QT_TRANSLATE_NOOP("nlt::ppSerial", "ODD"), 1}};
     // The stop-bit list, indexed by the line code.
     static constexpr const char* kStopBitsLabels[] = {"1", "1.5", "2"};
     // The labels of line codes; an unknown code reads as the first item's.
@@ -47,7 +49,7 @@ public:
     bool SelectPort(unsigned number);
 
     // Takes the two numbers out of their edits with validation; on failure shows
-    // "Enter an integer." or "Enter an integer between %1 and %2.", puts the
+    // "Введите целое число." or "Введите целое число от %1 до %2.", puts the
     // focus back into the edit and returns false.
     bool ExchangeAndValidate();
 

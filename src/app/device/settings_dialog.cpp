@@ -26,20 +26,20 @@ QStringList DebugLevelItems() {
 }
 
 nltConfigDlg::nltConfigDlg(QSettings& settings, QWidget* parent) : QDialog(parent), m_settings(settings) {
-    setWindowTitle(QStringLiteral("Настройки"));
+    setWindowTitle(tr("Настройки"));
 
-    auto* label = new QLabel(QStringLiteral("Уровень отладочных сообщений:"), this);
+    auto* label = new QLabel(tr("Уровень отладочных сообщений:"), this);
     m_cbLevel = new QComboBox(this);
     m_cbLevel->addItems(DebugLevelItems());
     m_cbLevel->setMinimumContentsLength(12);
     label->setBuddy(m_cbLevel);
 
-    auto* languageLabel = new QLabel(QStringLiteral("Язык интерфейса:"), this);
+    auto* languageLabel = new QLabel(tr("Язык интерфейса:"), this);
     m_cbLanguage = new QComboBox(this);
-    m_cbLanguage->addItems({QStringLiteral("Системный"), QStringLiteral("Русский"), QStringLiteral("English")});
+    m_cbLanguage->addItems({tr("Системный"), QStringLiteral("Русский"), QStringLiteral("English")});
     m_cbLanguage->setCurrentIndex(static_cast<int>(StoredLanguageChoice(m_settings)));
     languageLabel->setBuddy(m_cbLanguage);
-    auto* languageNote = new QLabel(QStringLiteral("Язык изменится при следующем запуске программы."), this);
+    auto* languageNote = new QLabel(tr("Язык изменится при следующем запуске программы."), this);
     languageNote->setEnabled(false);
 
     QDialogButtonBox* buttons = OkCancelButtons(this);

@@ -86,7 +86,7 @@ QStringList GridPrinter::PrintedColumnTitles() const {
 }
 
 QString GridPrinter::FooterText(const QString& documentPath, int page) {
-    return QStringLiteral("%1, cтраница %2").arg(documentPath).arg(page);
+    return QCoreApplication::translate("nlt::GridPrinter", "%1, cтраница %2").arg(documentPath).arg(page);
 }
 
 QFont GridPrinter::BodyFont(const QPrinter& printer) {
@@ -204,7 +204,7 @@ int GridPrinter::Print(QPrinter& printer) const {
 
 void ShowGridPrintPreview(const QTreeView& view, const QString& documentPath, QWidget* parent) {
     QPrintPreviewDialog preview(parent);
-    preview.setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    preview.setWindowTitle(QCoreApplication::translate("nlt::GridPrinter", "Предварительный просмотр"));
     GridPrinter printer(view, documentPath);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&printer](QPrinter* p) { printer.Print(*p); });
@@ -214,7 +214,7 @@ void ShowGridPrintPreview(const QTreeView& view, const QString& documentPath, QW
 bool PrintGridWithDialog(const QTreeView& view, const QString& documentPath, QWidget* parent) {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("Печать"));
+    dialog.setWindowTitle(QCoreApplication::translate("nlt::GridPrinter", "Печать"));
     if (dialog.exec() != QDialog::Accepted) return false;
     GridPrinter(view, documentPath).Print(printer);
     return true;
