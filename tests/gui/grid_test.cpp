@@ -205,7 +205,7 @@ TEST_F(WriteBackTest, ScaledRealCellSendsTheRegisterValue) {
 TEST_F(WriteBackTest, RefusedValuesShowTheirMessageAndHandNothingOver) {
     HandOverSpy handed(model);
     model.setData(Cell(1, M::ColValue), 70000.0);
-    ASSERT_EQ(prompts.messages, QStringList{QString::fromUtf8(kWriteValueErrorText)});
+    ASSERT_EQ(prompts.messages, QStringList{QStringLiteral("Ошибка записи значения!")});
     EXPECT_EQ(handed.count, 0);
     EXPECT_EQ(doc.Session().Mailbox().pollerMode, kPollerPolling);
     // The cell shows the typed value until the next refresh shows the document's.
@@ -219,7 +219,7 @@ TEST_F(WriteBackTest, RefusedValuesShowTheirMessageAndHandNothingOver) {
         doc.tags.erase(doc.tags.begin() + 4);
     }
     model.setData(Cell(4, M::ColValue), 5.0);
-    EXPECT_EQ(prompts.messages, QStringList{QString::fromUtf8(kWriteTagMissingText)});
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Ошибка записи значения - не найден параметр (внутренняя ошибка)!")});
     EXPECT_EQ(handed.count, 0);
 }
 
@@ -264,7 +264,7 @@ TEST_F(WriteBackTest, CellEditorTakesNumbersOfTheCellsKindAndCommitsThroughTheMo
     qobject_cast<QLineEdit*>(editor)->setText("70000");
     view.itemDelegateForIndex(cell)->setModelData(editor, view.GridModel(), cell);
     delete editor;
-    EXPECT_EQ(prompts.messages, QStringList{QString::fromUtf8(kWriteValueErrorText)});
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Ошибка записи значения!")});
     EXPECT_EQ(doc.Session().Mailbox().pollerMode, kPollerPolling);
 }
 
