@@ -97,4 +97,32 @@ const char* WriteHandOverText(WriteHandOverResult result) {
     return "";
 }
 
+const char* LineSettingsErrorText(LineSettingsError error) {
+    switch (error) {
+        case LineSettingsError::None: return "";
+        case LineSettingsError::ComPort: return "the port number must be 1-255";
+        case LineSettingsError::BaudRate: return "the line speed must be above 0";
+        case LineSettingsError::Parity: return "the parity must be none, odd or even";
+        case LineSettingsError::StopBits: return "the stop bits must be 1, 1.5 or 2";
+        case LineSettingsError::Host: return "the host is empty";
+        case LineSettingsError::Port: return "the network port must be 1-65535";
+        case LineSettingsError::ReadGap: return "the read gap must be 0-125";
+        case LineSettingsError::PollPeriod: return "the poll period must be 0-3600000 ms";
+    }
+    return "";
+}
+
+std::string HostPortErrorText(HostPortError error, const std::string& text) {
+    const std::string quoted = "'" + text + "': ";
+    switch (error) {
+        case HostPortError::None: break;
+        case HostPortError::NoClosingBracket: return quoted + "no closing ]";
+        case HostPortError::NoColonAfterBracket: return quoted + "expected :PORT after ]";
+        case HostPortError::NoPort: return quoted + "no port after :";
+        case HostPortError::NoHost: return quoted + "no host";
+        case HostPortError::BadPort: return quoted + "the port must be a number up to 65535";
+    }
+    return std::string();
+}
+
 }  // namespace nlt::cli

@@ -8,6 +8,8 @@
 #include "jobs/jobs.h"
 #include "jobs/bus_scan.h"
 #include "link/link_error.h"
+#include "link/tcp_socket.h"
+#include "model/line_settings.h"
 #include "session/write_handover.h"
 #include "text/language.h"
 
@@ -30,5 +32,11 @@ const char* UnknownExportTypeText();
 // The refusal of a value edit before anything was sent (TagNotFound,
 // ConversionFailed); empty for the others, which the write command words itself.
 const char* WriteHandOverText(WriteHandOverResult result);
+
+// The command line's own usage messages, English in both languages.
+// "the port number must be 1-255", ...; empty for None.
+const char* LineSettingsErrorText(LineSettingsError error);
+// "'TEXT': no host" and the like; empty for None.
+std::string HostPortErrorText(HostPortError error, const std::string& text);
 
 }  // namespace nlt::cli

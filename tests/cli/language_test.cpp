@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/files.h"
+#include "cli/texts.h"
 #include "common/shell.h"
 #include "docio/docio.h"
 #include "sim/device_simulator.h"
@@ -85,4 +86,18 @@ TEST(LanguageOption, OnlyRuOrEn) {
         EXPECT_NE(r.out.find("--lang"), std::string::npos) << r.out;
     }
     EXPECT_EQ(RunUnder("LANG=C", "--lang ru --version").code, 0);
+}
+
+// The usage messages of the line flags stay English under either language.
+TEST(UsageTexts, EveryLineSettingsRefusalIsWordedInEnglish) {
+    for (UiLanguage language : {UiLanguage::Russian, UiLanguage::English}) {
+        cli::SetLanguage(language);
+        EXPECT_STREQ(cli::LineSettingsErrorText(LineSettingsError::None), "");
+        for (LineSettingsError e : {LineSettingsError::ComPort, LineSettingsError::BaudRate, LineSettingsError::Parity,
+                                    LineSettingsError::StopBits, LineSettingsError::Host, LineSettingsError::Port,
+                                    LineSettingsError::ReadGap, LineSettingsError::PollPeriod})
+            EXPECT_STRNE(cli::LineSettingsErrorText(e), "") << static_cast<int>(e);
+        EXPECT_EQ(cli::LineSettingsErrorText(LineSettingsError::ComPort), std::string("the port number must be 1-255"));
+        EXPECT_EQ(cli::HostPortErrorText(HostPortError::NoPort, "plc:"), "'plc:': no port after :");
+    }
 }

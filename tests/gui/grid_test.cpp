@@ -7,6 +7,7 @@
 
 #include "docio/docio.h"
 #include "grid_model.h"
+#include "core_texts.h"
 #include "grid_view.h"
 #include "gui_support.h"
 #include "value_delegate.h"
@@ -295,6 +296,28 @@ TEST(GridSampleTest, SampleDocumentFollowsTheFillRules) {
     }
     EXPECT_EQ(model.ParameterCount(), shown);
     EXPECT_GT(model.GroupCount(), 1);
+}
+
+// A write function that cannot carry the value: the message names the function,
+// and for a wide value through a coil write its width.
+TEST(WriteRefusalText, NamesTheFunctionAndTheWidth) {
+    struct Case {
+        uint8_t function;
+        uint8_t sizeBits;
+        const char* message;
+    } cases[] = {
+        {3, 16, "Ошибка записи значения: функция записи 3 не поддерживается (только 5, 6, 15 и 16)!"},
+        {0, 16, "Ошибка записи значения: функция записи 0 не поддерживается (только 5, 6, 15 и 16)!"},
+        {5, 32, "Ошибка записи значения: 32-разрядное значение нельзя записать функцией 5!"},
+        {15, 32, "Ошибка записи значения: 32-разрядное значение нельзя записать функцией 15!"},
+    };
+    for (const Case& c : cases) {
+        opcTagInfo tag;
+        tag.writeFunction = c.function;
+        tag.sizeBits = c.sizeBits;
+        EXPECT_EQ(WriteHandOverText(WriteHandOverResult::WriteFunctionRefused, tag), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(WriteHandOverText(WriteHandOverResult::Ok, opcTagInfo{}), QString());
 }
 
 }  // namespace
