@@ -19,7 +19,8 @@ inline double PollToTheEnd(benchmark::State& state, nltConfigDoc& doc, const Pol
     SessionJob running = SessionJob::None;
     const auto job = PollerJob::Start(doc, options, &running);
     if (!job) {
-        state.SkipWithError((std::string("the poller was refused: ") + JobRunningText(running)).c_str());
+        state.SkipWithError(running == SessionJob::Upload ? "the poller was refused: an upload runs"
+                                                         : "the poller was refused: another job runs");
         return 0;
     }
     while (!job->Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

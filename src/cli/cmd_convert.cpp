@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "docio/docio.h"
 #include "session/open_document.h"
+#include "texts.h"
 
 namespace nlt::cli {
 
@@ -21,7 +22,7 @@ int RunConvert(const std::vector<std::string>& argv) {
     if (!KnownDocumentName("convert", in)) return kExitFailure;
     // Checked before reading, so nothing is read or written for a bad OUT.
     if (ExportKindForPath(out, true) == ExportKind::Unknown) {
-        std::fprintf(stderr, "nltconfig-cli convert: %s: %s\n", out.c_str(), kUnknownExportTypeText);
+        std::fprintf(stderr, "nltconfig-cli convert: %s: %s\n", out.c_str(), UnknownExportTypeText());
         return kExitFailure;
     }
     nltConfigDoc doc;

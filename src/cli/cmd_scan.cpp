@@ -12,6 +12,7 @@
 #include "docio/docio.h"
 #include "json.h"
 #include "line_options.h"
+#include "texts.h"
 #include "jobs/bus_scan.h"
 #include "protocol/planner.h"
 #include "jobs/link_scan_line.h"
@@ -91,7 +92,7 @@ void PrintJson(const PortResults& results, const ScanProbe& probe, bool stopped,
     w.EndArray().Key("errors").BeginArray();
     for (const auto& [port, r] : results)
         if (r.openError != LinkError::None)
-            w.BeginObject().Field("port", port.c_str()).Field("error", r.ErrorText().c_str()).EndObject();
+            w.BeginObject().Field("port", port.c_str()).Field("error", ScanErrorMessage(r).c_str()).EndObject();
     w.EndArray().Field("probes", TotalProbes(results)).Field("stopped", stopped).Field("seconds", seconds).EndObject();
     std::printf("%s\n", w.Text().c_str());
 }
@@ -200,7 +201,7 @@ int RunScan(const std::vector<std::string>& argv) {
         ScanResult r = nlt::RunScan(line, options, callbacks);
         if (terminal) std::fputs("\r\x1b[2K", stderr);
         if (r.openError != LinkError::None)
-            std::fprintf(stderr, "nltconfig-cli scan: %s: %s\n", port.c_str(), r.ErrorText().c_str());
+            std::fprintf(stderr, "nltconfig-cli scan: %s: %s\n", port.c_str(), ScanErrorMessage(r).c_str());
         found += r.finds.size();
         stopped = r.stopped;
         results.emplace_back(port, std::move(r));

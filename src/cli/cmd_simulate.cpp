@@ -12,6 +12,7 @@
 
 #include "commands.h"
 #include "line_options.h"
+#include "texts.h"
 #include "docio/docio.h"
 #include "log/log.h"
 #include "link/tcp_socket.h"

@@ -15,6 +15,7 @@
 #include "commands.h"
 #include "journal_flags.h"
 #include "line_options.h"
+#include "texts.h"
 #include "jobs/upload.h"
 
 namespace nlt::cli {
@@ -41,25 +42,18 @@ private:
 
 class Progress final : public UploadProgress {
 public:
-    void Started(int total, const std::string&) override { total_ = total; }
+    void Started(int total) override { total_ = total; }
     void Uploaded(int) override {}
     void Step(int position) override { position_ = position; }
-    void Ended(int, const std::string& text) override {
-        std::lock_guard lock(mutex_);
-        closing_ = text;
-    }
+    void Ended(UploadEnd end, int, int) override { end_ = end; }
     int Total() const { return total_; }
     int Position() const { return position_; }
-    std::string Closing() const {
-        std::lock_guard lock(mutex_);
-        return closing_;
-    }
+    UploadEnd End() const { return end_; }
 
 private:
     std::atomic<int> total_{-1};
     std::atomic<int> position_{0};
-    mutable std::mutex mutex_;
-    std::string closing_;
+    std::atomic<UploadEnd> end_{UploadEnd::PortFailed};
 };
 
 void DrawBar(int position, int total) {
@@ -125,7 +119,7 @@ int RunUpload(const std::vector<std::string>& argv) {
         if (StopSignalled()) doc.Session().RequestStop();
         if (auto q = prompt.Take()) {
             bool answer = yes && yesGiven[q->subject()]++ < retries;
-            if (canAsk && !StopSignalled()) answer = AskTerminal(q->text());
+            if (canAsk && !StopSignalled()) answer = AskTerminal(JobQuestionText(q->kind()));
             if (StopSignalled()) answer = false;
             q->Answer(answer);
             drawn = -1;
@@ -144,7 +138,7 @@ int RunUpload(const std::vector<std::string>& argv) {
     if (job->Error() != LinkError::None) return PortFailure("upload", files[0], LinkTarget(line, doc), job->Error());
 
     const UploadResult result = job->Result();
-    std::printf("%s (%d/%d)\n", progress.Closing().c_str(), result.uploaded, result.total);
+    std::printf("%s (%d/%d)\n", UploadEndText(progress.End()), result.uploaded, result.total);
     if (changed) std::printf("unchanged %d (the device already held them)\n", result.unchanged);
     const ReadBackSummary check = job->Verification();
     if (check.done) {

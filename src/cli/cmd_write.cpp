@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "journal_flags.h"
 #include "line_options.h"
+#include "texts.h"
 #include "jobs/poller.h"
 #include "model/value_codec.h"
 #include "session/write_handover.h"
@@ -56,13 +57,11 @@ int RunWrite(const std::vector<std::string>& argv) {
                      Cp1251ToUtf8(tag.name).c_str());
         return kExitFailure;
     }
-    switch (HandOverWrite(doc, tag, value)) {
+    switch (const WriteHandOverResult handed = HandOverWrite(doc, tag, value)) {
         case WriteHandOverResult::Ok: break;
         case WriteHandOverResult::TagNotFound:
-            std::fprintf(stderr, "nltconfig-cli write: %s\n", kWriteTagMissingText);
-            return kExitFailure;
         case WriteHandOverResult::ConversionFailed:
-            std::fprintf(stderr, "nltconfig-cli write: %s\n", kWriteValueErrorText);
+            std::fprintf(stderr, "nltconfig-cli write: %s\n", WriteHandOverText(handed));
             return kExitFailure;
         case WriteHandOverResult::AddressOutOfRange:
         case WriteHandOverResult::WriteFunctionRefused:

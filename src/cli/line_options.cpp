@@ -13,6 +13,7 @@
 #include "model/line_settings.h"
 #include "model/poll_period.h"
 #include "model/read_gap.h"
+#include "texts.h"
 
 namespace nlt::cli {
 
@@ -184,7 +185,7 @@ std::string LinkTarget(const LineFlags& flags, const nltConfigDoc& doc) {
 }
 
 int PortFailure(const char* command, const std::string& file, const std::string& target, LinkError error) {
-    std::fprintf(stderr, "nltconfig-cli %s: %s: %s: %s\n", command, file.c_str(), target.c_str(), LinkErrorText(error));
+    std::fprintf(stderr, "nltconfig-cli %s: %s: %s: %s\n", command, file.c_str(), target.c_str(), LinkErrorMessage(error));
     return kExitFailure;
 }
 

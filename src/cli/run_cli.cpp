@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "commands.h"
+#include "texts.h"
 #include "log/log.h"
 #include "jobs/beep.h"
 
@@ -13,12 +14,14 @@ namespace nlt::cli {
 namespace {
 
 void PrintUsage(FILE* out) {
-    std::fprintf(out, "Usage: nltconfig-cli [--log-level N] [--beep] COMMAND ...\n\n"
+    std::fprintf(out, "Usage: nltconfig-cli [--log-level N] [--beep] [--lang ru|en] COMMAND ...\n\n"
                       "Configuration and commissioning of Modbus RTU field devices.\n\nCommands:\n");
     for (const Command* c : Commands()) std::fprintf(out, "  %s\n", c->synopsis.c_str());
     std::fprintf(out, "\nGlobal options:\n"
                       "  --log-level N   show log lines up to level N on standard error (default 3)\n"
                       "  --beep          ring the terminal bell on each exception reply of a device\n"
+                      "  --lang ru|en    the language of the messages that come from the device work\n"
+                      "                  (default: LANGUAGE, LC_ALL, LC_MESSAGES, LANG; ru* is Russian)\n"
                       "  --help          this text; COMMAND --help describes one command\n"
                       "  --version       the program's version\n"
                       "\nExit codes: 0 success, 1 failure, 2 usage error.\n");
@@ -45,6 +48,7 @@ int RunCommand(const Command& c, const std::vector<std::string>& args) {
 int RunCli(const std::vector<std::string>& args) {
     int level = 3;
     bool beep = false;
+    UiLanguage language = LanguageFromEnvironment();
     std::vector<std::string> rest;
     try {
         for (size_t i = 0; i < args.size(); ++i) {
@@ -53,6 +57,17 @@ int RunCli(const std::vector<std::string>& args) {
                 level = static_cast<int>(ParseInteger("--log-level", args[++i], -1000000, 1000000));
             } else if (args[i].rfind("--log-level=", 0) == 0) {
                 level = static_cast<int>(ParseInteger("--log-level", args[i].substr(12), -1000000, 1000000));
+            } else if (args[i] == "--lang" || args[i].rfind("--lang=", 0) == 0) {
+                std::string name;
+                if (args[i] == "--lang") {
+                    if (i + 1 >= args.size()) throw UsageError{"--lang needs a value (ru or en)"};
+                    name = args[++i];
+                } else {
+                    name = args[i].substr(7);
+                }
+                const auto parsed = ParseLanguageName(name);
+                if (!parsed) throw UsageError{"--lang must be ru or en, not '" + name + "'"};
+                language = *parsed;
             } else if (args[i] == "--beep") {
                 beep = true;
             } else {
@@ -75,6 +90,7 @@ int RunCli(const std::vector<std::string>& args) {
         std::printf("nltconfig-cli %s\n", NLT_VERSION);
         return kExitOk;
     }
+    SetLanguage(language);
     static StderrLogSink sink;
     SetLogSink(&sink);
     SetDebugLevel(level);

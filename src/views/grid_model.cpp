@@ -10,6 +10,7 @@
 
 #include "model/value_codec.h"
 #include "session/write_handover.h"
+#include "core_texts.h"
 #include "prompts.h"
 #include "text/encoding.h"
 
@@ -366,17 +367,11 @@ bool nltGridModel::setData(const QModelIndex& index, const QVariant& value, int 
     switch (result) {
         case WriteHandOverResult::Ok: emit valueHandedOver(); break;
         case WriteHandOverResult::TagNotFound:
-            Prompts::Current().Message(QApplication::activeWindow(), QStringLiteral("NLTConfig"),
-                                       QString::fromUtf8(kWriteTagMissingText));
-            break;
         case WriteHandOverResult::ConversionFailed:
         case WriteHandOverResult::AddressOutOfRange:
-            Prompts::Current().Message(QApplication::activeWindow(), QStringLiteral("NLTConfig"),
-                                       QString::fromUtf8(kWriteValueErrorText));
-            break;
         case WriteHandOverResult::WriteFunctionRefused:
             Prompts::Current().Message(QApplication::activeWindow(), QStringLiteral("NLTConfig"),
-                                       QString::fromStdString(WriteFunctionRefusedText(cellTag)));
+                                       WriteHandOverText(result, cellTag));
             break;
     }
     return true;

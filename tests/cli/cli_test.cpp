@@ -244,7 +244,7 @@ TEST_F(Cli, ConvertWritesEachKindByName) {
 
 TEST_F(Cli, ConvertFailuresWriteNothing) {
     const auto unknown = (dir / "out.bin").string();
-    Result r = Run("convert " + Quote(nlt) + " " + Quote(unknown));
+    Result r = Run("--lang ru convert " + Quote(nlt) + " " + Quote(unknown));
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("out.bin: Неизвестный тип файла выбрал ты."), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(unknown));
@@ -323,7 +323,7 @@ TEST_F(Cli, OnlyTheFileNameDecidesItsType) {
 
     // A folder's name alone names no type.
     fs::create_directory(dir / "out.scf");
-    r = Run("convert " + Quote(nlt) + " " + Quote((dir / "out.scf" / "plain").string()));
+    r = Run("convert --lang ru " + Quote(nlt) + " " + Quote((dir / "out.scf" / "plain").string()));
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("Неизвестный тип файла выбрал ты."), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "out.scf" / "plain"));

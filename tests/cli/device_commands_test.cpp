@@ -75,10 +75,10 @@ std::vector<CommandCase> Cases() {
         {"WriteAbandoned", "write " + kSample + line + " --id 202 --value 7", 9, 1,
          {"abandoned, no valid answer from the device"}},
         {"WriteNotConvertible", "write " + kSample + line + " --id 202 --value 70000", 1, 1, {}},
-        {"UploadDone", "upload " + kSample + line + " --no", 1, 0, {"Запись параметров завершена успешно (4/4)"}},
-        {"UploadStopped", "upload " + kSample + line + " --no", 9, 1, {"Запись параметров прекращена (0/4)"}},
+        {"UploadDone", "upload " + kSample + line + " --no --lang ru", 1, 0, {"Запись параметров завершена успешно (4/4)"}},
+        {"UploadStopped", "upload " + kSample + line + " --no --lang ru", 9, 1, {"Запись параметров прекращена (0/4)"}},
         // --yes answers Yes only three times for a parameter, then No.
-        {"UploadYesGivesUp", "upload " + kSample + line + " --yes", 9, 1, {"Запись параметров прекращена (0/4)"}},
+        {"UploadYesGivesUp", "upload " + kSample + line + " --yes --lang ru", 9, 1, {"Запись параметров прекращена (0/4)"}},
         {"UploadRetriesWithoutYes", "upload " + kSample + line + " --no --retries 2", 1, 2, {}},
         // The device did its work, but a report that never arrived is a failure.
         {"PollOutputLost", "poll " + kSample + line + " --passes 1 >/dev/full", 1, 1, {}},
@@ -140,8 +140,8 @@ std::vector<NetworkCase> NetworkCases() {
          {{17, 7}}},
         {"WriteRtuOverTcp", "write " + kSample + host + " --rtu-over-tcp --id 202 --value 9", rtu, 0,
          {"written"}, {{17, 9}}},
-        {"UploadModbusTcp", "upload " + kSample + host + " --no", tcp, 0, {"Запись параметров завершена успешно (4/4)"}},
-        {"UploadRtuOverTcp", "upload DOC --no", rtu, 0, {"Запись параметров завершена успешно (4/4)"}},
+        {"UploadModbusTcp", "upload " + kSample + host + " --no --lang ru", tcp, 0, {"Запись параметров завершена успешно (4/4)"}},
+        {"UploadRtuOverTcp", "upload DOC --no --lang ru", rtu, 0, {"Запись параметров завершена успешно (4/4)"}},
         {"Refused", "poll " + kSample + " --host 127.0.0.1:CLOSED --passes 1", tcp, 1, {}},
         {"PortAndHost", "poll " + kSample + " --port /dev/null --host HOST --passes 1", tcp, 2, {}},
         {"RtuOverTcpWithPort", "poll " + kSample + " --port /dev/null --rtu-over-tcp --passes 1", tcp, 2, {}},
@@ -464,7 +464,7 @@ TEST(WriteCommand, WriteAddressOutsideTheRegisterSpaceIsNeverSent) {
         std::string out;
     } cases[] = {
         {"write " + file + " --port PORT --timeout 30 --id 202 --value 7", ""},
-        {"upload " + file + " --port PORT --timeout 30 --no --no-verify",
+        {"upload " + file + " --port PORT --timeout 30 --no --no-verify --lang ru",
          "Запись параметров прекращена (" + std::to_string(writable - 1) + "/" + std::to_string(writable) + ")\n"},
     };
     for (const auto& c : cases) {

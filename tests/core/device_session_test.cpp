@@ -31,8 +31,7 @@ TEST(DeviceSession, ASecondStartIsRefusedWithTheRunningJobNamed) {
         for (SessionJob next : {SessionJob::Polling, SessionJob::Upload}) {
             SessionJob refusedBy = SessionJob::None;
             EXPECT_EQ(StartJob(session, next, &refusedBy), nullptr);
-            const std::string refusal = JobRunningText(refusedBy);
-            EXPECT_EQ(refusal, running == SessionJob::Upload ? kSessionUploadRunsText : kSessionPollingRunsText);
+            EXPECT_EQ(refusedBy, running);
         }
         EXPECT_EQ(session.workerThread(), first);
         EXPECT_EQ(first->stops, 0);

@@ -131,12 +131,11 @@ TEST(LineSettings, AValueOutOfRangeIsRefusedAndNothingIsWritten) {
         {{NetworkLineSettings{"gw", 502, {}}, 500, 5, {}, kMaxPollPeriodMs + 1}, LineSettingsError::PollPeriod},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(LineSettingsErrorText(c.error));
+        SCOPED_TRACE(static_cast<int>(c.error));
         nltConfigDoc doc;
         Fill(doc);
         EXPECT_EQ(ApplyLineSettings(doc, c.settings), c.error);
         EXPECT_EQ(StoredIn(doc), kBefore);
-        EXPECT_STRNE(LineSettingsErrorText(c.error), "");
     }
 }
 

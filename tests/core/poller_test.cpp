@@ -325,9 +325,8 @@ TEST_P(HeldPort, SecondJobIsRefusedWhileOneRuns) {
     SessionJob refusedBy = SessionJob::None;
     const bool started = upload ? UploadJob::Start(rig.doc, {}, &refusedBy) != nullptr
                                 : PollerJob::Start(rig.doc, {}, &refusedBy) != nullptr;
-    const std::string refusal = JobRunningText(refusedBy);
     EXPECT_FALSE(started);
-    EXPECT_EQ(refusal, kSessionPollingRunsText);
+    EXPECT_EQ(refusedBy, SessionJob::Polling);
     const uint32_t good = rig.Counter(CounterGoodReplies);
     ASSERT_TRUE(WaitUntil([&] { return rig.Counter(CounterGoodReplies) > good; }));
     EXPECT_FALSE(first->Finished());
@@ -354,7 +353,7 @@ TEST_P(HeldPort, PortHeldElsewhereEndsTheJobAsBusy) {
         auto job = rig.Upload(nullptr, &progress);
         ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
         error = job->Error();
-        EXPECT_EQ(progress.Events(), std::vector<std::string>{"ended -1 "});
+        EXPECT_EQ(progress.Events(), std::vector<std::string>{"ended port failed"});
     } else {
         auto job = rig.Poll();
         ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));

@@ -98,13 +98,13 @@ TEST(UploadReplies, OnlyTheEchoCountsAsWritten) {
         const char* name;
         std::function<Bytes(const Bytes&)> reply;
         size_t sends;
-        const char* closing;
+        UploadEnd closing;
     } cases[] = {
-        {"echo", Echo, 2, kUploadDoneText},
-        {"four-byte reply", [](const Bytes&) { return WithCrc({0x01, 0x06}); }, 2, kUploadStoppedText},
-        {"another value", EchoAltered(5, 0x63), 2, kUploadStoppedText},
+        {"echo", Echo, 2, UploadEnd::Done},
+        {"four-byte reply", [](const Bytes&) { return WithCrc({0x01, 0x06}); }, 2, UploadEnd::Stopped},
+        {"another value", EchoAltered(5, 0x63), 2, UploadEnd::Stopped},
         // Four wrong CRCs on the first parameter, then the question, answered No.
-        {"noise", [](const Bytes&) { return WithBadCrc({0x01, 0x86, 0x02}); }, 4, kUploadStoppedText},
+        {"noise", [](const Bytes&) { return WithBadCrc({0x01, 0x86, 0x02}); }, 4, UploadEnd::Stopped},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +117,7 @@ TEST(UploadReplies, OnlyTheEchoCountsAsWritten) {
         auto job = rig.Upload(&prompt, &progress);
         ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
         EXPECT_EQ(slave.Count(6), c.sends);
-        EXPECT_EQ(progress.Of("ended"), std::vector<std::string>{std::string("ended 0 ") + c.closing});
+        EXPECT_EQ(progress.Of("ended"), std::vector<std::string>{std::string("ended ") + UploadEndName(c.closing)});
         EXPECT_EQ(rig.log.Count("error (0x80) returned"), 0u);
     }
 }
@@ -145,7 +145,7 @@ TEST(UploadReplies, WriteAddressOutsideTheRegisterSpaceIsNotSent) {
     EXPECT_EQ(registers, (std::vector<unsigned>{10, 14}));
     EXPECT_EQ(job->Result().uploaded, 2);
     EXPECT_EQ(job->Result().total, 5);
-    EXPECT_EQ(progress.Of("ended"), std::vector<std::string>{std::string("ended 0 ") + kUploadStoppedText});
+    EXPECT_EQ(progress.Of("ended"), std::vector<std::string>{"ended stopped"});
     EXPECT_EQ(rig.log.Count("parameter P2 (id 2): write address 65552 lies outside 0..65535, not written"), 1u);
     EXPECT_EQ(rig.log.Count("parameter P3 (id 3): write address -1 lies outside"), 1u);
     EXPECT_EQ(rig.log.Count("parameter P4 (id 4): write address 65535 with its second register lies outside 0..65535, not written"), 1u);

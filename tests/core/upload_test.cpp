@@ -31,7 +31,7 @@ struct UploadCase {
     size_t sends;
     std::vector<Kind> questions;
     std::vector<std::string> uploaded;  // the "uploaded" progress events
-    const char* closing;
+    UploadEnd closing;
     std::vector<uint8_t> writeStates;   // of the tags, in document order
     std::vector<std::pair<uint16_t, uint16_t>> registers;  // the device afterwards
     std::vector<opcTagInfo> deviceTags = {};                // the device's own, when not `tags`
@@ -71,7 +71,7 @@ std::vector<UploadCase> Cases() {
          3,
          {},
          {"uploaded 1", "uploaded 2", "uploaded 3"},
-         kUploadDoneText,
+         UploadEnd::Done,
          {Done, Done, Done},
          {{10, 100}, {11, 200}, {12, 300}}},
         {"SilentDeviceAnsweredNo",
@@ -82,7 +82,7 @@ std::vector<UploadCase> Cases() {
          4,
          {Kind::UploadNoReply},
          {},
-         kUploadStoppedText,
+         UploadEnd::Stopped,
          {Pending, Pending},
          {{10, 0}, {11, 0}}},
         {"ExceptionTwoMovesOn",
@@ -93,7 +93,7 @@ std::vector<UploadCase> Cases() {
          3,
          {},
          {"uploaded 1", "uploaded 2"},
-         kUploadStoppedText,
+         UploadEnd::Stopped,
          {Failed, Done, Done},
          {{10, 0}, {11, 200}, {12, 300}},
          {Param(1, 10), Param(2, 11), Param(3, 12)}},  // the device has no register 500
@@ -105,7 +105,7 @@ std::vector<UploadCase> Cases() {
          5,
          {Kind::UploadWriteError, Kind::UploadWriteError},
          {},
-         kUploadStoppedText,
+         UploadEnd::Stopped,
          {Failed},
          {{10, 100}}},  // the device took it; only the reply was spoilt
         {"NothingWritable",
@@ -116,7 +116,7 @@ std::vector<UploadCase> Cases() {
          0,
          {},
          {},
-         kUploadDoneText,
+         UploadEnd::Done,
          {Pending, Pending},
          {{10, 0}, {11, 0}}},
         {"ThirtyTwoBitsAsTwoRegisters",
@@ -127,7 +127,7 @@ std::vector<UploadCase> Cases() {
          3,
          {},
          {"uploaded 1", "uploaded 2"},
-         kUploadDoneText,
+         UploadEnd::Done,
          {Done, Done},
          {{20, 0x1234}, {21, 0x5678}, {30, 7}}},
         {"ThirtyTwoBitsSecondHalfRefused",
@@ -138,7 +138,7 @@ std::vector<UploadCase> Cases() {
          2,
          {},
          {},
-         kUploadStoppedText,
+         UploadEnd::Stopped,
          {Failed},
          {{20, 0x1234}},
          {Param(1, 20, 16)}},  // the device has no register 21
@@ -169,8 +169,8 @@ TEST_P(Upload, Scenario) {
     const int writable = static_cast<int>(std::count_if(c.tags.begin(), c.tags.end(), [](auto& t) { return t.writable == 1; }));
     const auto events = progress.Events();
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front(), "started " + std::to_string(writable) + " " + kUploadStartedText);
-    EXPECT_EQ(events.back(), std::string("ended 0 ") + c.closing);
+    EXPECT_EQ(events.front(), "started " + std::to_string(writable));
+    EXPECT_EQ(events.back(), std::string("ended ") + UploadEndName(c.closing));
     // One progress step per send, each showing the count written so far.
     const auto steps = progress.Of("step");
     EXPECT_EQ(steps.size(), c.sends);
@@ -244,7 +244,7 @@ TEST(UploadValues, StopFromOutsideEndsTheRun) {
     }));
     rig.doc.Session().RequestStop();
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
-    EXPECT_EQ(progress.Events().back(), std::string("ended 0 ") + kUploadStoppedText);
+    EXPECT_EQ(progress.Events().back(), std::string("ended stopped"));
     EXPECT_EQ(rig.log.WriteCount(), 4u);
     prompt.held.front()->Answer(true);  // too late: ignored
 }
@@ -265,13 +265,17 @@ TEST(UploadValues, GoesOnAfterTheAdapterComesBack) {
     class PullAfterFirst final : public UploadProgress {
     public:
         explicit PullAfterFirst(std::function<void()> pull) : pull_(std::move(pull)) {}
-        void Started(int, const std::string&) override {}
+        void Started(int) override {}
         void Uploaded(int n) override {
             if (n == 1) pull_();
         }
         void Step(int) override {}
-        void Ended(int, const std::string& text) override { closing = text; }
-        std::string closing;
+        void Ended(UploadEnd end, int uploaded, int total) override {
+            closing = end;
+            counts = {uploaded, total};
+        }
+        UploadEnd closing = UploadEnd::PortFailed;
+        std::pair<int, int> counts;
 
     private:
         std::function<void()> pull_;
@@ -304,7 +308,8 @@ TEST(UploadValues, GoesOnAfterTheAdapterComesBack) {
     o.progress = &progress;
     auto job = UploadJob::Start(rig.doc, o);
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
-    EXPECT_EQ(progress.closing, kUploadDoneText);
+    EXPECT_EQ(progress.closing, UploadEnd::Done);
+    EXPECT_EQ(progress.counts, std::make_pair(2, 2));
     EXPECT_GE(prompt.asked, 1);
     EXPECT_EQ(rig.sim->HoldingRegister(11), 654);
     EXPECT_GE(rig.log.Count(" reopened"), 1u);

@@ -202,12 +202,12 @@ TEST_F(HandOverTest, WriteFunctionThatCannotCarryTheValueIsRefused) {
     struct Case {
         uint8_t function;
         uint8_t sizeBits;
-        const char* message;
+        TagWriteRefusal refusal;
     } cases[] = {
-        {3, 16, "функция записи 3 не поддерживается"},
-        {0, 16, "функция записи 0 не поддерживается"},
-        {5, 32, "32-разрядное значение нельзя записать функцией 5"},
-        {15, 32, "32-разрядное значение нельзя записать функцией 15"},
+        {3, 16, TagWriteRefusal::NotAWriteFunction},
+        {0, 16, TagWriteRefusal::NotAWriteFunction},
+        {5, 32, TagWriteRefusal::WideCoil},
+        {15, 32, TagWriteRefusal::WideCoil},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.function));
@@ -219,8 +219,7 @@ TEST_F(HandOverTest, WriteFunctionThatCannotCarryTheValueIsRefused) {
         EXPECT_EQ(HandOverWrite(d, d.tags[0], 5), WriteHandOverResult::WriteFunctionRefused);
         EXPECT_EQ(d.tags, before);
         EXPECT_EQ(d.Session().Mailbox(), WriteMailbox());
-        EXPECT_NE(WriteFunctionRefusedText(d.tags[0]).find(c.message), std::string::npos)
-            << WriteFunctionRefusedText(d.tags[0]);
+        EXPECT_EQ(PlanTagWrite(d.tags[0], 0).refusal, c.refusal);
     }
 }
 

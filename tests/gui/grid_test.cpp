@@ -7,6 +7,7 @@
 
 #include "docio/docio.h"
 #include "grid_model.h"
+#include "core_texts.h"
 #include "grid_view.h"
 #include "gui_support.h"
 #include "value_delegate.h"
@@ -205,7 +206,7 @@ TEST_F(WriteBackTest, ScaledRealCellSendsTheRegisterValue) {
 TEST_F(WriteBackTest, RefusedValuesShowTheirMessageAndHandNothingOver) {
     HandOverSpy handed(model);
     model.setData(Cell(1, M::ColValue), 70000.0);
-    ASSERT_EQ(prompts.messages, QStringList{QString::fromUtf8(kWriteValueErrorText)});
+    ASSERT_EQ(prompts.messages, QStringList{QStringLiteral("Ошибка записи значения!")});
     EXPECT_EQ(handed.count, 0);
     EXPECT_EQ(doc.Session().Mailbox().pollerMode, kPollerPolling);
     // The cell shows the typed value until the next refresh shows the document's.
@@ -219,7 +220,7 @@ TEST_F(WriteBackTest, RefusedValuesShowTheirMessageAndHandNothingOver) {
         doc.tags.erase(doc.tags.begin() + 4);
     }
     model.setData(Cell(4, M::ColValue), 5.0);
-    EXPECT_EQ(prompts.messages, QStringList{QString::fromUtf8(kWriteTagMissingText)});
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Ошибка записи значения - не найден параметр (внутренняя ошибка)!")});
     EXPECT_EQ(handed.count, 0);
 }
 
@@ -264,7 +265,7 @@ TEST_F(WriteBackTest, CellEditorTakesNumbersOfTheCellsKindAndCommitsThroughTheMo
     qobject_cast<QLineEdit*>(editor)->setText("70000");
     view.itemDelegateForIndex(cell)->setModelData(editor, view.GridModel(), cell);
     delete editor;
-    EXPECT_EQ(prompts.messages, QStringList{QString::fromUtf8(kWriteValueErrorText)});
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Ошибка записи значения!")});
     EXPECT_EQ(doc.Session().Mailbox().pollerMode, kPollerPolling);
 }
 
@@ -295,6 +296,28 @@ TEST(GridSampleTest, SampleDocumentFollowsTheFillRules) {
     }
     EXPECT_EQ(model.ParameterCount(), shown);
     EXPECT_GT(model.GroupCount(), 1);
+}
+
+// A write function that cannot carry the value: the message names the function,
+// and for a wide value through a coil write its width.
+TEST(WriteRefusalText, NamesTheFunctionAndTheWidth) {
+    struct Case {
+        uint8_t function;
+        uint8_t sizeBits;
+        const char* message;
+    } cases[] = {
+        {3, 16, "Ошибка записи значения: функция записи 3 не поддерживается (только 5, 6, 15 и 16)!"},
+        {0, 16, "Ошибка записи значения: функция записи 0 не поддерживается (только 5, 6, 15 и 16)!"},
+        {5, 32, "Ошибка записи значения: 32-разрядное значение нельзя записать функцией 5!"},
+        {15, 32, "Ошибка записи значения: 32-разрядное значение нельзя записать функцией 15!"},
+    };
+    for (const Case& c : cases) {
+        opcTagInfo tag;
+        tag.writeFunction = c.function;
+        tag.sizeBits = c.sizeBits;
+        EXPECT_EQ(WriteHandOverText(WriteHandOverResult::WriteFunctionRefused, tag), QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(WriteHandOverText(WriteHandOverResult::Ok, opcTagInfo{}), QString());
 }
 
 }  // namespace

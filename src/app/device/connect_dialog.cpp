@@ -13,6 +13,7 @@
 #include <exception>
 #include <mutex>
 
+#include "core_texts.h"
 #include "prompts.h"
 #include "jobs/poller.h"
 #include "session/open_document.h"
@@ -132,7 +133,7 @@ void dlgConnect::accept() {
     options.link.earlyEnd = !network && m_pSerialPage->EarlyEnd();
     options.prompt = &UiJobPrompt::Shared();
     options.journalDocument = m_journalDocument.toStdString();
-    std::string refusal;
+    QString refusal;
     bool started = false;
     try {
         SessionJob running = SessionJob::None;
@@ -140,11 +141,11 @@ void dlgConnect::accept() {
         if (!started) refusal = JobRunningText(running);
     } catch (const std::exception& e) {
         // No thread: nothing runs and nothing is recorded.
-        refusal = e.what();
+        refusal = QString::fromStdString(e.what());
     }
     if (!started) {
         Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить опрос устройства: %1")
-                                                                 .arg(QString::fromStdString(refusal)));
+                                                                 .arg(refusal));
         return;
     }
     QDialog::accept();

@@ -6,6 +6,7 @@
 
 #include <exception>
 
+#include "core_texts.h"
 #include "prompts.h"
 #include "docio/docio.h"
 #include "log/log.h"
@@ -54,7 +55,7 @@ ExportOutcome RunExportCommand(nltConfigDoc& doc, const QString& documentPath, c
 
     const std::string nativePath = QFile::encodeName(path).toStdString();
     if (ExportKindForPath(nativePath) == ExportKind::Unknown) {
-        Prompts::Current().Message(parent, ApplicationTitle(), QString::fromUtf8(kUnknownExportTypeText));
+        Prompts::Current().Message(parent, ApplicationTitle(), UnknownExportTypeText());
         return ExportOutcome::UnknownType;
     }
     QString problem;

@@ -22,6 +22,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "core_texts.h"
 #include "prompts.h"
 #include "session/open_document.h"
 #include "model/line_settings.h"
@@ -316,9 +317,12 @@ void dlgScanDevice::OnEnded(const ScanResult& result) {
                                                                        : static_cast<int>(result.probes));
     QString text = result.stopped ? QStringLiteral("Поиск остановлен") : QStringLiteral("Поиск завершён");
     text += QStringLiteral(": найдено устройств: %1, запросов: %2").arg(result.finds.size()).arg(result.probes);
-    if (result.openError != LinkError::None)
+    if (result.openError != LinkError::None) {
+        QString reason = LinkErrorMessage(result.openError);
+        if (!result.lineName.empty()) reason = QString::fromStdString(result.lineName) + QStringLiteral(": ") + reason;
         text = (m_network ? QStringLiteral("Нет связи с %1: %2") : QStringLiteral("Порт %1 не открывается: %2"))
-                   .arg(TargetText(), QString::fromStdString(result.ErrorText()));
+                   .arg(TargetText(), reason);
+    }
     m_lblStatus->setText(text);
     UpdateButtons();
     emit scanEnded();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "core_texts.h"
 #include "prompts.h"
 
 namespace nlt {
@@ -19,7 +20,7 @@ void UiJobPrompt::Show(const std::shared_ptr<JobQuestion>& question) {
         question->Answer(false);
         return;
     }
-    const QString text = QString::fromStdString(question->text());
+    const QString text = JobQuestionText(question->kind());
     if (question->yesNo()) {
         question->Answer(Prompts::Current().AskYesNo(parent_.data(), ApplicationTitle(), text));
     } else {

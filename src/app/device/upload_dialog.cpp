@@ -23,6 +23,7 @@
 #include <exception>
 #include <mutex>
 
+#include "core_texts.h"
 #include "prompts.h"
 #include "jobs/upload.h"
 #include "model/value_codec.h"
@@ -39,8 +40,8 @@ class UploadProgressRelay : public UploadProgress {
 public:
     explicit UploadProgressRelay(dlgUploadParameters* dialog) : dialog_(dialog) {}
 
-    void Started(int total, const std::string& statusText) override {
-        const QString text = QString::fromStdString(statusText);
+    void Started(int total) override {
+        const QString text = UploadStartedText();
         Post([total, text](dlgUploadParameters* d) { d->OnStarted(total, text); });
     }
     void Uploaded(int uploaded) override {
@@ -49,8 +50,9 @@ public:
     void Step(int position) override {
         Post([position](dlgUploadParameters* d) { d->OnStep(position); });
     }
-    void Ended(int exitCode, const std::string& statusText) override {
-        const QString text = QString::fromStdString(statusText);
+    void Ended(UploadEnd end, int, int) override {
+        const int exitCode = end == UploadEnd::PortFailed ? -1 : 0;
+        const QString text = UploadEndText(end);
         Post([exitCode, text](dlgUploadParameters* d) { d->OnEnded(exitCode, text); });
     }
 
@@ -168,21 +170,21 @@ void dlgUploadParameters::OnUpload() {
     options.journalDocument = m_journalDocument.toStdString();
     options.changedOnly = m_chkChangedOnly->isChecked();
     options.onlyIds = m_onlyIds;
-    std::string refusal;
+    QString refusal;
     try {
         SessionJob running = SessionJob::None;
         m_pThread = UploadJob::Start(m_pDoc, options, &running);
         if (!m_pThread) refusal = JobRunningText(running);
     } catch (const std::exception& e) {
         m_pThread.reset();
-        refusal = e.what();
+        refusal = QString::fromStdString(e.what());
     }
     // The choice holds for the run under way.
     m_chkChangedOnly->setEnabled(m_pThread == nullptr);
     // No thread: "Загрузить" can be pressed again.
     if (!m_pThread)
         Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить запись параметров: %1")
-                                                                 .arg(QString::fromStdString(refusal)));
+                                                                 .arg(refusal));
 }
 
 void dlgUploadParameters::OnStarted(int total, const QString& status) {

@@ -28,14 +28,13 @@ bool LoadDocument(const std::string& path, DocumentContent& doc);
 void SaveDocument(const std::string& path, const DocumentContent& doc);
 
 enum class ExportKind { TextReport, OpcConfiguration, DocumentFile, Unknown };
-inline constexpr const char* kUnknownExportTypeText = "Неизвестный тип файла выбрал ты.";
 
 // ".txt" in the file name selects the text report, else ".scf" the OPC-server
 // configuration; allowDocument adds ".nlt" as a third choice (the CLI's convert).
 ExportKind ExportKindForPath(const std::string& path, bool allowDocument = false);
 
 // Writes by ExportKindForPath atomically; returns the kind written, Unknown when
-// nothing was written (the caller shows kUnknownExportTypeText). Throws FileError.
+// nothing was written (the caller tells the user the type is unknown). Throws FileError.
 // reportTitle (UTF-8) is the document's title printed by the text report: its
 // file name, or the generated name of a document never saved.
 ExportKind ExportDocument(const std::string& path, const DocumentContent& doc, bool allowDocument = false,

@@ -71,12 +71,6 @@ std::string DescribeProbeReply(const ScanProbe& probe, const ProbeReply& reply) 
     return {};
 }
 
-std::string ScanResult::ErrorText() const {
-    if (openError == LinkError::None) return {};
-    std::string text = lineName.empty() ? std::string() : lineName + ": ";
-    return text + LinkErrorText(openError);
-}
-
 ScanResult RunScan(ScanLine& line, const ScanOptions& options, const ScanCallbacks& callbacks) {
     ScanResult result;
     std::vector<ScanSetting> settings = options.settings;

@@ -124,10 +124,6 @@ struct ScanResult {
     bool stopped = false;          // keepGoing() said no before the end
     LinkError openError = LinkError::None;  // the line could not be opened: why (the scan ends)
     std::string lineName;                   // the line that could not be opened
-
-    // The open error as the command line and the dialog show it; empty
-    // when the line opened.
-    std::string ErrorText() const;
 };
 
 struct ScanCallbacks {

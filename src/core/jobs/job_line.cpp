@@ -17,10 +17,10 @@ void SleepWhile(unsigned ms, const std::function<bool()>& keepGoing) {
     }
 }
 
-bool AskAndWait(JobPrompt* prompt, JobQuestion::Kind kind, const std::string& text, bool yesNo,
+bool AskAndWait(JobPrompt* prompt, JobQuestion::Kind kind, bool yesNo,
                 const std::function<bool()>& keepWaiting, int subject) {
     if (prompt == nullptr) return false;
-    auto question = std::make_shared<JobQuestion>(kind, text, yesNo, subject);
+    auto question = std::make_shared<JobQuestion>(kind, yesNo, subject);
     prompt->Ask(question);
     bool yes = false;
     while (!question->WaitFor(std::chrono::milliseconds(50), yes)) {

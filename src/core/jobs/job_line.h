@@ -15,7 +15,7 @@ void SleepWhile(unsigned ms, const std::function<bool()>& keepGoing);
 // Posts a question through `prompt` and waits for the answer while keepWaiting()
 // holds. Without a prompt, or when the wait is given up, the answer is No.
 // `subject` is passed on as the question's subject.
-bool AskAndWait(JobPrompt* prompt, JobQuestion::Kind kind, const std::string& text, bool yesNo,
+bool AskAndWait(JobPrompt* prompt, JobQuestion::Kind kind, bool yesNo,
                 const std::function<bool()>& keepWaiting, int subject = 0);
 
 

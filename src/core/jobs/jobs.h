@@ -15,34 +15,24 @@
 
 namespace nlt {
 
-// Texts the jobs show to the user.
-inline constexpr const char* kUploadStartedText = "Идет запись параметров...";
-inline constexpr const char* kUploadDoneText = "Запись параметров завершена успешно";
-inline constexpr const char* kUploadStoppedText = "Запись параметров прекращена";
-inline constexpr const char* kUploadWriteErrorQuestion = "Ошибка записи параметра. Повторить запись?";
-inline constexpr const char* kUploadNoReplyQuestion = "Устройство не отвечает. Повторить запись?";
-inline constexpr const char* kPollerTagMissingMessage = "Some error occured";
-
 // One question or message from a job. The job posts it through JobPrompt and
 // waits until Answer() is called (from any thread, at any time) or until the
-// job is told to stop; a stop counts as "No" for a Yes/No question.
+// job is told to stop; a stop counts as "No" for a Yes/No question. The job
+// says what it asks (its Kind and subject); whoever shows it words it.
 class JobQuestion {
 public:
     enum class Kind {
-        UploadWriteError,  // Yes/No: kUploadWriteErrorQuestion
-        UploadNoReply,     // Yes/No: kUploadNoReplyQuestion
-        PollerTagMissing,  // OK box: kPollerTagMissingMessage
+        UploadWriteError,  // Yes/No: a parameter's write keeps failing; write it again?
+        UploadNoReply,     // Yes/No: the device does not answer; write the parameter again?
+        PollerTagMissing,  // OK box: a reply's parameter is no longer in the document
     };
 
-    JobQuestion(Kind kind, std::string text, bool yesNo, int subject = 0)
-        : kind_(kind), text_(std::move(text)), yesNo_(yesNo), subject_(subject) {}
+    JobQuestion(Kind kind, bool yesNo, int subject = 0) : kind_(kind), yesNo_(yesNo), subject_(subject) {}
 
     Kind kind() const { return kind_; }
     // What the question is about: the upload's questions give the parameter's
     // id, so that an answerer can tell a parameter asked about again from the next.
     int subject() const { return subject_; }
-    // UTF-8 text to show.
-    const std::string& text() const { return text_; }
     // true: a Yes/No box; false: a box with OK only (its answer is ignored).
     bool yesNo() const { return yesNo_; }
 
@@ -70,7 +60,6 @@ public:
 
 private:
     Kind kind_;
-    std::string text_;
     bool yesNo_;
     int subject_;
     mutable std::mutex mutex_;
@@ -88,6 +77,11 @@ public:
     virtual void Ask(std::shared_ptr<JobQuestion> question) = 0;
 };
 
+// How an upload ended: every parameter written, stopped before that (by the
+// user, a No to a question, or a stop of the session), or the port could not
+// be opened (nothing was written).
+enum class UploadEnd { Done, Stopped, PortFailed };
+
 // The upload dialog's side of the upload job. Called on the job's thread, in
 // this order: Started once, then Step after every write attempt (with
 // Uploaded before it after each parameter written), then Ended once. The
@@ -95,9 +89,8 @@ public:
 class UploadProgress {
 public:
     virtual ~UploadProgress() = default;
-    // The port is open: total parameters to write (the progress range is 0..total),
-    // status kUploadStartedText.
-    virtual void Started(int total, const std::string& statusText) = 0;
+    // The port is open: total parameters to write (the progress range is 0..total).
+    virtual void Started(int total) = 0;
     // A parameter was written; `uploaded` of `total` so far.
     virtual void Uploaded(int uploaded) = 0;
     // After every write attempt: the progress position (the count written so far).
@@ -108,9 +101,9 @@ public:
         (void)verified;
         (void)checked;
     }
-    // The job has ended. exitCode 0 after a run (statusText is the closing text),
-    // -1 when the port could not be opened (statusText empty: keep what was shown).
-    virtual void Ended(int exitCode, const std::string& statusText) = 0;
+    // The job has ended: `uploaded` of `total` parameters written (both 0 for
+    // PortFailed, which leaves what was shown).
+    virtual void Ended(UploadEnd end, int uploaded, int total) = 0;
 };
 
 }  // namespace nlt

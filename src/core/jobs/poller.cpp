@@ -541,7 +541,7 @@ void PollerRun::StoreData(const modbusRequest& q, std::span<const uint8_t> reply
     }
     for (auto& line : lines) LogMessage(LogDebug, std::move(line));
     for (size_t n = 0; n < missing && Active(); ++n)
-        AskAndWait(job_.options_.prompt, JobQuestion::Kind::PollerTagMissing, kPollerTagMissingMessage, false,
+        AskAndWait(job_.options_.prompt, JobQuestion::Kind::PollerTagMissing, false,
                    [this] { return Active(); });
 }
 

@@ -81,7 +81,7 @@ LinkError UploadRun::Run() {
         link.LogOpenFailed(device_);
         link.Close();
         doc_.Session().Ended(&job_);
-        if (progress_) progress_->Ended(-1, std::string());
+        if (progress_) progress_->Ended(UploadEnd::PortFailed, 0, 0);
         return error;
     }
     link.LogOpened(device_);
@@ -116,7 +116,7 @@ LinkError UploadRun::Run() {
     }
     const int total = static_cast<int>(list.size());
     job_.total_ = total;
-    if (progress_) progress_->Started(total, kUploadStartedText);
+    if (progress_) progress_->Started(total);
 
     size_t p = 0;
     int uploaded = 0;
@@ -219,7 +219,7 @@ LinkError UploadRun::Run() {
             const bool yes =
                 AskAndWait(job_.options_.prompt,
                            noReply ? JobQuestion::Kind::UploadNoReply : JobQuestion::Kind::UploadWriteError,
-                           noReply ? kUploadNoReplyQuestion : kUploadWriteErrorQuestion, true, keepWaiting, t.id);
+                           true, keepWaiting, t.id);
             if (!yes) {
                 goOn = false;
                 Journal(link, t, "no answer");
@@ -254,12 +254,12 @@ LinkError UploadRun::Run() {
         Journal(link, t, outcome);
     }
 
-    const char* closing = uploaded == total ? kUploadDoneText : kUploadStoppedText;
+    const UploadEnd closing = uploaded == total ? UploadEnd::Done : UploadEnd::Stopped;
     link.Close();
     // The session hears of the end before the dialog does (and shows the
     // closing text): a job it starts after that must not be stopped by this one.
     doc_.Session().Ended(&job_);
-    if (progress_) progress_->Ended(0, closing);
+    if (progress_) progress_->Ended(closing, uploaded, total);
     return LinkError::None;
 }
 

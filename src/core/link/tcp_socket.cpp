@@ -67,19 +67,6 @@ HostPortError SplitHostPort(const std::string& text, HostAndPort& out) {
     return HostPortError::None;
 }
 
-std::string HostPortErrorText(HostPortError error, const std::string& text) {
-    const std::string quoted = "'" + text + "': ";
-    switch (error) {
-        case HostPortError::None: break;
-        case HostPortError::NoClosingBracket: return quoted + "no closing ]";
-        case HostPortError::NoColonAfterBracket: return quoted + "expected :PORT after ]";
-        case HostPortError::NoPort: return quoted + "no port after :";
-        case HostPortError::NoHost: return quoted + "no host";
-        case HostPortError::BadPort: return quoted + "the port must be a number up to 65535";
-    }
-    return std::string();
-}
-
 std::string JoinHostPort(const std::string& host, uint16_t port) {
     const std::string bare = Unbracketed(host);
     if (bare.find(':') != std::string::npos) return "[" + bare + "]:" + std::to_string(port);

@@ -24,8 +24,6 @@ enum class HostPortError { None, NoClosingBracket, NoColonAfterBracket, NoPort, 
 // None, or why `text` is not a host with an optional port: an empty host, a
 // port that is not a number 0-65535. An IPv6 address takes a port only in brackets.
 HostPortError SplitHostPort(const std::string& text, HostAndPort& out);
-// "'TEXT': no host" and the like; empty for None.
-std::string HostPortErrorText(HostPortError error, const std::string& text);
 // "host:port", "[v6]:port" for an address with colons.
 std::string JoinHostPort(const std::string& host, uint16_t port);
 

@@ -46,21 +46,6 @@ void Store(DocumentContent& doc, const NetworkLineSettings& s) {
 
 }  // namespace
 
-const char* LineSettingsErrorText(LineSettingsError error) {
-    switch (error) {
-        case LineSettingsError::None: return "";
-        case LineSettingsError::ComPort: return "the port number must be 1-255";
-        case LineSettingsError::BaudRate: return "the line speed must be above 0";
-        case LineSettingsError::Parity: return "the parity must be none, odd or even";
-        case LineSettingsError::StopBits: return "the stop bits must be 1, 1.5 or 2";
-        case LineSettingsError::Host: return "the host is empty";
-        case LineSettingsError::Port: return "the network port must be 1-65535";
-        case LineSettingsError::ReadGap: return "the read gap must be 0-125";
-        case LineSettingsError::PollPeriod: return "the poll period must be 0-3600000 ms";
-    }
-    return "";
-}
-
 LineSettingsError ApplyLineSettings(DocumentContent& doc, const LineSettings& settings) {
     LineSettingsError error = std::visit([](const auto& line) { return Check(line); }, settings.line);
     if (error == LineSettingsError::None && settings.readGap && *settings.readGap > kMaxReadGap)

@@ -56,9 +56,6 @@ enum class LineSettingsError {
     PollPeriod,  // above kMaxPollPeriodMs
 };
 
-// "the port number must be 1-255", ...; empty for None.
-const char* LineSettingsErrorText(LineSettingsError error);
-
 // Checks every given value, then writes them all under doc.Mutex(). On an
 // error nothing is written.
 [[nodiscard]] LineSettingsError ApplyLineSettings(DocumentContent& doc, const LineSettings& settings);

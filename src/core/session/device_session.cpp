@@ -4,16 +4,6 @@
 
 namespace nlt {
 
-const char* JobRunningText(SessionJob running) {
-    switch (running) {
-        case SessionJob::Upload: return kSessionUploadRunsText;
-        case SessionJob::Reading: return kSessionReadingRunsText;
-        case SessionJob::Polling:
-        case SessionJob::None: break;
-    }
-    return kSessionPollingRunsText;
-}
-
 std::shared_ptr<WorkerJob> DeviceSession::Start(SessionJob kind,
                                                 const std::function<std::shared_ptr<WorkerJob>()>& launch,
                                                 SessionJob* running) {

@@ -91,14 +91,9 @@ public:
     virtual void Join() = 0;
 };
 
+// The job of a session; a refused Start names the one that runs, and the
+// views and the command line word the refusal.
 enum class SessionJob { None, Polling, Upload, Reading };
-
-// Why Start refused: the job that runs (Polling or Upload), as the views and
-// the command line say it.
-inline constexpr const char* kSessionPollingRunsText = "polling is running on this document; stop it first";
-inline constexpr const char* kSessionUploadRunsText = "a parameter upload is running on this document";
-inline constexpr const char* kSessionReadingRunsText = "the device is being read for this document";
-const char* JobRunningText(SessionJob running);
 
 // What the views and the status read, taken at one moment. Everything in it
 // is at least as new as `generation`.

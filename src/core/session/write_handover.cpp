@@ -53,15 +53,6 @@ bool ConvertEntered(opcTagInfo& copy, double entered, uint32_t& reg) {
 
 }  // namespace
 
-std::string WriteFunctionRefusedText(const opcTagInfo& tag) {
-    const unsigned function = tag.writeFunction;
-    if (PlanTagWrite(tag, 0).refusal == TagWriteRefusal::WideCoil)
-        return "Ошибка записи значения: " + std::to_string(tag.sizeBits) +
-               "-разрядное значение нельзя записать функцией " + std::to_string(function) + "!";
-    return "Ошибка записи значения: функция записи " + std::to_string(function) +
-           " не поддерживается (только 5, 6, 15 и 16)!";
-}
-
 void SettleWrite(opcTagInfo& tag, uint8_t writeState) {
     tag.writeState = writeState;
     if (writeState != kWriteDone) return;

@@ -13,20 +13,13 @@ namespace nlt {
 
 enum class WriteHandOverResult {
     Ok,                // handed over; the caller marks the document modified
-    TagNotFound,       // "Ошибка записи значения - не найден параметр (внутренняя ошибка)!"
-    ConversionFailed,  // "Ошибка записи значения!" (e.g. 70000 in a 16-bit integer cell)
-    AddressOutOfRange, // "Ошибка записи значения!": the write would land outside 0..65535
-    WriteFunctionRefused,  // WriteFunctionRefusedText: no write function, or a 32-bit value through a coil write
+    TagNotFound,       // the document has no tag with the cell's id (an internal error)
+    ConversionFailed,  // the value does not fit the cell (e.g. 70000 in a 16-bit integer cell)
+    AddressOutOfRange, // the write would land outside 0..65535
+    // No write function, or a value wider than 16 bits through a coil write:
+    // PlanTagWrite(tag, 0).refusal says which (NotAWriteFunction or WideCoil).
+    WriteFunctionRefused,
 };
-
-inline constexpr const char* kWriteValueErrorText = "Ошибка записи значения!";
-inline constexpr const char* kWriteTagMissingText = "Ошибка записи значения - не найден параметр (внутренняя ошибка)!";
-
-// The grid's message for a tag whose write function cannot carry its value:
-// "Ошибка записи значения: функция записи 3 не поддерживается (только 5, 6, 15
-// и 16)!" or "Ошибка записи значения: 32-разрядное значение нельзя записать
-// функцией 5!".
-std::string WriteFunctionRefusedText(const opcTagInfo& tag);
 
 // cellTag is the row's copy of the tag; entered is the typed value (a real for
 // value types 4 and 5, else it must be a whole number from 0 to 65535, or to

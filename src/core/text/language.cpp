@@ -1,32 +1,39 @@
 #include "text/language.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace nlt {
+
+namespace {
+
+bool NamesRussian(std::string_view locale) {
+    if (locale.substr(0, 2) != "ru") return false;
+    return locale.size() == 2 || locale[2] == '_' || locale[2] == '.' || locale[2] == '@';
+}
+
+}  // namespace
 
 UiLanguage LanguageFromEnvironment(const std::function<const char*(const char*)>& lookup) {
     for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = lookup(name);
-        if (value == nullptr || *value == '\0') continue;
-        std::string v(value);
-        if (std::string(name) == "LANGUAGE") v = v.substr(0, v.find(':'));
-        if (v.empty()) continue;
-        return v.rfind("ru", 0) == 0 ? UiLanguage::Russian : UiLanguage::English;
+        if (value == nullptr) continue;
+        std::string_view text(value);
+        if (std::string_view(name) == "LANGUAGE") text = text.substr(0, text.find(':'));
+        if (text.empty()) continue;
+        return NamesRussian(text) ? UiLanguage::Russian : UiLanguage::English;
     }
     return UiLanguage::English;
 }
 
 UiLanguage LanguageFromEnvironment() {
-    return LanguageFromEnvironment([](const char* name) { return std::getenv(name); });
+    return LanguageFromEnvironment([](const char* name) -> const char* { return std::getenv(name); });
 }
 
-const char* LanguageCode(UiLanguage language) { return language == UiLanguage::Russian ? "ru" : "en"; }
-
-bool ParseLanguage(const std::string& code, UiLanguage& out) {
-    if (code == "ru") out = UiLanguage::Russian;
-    else if (code == "en") out = UiLanguage::English;
-    else return false;
-    return true;
+std::optional<UiLanguage> ParseLanguageName(std::string_view name) {
+    if (name == "ru") return UiLanguage::Russian;
+    if (name == "en") return UiLanguage::English;
+    return std::nullopt;
 }
 
 }  // namespace nlt

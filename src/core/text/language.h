@@ -1,23 +1,26 @@
-// Which language a user interface speaks, from the environment as Linux
-// programs read it: LANGUAGE (its first entry), LC_ALL, LC_MESSAGES, LANG,
-// the first that is set and not empty. Russian for "ru..." values, English
-// for anything else ("C", "POSIX", "en_US.UTF-8", "de_DE"). The variables are
-// read themselves, so the rule also holds where no locale was generated.
+// The language of the user interface, chosen from the locale variables the way
+// Linux programs read them, without asking the C library: the choice also
+// holds on a machine where no locale has been generated.
 #pragma once
 
 #include <functional>
-#include <string>
+#include <optional>
+#include <string_view>
 
 namespace nlt {
 
 enum class UiLanguage { Russian, English };
 
-// `lookup` gives a variable's value, nullptr when it is not set (getenv).
+// Reads LANGUAGE (the first entry of its colon list), LC_ALL, LC_MESSAGES and
+// LANG, in that order; the first that is set and not empty decides. Russian
+// for a value naming ru ("ru", "ru_RU.UTF-8", "ru@..."), English for anything
+// else, C and POSIX included, and when none is set. `lookup` returns a
+// variable's value, or nullptr when it is not set.
 UiLanguage LanguageFromEnvironment(const std::function<const char*(const char*)>& lookup);
+// The same over the process environment.
 UiLanguage LanguageFromEnvironment();
 
-// "ru" and "en"; ParseLanguage takes them back (false for anything else).
-const char* LanguageCode(UiLanguage language);
-bool ParseLanguage(const std::string& code, UiLanguage& out);
+// "ru" or "en" (the --lang option's values); nothing for any other text.
+std::optional<UiLanguage> ParseLanguageName(std::string_view name);
 
 }  // namespace nlt

@@ -132,14 +132,21 @@ private:
 
 // Records the upload's progress calls as short texts: "started 3", "uploaded 1",
 // "step 1", "ended 0 <text>".
+inline const char* UploadEndName(UploadEnd end) {
+    switch (end) {
+        case UploadEnd::Done: return "done";
+        case UploadEnd::Stopped: return "stopped";
+        case UploadEnd::PortFailed: return "port failed";
+    }
+    return "?";
+}
+
 class RecordingProgress final : public UploadProgress {
 public:
-    void Started(int total, const std::string& text) override { Add("started " + std::to_string(total) + " " + text); }
+    void Started(int total) override { Add("started " + std::to_string(total)); }
     void Uploaded(int uploaded) override { Add("uploaded " + std::to_string(uploaded)); }
     void Step(int position) override { Add("step " + std::to_string(position)); }
-    void Ended(int exitCode, const std::string& text) override {
-        Add("ended " + std::to_string(exitCode) + " " + text);
-    }
+    void Ended(UploadEnd end, int, int) override { Add(std::string("ended ") + UploadEndName(end)); }
     std::vector<std::string> Events() const {
         std::lock_guard lock(mutex_);
         return events_;

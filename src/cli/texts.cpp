@@ -1,0 +1,128 @@
+#include "texts.h"
+
+namespace nlt::cli {
+
+namespace {
+
+UiLanguage g_language = LanguageFromEnvironment();
+
+struct Text {
+    const char* ru;
+    const char* en;
+};
+
+const char* Pick(const Text& text) { return g_language == UiLanguage::Russian ? text.ru : text.en; }
+
+}  // namespace
+
+void SetLanguage(UiLanguage language) { g_language = language; }
+UiLanguage Language() { return g_language; }
+
+const char* UploadEndText(UploadEnd end) {
+    switch (end) {
+        case UploadEnd::Done:
+            return Pick({"Запись параметров завершена успешно", "Parameter upload completed successfully"});
+        case UploadEnd::Stopped: return Pick({"Запись параметров прекращена", "Parameter upload stopped"});
+        case UploadEnd::PortFailed: break;
+    }
+    return Pick({"Порт не открывается", "The port could not be opened"});
+}
+
+const char* JobQuestionText(JobQuestion::Kind kind) {
+    switch (kind) {
+        case JobQuestion::Kind::UploadWriteError:
+            return Pick({"Ошибка записи параметра. Повторить запись?", "Parameter write error. Write it again?"});
+        case JobQuestion::Kind::UploadNoReply:
+            return Pick({"Устройство не отвечает. Повторить запись?", "The device does not answer. Write it again?"});
+        case JobQuestion::Kind::PollerTagMissing: break;
+    }
+    return Pick({"Some error occured", "A reply names a parameter the document no longer holds"});
+}
+
+const char* LinkErrorMessage(LinkError error) {
+    switch (error) {
+        case LinkError::None: return Pick({"нет ошибки", "no error"});
+        case LinkError::PortBusy:
+            return Pick({"порт занят: им пользуется другая программа", "port busy: another program is using it"});
+        case LinkError::NoSuchDevice:
+            return Pick({"нет такого устройства: проверьте номер порта или путь и подключён ли адаптер",
+                         "no such device: check the port number or path and that the adapter is plugged in"});
+        case LinkError::PermissionDenied:
+            return Pick({"нет доступа: пользователь не входит в группу dialout; выполните "
+                         "\"sudo usermod -aG dialout $USER\" и войдите снова",
+                         "permission denied: the user is not in the dialout group; run "
+                         "\"sudo usermod -aG dialout $USER\" and log in again"});
+        case LinkError::Lost:
+            return Pick({"связь с устройством потеряна (адаптер отключён или линия закрыта)",
+                         "the device was lost (adapter unplugged or line closed)"});
+        case LinkError::SetupFailed:
+            return Pick({"параметры линии не удалось применить к порту",
+                         "the line settings could not be applied to the port"});
+        case LinkError::OpenFailed: break;
+        case LinkError::HostNotFound: return Pick({"узел не найден: проверьте адрес", "host not found: check the address"});
+        case LinkError::ConnectionRefused:
+            return Pick({"в соединении отказано: по этому адресу и порту никто не ждёт соединений",
+                         "connection refused: nothing listens at that address and port"});
+        case LinkError::ConnectTimedOut:
+            return Pick({"нет ответа на соединение: проверьте адрес и включено ли устройство",
+                         "no answer to the connection: check the address and that the device is on"});
+        case LinkError::Unreachable:
+            return Pick({"сеть недоступна: проверьте адрес и настройки сети",
+                         "network unreachable: check the address and the network settings"});
+    }
+    return Pick({"порт не удалось открыть", "the port could not be opened"});
+}
+
+std::string ScanErrorMessage(const ScanResult& result) {
+    if (result.openError == LinkError::None) return {};
+    std::string text = result.lineName.empty() ? std::string() : result.lineName + ": ";
+    return text + LinkErrorMessage(result.openError);
+}
+
+const char* UnknownExportTypeText() {
+    return Pick({"Неизвестный тип файла выбрал ты.", "The file name selects no known file type."});
+}
+
+const char* WriteHandOverText(WriteHandOverResult result) {
+    switch (result) {
+        case WriteHandOverResult::TagNotFound:
+            return Pick({"Ошибка записи значения - не найден параметр (внутренняя ошибка)!",
+                         "Value write error - parameter not found (internal error)!"});
+        case WriteHandOverResult::ConversionFailed:
+        case WriteHandOverResult::AddressOutOfRange:
+            return Pick({"Ошибка записи значения!", "Value write error!"});
+        case WriteHandOverResult::Ok:
+        case WriteHandOverResult::WriteFunctionRefused: break;
+    }
+    return "";
+}
+
+const char* LineSettingsErrorText(LineSettingsError error) {
+    switch (error) {
+        case LineSettingsError::None: return "";
+        case LineSettingsError::ComPort: return "the port number must be 1-255";
+        case LineSettingsError::BaudRate: return "the line speed must be above 0";
+        case LineSettingsError::Parity: return "the parity must be none, odd or even";
+        case LineSettingsError::StopBits: return "the stop bits must be 1, 1.5 or 2";
+        case LineSettingsError::Host: return "the host is empty";
+        case LineSettingsError::Port: return "the network port must be 1-65535";
+        case LineSettingsError::ReadGap: return "the read gap must be 0-125";
+        case LineSettingsError::PollPeriod: return "the poll period must be 0-3600000 ms";
+    }
+    return "";
+}
+
+std::string HostPortErrorText(HostPortError error, const std::string& text) {
+    const std::string quoted = "'" + text + "': ";
+    switch (error) {
+        case HostPortError::None: break;
+        case HostPortError::NoClosingBracket: return quoted + "no closing ]";
+        case HostPortError::NoColonAfterBracket: return quoted + "expected :PORT after ]";
+        case HostPortError::NoPort: return quoted + "no port after :";
+        case HostPortError::NoHost: return quoted + "no host";
+        case HostPortError::BadPort: return quoted + "the port must be a number up to 65535";
+    }
+    return std::string();
+}
+
+}  // namespace nlt::cli

@@ -1,0 +1,42 @@
+// The sentences the command line shows for what the core reports as values,
+// in Russian and in English. The language is chosen once, before a command
+// runs: --lang, else the locale variables (text/language.h).
+#pragma once
+
+#include <string>
+
+#include "jobs/jobs.h"
+#include "jobs/bus_scan.h"
+#include "link/link_error.h"
+#include "link/tcp_socket.h"
+#include "model/line_settings.h"
+#include "session/write_handover.h"
+#include "text/language.h"
+
+namespace nlt::cli {
+
+void SetLanguage(UiLanguage language);
+UiLanguage Language();
+
+// "Запись параметров завершена успешно" / "Parameter upload completed successfully", ...
+const char* UploadEndText(UploadEnd end);
+// The Yes/No question (or the message) a job asks.
+const char* JobQuestionText(JobQuestion::Kind kind);
+// Why a link could not be opened or was lost, without a trailing full stop.
+const char* LinkErrorMessage(LinkError error);
+// The line that could not be opened, then why: "/dev/ttyUSB0: port busy: ...";
+// empty when it opened.
+std::string ScanErrorMessage(const ScanResult& result);
+// An output file whose name selects no known type.
+const char* UnknownExportTypeText();
+// The refusal of a value edit before anything was sent (TagNotFound,
+// ConversionFailed); empty for the others, which the write command words itself.
+const char* WriteHandOverText(WriteHandOverResult result);
+
+// The command line's own usage messages, English in both languages.
+// "the port number must be 1-255", ...; empty for None.
+const char* LineSettingsErrorText(LineSettingsError error);
+// "'TEXT': no host" and the like; empty for None.
+std::string HostPortErrorText(HostPortError error, const std::string& text);
+
+}  // namespace nlt::cli
