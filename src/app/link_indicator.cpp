@@ -14,22 +14,22 @@ namespace {
 QString CauseText(LinkError error) {
     switch (error) {
         case LinkError::None: return {};
-        case LinkError::PortBusy: return QCoreApplication::translate("LinkIndicator", "порт занят другой программой");
-        case LinkError::NoSuchDevice: return QCoreApplication::translate("LinkIndicator", "нет такого порта");
-        case LinkError::PermissionDenied: return QCoreApplication::translate("LinkIndicator", "нет прав на порт");
-        case LinkError::Lost: return QCoreApplication::translate("LinkIndicator", "порт пропал");
-        case LinkError::SetupFailed: return QCoreApplication::translate("LinkIndicator", "не удалось настроить порт");
-        case LinkError::OpenFailed: return QCoreApplication::translate("LinkIndicator", "порт не открылся");
-        case LinkError::HostNotFound: return QCoreApplication::translate("LinkIndicator", "адрес не найден");
-        case LinkError::ConnectionRefused: return QCoreApplication::translate("LinkIndicator", "соединение отклонено");
-        case LinkError::ConnectTimedOut: return QCoreApplication::translate("LinkIndicator", "нет ответа на соединение");
-        case LinkError::Unreachable: return QCoreApplication::translate("LinkIndicator", "сеть недоступна");
+        case LinkError::PortBusy: return QCoreApplication::translate("nlt::LinkIndicator", "порт занят другой программой");
+        case LinkError::NoSuchDevice: return QCoreApplication::translate("nlt::LinkIndicator", "нет такого порта");
+        case LinkError::PermissionDenied: return QCoreApplication::translate("nlt::LinkIndicator", "нет прав на порт");
+        case LinkError::Lost: return QCoreApplication::translate("nlt::LinkIndicator", "порт пропал");
+        case LinkError::SetupFailed: return QCoreApplication::translate("nlt::LinkIndicator", "не удалось настроить порт");
+        case LinkError::OpenFailed: return QCoreApplication::translate("nlt::LinkIndicator", "порт не открылся");
+        case LinkError::HostNotFound: return QCoreApplication::translate("nlt::LinkIndicator", "адрес не найден");
+        case LinkError::ConnectionRefused: return QCoreApplication::translate("nlt::LinkIndicator", "соединение отклонено");
+        case LinkError::ConnectTimedOut: return QCoreApplication::translate("nlt::LinkIndicator", "нет ответа на соединение");
+        case LinkError::Unreachable: return QCoreApplication::translate("nlt::LinkIndicator", "сеть недоступна");
     }
     return {};
 }
 
 QString CountersText(const SessionSnapshot& s) {
-    return QCoreApplication::translate("LinkIndicator", "Запросов: %1\nОтветов: %2\nОшибок CRC: %3\nБез ответа или не тот ответ: %4\n"
+    return QCoreApplication::translate("nlt::LinkIndicator", "Запросов: %1\nОтветов: %2\nОшибок CRC: %3\nБез ответа или не тот ответ: %4\n"
                           "Неудач подряд: %5\nОтветов-исключений: %6")
         .arg(s.Counter(CounterFramesSent))
         .arg(s.Counter(CounterGoodReplies))
@@ -44,7 +44,7 @@ QString LineStatisticsText(const nltConfigDoc& doc) {
     const auto log = std::dynamic_pointer_cast<TrafficLog>(doc.Session().Tap());
     if (!log) return {};
     const ExchangeStatistics s = log->Statistics().line;
-    QString text = QCoreApplication::translate("LinkIndicator", "\n\nОбмен на линии:\nЗапросов: %1, ответов: %2\n"
+    QString text = QCoreApplication::translate("nlt::LinkIndicator", "\n\nОбмен на линии:\nЗапросов: %1, ответов: %2\n"
                                   "Без ответа: %3, ошибок CRC: %4, исключений: %5")
                        .arg(s.requests)
                        .arg(s.good)
@@ -52,7 +52,7 @@ QString LineStatisticsText(const nltConfigDoc& doc) {
                        .arg(s.crcErrors)
                        .arg(s.ExceptionCount());
     if (s.timed > 0)
-        text += QCoreApplication::translate("LinkIndicator", "\nВремя ответа: среднее %1 мс, 95% %2 мс")
+        text += QCoreApplication::translate("nlt::LinkIndicator", "\nВремя ответа: среднее %1 мс, 95% %2 мс")
                     .arg(QString::number(s.meanMs, 'f', 1), QString::number(s.p95Ms, 'f', 1));
     return text;
 }

@@ -36,10 +36,10 @@ const char* const kLastPortKey = "Connection/last port";
 
 QString DirectionText(LineDirection direction) {
     switch (direction) {
-        case LineDirection::Request: return QCoreApplication::translate("LineFramesModel", "запрос");
-        case LineDirection::Reply: return QCoreApplication::translate("LineFramesModel", "ответ");
-        case LineDirection::Unknown: return QCoreApplication::translate("LineFramesModel", "шум");
-        case LineDirection::NoAnswer: return QCoreApplication::translate("LineFramesModel", "нет ответа");
+        case LineDirection::Request: return QCoreApplication::translate("nlt::LineFramesModel", "запрос");
+        case LineDirection::Reply: return QCoreApplication::translate("nlt::LineFramesModel", "ответ");
+        case LineDirection::Unknown: return QCoreApplication::translate("nlt::LineFramesModel", "шум");
+        case LineDirection::NoAnswer: return QCoreApplication::translate("nlt::LineFramesModel", "нет ответа");
     }
     return {};
 }
