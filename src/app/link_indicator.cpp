@@ -11,26 +11,32 @@ namespace nlt {
 
 namespace {
 
+// The texts of these helpers are translated in the indicator's own context.
 QString CauseText(LinkError error) {
     switch (error) {
         case LinkError::None: return {};
-        case LinkError::PortBusy: return QCoreApplication::translate("nlt::LinkIndicator", "порт занят другой программой");
+        case LinkError::PortBusy:
+            return QCoreApplication::translate("nlt::LinkIndicator", "порт занят другой программой");
         case LinkError::NoSuchDevice: return QCoreApplication::translate("nlt::LinkIndicator", "нет такого порта");
         case LinkError::PermissionDenied: return QCoreApplication::translate("nlt::LinkIndicator", "нет прав на порт");
         case LinkError::Lost: return QCoreApplication::translate("nlt::LinkIndicator", "порт пропал");
-        case LinkError::SetupFailed: return QCoreApplication::translate("nlt::LinkIndicator", "не удалось настроить порт");
+        case LinkError::SetupFailed:
+            return QCoreApplication::translate("nlt::LinkIndicator", "не удалось настроить порт");
         case LinkError::OpenFailed: return QCoreApplication::translate("nlt::LinkIndicator", "порт не открылся");
         case LinkError::HostNotFound: return QCoreApplication::translate("nlt::LinkIndicator", "адрес не найден");
-        case LinkError::ConnectionRefused: return QCoreApplication::translate("nlt::LinkIndicator", "соединение отклонено");
-        case LinkError::ConnectTimedOut: return QCoreApplication::translate("nlt::LinkIndicator", "нет ответа на соединение");
+        case LinkError::ConnectionRefused:
+            return QCoreApplication::translate("nlt::LinkIndicator", "соединение отклонено");
+        case LinkError::ConnectTimedOut:
+            return QCoreApplication::translate("nlt::LinkIndicator", "нет ответа на соединение");
         case LinkError::Unreachable: return QCoreApplication::translate("nlt::LinkIndicator", "сеть недоступна");
     }
     return {};
 }
 
 QString CountersText(const SessionSnapshot& s) {
-    return QCoreApplication::translate("nlt::LinkIndicator", "Запросов: %1\nОтветов: %2\nОшибок CRC: %3\nБез ответа или не тот ответ: %4\n"
-                          "Неудач подряд: %5\nОтветов-исключений: %6")
+    return QCoreApplication::translate("nlt::LinkIndicator",
+                                       "Запросов: %1\nОтветов: %2\nОшибок CRC: %3\nБез ответа или не тот ответ: %4\n"
+                                       "Неудач подряд: %5\nОтветов-исключений: %6")
         .arg(s.Counter(CounterFramesSent))
         .arg(s.Counter(CounterGoodReplies))
         .arg(s.Counter(CounterCrcErrors))
@@ -44,8 +50,9 @@ QString LineStatisticsText(const nltConfigDoc& doc) {
     const auto log = std::dynamic_pointer_cast<TrafficLog>(doc.Session().Tap());
     if (!log) return {};
     const ExchangeStatistics s = log->Statistics().line;
-    QString text = QCoreApplication::translate("nlt::LinkIndicator", "\n\nОбмен на линии:\nЗапросов: %1, ответов: %2\n"
-                                  "Без ответа: %3, ошибок CRC: %4, исключений: %5")
+    QString text = QCoreApplication::translate("nlt::LinkIndicator",
+                                               "\n\nОбмен на линии:\nЗапросов: %1, ответов: %2\n"
+                                               "Без ответа: %3, ошибок CRC: %4, исключений: %5")
                        .arg(s.requests)
                        .arg(s.good)
                        .arg(s.timeouts)

@@ -228,8 +228,10 @@ TrafficDock::TrafficDock(QWidget* parent)
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 2);
     view_->horizontalHeader()->setStretchLastSection(true);
     view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view_->setColumnWidth(TrafficModel::ColTime, view_->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.0000")));
-    view_->setColumnWidth(TrafficModel::ColDirection, view_->fontMetrics().horizontalAdvance(tr("Напр.") + QStringLiteral("WW")));
+    view_->setColumnWidth(TrafficModel::ColTime,
+                          view_->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.0000")));
+    view_->setColumnWidth(TrafficModel::ColDirection,
+                          view_->fontMetrics().horizontalAdvance(tr("Напр.") + QStringLiteral("WW")));
     view_->setColumnWidth(TrafficModel::ColBytes, view_->fontMetrics().horizontalAdvance(QStringLiteral("00 ")) * 24);
     view_->setShowGrid(false);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -84,7 +84,10 @@ void ToggleRecording(CMainFrame& frame) {
             return;
         }
         f->statusBar()->showMessage(
-            QCoreApplication::translate("LineCommands", "Запись значений в файл %1 закончена, строк: %2").arg(file).arg(rows), 5000);
+            QCoreApplication::translate("LineCommands", "Запись значений в файл %1 закончена, строк: %2")
+                .arg(file)
+                .arg(rows),
+            5000);
     });
     // A document that closes takes its recording with it.
     QObject::connect(recording, &QObject::destroyed, f,

@@ -34,6 +34,7 @@ namespace nlt {
 namespace {
 const char* const kLastPortKey = "Connection/last port";
 
+// Translated in the frames table's context, which shows it.
 QString DirectionText(LineDirection direction) {
     switch (direction) {
         case LineDirection::Request: return QCoreApplication::translate("nlt::LineFramesModel", "запрос");

@@ -354,7 +354,8 @@ bool dlgScanDevice::Apply() {
 
 QString dlgScanDevice::SettingText(const ScanSetting& setting) {
     static const char* const kParity[] = {QT_TR_NOOP("нет"), QT_TR_NOOP("нечёт"), QT_TR_NOOP("чёт")};
-    static const char* const kStop[] = {QT_TR_NOOP("1 стоп-бит"), QT_TR_NOOP("1,5 стоп-бита"), QT_TR_NOOP("2 стоп-бита")};
+    static const char* const kStop[] = {QT_TR_NOOP("1 стоп-бит"), QT_TR_NOOP("1,5 стоп-бита"),
+                                        QT_TR_NOOP("2 стоп-бита")};
     return tr("%1 бод, четность %2, %3")
         .arg(setting.baud)
         .arg(tr(kParity[setting.parity <= 2 ? setting.parity : 0]))
