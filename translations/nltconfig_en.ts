@@ -2,6 +2,539 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="ru_RU">
 <context>
+    <name>Commands</name>
+    <message>
+        <source>&amp;Новый	Ctrl+N</source>
+        <translation>&amp;New	Ctrl+N</translation>
+    </message>
+    <message>
+        <source>Создать новый документ
+Создать</source>
+        <translation>Create a new document
+New</translation>
+    </message>
+    <message>
+        <source>&amp;Открыть...	Ctrl+O</source>
+        <translation>&amp;Open...	Ctrl+O</translation>
+    </message>
+    <message>
+        <source>Открыть существующий документ
+Открыть</source>
+        <translation>Open an existing document
+Open</translation>
+    </message>
+    <message>
+        <source>&amp;Закрыть</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>Закрыть активный документ
+Закрыть</source>
+        <translation>Close the active document
+Close</translation>
+    </message>
+    <message>
+        <source>&amp;Сохранить	Ctrl+S</source>
+        <translation>&amp;Save	Ctrl+S</translation>
+    </message>
+    <message>
+        <source>Сохранить активный документ
+Сохранить</source>
+        <translation>Save the active document
+Save</translation>
+    </message>
+    <message>
+        <source>Сохранить &amp;как...</source>
+        <translation>Save &amp;As...</translation>
+    </message>
+    <message>
+        <source>Сохранить активный документ под новым именем
+Сохранить как</source>
+        <translation>Save the active document with a new name
+Save As</translation>
+    </message>
+    <message>
+        <source>&amp;Экспортировать...</source>
+        <translation>&amp;Export...</translation>
+    </message>
+    <message>
+        <source>&amp;Печать</source>
+        <translation>&amp;Print</translation>
+    </message>
+    <message>
+        <source>Напечатать активный документ
+Печать</source>
+        <translation>Print the active document
+Print</translation>
+    </message>
+    <message>
+        <source>Настройка пе&amp;чати</source>
+        <translation>P&amp;rint Setup</translation>
+    </message>
+    <message>
+        <source>Выбрать принтер и параметры печати
+Настройка печати</source>
+        <translation>Change the printer and printing options
+Print Setup</translation>
+    </message>
+    <message>
+        <source>П&amp;редварительный просмотр</source>
+        <translation>Print Pre&amp;view</translation>
+    </message>
+    <message>
+        <source>Показать страницы целиком
+Предварительный просмотр</source>
+        <translation>Display full pages
+Print Preview</translation>
+    </message>
+    <message>
+        <source>Н&amp;астройки</source>
+        <translation>Se&amp;ttings</translation>
+    </message>
+    <message>
+        <source>&amp;Выход</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>Выйти из программы, предложив сохранить документы
+Выход</source>
+        <translation>Quit the application; prompts to save documents
+Exit</translation>
+    </message>
+    <message>
+        <source>&amp;Отменить	Ctrl+Z</source>
+        <translation>&amp;Undo	Ctrl+Z</translation>
+    </message>
+    <message>
+        <source>Отменить последнее действие
+Отменить</source>
+        <translation>Undo the last action
+Undo</translation>
+    </message>
+    <message>
+        <source>&amp;Вырезать	Ctrl+X</source>
+        <translation>Cu&amp;t	Ctrl+X</translation>
+    </message>
+    <message>
+        <source>Вырезать выделенное и поместить в буфер обмена
+Вырезать</source>
+        <translation>Cut the selection and put it on the Clipboard
+Cut</translation>
+    </message>
+    <message>
+        <source>&amp;Копировать	Ctrl+C</source>
+        <translation>&amp;Copy	Ctrl+C</translation>
+    </message>
+    <message>
+        <source>Копировать выделенное в буфер обмена
+Копировать</source>
+        <translation>Copy the selection and put it on the Clipboard
+Copy</translation>
+    </message>
+    <message>
+        <source>Вст&amp;авить	Ctrl+V</source>
+        <translation>&amp;Paste	Ctrl+V</translation>
+    </message>
+    <message>
+        <source>Вставить содержимое буфера обмена
+Вставить</source>
+        <translation>Insert Clipboard contents
+Paste</translation>
+    </message>
+    <message>
+        <source>&amp;Поиск устройства...</source>
+        <translation>&amp;Find Device...</translation>
+    </message>
+    <message>
+        <source>Найти адрес и настройки линии, на которых отвечает устройство
+Поиск устройства</source>
+        <translation>Find the address and line settings at which the device answers
+Find Device</translation>
+    </message>
+    <message>
+        <source>&amp;Сравнить с устройством</source>
+        <translation>&amp;Compare with Device</translation>
+    </message>
+    <message>
+        <source>Прочитать параметры устройства и сравнить их со значениями документа
+Сравнить с устройством</source>
+        <translation>Read the device&apos;s parameters and compare them with the document&apos;s values
+Compare with Device</translation>
+    </message>
+    <message>
+        <source>П&amp;рочитать из устройства</source>
+        <translation>&amp;Read from Device</translation>
+    </message>
+    <message>
+        <source>Прочитать все параметры из устройства в документ
+Прочитать из устройства</source>
+        <translation>Read all parameters from the device into the document
+Read from Device</translation>
+    </message>
+    <message>
+        <source>Прослушивание &amp;линии...</source>
+        <translation>&amp;Listen to Line...</translation>
+    </message>
+    <message>
+        <source>Показать обмен на линии, которую опрашивает другой мастер, ничего не передавая
+Прослушивание линии</source>
+        <translation>Show the traffic on a line polled by another master, without sending anything
+Listen to Line</translation>
+    </message>
+    <message>
+        <source>Записывать значения в &amp;файл...</source>
+        <translation>Record Values to &amp;File...</translation>
+    </message>
+    <message>
+        <source>Записывать значения параметров в файл CSV, пока идёт опрос
+Записывать значения в файл</source>
+        <translation>Record the parameters&apos; values to a CSV file while polling
+Record Values to File</translation>
+    </message>
+    <message>
+        <source>Установка &amp;размера запроса</source>
+        <translation>Set Request &amp;Size</translation>
+    </message>
+    <message>
+        <source>Установка &amp;значений регистров</source>
+        <translation>Set Register &amp;Values</translation>
+    </message>
+    <message>
+        <source>&amp;Строка состояния</source>
+        <translation>&amp;Status Bar</translation>
+    </message>
+    <message>
+        <source>Показать или скрыть строку состояния
+Строка состояния</source>
+        <translation>Show or hide the status bar
+Toggle Status Bar</translation>
+    </message>
+    <message>
+        <source>Настройка...</source>
+        <translation>Customize...</translation>
+    </message>
+    <message>
+        <source>&amp;Журнал изменений</source>
+        <translation>Change &amp;Journal</translation>
+    </message>
+    <message>
+        <source>Показать значения, записанные в устройства
+Журнал изменений</source>
+        <translation>Show the values written to devices
+Change Journal</translation>
+    </message>
+    <message>
+        <source>&amp;Новое окно</source>
+        <translation>&amp;New Window</translation>
+    </message>
+    <message>
+        <source>Открыть ещё одно окно для активного документа
+Новое окно</source>
+        <translation>Open another window for the active document
+New Window</translation>
+    </message>
+    <message>
+        <source>&amp;Каскадом</source>
+        <translation>&amp;Cascade</translation>
+    </message>
+    <message>
+        <source>Расположить окна каскадом
+Окна каскадом</source>
+        <translation>Arrange windows so they overlap
+Cascade Windows</translation>
+    </message>
+    <message>
+        <source>&amp;Мозаикой</source>
+        <translation>&amp;Tile</translation>
+    </message>
+    <message>
+        <source>Расположить окна мозаикой, без перекрытия
+Окна мозаикой</source>
+        <translation>Arrange windows as non-overlapping tiles
+Tile Windows</translation>
+    </message>
+    <message>
+        <source>&amp;Упорядочить значки</source>
+        <translation>&amp;Arrange Icons</translation>
+    </message>
+    <message>
+        <source>Упорядочить значки в нижней части окна
+Упорядочить значки</source>
+        <translation>Arrange icons at the bottom of the window
+Arrange Icons</translation>
+    </message>
+    <message>
+        <source>&amp;Разделить</source>
+        <translation>S&amp;plit</translation>
+    </message>
+    <message>
+        <source>Разделить активное окно на области
+Разделить</source>
+        <translation>Split the active window into panes
+Split</translation>
+    </message>
+    <message>
+        <source>&amp;Окна...</source>
+        <translation>&amp;Windows...</translation>
+    </message>
+    <message>
+        <source>Управление открытыми окнами
+Окна</source>
+        <translation>Manage the open windows
+Windows</translation>
+    </message>
+    <message>
+        <source>Перейти к следующей области окна
+Следующая область</source>
+        <translation>Switch to the next window pane
+Next Pane</translation>
+    </message>
+    <message>
+        <source>Вернуться к предыдущей области окна
+Предыдущая область</source>
+        <translation>Switch back to the previous window pane
+Previous Pane</translation>
+    </message>
+    <message>
+        <source>&amp;Вызов справки</source>
+        <translation>&amp;Help Topics</translation>
+    </message>
+    <message>
+        <source>Показать разделы справки
+Вызов справки</source>
+        <translation>List Help topics
+Help Topics</translation>
+    </message>
+    <message>
+        <source>Показать справку по текущей задаче или команде
+Справка</source>
+        <translation>Display help for current task or command
+Help</translation>
+    </message>
+    <message>
+        <source>Показать справку по выбранной кнопке, меню или окну
+Справка</source>
+        <translation>Display help for clicked buttons, menus and windows
+Help</translation>
+    </message>
+    <message>
+        <source>&amp;О программе...</source>
+        <translation>&amp;About...</translation>
+    </message>
+    <message>
+        <source>Показать сведения о программе, номер версии и авторские права
+О программе</source>
+        <translation>Display program information, version number and copyright
+About</translation>
+    </message>
+    <message>
+        <source>Начать опрос устройства
+Начать опрос устройства</source>
+        <translation>Start polling the device
+Start polling the device</translation>
+    </message>
+    <message>
+        <source>Загрузить параметры в устроство
+Загрузить параметры в устроство</source>
+        <translation>Upload the parameters to the device
+Upload the parameters to the device</translation>
+    </message>
+    <message>
+        <source>Построить &amp;график параметра</source>
+        <translation>Plot the Parameter&apos;s &amp;Chart</translation>
+    </message>
+    <message>
+        <source>Новая &amp;горизонтальная группа вкладок</source>
+        <translation>New &amp;Horizontal Tab Group</translation>
+    </message>
+    <message>
+        <source>Новая &amp;вертикальная группа вкладок</source>
+        <translation>New &amp;Vertical Tab Group</translation>
+    </message>
+    <message>
+        <source>Перенести в с&amp;ледующую группу вкладок</source>
+        <translation>Move to Ne&amp;xt Tab Group</translation>
+    </message>
+    <message>
+        <source>Перенести в п&amp;редыдущую группу вкладок</source>
+        <translation>Move to P&amp;revious Tab Group</translation>
+    </message>
+    <message>
+        <source>&amp;Отмена</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>&amp;Вид</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>&amp;Панели инструментов</source>
+        <translation>&amp;Toolbars</translation>
+    </message>
+    <message>
+        <source>По&amp;мощь</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>&amp;Файл</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Правка</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>&amp;Операции</source>
+        <translation>&amp;Operations</translation>
+    </message>
+    <message>
+        <source>&amp;Отладка</source>
+        <translation>&amp;Debugging</translation>
+    </message>
+    <message>
+        <source>О&amp;кна</source>
+        <translation>&amp;Window</translation>
+    </message>
+    <message>
+        <source>&amp;Вырезать</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message>
+        <source>&amp;Копировать</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>Вст&amp;авить</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>&amp;Сохранить</source>
+        <translation>&amp;Save</translation>
+    </message>
+</context>
+<context>
+    <name>CoreTexts</name>
+    <message>
+        <source>Идет запись параметров...</source>
+        <translation>Uploading parameters...</translation>
+    </message>
+    <message>
+        <source>Запись параметров завершена успешно</source>
+        <translation>Parameter upload completed successfully</translation>
+    </message>
+    <message>
+        <source>Запись параметров прекращена</source>
+        <translation>Parameter upload stopped</translation>
+    </message>
+    <message>
+        <source>Ошибка записи параметра. Повторить запись?</source>
+        <translation>Parameter write error. Write it again?</translation>
+    </message>
+    <message>
+        <source>Устройство не отвечает. Повторить запись?</source>
+        <translation>The device does not answer. Write it again?</translation>
+    </message>
+    <message>
+        <source>Some error occured</source>
+        <translation>A reply names a parameter the document no longer holds</translation>
+    </message>
+    <message>
+        <source>для этого документа идёт запись параметров</source>
+        <translation>a parameter upload is running on this document</translation>
+    </message>
+    <message>
+        <source>для этого документа идёт чтение устройства</source>
+        <translation>the device is being read for this document</translation>
+    </message>
+    <message>
+        <source>для этого документа идёт опрос; сначала остановите его</source>
+        <translation>polling is running on this document; stop it first</translation>
+    </message>
+    <message>
+        <source>нет ошибки</source>
+        <translation>no error</translation>
+    </message>
+    <message>
+        <source>порт занят: им пользуется другая программа</source>
+        <translation>port busy: another program is using it</translation>
+    </message>
+    <message>
+        <source>нет такого устройства: проверьте номер порта или путь и подключён ли адаптер</source>
+        <translation>no such device: check the port number or path and that the adapter is plugged in</translation>
+    </message>
+    <message>
+        <source>нет доступа: пользователь не входит в группу dialout; выполните &quot;sudo usermod -aG dialout $USER&quot; и войдите снова</source>
+        <translation>permission denied: the user is not in the dialout group; run &quot;sudo usermod -aG dialout $USER&quot; and log in again</translation>
+    </message>
+    <message>
+        <source>связь с устройством потеряна (адаптер отключён или линия закрыта)</source>
+        <translation>the device was lost (adapter unplugged or line closed)</translation>
+    </message>
+    <message>
+        <source>параметры линии не удалось применить к порту</source>
+        <translation>the line settings could not be applied to the port</translation>
+    </message>
+    <message>
+        <source>узел не найден: проверьте адрес</source>
+        <translation>host not found: check the address</translation>
+    </message>
+    <message>
+        <source>в соединении отказано: по этому адресу и порту никто не ждёт соединений</source>
+        <translation>connection refused: nothing listens at that address and port</translation>
+    </message>
+    <message>
+        <source>нет ответа на соединение: проверьте адрес и включено ли устройство</source>
+        <translation>no answer to the connection: check the address and that the device is on</translation>
+    </message>
+    <message>
+        <source>сеть недоступна: проверьте адрес и настройки сети</source>
+        <translation>network unreachable: check the address and the network settings</translation>
+    </message>
+    <message>
+        <source>порт не удалось открыть</source>
+        <translation>the port could not be opened</translation>
+    </message>
+    <message>
+        <source>Ошибка записи значения - не найден параметр (внутренняя ошибка)!</source>
+        <translation>Value write error - parameter not found (internal error)!</translation>
+    </message>
+    <message>
+        <source>Ошибка записи значения!</source>
+        <translation>Value write error!</translation>
+    </message>
+    <message>
+        <source>Ошибка записи значения: %1-разрядное значение нельзя записать функцией %2!</source>
+        <translation>Value write error: a %1-bit value cannot be written with function %2!</translation>
+    </message>
+    <message>
+        <source>Ошибка записи значения: функция записи %1 не поддерживается (только 5, 6, 15 и 16)!</source>
+        <translation>Value write error: write function %1 is not supported (only 5, 6, 15 and 16)!</translation>
+    </message>
+    <message>
+        <source>Неизвестный тип файла выбрал ты.</source>
+        <translation>The file name selects no known file type.</translation>
+    </message>
+</context>
+<context>
+    <name>LineCommands</name>
+    <message>
+        <source>Запись в файл: </source>
+        <translation>Recording to file: </translation>
+    </message>
+    <message>
+        <source>Записывать значения в файл</source>
+        <translation>Record Values to File</translation>
+    </message>
+    <message>
+        <source>Файлы CSV (*.csv);;Все файлы (*)</source>
+        <translation>CSV files (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Запись значений в файл %1 закончена, строк: %2</source>
+        <translation>Recording values to file %1 finished, rows: %2</translation>
+    </message>
+</context>
+<context>
     <name>nlt::CAboutDlg</name>
     <message>
         <source>ОШИБКА ПОЛУЧЕНИЯ ВЕРСИИ ФАЙЛА</source>
@@ -22,6 +555,40 @@
     <message>
         <source>Дата сборки: %1</source>
         <translation>Build date: %1</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::CMainFrame</name>
+    <message>
+        <source>Стандартная</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Команды устройства</source>
+        <translation>Device Commands</translation>
+    </message>
+    <message>
+        <source>Готово</source>
+        <translation>Ready</translation>
+    </message>
+    <message>
+        <source>Окна</source>
+        <translation>Windows</translation>
+    </message>
+    <message>
+        <source>&amp;Активировать</source>
+        <translation>&amp;Activate</translation>
+    </message>
+    <message>
+        <source>&amp;Закрыть окно</source>
+        <translation>&amp;Close Window</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::COutputBar</name>
+    <message>
+        <source>Вывод</source>
+        <translation>Output</translation>
     </message>
 </context>
 <context>
@@ -307,6 +874,183 @@
     </message>
 </context>
 <context>
+    <name>nlt::LineFramesModel</name>
+    <message>
+        <source>запрос</source>
+        <translation>request</translation>
+    </message>
+    <message>
+        <source>ответ</source>
+        <translation>reply</translation>
+    </message>
+    <message>
+        <source>шум</source>
+        <translation>noise</translation>
+    </message>
+    <message>
+        <source>нет ответа</source>
+        <translation>no reply</translation>
+    </message>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Направление</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>Байты</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>Расшифровка</source>
+        <translation>Meaning</translation>
+    </message>
+    <message>
+        <source>Параметры</source>
+        <translation>Parameters</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::LineMonitorWindow</name>
+    <message>
+        <source>Не удалось открыть порт COM%1 для прослушивания: %2 (%3).</source>
+        <translation>Could not open port COM%1 for listening: %2 (%3).</translation>
+    </message>
+    <message>
+        <source>Прослушивание линии COM%1</source>
+        <translation>Listening to line COM%1</translation>
+    </message>
+    <message>
+        <source>Прослушивание линии COM%1 - %2</source>
+        <translation>Listening to line COM%1 - %2</translation>
+    </message>
+    <message>
+        <source>Остановить</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Прослушивание COM%1 (%2): %3 бод, чётность %4, стоп-биты %5</source>
+        <translation>Listening to COM%1 (%2): %3 baud, parity %4, stop bits %5</translation>
+    </message>
+    <message>
+        <source>Порт COM%1 пропал: прослушивание остановлено. Кадров: %2</source>
+        <translation>Port COM%1 has gone: listening stopped. Frames: %2</translation>
+    </message>
+    <message>
+        <source>Прослушивание остановлено. Кадров: %1</source>
+        <translation>Listening stopped. Frames: %1</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::LinkIndicator</name>
+    <message>
+        <source>порт занят другой программой</source>
+        <translation>the port is in use by another program</translation>
+    </message>
+    <message>
+        <source>нет такого порта</source>
+        <translation>no such port</translation>
+    </message>
+    <message>
+        <source>нет прав на порт</source>
+        <translation>no permission for the port</translation>
+    </message>
+    <message>
+        <source>порт пропал</source>
+        <translation>the port has gone</translation>
+    </message>
+    <message>
+        <source>не удалось настроить порт</source>
+        <translation>could not set up the port</translation>
+    </message>
+    <message>
+        <source>порт не открылся</source>
+        <translation>the port did not open</translation>
+    </message>
+    <message>
+        <source>адрес не найден</source>
+        <translation>address not found</translation>
+    </message>
+    <message>
+        <source>соединение отклонено</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>нет ответа на соединение</source>
+        <translation>no answer to the connection</translation>
+    </message>
+    <message>
+        <source>сеть недоступна</source>
+        <translation>network unreachable</translation>
+    </message>
+    <message>
+        <source>Запросов: %1
+Ответов: %2
+Ошибок CRC: %3
+Без ответа или не тот ответ: %4
+Неудач подряд: %5
+Ответов-исключений: %6</source>
+        <translation>Requests: %1
+Replies: %2
+CRC errors: %3
+No reply or wrong reply: %4
+Failures in a row: %5
+Exception replies: %6</translation>
+    </message>
+    <message>
+        <source>
+
+Обмен на линии:
+Запросов: %1, ответов: %2
+Без ответа: %3, ошибок CRC: %4, исключений: %5</source>
+        <translation>
+
+Traffic on the line:
+Requests: %1, replies: %2
+No reply: %3, CRC errors: %4, exceptions: %5</translation>
+    </message>
+    <message>
+        <source>
+Время ответа: среднее %1 мс, 95% %2 мс</source>
+        <translation>
+Response time: mean %1 ms, 95% %2 ms</translation>
+    </message>
+    <message>
+        <source>Загрузка параметров</source>
+        <translation>Uploading parameters</translation>
+    </message>
+    <message>
+        <source>Порт потерян</source>
+        <translation>Port lost</translation>
+    </message>
+    <message>
+        <source>Нет ответа %1 с</source>
+        <translation>No reply for %1 s</translation>
+    </message>
+    <message>
+        <source>Устройство отвечает</source>
+        <translation>Device answering</translation>
+    </message>
+    <message>
+        <source>Опрос: ожидание ответа</source>
+        <translation>Polling: waiting for a reply</translation>
+    </message>
+    <message>
+        <source>Нет связи: %1</source>
+        <translation>No link: %1</translation>
+    </message>
+    <message>
+        <source>Опрос остановлен</source>
+        <translation>Polling stopped</translation>
+    </message>
+</context>
+<context>
     <name>nlt::Looks</name>
     <message>
         <source>Вид Office 2000</source>
@@ -458,6 +1202,184 @@ under which it will be shown in the port list.</translation>
     </message>
 </context>
 <context>
+    <name>nlt::TrafficDock</name>
+    <message>
+        <source>Обмен</source>
+        <translation>Traffic</translation>
+    </message>
+    <message>
+        <source>Только ошибки</source>
+        <translation>Errors only</translation>
+    </message>
+    <message>
+        <source>Напр.</source>
+        <translation>Dir.</translation>
+    </message>
+    <message>
+        <source>Пауза</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Не добавлять новые кадры (запись в журнал обмена продолжается)</source>
+        <translation>Do not add new frames (the traffic log keeps recording)</translation>
+    </message>
+    <message>
+        <source>Очистить</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Копировать</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Копировать выделенные строки (%1)</source>
+        <translation>Copy the selected rows (%1)</translation>
+    </message>
+    <message>
+        <source>Сохранить как...</source>
+        <translation>Save As...</translation>
+    </message>
+    <message>
+        <source>Кадры</source>
+        <translation>Frames</translation>
+    </message>
+    <message>
+        <source>Запросов</source>
+        <translation>Requests</translation>
+    </message>
+    <message>
+        <source>Ответов</source>
+        <translation>Replies</translation>
+    </message>
+    <message>
+        <source>Без ответа</source>
+        <translation>No reply</translation>
+    </message>
+    <message>
+        <source>Ошибок CRC</source>
+        <translation>CRC errors</translation>
+    </message>
+    <message>
+        <source>Исключений</source>
+        <translation>Exceptions</translation>
+    </message>
+    <message>
+        <source>Не тот ответ</source>
+        <translation>Wrong reply</translation>
+    </message>
+    <message>
+        <source>Последнее, мс</source>
+        <translation>Last, ms</translation>
+    </message>
+    <message>
+        <source>Мин., мс</source>
+        <translation>Min., ms</translation>
+    </message>
+    <message>
+        <source>Среднее, мс</source>
+        <translation>Mean, ms</translation>
+    </message>
+    <message>
+        <source>Макс., мс</source>
+        <translation>Max., ms</translation>
+    </message>
+    <message>
+        <source>95%, мс</source>
+        <translation>95%, ms</translation>
+    </message>
+    <message>
+        <source>Сбросить</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Начать статистику обмена заново</source>
+        <translation>Start the traffic statistics afresh</translation>
+    </message>
+    <message>
+        <source>Статистика</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>Сохранить как</source>
+        <translation>Save As</translation>
+    </message>
+    <message>
+        <source>обмен.csv</source>
+        <translation>traffic.csv</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv);;Текст (*.txt);;Все файлы (*)</source>
+        <translation>CSV (*.csv);;Text (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить файл &quot;%1&quot;.
+%2</source>
+        <translation>Could not save the file &quot;%1&quot;.
+%2</translation>
+    </message>
+    <message>
+        <source>Код %1: %2</source>
+        <translation>Code %1: %2</translation>
+    </message>
+    <message>
+        <source>Линия</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Устройство %1</source>
+        <translation>Device %1</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::TrafficModel</name>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Напр.</source>
+        <translation>Dir.</translation>
+    </message>
+    <message>
+        <source>Байты</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>Расшифровка</source>
+        <translation>Meaning</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::ValueRecording</name>
+    <message>
+        <source>Запись значений в файл %1 прекращена: %2</source>
+        <translation>Recording values to file %1 stopped: %2</translation>
+    </message>
+    <message>
+        <source>опрос устройства не идёт</source>
+        <translation>the device is not being polled</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::dlgListenLine</name>
+    <message>
+        <source>Прослушивание линии</source>
+        <translation>Listen to Line</translation>
+    </message>
+    <message>
+        <source>Сколько ждать ответа на запрос, прежде чем показать его без ответа: от 100 до 9999 мс</source>
+        <translation>How long to wait for the reply to a request before showing it without a reply: 100 to 9999 ms</translation>
+    </message>
+    <message>
+        <source>Порт открывается только на чтение: в линию не передаётся ни один байт.</source>
+        <translation>The port is opened for reading only: not a single byte is sent to the line.</translation>
+    </message>
+    <message>
+        <source>Не выбран последовательный порт. Выберите порт в списке &quot;Порт:&quot; или назначьте номер устройству.</source>
+        <translation>No serial port is selected. Choose a port in the &quot;Port:&quot; list or assign a number to the device.</translation>
+    </message>
+</context>
+<context>
     <name>nlt::dlgNewFile</name>
     <message>
         <source>Создать новый документ...</source>
@@ -476,6 +1398,173 @@ under which it will be shown in the port list.</translation>
     <message>
         <source>Открыть...</source>
         <translation>Open...</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::dlgScanDevice</name>
+    <message>
+        <source>Поиск устройства невозможен, пока идёт опрос устройства или загрузка параметров.</source>
+        <translation>A device cannot be searched for while the device is being polled or parameters are being uploaded.</translation>
+    </message>
+    <message>
+        <source>Поиск устройства</source>
+        <translation>Find Device</translation>
+    </message>
+    <message>
+        <source>Последовательный порт</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>Сеть</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>Имя узла, адрес IPv4 или IPv6</source>
+        <translation>Host name, IPv4 or IPv6 address</translation>
+    </message>
+    <message>
+        <source>Порт:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source> мс</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>Искать дальше после первого найденного устройства</source>
+        <translation>Keep searching after the first device found</translation>
+    </message>
+    <message>
+        <source>Подключение:</source>
+        <translation>Connection:</translation>
+    </message>
+    <message>
+        <source>IP-адрес:</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>Скорости:</source>
+        <translation>Baud rates:</translation>
+    </message>
+    <message>
+        <source>Четность:</source>
+        <translation>Parity:</translation>
+    </message>
+    <message>
+        <source>Адреса:</source>
+        <translation>Addresses:</translation>
+    </message>
+    <message>
+        <source>Тайм-аут ответа:</source>
+        <translation>Reply timeout:</translation>
+    </message>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Скорость</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>Четность</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>Стоп-биты</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>Ответ</source>
+        <translation>Reply</translation>
+    </message>
+    <message>
+        <source>Искать</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Применить</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Не выбран последовательный порт.</source>
+        <translation>No serial port is selected.</translation>
+    </message>
+    <message>
+        <source>Выберите хотя бы одну скорость и одну четность.</source>
+        <translation>Choose at least one baud rate and one parity.</translation>
+    </message>
+    <message>
+        <source>Первый адрес больше последнего.</source>
+        <translation>The first address is greater than the last.</translation>
+    </message>
+    <message>
+        <source>%1: адрес %2, найдено %3, осталось не более %4 с</source>
+        <translation>%1: address %2, found %3, at most %4 s left</translation>
+    </message>
+    <message>
+        <source>Поиск остановлен</source>
+        <translation>Search stopped</translation>
+    </message>
+    <message>
+        <source>Поиск завершён</source>
+        <translation>Search finished</translation>
+    </message>
+    <message>
+        <source>: найдено устройств: %1, запросов: %2</source>
+        <translation>: devices found: %1, requests: %2</translation>
+    </message>
+    <message>
+        <source>Нет связи с %1: %2</source>
+        <translation>No link with %1: %2</translation>
+    </message>
+    <message>
+        <source>Порт %1 не открывается: %2</source>
+        <translation>Port %1 does not open: %2</translation>
+    </message>
+    <message>
+        <source>Применено: %1, адрес %2</source>
+        <translation>Applied: %1, address %2</translation>
+    </message>
+    <message>
+        <source>Применено: %1, адрес %2, %3</source>
+        <translation>Applied: %1, address %2, %3</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>нечёт</source>
+        <translation>odd</translation>
+    </message>
+    <message>
+        <source>чёт</source>
+        <translation>even</translation>
+    </message>
+    <message>
+        <source>1 стоп-бит</source>
+        <translation>1 stop bit</translation>
+    </message>
+    <message>
+        <source>1,5 стоп-бита</source>
+        <translation>1.5 stop bits</translation>
+    </message>
+    <message>
+        <source>2 стоп-бита</source>
+        <translation>2 stop bits</translation>
+    </message>
+    <message>
+        <source>%1 бод, четность %2, %3</source>
+        <translation>%1 baud, parity %2, %3</translation>
     </message>
 </context>
 <context>
@@ -519,6 +1608,53 @@ under which it will be shown in the port list.</translation>
     <message>
         <source>Журнал не ведётся</source>
         <translation>No change log is kept</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::nltChartView</name>
+    <message>
+        <source>Время, с</source>
+        <translation>Time, s</translation>
+    </message>
+    <message>
+        <source>Значение</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Добавить параметр...</source>
+        <translation>Add Parameter...</translation>
+    </message>
+    <message>
+        <source>Сохранить график...</source>
+        <translation>Save Chart...</translation>
+    </message>
+    <message>
+        <source>Ожидание значений с устройства...</source>
+        <translation>Waiting for values from the device...</translation>
+    </message>
+    <message>
+        <source>Опрос устройства не идёт: значений для графика нет</source>
+        <translation>The device is not being polled: no values for the chart</translation>
+    </message>
+    <message>
+        <source>Добавить параметр</source>
+        <translation>Add Parameter</translation>
+    </message>
+    <message>
+        <source>Параметр:</source>
+        <translation>Parameter:</translation>
+    </message>
+    <message>
+        <source>Сохранить график</source>
+        <translation>Save Chart</translation>
+    </message>
+    <message>
+        <source>Изображение PNG (*.png);;Таблица CSV (*.csv)</source>
+        <translation>PNG image (*.png);;CSV table (*.csv)</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить график в файл %1%2</source>
+        <translation>Could not save the chart to the file %1%2</translation>
     </message>
 </context>
 <context>
@@ -596,6 +1732,21 @@ under which it will be shown in the port list.</translation>
     <message>
         <source>Язык изменится при следующем запуске программы.</source>
         <translation>The language changes the next time the program starts.</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::nltDocument</name>
+    <message>
+        <source>Не удалось открыть файл &quot;%1&quot;.
+%2</source>
+        <translation>Could not open the file &quot;%1&quot;.
+%2</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить файл &quot;%1&quot;.
+%2</source>
+        <translation>Could not save the file &quot;%1&quot;.
+%2</translation>
     </message>
 </context>
 <context>

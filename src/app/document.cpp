@@ -40,12 +40,12 @@ bool nltDocument::Open(const QString& path, QString* error) {
     } catch (const FileError& e) {
         doc_->Reset();
         if (error != nullptr)
-            *error = QStringLiteral("Не удалось открыть файл \"%1\".\n%2").arg(path, QString::fromStdString(e.problem()));
+            *error = tr("Не удалось открыть файл \"%1\".\n%2").arg(path, QString::fromStdString(e.problem()));
         return false;
     } catch (const std::exception& e) {
         doc_->Reset();
         if (error != nullptr)
-            *error = QStringLiteral("Не удалось открыть файл \"%1\".\n%2").arg(path, QString::fromUtf8(e.what()));
+            *error = tr("Не удалось открыть файл \"%1\".\n%2").arg(path, QString::fromUtf8(e.what()));
         return false;
     }
     SetPath(path);
@@ -59,10 +59,10 @@ bool nltDocument::WriteTo(const QString& path, QString* error) const {
         return true;
     } catch (const FileError& e) {
         if (error != nullptr)
-            *error = QStringLiteral("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromStdString(e.problem()));
+            *error = tr("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromStdString(e.problem()));
     } catch (const std::exception& e) {
         if (error != nullptr)
-            *error = QStringLiteral("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromUtf8(e.what()));
+            *error = tr("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromUtf8(e.what()));
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "link_indicator.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -10,26 +11,32 @@ namespace nlt {
 
 namespace {
 
+// The texts of these helpers are translated in the indicator's own context.
 QString CauseText(LinkError error) {
     switch (error) {
         case LinkError::None: return {};
-        case LinkError::PortBusy: return QStringLiteral("порт занят другой программой");
-        case LinkError::NoSuchDevice: return QStringLiteral("нет такого порта");
-        case LinkError::PermissionDenied: return QStringLiteral("нет прав на порт");
-        case LinkError::Lost: return QStringLiteral("порт пропал");
-        case LinkError::SetupFailed: return QStringLiteral("не удалось настроить порт");
-        case LinkError::OpenFailed: return QStringLiteral("порт не открылся");
-        case LinkError::HostNotFound: return QStringLiteral("адрес не найден");
-        case LinkError::ConnectionRefused: return QStringLiteral("соединение отклонено");
-        case LinkError::ConnectTimedOut: return QStringLiteral("нет ответа на соединение");
-        case LinkError::Unreachable: return QStringLiteral("сеть недоступна");
+        case LinkError::PortBusy:
+            return QCoreApplication::translate("nlt::LinkIndicator", "порт занят другой программой");
+        case LinkError::NoSuchDevice: return QCoreApplication::translate("nlt::LinkIndicator", "нет такого порта");
+        case LinkError::PermissionDenied: return QCoreApplication::translate("nlt::LinkIndicator", "нет прав на порт");
+        case LinkError::Lost: return QCoreApplication::translate("nlt::LinkIndicator", "порт пропал");
+        case LinkError::SetupFailed:
+            return QCoreApplication::translate("nlt::LinkIndicator", "не удалось настроить порт");
+        case LinkError::OpenFailed: return QCoreApplication::translate("nlt::LinkIndicator", "порт не открылся");
+        case LinkError::HostNotFound: return QCoreApplication::translate("nlt::LinkIndicator", "адрес не найден");
+        case LinkError::ConnectionRefused:
+            return QCoreApplication::translate("nlt::LinkIndicator", "соединение отклонено");
+        case LinkError::ConnectTimedOut:
+            return QCoreApplication::translate("nlt::LinkIndicator", "нет ответа на соединение");
+        case LinkError::Unreachable: return QCoreApplication::translate("nlt::LinkIndicator", "сеть недоступна");
     }
     return {};
 }
 
 QString CountersText(const SessionSnapshot& s) {
-    return QStringLiteral("Запросов: %1\nОтветов: %2\nОшибок CRC: %3\nБез ответа или не тот ответ: %4\n"
-                          "Неудач подряд: %5\nОтветов-исключений: %6")
+    return QCoreApplication::translate("nlt::LinkIndicator",
+                                       "Запросов: %1\nОтветов: %2\nОшибок CRC: %3\nБез ответа или не тот ответ: %4\n"
+                                       "Неудач подряд: %5\nОтветов-исключений: %6")
         .arg(s.Counter(CounterFramesSent))
         .arg(s.Counter(CounterGoodReplies))
         .arg(s.Counter(CounterCrcErrors))
@@ -43,15 +50,16 @@ QString LineStatisticsText(const nltConfigDoc& doc) {
     const auto log = std::dynamic_pointer_cast<TrafficLog>(doc.Session().Tap());
     if (!log) return {};
     const ExchangeStatistics s = log->Statistics().line;
-    QString text = QStringLiteral("\n\nОбмен на линии:\nЗапросов: %1, ответов: %2\n"
-                                  "Без ответа: %3, ошибок CRC: %4, исключений: %5")
+    QString text = QCoreApplication::translate("nlt::LinkIndicator",
+                                               "\n\nОбмен на линии:\nЗапросов: %1, ответов: %2\n"
+                                               "Без ответа: %3, ошибок CRC: %4, исключений: %5")
                        .arg(s.requests)
                        .arg(s.good)
                        .arg(s.timeouts)
                        .arg(s.crcErrors)
                        .arg(s.ExceptionCount());
     if (s.timed > 0)
-        text += QStringLiteral("\nВремя ответа: среднее %1 мс, 95% %2 мс")
+        text += QCoreApplication::translate("nlt::LinkIndicator", "\nВремя ответа: среднее %1 мс, 95% %2 мс")
                     .arg(QString::number(s.meanMs, 'f', 1), QString::number(s.p95Ms, 'f', 1));
     return text;
 }
@@ -105,32 +113,32 @@ void LinkIndicator::Refresh() {
     QColor colour;
     if (s.job == SessionJob::Upload) {
         state_ = State::Uploading;
-        text = QStringLiteral("Загрузка параметров");
+        text = tr("Загрузка параметров");
         colour = QColor(255, 240, 190);
     } else if (s.job == SessionJob::Polling && s.portLost) {
         state_ = State::PortLost;
-        text = QStringLiteral("Порт потерян");
+        text = tr("Порт потерян");
         colour = QColor(255, 192, 192);
     } else if (s.job == SessionJob::Polling && s.Counter(CounterConsecutiveFailures) > 0 && !s.LinkUp()) {
         state_ = State::Silent;
         const auto silent = std::chrono::duration_cast<std::chrono::seconds>(now - lastAnswer_).count();
-        text = QStringLiteral("Нет ответа %1 с").arg(silent);
+        text = tr("Нет ответа %1 с").arg(silent);
         colour = QColor(255, 192, 192);
     } else if (s.job == SessionJob::Polling && s.LinkUp()) {
         state_ = State::Answering;
-        text = QStringLiteral("Устройство отвечает");
+        text = tr("Устройство отвечает");
         colour = QColor(192, 255, 192);
     } else if (s.job == SessionJob::Polling) {
         state_ = State::Waiting;
-        text = QStringLiteral("Опрос: ожидание ответа");
+        text = tr("Опрос: ожидание ответа");
         colour = QColor(255, 240, 190);
     } else if (s.openError != LinkError::None) {
         state_ = State::NotOpened;
-        text = QStringLiteral("Нет связи: %1").arg(CauseText(s.openError));
+        text = tr("Нет связи: %1").arg(CauseText(s.openError));
         colour = QColor(255, 192, 192);
     } else if (polled_) {
         state_ = State::Stopped;
-        text = QStringLiteral("Опрос остановлен");
+        text = tr("Опрос остановлен");
         colour = QColor(225, 225, 225);
     } else {
         state_ = State::Hidden;

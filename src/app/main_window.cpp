@@ -88,7 +88,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     connect(this, &CMainFrame::activeDocumentChanged, traffic_,
             [this](nltDocument* d) { traffic_->Follow(d != nullptr ? d->Traffic() : nullptr); });
 
-    // The File menus list the recent files; "Вид" / "&Toolbars" the bars and panes.
+    // The File menus list the recent files; "Вид" / "Панели инструментов" the bars and panes.
     commands_->SetMenuFiller(cmd::RecentFileFirst, [this](QMenu* menu) {
         recent_->FillMenu(menu, [this](const QString& path) { OpenDocumentFile(path); });
     });
@@ -197,7 +197,7 @@ void CMainFrame::AddBarList(QMenu* menu) {
 }
 
 QMenu* CMainFrame::createPopupMenu() {
-    // The context menu of the bars lists the same as "Вид" / "&Toolbars".
+    // The context menu of the bars lists the same as "Вид" / "Панели инструментов".
     auto* menu = new QMenu(this);
     AddBarList(menu);
     return menu;
@@ -216,12 +216,12 @@ void CMainFrame::BuildToolbars() {
         addToolBar(Qt::TopToolBarArea, bar);
         return bar;
     };
-    standardBar_ = make(QStringLiteral("Standard"), QStringLiteral("Standard"), 128);
-    deviceBar_ = make(QStringLiteral("Команды устройства"), QStringLiteral("DeviceCommands"), 165);
+    standardBar_ = make(tr("Стандартная"), QStringLiteral("Standard"), 128);
+    deviceBar_ = make(tr("Команды устройства"), QStringLiteral("DeviceCommands"), 165);
 }
 
 void CMainFrame::BuildStatusBar() {
-    readyLabel_ = new QLabel(QStringLiteral("Ready"));
+    readyLabel_ = new QLabel(tr("Готово"));
     statusBar()->addWidget(readyLabel_, 1);
     linkIndicator_ = new LinkIndicator(this);
     statusBar()->addPermanentWidget(linkIndicator_);
@@ -334,14 +334,14 @@ void CMainFrame::ShowGridPopup(const QPoint& globalPos) {
 
 void CMainFrame::ShowWindowManager() {
     QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Windows"));
+    dialog.setWindowTitle(tr("Окна"));
     auto* list = new QListWidget(&dialog);
     auto windows = tabs_->Windows();
     for (CChildFrame* w : windows) list->addItem(w->windowTitle());
     list->setCurrentRow(0);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    QPushButton* activate = buttons->addButton(QStringLiteral("&Activate"), QDialogButtonBox::AcceptRole);
-    QPushButton* closeWindow = buttons->addButton(QStringLiteral("&Close Window"), QDialogButtonBox::ActionRole);
+    QPushButton* activate = buttons->addButton(tr("&Активировать"), QDialogButtonBox::AcceptRole);
+    QPushButton* closeWindow = buttons->addButton(tr("&Закрыть окно"), QDialogButtonBox::ActionRole);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     connect(activate, &QPushButton::clicked, &dialog, &QDialog::accept);
     connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);

@@ -1,4 +1,4 @@
-// The main window: menu bar, the toolbars "Standard" and "Команды устройства",
+// The main window: menu bar, the toolbars "Стандартная" and "Команды устройства",
 // the status bar, the output pane and the tabbed document windows. Every command
 // is described once in the command table; the command registry makes its
 // actions, menus and keys. The document list opens, saves and closes the

@@ -87,7 +87,7 @@ QVariant OutputModel::data(const QModelIndex& index, int role) const {
 }
 
 COutputBar::COutputBar(QWidget* parent)
-    : QDockWidget(QStringLiteral("Output"), parent), model_(new OutputModel(this)), list_(new QTableView(this)) {
+    : QDockWidget(tr("Вывод"), parent), model_(new OutputModel(this)), list_(new QTableView(this)) {
     setObjectName(QStringLiteral("Output"));
     setAllowedAreas(Qt::AllDockWidgetAreas);
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);

@@ -199,10 +199,10 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
 QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
-        case ColTime: return QStringLiteral("Время");
-        case ColDirection: return QStringLiteral("Напр.");
-        case ColBytes: return QStringLiteral("Байты");
-        case ColMeaning: return QStringLiteral("Расшифровка");
+        case ColTime: return tr("Время");
+        case ColDirection: return tr("Напр.");
+        case ColBytes: return tr("Байты");
+        case ColMeaning: return tr("Расшифровка");
         default: return {};
     }
 }
@@ -210,12 +210,12 @@ QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int 
 // ---------------------------------------------------------------- dock
 
 TrafficDock::TrafficDock(QWidget* parent)
-    : QDockWidget(QStringLiteral("Обмен"), parent),
+    : QDockWidget(tr("Обмен"), parent),
       model_(new TrafficModel(TrafficLog::kDefaultCapacity, this)),
       pages_(new QTabWidget(this)),
       view_(new QTableView(this)),
       stats_(new QTableWidget(this)),
-      errorsOnly_(new QCheckBox(QStringLiteral("Только ошибки"), this)) {
+      errorsOnly_(new QCheckBox(tr("Только ошибки"), this)) {
     setObjectName(QStringLiteral("Traffic"));
     setAllowedAreas(Qt::AllDockWidgetAreas);
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -228,8 +228,10 @@ TrafficDock::TrafficDock(QWidget* parent)
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 2);
     view_->horizontalHeader()->setStretchLastSection(true);
     view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view_->setColumnWidth(TrafficModel::ColTime, view_->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.0000")));
-    view_->setColumnWidth(TrafficModel::ColDirection, view_->fontMetrics().horizontalAdvance(QStringLiteral("Напр.WW")));
+    view_->setColumnWidth(TrafficModel::ColTime,
+                          view_->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00.0000")));
+    view_->setColumnWidth(TrafficModel::ColDirection,
+                          view_->fontMetrics().horizontalAdvance(tr("Напр.") + QStringLiteral("WW")));
     view_->setColumnWidth(TrafficModel::ColBytes, view_->fontMetrics().horizontalAdvance(QStringLiteral("00 ")) * 24);
     view_->setShowGrid(false);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -241,11 +243,11 @@ TrafficDock::TrafficDock(QWidget* parent)
     auto* bar = new QToolBar(this);
     bar->setIconSize(QSize(16, 16));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    pause_ = bar->addAction(QStringLiteral("Пауза"));
+    pause_ = bar->addAction(tr("Пауза"));
     pause_->setCheckable(true);
-    pause_->setToolTip(QStringLiteral("Не добавлять новые кадры (запись в журнал обмена продолжается)"));
+    pause_->setToolTip(tr("Не добавлять новые кадры (запись в журнал обмена продолжается)"));
     connect(pause_, &QAction::toggled, this, &TrafficDock::SetPaused);
-    QAction* clear = bar->addAction(QStringLiteral("Очистить"));
+    QAction* clear = bar->addAction(tr("Очистить"));
     connect(clear, &QAction::triggered, this, &TrafficDock::Clear);
     bar->addSeparator();
     bar->addWidget(errorsOnly_);
@@ -253,13 +255,13 @@ TrafficDock::TrafficDock(QWidget* parent)
     bar->addSeparator();
     // Ctrl+C in the list is taken by the list itself (see eventFilter), before
     // any window-wide key, as a text box would.
-    QAction* copy = bar->addAction(QStringLiteral("Копировать"));
-    copy->setToolTip(QStringLiteral("Копировать выделенные строки (%1)")
+    QAction* copy = bar->addAction(tr("Копировать"));
+    copy->setToolTip(tr("Копировать выделенные строки (%1)")
                          .arg(QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText)));
     connect(copy, &QAction::triggered, this, &TrafficDock::CopySelection);
     view_->addAction(copy);
     view_->installEventFilter(this);
-    QAction* save = bar->addAction(QStringLiteral("Сохранить как..."));
+    QAction* save = bar->addAction(tr("Сохранить как..."));
     save->setIconText(save->text());  // a tool button would drop the dots
     connect(save, &QAction::triggered, this, &TrafficDock::SaveAs);
     view_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -270,22 +272,22 @@ TrafficDock::TrafficDock(QWidget* parent)
     framesLayout->setSpacing(0);
     framesLayout->addWidget(bar);
     framesLayout->addWidget(view_);
-    pages_->addTab(framesPage, QStringLiteral("Кадры"));
+    pages_->addTab(framesPage, tr("Кадры"));
 
     // The statistics: the line, then each device address.
     stats_->setColumnCount(StatColumns);
-    stats_->setHorizontalHeaderLabels({QStringLiteral("Запросов"), QStringLiteral("Ответов"),
-                                       QStringLiteral("Без ответа"), QStringLiteral("Ошибок CRC"),
-                                       QStringLiteral("Исключений"), QStringLiteral("Не тот ответ"),
-                                       QStringLiteral("Последнее, мс"), QStringLiteral("Мин., мс"),
-                                       QStringLiteral("Среднее, мс"), QStringLiteral("Макс., мс"),
-                                       QStringLiteral("95%, мс")});
+    stats_->setHorizontalHeaderLabels({tr("Запросов"), tr("Ответов"),
+                                       tr("Без ответа"), tr("Ошибок CRC"),
+                                       tr("Исключений"), tr("Не тот ответ"),
+                                       tr("Последнее, мс"), tr("Мин., мс"),
+                                       tr("Среднее, мс"), tr("Макс., мс"),
+                                       tr("95%, мс")});
     stats_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     stats_->setSelectionBehavior(QAbstractItemView::SelectRows);
     stats_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     stats_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    reset_ = new QPushButton(QStringLiteral("Сбросить"), this);
-    reset_->setToolTip(QStringLiteral("Начать статистику обмена заново"));
+    reset_ = new QPushButton(tr("Сбросить"), this);
+    reset_->setToolTip(tr("Начать статистику обмена заново"));
     connect(reset_, &QPushButton::clicked, this, &TrafficDock::ResetStatistics);
     auto* statsPage = new QWidget(this);
     auto* statsLayout = new QVBoxLayout(statsPage);
@@ -295,7 +297,7 @@ TrafficDock::TrafficDock(QWidget* parent)
     statsButtons->addStretch(1);
     statsLayout->addLayout(statsButtons);
     statsLayout->addWidget(stats_);
-    pages_->addTab(statsPage, QStringLiteral("Статистика"));
+    pages_->addTab(statsPage, tr("Статистика"));
     connect(pages_, &QTabWidget::currentChanged, this, [this] { RefreshStatistics(); });
 
     setWidget(pages_);
@@ -393,9 +395,9 @@ void TrafficDock::CopySelection() const {
 
 bool TrafficDock::SaveAs() {
     Prompts::FileDialog dialog;
-    dialog.caption = QStringLiteral("Сохранить как");
-    dialog.initial = QStringLiteral("обмен.csv");
-    dialog.filter = QStringLiteral("CSV (*.csv);;Текст (*.txt);;Все файлы (*)");
+    dialog.caption = tr("Сохранить как");
+    dialog.initial = tr("обмен.csv");
+    dialog.filter = tr("CSV (*.csv);;Текст (*.txt);;Все файлы (*)");
     dialog.save = true;
     const QString path = Prompts::Current().ChooseFile(this, dialog);
     if (path.isEmpty()) return false;
@@ -431,10 +433,10 @@ bool TrafficDock::SaveTo(const QString& path, QString* error) const {
         return true;
     } catch (const FileError& e) {
         if (error != nullptr)
-            *error = QStringLiteral("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromStdString(e.problem()));
+            *error = tr("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromStdString(e.problem()));
     } catch (const std::exception& e) {
         if (error != nullptr)
-            *error = QStringLiteral("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromUtf8(e.what()));
+            *error = tr("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromUtf8(e.what()));
     }
     return false;
 }
@@ -468,7 +470,7 @@ void TrafficDock::RefreshStatistics() {
         cell(row, StatCrc, QString::number(s.crcErrors));
         QStringList codes;
         for (const auto& [code, count] : s.exceptions)
-            codes << QStringLiteral("Код %1: %2").arg(code, 2, 16, QLatin1Char('0')).arg(count);
+            codes << tr("Код %1: %2").arg(code, 2, 16, QLatin1Char('0')).arg(count);
         cell(row, StatExceptions, QString::number(s.ExceptionCount()), codes.join(QLatin1Char('\n')));
         cell(row, StatMismatches, QString::number(s.mismatches));
         const bool timed = s.timed > 0;
@@ -480,9 +482,9 @@ void TrafficDock::RefreshStatistics() {
         cell(row, StatP95, timed ? Milliseconds(s.p95Ms) : none);
     };
     if (rows == 0) return;
-    fill(0, QStringLiteral("Линия"), all.line);
+    fill(0, tr("Линия"), all.line);
     int row = 1;
-    for (const auto& [address, s] : all.devices) fill(row++, QStringLiteral("Устройство %1").arg(address), s);
+    for (const auto& [address, s] : all.devices) fill(row++, tr("Устройство %1").arg(address), s);
 }
 
 }  // namespace nlt

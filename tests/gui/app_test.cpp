@@ -151,8 +151,8 @@ TEST_F(AppTest, CommandLineFileOpensAndTabGroupsComeBackAtTheNextStart) {
             delete menu;
             return t;
         };
-        EXPECT_EQ(texts(132), (QStringList{"&Save", "&Close", "-", "Move to P&revious Tab Group"}));
-        EXPECT_EQ(texts(133), (QStringList{"Move to P&revious Tab Group", "-", "&Cancel"}));
+        EXPECT_EQ(texts(132), (QStringList{"&Сохранить", "&Закрыть", "-", "Перенести в п&редыдущую группу вкладок"}));
+        EXPECT_EQ(texts(133), (QStringList{"Перенести в п&редыдущую группу вкладок", "-", "&Отмена"}));
         EXPECT_TRUE(frame.close());
         EXPECT_EQ(QSettings().value("Recent File List/File1").toString(), Path("second.nlt"));
     }
@@ -366,41 +366,41 @@ QString MenuText(const QList<QAction*>& actions) {
 
 TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     CMainFrame frame;
-    const QString bars = "&Toolbars{Standard|Команды устройства|Output|Обмен|-|Customize...}";
-    const QString view = "&Вид{" + bars + "|&Status Bar|-|&Журнал изменений}";
-    const QString help = "По&мощь{&Help Topics|-|&О программе...}";
+    const QString bars = "&Панели инструментов{Стандартная|Команды устройства|Вывод|Обмен|-|Настройка...}";
+    const QString view = "&Вид{" + bars + "|&Строка состояния|-|&Журнал изменений}";
+    const QString help = "По&мощь{&Вызов справки|-|&О программе...}";
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),
               QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|-|Н&астройки|-|Недавние файлы|-|&Закрыть|&Выход}",
                            view, help})
                   .join("|"));
     std::unique_ptr<QMenu> barMenu(frame.createPopupMenu());
-    EXPECT_EQ("&Toolbars{" + MenuText(barMenu->actions()) + "}", bars);
+    EXPECT_EQ("&Панели инструментов{" + MenuText(barMenu->actions()) + "}", bars);
 
     ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),
               QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|&Закрыть|&Сохранить\tCtrl+S|Сохранить &как...|"
                            "&Экспортировать...|-|&Печать|Настройка пе&чати|П&редварительный просмотр|-|Н&астройки|-|&1 " +
                                Path("sample.nlt") + "|-|&Выход}",
-                           "&Правка{&Undo\tCtrl+Z|-|Cu&t\tCtrl+X|&Copy\tCtrl+C|&Paste\tCtrl+V}",
+                           "&Правка{&Отменить\tCtrl+Z|-|&Вырезать\tCtrl+X|&Копировать\tCtrl+C|Вст&авить\tCtrl+V}",
                            "&Операции{&Поиск устройства...|-|&Сравнить с устройством|П&рочитать из устройства|-|Прослушивание &линии...|Записывать значения в &файл...|-|&Отладка{Установка &размера запроса|Установка &значений регистров}}", view,
-                           "О&кна{&New Window|&Cascade|&Tile|&Arrange Icons|S&plit|&Windows...}", help})
+                           "О&кна{&Новое окно|&Каскадом|&Мозаикой|&Упорядочить значки|&Разделить|&Окна...}", help})
                   .join("|"));
     const struct {
         int resource;
         const char* text;
     } popups[] = {
         {130, "&Вырезать|&Копировать|Вст&авить|-|Построить &график параметра"},
-        {132, "&Save|&Close|-|New &Horizontal Tab Group|New &Vertical Tab Group|Move to Ne&xt Tab Group|"
-              "Move to P&revious Tab Group"},
-        {133, "New &Horizontal Tab Group|New &Vertical Tab Group|Move to Ne&xt Tab Group|Move to P&revious Tab Group|"
-              "-|&Cancel"},
+        {132, "&Сохранить|&Закрыть|-|Новая &горизонтальная группа вкладок|Новая &вертикальная группа вкладок|"
+              "Перенести в с&ледующую группу вкладок|Перенести в п&редыдущую группу вкладок"},
+        {133, "Новая &горизонтальная группа вкладок|Новая &вертикальная группа вкладок|"
+              "Перенести в с&ледующую группу вкладок|Перенести в п&редыдущую группу вкладок|-|&Отмена"},
     };
     for (const auto& p : popups) {
         std::unique_ptr<QMenu> menu(frame.BuildPopup(p.resource, 0xF));
         EXPECT_EQ(MenuText(menu->actions()), QString::fromUtf8(p.text)) << p.resource;
     }
 
-    EXPECT_EQ(frame.StandardBar()->windowTitle(), "Standard");
+    EXPECT_EQ(frame.StandardBar()->windowTitle(), "Стандартная");
     // Each toolbar ends with its customise button (32770).
     EXPECT_EQ(ToolbarButtons(frame.StandardBar()), (QList<int>{57600, 57601, 57603, 0, 57635, 57634, 57637, 0, 57607,
                                                                57664, 57669, 0, 32860, 32863, 32882, 32770}));
@@ -413,7 +413,7 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
 
     QStringList panes;
     for (QLabel* l : frame.statusBar()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) panes << l->text();
-    EXPECT_EQ(panes, (QStringList{"Ready", "CAP", "NUM", "SCRL"}));
+    EXPECT_EQ(panes, (QStringList{"Готово", "CAP", "NUM", "SCRL"}));
 }
 
 // F1 shows the manual page when no HTML manual is installed.
@@ -437,7 +437,7 @@ void ExpectAccessKeysWithoutClashes(const QList<QAction*>& actions, const QStrin
     QSet<QChar> keys;
     for (const QAction* a : actions) {
         if (a->isSeparator() || a->text().isEmpty() || a->text() == "Недавние файлы") continue;
-        if (a->text() == "&Toolbars") continue;  // lists the toolbars by their own names
+        if (a->text() == "&Панели инструментов") continue;  // lists the toolbars by their own names
         const QString where = path + "/" + a->text();
         const qsizetype at = a->text().indexOf('&');
         ASSERT_TRUE(at >= 0 && at + 1 < a->text().size()) << where.toStdString();

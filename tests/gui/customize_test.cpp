@@ -186,10 +186,10 @@ TEST_F(CustomizeTest, UserToolbarIsMadeFilledByDragRenamedKeptAndDeleted) {
         dialog.RenameButton()->click();
         EXPECT_EQ(bar->windowTitle(), "Пульт");
         // The bars' context menu and View / Toolbars list it.
-        const QStringList expected{"Standard", "Команды устройства", "Пульт", "Output", "Обмен", "", "Customize..."};
+        const QStringList expected{"Стандартная", "Команды устройства", "Пульт", "Вывод", "Обмен", "", "Настройка..."};
         std::unique_ptr<QMenu> barMenu(frame->createPopupMenu());
         EXPECT_EQ(Texts(barMenu.get()), expected);
-        QMenu* toolbars = SubMenu(SubMenu(frame->menuBar(), "&Вид"), "&Toolbars");
+        QMenu* toolbars = SubMenu(SubMenu(frame->menuBar(), "&Вид"), "&Панели инструментов");
         ASSERT_NE(toolbars, nullptr);
         emit toolbars->aboutToShow();
         EXPECT_EQ(Texts(toolbars), expected);

@@ -1,5 +1,6 @@
 #include "line_commands.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -38,7 +39,7 @@ void UpdateRecordingIndicator(CMainFrame& frame) {
         label->setStyleSheet(QStringLiteral("QLabel { color: #b00000; }"));
         frame.statusBar()->addPermanentWidget(label);
     }
-    label->setText(QStringLiteral("Запись в файл: ") + names.join(QStringLiteral(", ")));
+    label->setText(QCoreApplication::translate("LineCommands", "Запись в файл: ") + names.join(QStringLiteral(", ")));
     label->show();
 }
 
@@ -57,9 +58,9 @@ void ToggleRecording(CMainFrame& frame) {
         return;
     }
     Prompts::FileDialog dialog;
-    dialog.caption = QStringLiteral("Записывать значения в файл");
+    dialog.caption = QCoreApplication::translate("LineCommands", "Записывать значения в файл");
     dialog.initial = ProposedRecordingFile(*d);
-    dialog.filter = QStringLiteral("Файлы CSV (*.csv);;Все файлы (*)");
+    dialog.filter = QCoreApplication::translate("LineCommands", "Файлы CSV (*.csv);;Все файлы (*)");
     dialog.save = true;
     QString path = Prompts::Current().ChooseFile(&frame, dialog);
     if (path.isEmpty()) return;
@@ -83,7 +84,10 @@ void ToggleRecording(CMainFrame& frame) {
             return;
         }
         f->statusBar()->showMessage(
-            QStringLiteral("Запись значений в файл %1 закончена, строк: %2").arg(file).arg(rows), 5000);
+            QCoreApplication::translate("LineCommands", "Запись значений в файл %1 закончена, строк: %2")
+                .arg(file)
+                .arg(rows),
+            5000);
     });
     // A document that closes takes its recording with it.
     QObject::connect(recording, &QObject::destroyed, f,

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QColor>
 #include <QDateTime>
 #include <QFormLayout>
@@ -33,12 +34,13 @@ namespace nlt {
 namespace {
 const char* const kLastPortKey = "Connection/last port";
 
+// Translated in the frames table's context, which shows it.
 QString DirectionText(LineDirection direction) {
     switch (direction) {
-        case LineDirection::Request: return QStringLiteral("запрос");
-        case LineDirection::Reply: return QStringLiteral("ответ");
-        case LineDirection::Unknown: return QStringLiteral("шум");
-        case LineDirection::NoAnswer: return QStringLiteral("нет ответа");
+        case LineDirection::Request: return QCoreApplication::translate("nlt::LineFramesModel", "запрос");
+        case LineDirection::Reply: return QCoreApplication::translate("nlt::LineFramesModel", "ответ");
+        case LineDirection::Unknown: return QCoreApplication::translate("nlt::LineFramesModel", "шум");
+        case LineDirection::NoAnswer: return QCoreApplication::translate("nlt::LineFramesModel", "нет ответа");
     }
     return {};
 }
@@ -47,7 +49,7 @@ QString DirectionText(LineDirection direction) {
 // ---------------------------------------------------------------- the sheet
 
 dlgListenLine::dlgListenLine(QSettings& settings, const opcDeviceInfo* device, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Прослушивание линии"));
+    setWindowTitle(tr("Прослушивание линии"));
     m_page = new ppSerial(settings, this);
     if (device != nullptr && device->connectionType == kConnectionSerial) m_page->ShowSettings(*device, 0);
     if (const unsigned last = settings.value(kLastPortKey, 0).toUInt()) m_page->SelectPort(last);
@@ -62,8 +64,8 @@ dlgListenLine::dlgListenLine(QSettings& settings, const opcDeviceInfo* device, Q
         }
     }
     m_page->m_edTimeout->setToolTip(
-        QStringLiteral("Сколько ждать ответа на запрос, прежде чем показать его без ответа: от 100 до 9999 мс"));
-    auto* note = new QLabel(QStringLiteral("Порт открывается только на чтение: в линию не передаётся ни один байт."),
+        tr("Сколько ждать ответа на запрос, прежде чем показать его без ответа: от 100 до 9999 мс"));
+    auto* note = new QLabel(tr("Порт открывается только на чтение: в линию не передаётся ни один байт."),
                             this);
     note->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
@@ -77,7 +79,7 @@ void dlgListenLine::accept() {
     const int port = m_page->PortNumber();
     if (port < 0) {
         Prompts::Current().Message(this, ApplicationTitle(),
-                                   QStringLiteral("Не выбран последовательный порт. Выберите порт в списке \"Порт:\" "
+                                   tr("Не выбран последовательный порт. Выберите порт в списке \"Порт:\" "
                                                   "или назначьте номер устройству."));
         m_page->m_cbPort->setFocus();
         return;
@@ -138,11 +140,11 @@ QVariant LineFramesModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
-        case ColTime: return QStringLiteral("Время");
-        case ColDirection: return QStringLiteral("Направление");
-        case ColBytes: return QStringLiteral("Байты");
-        case ColMeaning: return QStringLiteral("Расшифровка");
-        case ColParameters: return QStringLiteral("Параметры");
+        case ColTime: return tr("Время");
+        case ColDirection: return tr("Направление");
+        case ColBytes: return tr("Байты");
+        case ColMeaning: return tr("Расшифровка");
+        case ColParameters: return tr("Параметры");
         default: return {};
     }
 }
@@ -150,7 +152,7 @@ QVariant LineFramesModel::headerData(int section, Qt::Orientation orientation, i
 // ---------------------------------------------------------------- the window
 
 QString LineMonitorWindow::OpenFailureText(unsigned portNumber, LinkError error) {
-    return QStringLiteral("Не удалось открыть порт COM%1 для прослушивания: %2 (%3).")
+    return tr("Не удалось открыть порт COM%1 для прослушивания: %2 (%3).")
         .arg(portNumber)
         .arg(LinkErrorCause(error), QString::fromUtf8(LinkErrorText(error)));
 }
@@ -161,8 +163,8 @@ LineMonitorWindow::LineMonitorWindow(const ListenSettings& settings, std::vector
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowTitle(source.isEmpty()
-                       ? QStringLiteral("Прослушивание линии COM%1").arg(settings.portNumber)
-                       : QStringLiteral("Прослушивание линии COM%1 - %2").arg(settings.portNumber).arg(source));
+                       ? tr("Прослушивание линии COM%1").arg(settings.portNumber)
+                       : tr("Прослушивание линии COM%1 - %2").arg(settings.portNumber).arg(source));
     model_ = new LineFramesModel(kRowLimit, this);
     table_ = new QTableView(this);
     table_->setModel(model_);
@@ -176,8 +178,8 @@ LineMonitorWindow::LineMonitorWindow(const ListenSettings& settings, std::vector
     table_->setColumnWidth(LineFramesModel::ColBytes, 260);
     table_->setColumnWidth(LineFramesModel::ColMeaning, 360);
     status_ = new QLabel(this);
-    stopButton_ = new QPushButton(QStringLiteral("Остановить"), this);
-    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    stopButton_ = new QPushButton(tr("Остановить"), this);
+    auto* close = new QPushButton(tr("Закрыть"), this);
     connect(stopButton_, &QPushButton::clicked, this, &LineMonitorWindow::Stop);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     auto* buttons = new QHBoxLayout;
@@ -206,7 +208,7 @@ LinkError LineMonitorWindow::Start() {
     if (error != LinkError::None) return error;
     listener_.SetStop(&stop_);
     thread_ = std::thread([this] { Run(); });
-    status_->setText(QStringLiteral("Прослушивание COM%1 (%2): %3 бод, чётность %4, стоп-биты %5")
+    status_->setText(tr("Прослушивание COM%1 (%2): %3 бод, чётность %4, стоп-биты %5")
                          .arg(settings_.portNumber)
                          .arg(QString::fromStdString(listener_.DevicePath()))
                          .arg(settings_.baudRate)
@@ -300,10 +302,10 @@ void LineMonitorWindow::TakeBatch() {
     if (ended) {
         batchTimer_.stop();
         stopButton_->setEnabled(false);
-        status_->setText(lost ? QStringLiteral("Порт COM%1 пропал: прослушивание остановлено. Кадров: %2")
+        status_->setText(lost ? tr("Порт COM%1 пропал: прослушивание остановлено. Кадров: %2")
                                     .arg(settings_.portNumber)
                                     .arg(shown_)
-                              : QStringLiteral("Прослушивание остановлено. Кадров: %1").arg(shown_));
+                              : tr("Прослушивание остановлено. Кадров: %1").arg(shown_));
         // A port that went away leaves its thread ended; it is joined here.
         if (lost && thread_.joinable()) thread_.join();
     }

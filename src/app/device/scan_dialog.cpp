@@ -41,7 +41,7 @@ constexpr unsigned kMapItem = 0;  // item data of the "map a device" entry (no C
 }  // namespace
 
 QString dlgScanDevice::RefusedText() {
-    return QStringLiteral("Поиск устройства невозможен, пока идёт опрос устройства или загрузка параметров.");
+    return tr("Поиск устройства невозможен, пока идёт опрос устройства или загрузка параметров.");
 }
 
 bool dlgScanDevice::DocumentIdle(const nltConfigDoc& doc) {
@@ -52,7 +52,7 @@ static_assert(std::extent_v<decltype(dlgScanDevice::m_chkParity)> == std::size(p
 
 dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
     : QDialog(parent), m_pDoc(doc), m_settings(settings) {
-    setWindowTitle(QStringLiteral("Поиск устройства"));
+    setWindowTitle(tr("Поиск устройства"));
     const opcDeviceInfo device = doc.GetDevice();
 
     m_cbPort = new QComboBox(this);
@@ -64,10 +64,10 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
     connect(m_cbPort, &QComboBox::activated, this, &dlgScanDevice::OnPortActivated);
 
     // A network device: the sheet's last address, port and framing to start with.
-    m_rbSerial = new QRadioButton(QStringLiteral("Последовательный порт"), this);
-    m_rbNetwork = new QRadioButton(QStringLiteral("Сеть"), this);
+    m_rbSerial = new QRadioButton(tr("Последовательный порт"), this);
+    m_rbNetwork = new QRadioButton(tr("Сеть"), this);
     m_edHost = new QLineEdit(QStringLiteral("127.0.0.1"), this);
-    m_edHost->setToolTip(QStringLiteral("Имя узла, адрес IPv4 или IPv6"));
+    m_edHost->setToolTip(tr("Имя узла, адрес IPv4 или IPv6"));
     if (!device.ipAddress.empty()) m_edHost->setText(QString::fromStdString(Cp1251ToUtf8(device.ipAddress)));
     m_spNetPort = new QSpinBox(this);
     m_spNetPort->setRange(ppNetwork::kMinPort, ppNetwork::kMaxPort);
@@ -82,7 +82,7 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
     where->addStretch(1);
     auto* network = new QHBoxLayout;
     network->addWidget(m_edHost, 1);
-    network->addWidget(new QLabel(QStringLiteral("Порт:"), this));
+    network->addWidget(new QLabel(tr("Порт:"), this));
     network->addWidget(m_spNetPort);
     network->addWidget(m_cbFraming);
 
@@ -120,19 +120,19 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
     addresses->addStretch(1);
     m_spTimeout = new QSpinBox(this);
     m_spTimeout->setRange(10, 9999);
-    m_spTimeout->setSuffix(QStringLiteral(" мс"));
+    m_spTimeout->setSuffix(tr(" мс"));
     m_spTimeout->setValue(100);
 
-    m_chkAll = new QCheckBox(QStringLiteral("Искать дальше после первого найденного устройства"), this);
+    m_chkAll = new QCheckBox(tr("Искать дальше после первого найденного устройства"), this);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Подключение:"), where);
-    form->addRow(QStringLiteral("Порт:"), m_cbPort);
-    form->addRow(QStringLiteral("IP-адрес:"), network);
-    form->addRow(QStringLiteral("Скорости:"), m_lstSpeeds);
-    form->addRow(QStringLiteral("Четность:"), parities);
-    form->addRow(QStringLiteral("Адреса:"), addresses);
-    form->addRow(QStringLiteral("Тайм-аут ответа:"), m_spTimeout);
+    form->addRow(tr("Подключение:"), where);
+    form->addRow(tr("Порт:"), m_cbPort);
+    form->addRow(tr("IP-адрес:"), network);
+    form->addRow(tr("Скорости:"), m_lstSpeeds);
+    form->addRow(tr("Четность:"), parities);
+    form->addRow(tr("Адреса:"), addresses);
+    form->addRow(tr("Тайм-аут ответа:"), m_spTimeout);
     form->addRow(m_chkAll);
 
     m_progress = new QProgressBar(this);
@@ -141,14 +141,14 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
     m_lblStatus = new QLabel(this);
     m_finds = new QTreeWidget(this);
     m_finds->setRootIsDecorated(false);
-    m_finds->setHeaderLabels({QStringLiteral("Адрес"), QStringLiteral("Скорость"), QStringLiteral("Четность"),
-                              QStringLiteral("Стоп-биты"), QStringLiteral("Ответ")});
+    m_finds->setHeaderLabels({tr("Адрес"), tr("Скорость"), tr("Четность"),
+                              tr("Стоп-биты"), tr("Ответ")});
     m_finds->header()->setStretchLastSection(true);
 
-    m_btnStart = new QPushButton(QStringLiteral("Искать"), this);
-    m_btnStop = new QPushButton(QStringLiteral("Стоп"), this);
-    m_btnApply = new QPushButton(QStringLiteral("Применить"), this);
-    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    m_btnStart = new QPushButton(tr("Искать"), this);
+    m_btnStop = new QPushButton(tr("Стоп"), this);
+    m_btnApply = new QPushButton(tr("Применить"), this);
+    auto* close = new QPushButton(tr("Закрыть"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_btnStart);
     buttons->addWidget(m_btnStop);
@@ -199,7 +199,7 @@ bool dlgScanDevice::Start() {
     }
     const int portIndex = m_cbPort->currentIndex();
     if (!network && (portIndex < 0 || m_cbPort->itemData(portIndex).toUInt() == kMapItem)) {
-        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не выбран последовательный порт."));
+        Prompts::Current().Message(this, ApplicationTitle(), tr("Не выбран последовательный порт."));
         return false;
     }
     const unsigned port = network ? 0 : m_cbPort->itemData(portIndex).toUInt();
@@ -217,11 +217,11 @@ bool dlgScanDevice::Start() {
     for (int i = 0; i < 3; ++i)
         if (m_chkParity[i]->isChecked()) parities.push_back(ppSerial::kParities[i].code);
     if (!network && (bauds.empty() || parities.empty())) {
-        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Выберите хотя бы одну скорость и одну четность."));
+        Prompts::Current().Message(this, ApplicationTitle(), tr("Выберите хотя бы одну скорость и одну четность."));
         return false;
     }
     if (m_spLast->value() < m_spFirst->value()) {
-        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Первый адрес больше последнего."));
+        Prompts::Current().Message(this, ApplicationTitle(), tr("Первый адрес больше последнего."));
         return false;
     }
 
@@ -290,7 +290,7 @@ void dlgScanDevice::Stop() {
 
 void dlgScanDevice::OnProgress(const ScanProgress& p) {
     m_progress->setValue(static_cast<int>(p.probesDone));
-    m_lblStatus->setText(QStringLiteral("%1: адрес %2, найдено %3, осталось не более %4 с")
+    m_lblStatus->setText(tr("%1: адрес %2, найдено %3, осталось не более %4 с")
                              .arg(m_network ? TargetText() : SettingText(p.setting))
                              .arg(p.address)
                              .arg(p.found)
@@ -315,13 +315,12 @@ void dlgScanDevice::OnEnded(const ScanResult& result) {
     m_running = false;
     m_progress->setValue(m_progress->maximum() > 0 && !result.stopped ? m_progress->maximum()
                                                                        : static_cast<int>(result.probes));
-    QString text = result.stopped ? QStringLiteral("Поиск остановлен") : QStringLiteral("Поиск завершён");
-    text += QStringLiteral(": найдено устройств: %1, запросов: %2").arg(result.finds.size()).arg(result.probes);
+    QString text = result.stopped ? tr("Поиск остановлен") : tr("Поиск завершён");
+    text += tr(": найдено устройств: %1, запросов: %2").arg(result.finds.size()).arg(result.probes);
     if (result.openError != LinkError::None) {
         QString reason = LinkErrorMessage(result.openError);
         if (!result.lineName.empty()) reason = QString::fromStdString(result.lineName) + QStringLiteral(": ") + reason;
-        text = (m_network ? QStringLiteral("Нет связи с %1: %2") : QStringLiteral("Порт %1 не открывается: %2"))
-                   .arg(TargetText(), reason);
+        text = (m_network ? tr("Нет связи с %1: %2") : tr("Порт %1 не открывается: %2")).arg(TargetText(), reason);
     }
     m_lblStatus->setText(text);
     UpdateButtons();
@@ -346,10 +345,10 @@ bool dlgScanDevice::Apply() {
     // A port beyond one byte is refused: the record would name another one.
     if (ApplyLineSettings(m_pDoc, settings) != LineSettingsError::None) return false;
     if (m_network) {
-        m_lblStatus->setText(QStringLiteral("Применено: %1, адрес %2").arg(TargetText()).arg(f.address));
+        m_lblStatus->setText(tr("Применено: %1, адрес %2").arg(TargetText()).arg(f.address));
         return true;
     }
-    m_lblStatus->setText(QStringLiteral("Применено: %1, адрес %2, %3")
+    m_lblStatus->setText(tr("Применено: %1, адрес %2, %3")
                              .arg(TargetText())
                              .arg(f.address)
                              .arg(SettingText(f.setting)));
@@ -357,12 +356,13 @@ bool dlgScanDevice::Apply() {
 }
 
 QString dlgScanDevice::SettingText(const ScanSetting& setting) {
-    static const char* const kParity[] = {"нет", "нечёт", "чёт"};
-    static const char* const kStop[] = {"1 стоп-бит", "1,5 стоп-бита", "2 стоп-бита"};
-    return QStringLiteral("%1 бод, четность %2, %3")
+    static const char* const kParity[] = {QT_TR_NOOP("нет"), QT_TR_NOOP("нечёт"), QT_TR_NOOP("чёт")};
+    static const char* const kStop[] = {QT_TR_NOOP("1 стоп-бит"), QT_TR_NOOP("1,5 стоп-бита"),
+                                        QT_TR_NOOP("2 стоп-бита")};
+    return tr("%1 бод, четность %2, %3")
         .arg(setting.baud)
-        .arg(QString::fromUtf8(kParity[setting.parity <= 2 ? setting.parity : 0]))
-        .arg(QString::fromUtf8(kStop[setting.stopBits <= 2 ? setting.stopBits : 0]));
+        .arg(tr(kParity[setting.parity <= 2 ? setting.parity : 0]))
+        .arg(tr(kStop[setting.stopBits <= 2 ? setting.stopBits : 0]));
 }
 
 void dlgScanDevice::FillPorts() {

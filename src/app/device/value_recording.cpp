@@ -36,7 +36,7 @@ ValueRecording* ValueRecording::Of(const nltDocument& document) {
 }
 
 QString ValueRecording::FailureText(const QString& path, const QString& cause) {
-    return QStringLiteral("Запись значений в файл %1 прекращена: %2").arg(QFileInfo(path).fileName(), cause);
+    return tr("Запись значений в файл %1 прекращена: %2").arg(QFileInfo(path).fileName(), cause);
 }
 
 ValueRecording::ValueRecording(nltDocument& document, const QString& path)
@@ -51,7 +51,7 @@ ValueRecording::~ValueRecording() { recorder_.Close(); }
 ValueRecording* ValueRecording::Start(nltDocument& document, const QString& path, QString* error) {
     const std::shared_ptr<PollerJob> poller = RunningPoller(document.Doc());
     if (!poller) {
-        if (error) *error = QStringLiteral("опрос устройства не идёт");
+        if (error) *error = tr("опрос устройства не идёт");
         return nullptr;
     }
     auto* recording = new ValueRecording(document, path);

@@ -93,8 +93,8 @@ void nltChartView::SetUp() {
     chart->legend()->setAlignment(Qt::AlignBottom);
     axisX_ = new QValueAxis(chart);
     axisY_ = new QValueAxis(chart);
-    SetUpAxis(axisX_, QStringLiteral("Время, с"));
-    SetUpAxis(axisY_, QStringLiteral("Значение"));
+    SetUpAxis(axisX_, tr("Время, с"));
+    SetUpAxis(axisY_, tr("Значение"));
     chart->addAxis(axisX_, Qt::AlignBottom);
     chart->addAxis(axisY_, Qt::AlignLeft);
     setChart(chart);
@@ -108,7 +108,7 @@ void nltChartView::SetUp() {
     message_->setZValue(10);
 
     if (recorder_) {
-        addButton_ = new QPushButton(QStringLiteral("Добавить параметр..."), this);
+        addButton_ = new QPushButton(tr("Добавить параметр..."), this);
         addButton_->setObjectName(QStringLiteral("addParameter"));
         addButton_->move(8, 8);
         addButton_->adjustSize();
@@ -119,7 +119,7 @@ void nltChartView::SetUp() {
         connect(recorder_, &ChartRecorder::pointAdded, this, &nltChartView::AppendPoint);
         connect(recorder_, &ChartRecorder::seriesThinned, this, &nltChartView::Rebuild);
     }
-    saveAction_ = new QAction(QStringLiteral("Сохранить график..."), this);
+    saveAction_ = new QAction(tr("Сохранить график..."), this);
     saveAction_->setObjectName(QStringLiteral("saveChart"));
     connect(saveAction_, &QAction::triggered, this, &nltChartView::SaveWithDialog);
     addAction(saveAction_);
@@ -251,8 +251,8 @@ void nltChartView::UpdateMessage() {
         return;
     }
     const bool polling = doc_.Session().Job() == SessionJob::Polling;
-    message_->setText(polling ? QStringLiteral("Ожидание значений с устройства...")
-                              : QStringLiteral("Опрос устройства не идёт: значений для графика нет"));
+    message_->setText(polling ? tr("Ожидание значений с устройства...")
+                              : tr("Опрос устройства не идёт: значений для графика нет"));
     const QRectF area = chart()->plotArea();
     const QRectF text = message_->boundingRect();
     message_->setPos(area.center().x() - text.width() / 2, area.center().y() - text.height() / 2);
@@ -276,7 +276,7 @@ void nltChartView::ChooseParameter() {
     if (names.isEmpty()) return;
     bool ok = false;
     const QString chosen =
-        QInputDialog::getItem(this, QStringLiteral("Добавить параметр"), QStringLiteral("Параметр:"), names, 0, false, &ok);
+        QInputDialog::getItem(this, tr("Добавить параметр"), tr("Параметр:"), names, 0, false, &ok);
     if (!ok) return;
     const auto at = names.indexOf(chosen);
     if (at >= 0) AddParameter(*choices[static_cast<size_t>(at)]);
@@ -290,9 +290,9 @@ void nltChartView::contextMenuEvent(QContextMenuEvent* event) {
 
 void nltChartView::SaveWithDialog() {
     Prompts::FileDialog dialog;
-    dialog.caption = QStringLiteral("Сохранить график");
+    dialog.caption = tr("Сохранить график");
     dialog.initial = QStringLiteral("chart.png");
-    dialog.filter = QStringLiteral("Изображение PNG (*.png);;Таблица CSV (*.csv)");
+    dialog.filter = tr("Изображение PNG (*.png);;Таблица CSV (*.csv)");
     dialog.save = true;
     QString path = Prompts::Current().ChooseFile(this, dialog);
     if (path.isEmpty()) return;
@@ -302,7 +302,7 @@ void nltChartView::SaveWithDialog() {
     const bool saved = suffix == QStringLiteral("csv") ? SaveTable(path, &error) : SaveImage(path);
     if (!saved)
         Prompts::Current().Message(this, ApplicationTitle(),
-                                   QStringLiteral("Не удалось сохранить график в файл %1%2")
+                                   tr("Не удалось сохранить график в файл %1%2")
                                        .arg(path, error.isEmpty() ? QString() : QStringLiteral(": ") + error));
 }
 
@@ -316,7 +316,7 @@ bool nltChartView::SaveTable(const QString& path, QString* error) const {
     const QChar separator = QLatin1Char(CsvSeparatorFor(UserDecimalMark()));
     // Each line's points, keyed by their time in milliseconds (a later point
     // of the same millisecond wins).
-    QStringList header{CsvField(QStringLiteral("Время, с"), separator)};
+    QStringList header{CsvField(tr("Время, с"), separator)};
     std::map<long long, std::vector<std::optional<double>>> rows;
     {
         std::lock_guard lock(doc_.Mutex());
