@@ -516,6 +516,13 @@ Upload the parameters to the device</translation>
     </message>
 </context>
 <context>
+    <name>DeviceCommands</name>
+    <message>
+        <source> - График</source>
+        <translation> - Chart</translation>
+    </message>
+</context>
+<context>
     <name>LineCommands</name>
     <message>
         <source>Запись в файл: </source>
@@ -1361,6 +1368,49 @@ under which it will be shown in the port list.</translation>
     </message>
 </context>
 <context>
+    <name>nlt::dlgConnect</name>
+    <message>
+        <source>Подключение</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Последовательная линия</source>
+        <translation>Serial line</translation>
+    </message>
+    <message>
+        <source>Сеть</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>0: каждый неиспользуемый регистр разделяет запросы</source>
+        <translation>0: every unused register splits the requests</translation>
+    </message>
+    <message>
+        <source>Читать через пропуски до</source>
+        <translation>Read across gaps of up to</translation>
+    </message>
+    <message>
+        <source>регистров</source>
+        <translation>registers</translation>
+    </message>
+    <message>
+        <source>0: опрашивать так часто, как отвечает устройство</source>
+        <translation>0: poll as often as the device answers</translation>
+    </message>
+    <message>
+        <source>Период опроса, мс</source>
+        <translation>Poll period, ms</translation>
+    </message>
+    <message>
+        <source>Не удалось запустить опрос устройства: %1</source>
+        <translation>Polling could not be started: %1</translation>
+    </message>
+    <message>
+        <source>Не выбран последовательный порт. Выберите порт в списке &quot;Порт:&quot; или назначьте номер устройству.</source>
+        <translation>No serial port is selected. Choose a port in the &quot;Port:&quot; list or assign a number to the device.</translation>
+    </message>
+</context>
+<context>
     <name>nlt::dlgListenLine</name>
     <message>
         <source>Прослушивание линии</source>
@@ -1565,6 +1615,65 @@ under which it will be shown in the port list.</translation>
     <message>
         <source>%1 бод, четность %2, %3</source>
         <translation>%1 baud, parity %2, %3</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::dlgUploadParameters</name>
+    <message>
+        <source>Нажмите &quot;Загрузить&quot;, чтобы начать запись параметров в устройство</source>
+        <translation>Press &quot;Upload&quot; to start writing the parameters to the device</translation>
+    </message>
+    <message>
+        <source>Загрузка параметров в устройство</source>
+        <translation>Upload Parameters to the Device</translation>
+    </message>
+    <message>
+        <source>Только изменённые</source>
+        <translation>Changed only</translation>
+    </message>
+    <message>
+        <source>Прочитать параметры устройства и записать только те, значения которых отличаются</source>
+        <translation>Read the device&apos;s parameters and write only those whose values differ</translation>
+    </message>
+    <message>
+        <source>Загрузить</source>
+        <translation>Upload</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Параметров всего:</source>
+        <translation>Parameters in all:</translation>
+    </message>
+    <message>
+        <source>Параметров загружено:</source>
+        <translation>Parameters uploaded:</translation>
+    </message>
+    <message>
+        <source>Не удалось запустить запись параметров: %1</source>
+        <translation>The parameter upload could not be started: %1</translation>
+    </message>
+    <message>
+        <source>Без изменений: %1</source>
+        <translation>Unchanged: %1</translation>
+    </message>
+    <message>
+        <source>Проверено: %1 из %2</source>
+        <translation>Verified: %1 of %2</translation>
+    </message>
+    <message>
+        <source>%1: записано %2, в устройстве %3</source>
+        <translation>%1: written %2, the device holds %3</translation>
+    </message>
+    <message>
+        <source>%1: не читается (нет функции чтения)</source>
+        <translation>%1: cannot be read (no read function)</translation>
+    </message>
+    <message>
+        <source>%1: не удалось прочитать (нет ответа)</source>
+        <translation>%1: could not be read (no answer)</translation>
     </message>
 </context>
 <context>

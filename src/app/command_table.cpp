@@ -159,9 +159,9 @@ std::vector<Command> CommandTable() {
     t.push_back(Make(cmd::TabPreviousGroup, QT_TRANSLATE_NOOP("Commands", "Перенести в п&редыдущую группу вкладок")));
     t.push_back(Make(cmd::TabCancel, QT_TRANSLATE_NOOP("Commands", "&Отмена")));
 
-    // Looks: offered in no menu; the stored "ApplicationLook" chooses one. Their names stay as they are.
+    // Looks: offered in no menu; the stored "ApplicationLook" chooses one.
     for (int id = cmd::LookFirst; id <= cmd::LookLast; ++id)
-        t.push_back(Build(id, QString::fromUtf8(FindLook(id)->label), QString(), {}));
+        t.push_back(Build(id, LookLabel(id), QString(), {}));
     return t;
 }
 

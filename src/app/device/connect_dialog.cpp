@@ -34,13 +34,13 @@ const char* const kLastPortKey = "Connection/last port";
 
 dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
     : QDialog(parent), m_pDoc(doc), m_settings(settings) {
-    setWindowTitle(QStringLiteral("Подключение"));
+    setWindowTitle(tr("Подключение"));
 
     m_tabs = new QTabWidget(this);
     m_pSerialPage = new ppSerial(settings, m_tabs);
-    m_tabs->addTab(m_pSerialPage, QStringLiteral("Последовательная линия"));
+    m_tabs->addTab(m_pSerialPage, tr("Последовательная линия"));
     m_pNetworkPage = new ppNetwork(m_tabs);
-    m_tabs->addTab(m_pNetworkPage, QStringLiteral("Сеть"));
+    m_tabs->addTab(m_pNetworkPage, tr("Сеть"));
 
     // The page of the document's own connection shows the document's settings.
     // For a serial line the port last used on this machine wins over the
@@ -72,13 +72,13 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
         std::lock_guard lock(doc.Mutex());
         m_spReadGap->setValue(static_cast<int>(ReadGapSetting(doc.parameters)));
     }
-    m_spReadGap->setToolTip(QStringLiteral("0: каждый неиспользуемый регистр разделяет запросы"));
-    auto* gapLabel = new QLabel(QStringLiteral("Читать через пропуски до"), this);
+    m_spReadGap->setToolTip(tr("0: каждый неиспользуемый регистр разделяет запросы"));
+    auto* gapLabel = new QLabel(tr("Читать через пропуски до"), this);
     gapLabel->setBuddy(m_spReadGap);
     auto* gapRow = new QHBoxLayout;
     gapRow->addWidget(gapLabel);
     gapRow->addWidget(m_spReadGap);
-    gapRow->addWidget(new QLabel(QStringLiteral("регистров"), this));
+    gapRow->addWidget(new QLabel(tr("регистров"), this));
     gapRow->addStretch(1);
 
     // The least time between the starts of two passes through the requests.
@@ -88,8 +88,8 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
         std::lock_guard lock(doc.Mutex());
         m_spPollPeriod->setValue(static_cast<int>(PollPeriod(doc.parameters, device.connectionType)));
     }
-    m_spPollPeriod->setToolTip(QStringLiteral("0: опрашивать так часто, как отвечает устройство"));
-    auto* periodLabel = new QLabel(QStringLiteral("Период опроса, мс"), this);
+    m_spPollPeriod->setToolTip(tr("0: опрашивать так часто, как отвечает устройство"));
+    auto* periodLabel = new QLabel(tr("Период опроса, мс"), this);
     periodLabel->setBuddy(m_spPollPeriod);
     auto* periodRow = new QHBoxLayout;
     periodRow->addWidget(periodLabel);
@@ -144,7 +144,7 @@ void dlgConnect::accept() {
         refusal = QString::fromStdString(e.what());
     }
     if (!started) {
-        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить опрос устройства: %1")
+        Prompts::Current().Message(this, ApplicationTitle(), tr("Не удалось запустить опрос устройства: %1")
                                                                  .arg(refusal));
         return;
     }
@@ -156,7 +156,7 @@ bool dlgConnect::StoreSerial() {
 
     const int port = m_pSerialPage->PortNumber();
     if (port < 0) {
-        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не выбран последовательный порт. Выберите порт в списке \"Порт:\" "
+        Prompts::Current().Message(this, ApplicationTitle(), tr("Не выбран последовательный порт. Выберите порт в списке \"Порт:\" "
                                                "или назначьте номер устройству."));
         m_pSerialPage->m_cbPort->setFocus();
         return false;

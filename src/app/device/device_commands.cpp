@@ -1,5 +1,6 @@
 #include "device_commands.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 #include "about_dialog.h"
@@ -45,7 +46,7 @@ CChildFrame* OpenChartWindow(CMainFrame& frame, const CChildFrame& from, const o
     // The recorder belongs to the document object, so it ends with the document.
     ChartRecorder* recorder = ChartRecorder::For(document->Doc(), document.get());
 
-    QString caption = QStringLiteral(" - График");
+    QString caption = QCoreApplication::translate("DeviceCommands", " - График");
     if (selected) caption += QStringLiteral(": ") + QString::fromStdString(Cp1251ToUtf8(selected->name));
     // A window opened for a parameter shows that parameter only.
     auto* view = selected ? new nltChartView(document->Doc(), *recorder, *selected)

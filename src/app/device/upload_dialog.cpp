@@ -66,12 +66,12 @@ private:
 };
 
 QString dlgUploadParameters::PromptText() {
-    return QStringLiteral("Нажмите \"Загрузить\", чтобы начать запись параметров в устройство");
+    return tr("Нажмите \"Загрузить\", чтобы начать запись параметров в устройство");
 }
 
 dlgUploadParameters::dlgUploadParameters(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
     : QDialog(parent), m_pDoc(doc), m_settings(settings) {
-    setWindowTitle(QStringLiteral("Загрузка параметров в устройство"));
+    setWindowTitle(tr("Загрузка параметров в устройство"));
 
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 100);
@@ -83,9 +83,9 @@ dlgUploadParameters::dlgUploadParameters(nltConfigDoc& doc, QSettings& settings,
     m_lblVerified->hide();
     m_lblUnchanged = new QLabel(this);
     m_lblUnchanged->hide();
-    m_chkChangedOnly = new QCheckBox(QStringLiteral("Только изменённые"), this);
+    m_chkChangedOnly = new QCheckBox(tr("Только изменённые"), this);
     m_chkChangedOnly->setToolTip(
-        QStringLiteral("Прочитать параметры устройства и записать только те, значения которых отличаются"));
+        tr("Прочитать параметры устройства и записать только те, значения которых отличаются"));
     m_lblDifferences = new QLabel(this);
     m_lblDifferences->setTextFormat(Qt::PlainText);
     m_lblDifferences->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -100,17 +100,17 @@ dlgUploadParameters::dlgUploadParameters(nltConfigDoc& doc, QSettings& settings,
     m_lblStatus->setAlignment(Qt::AlignCenter);
     m_lblStatus->setMinimumWidth(m_lblStatus->fontMetrics().horizontalAdvance(PromptText()) + 16);
 
-    m_btnUpload = new QPushButton(QStringLiteral("Загрузить"), this);
+    m_btnUpload = new QPushButton(tr("Загрузить"), this);
     m_btnUpload->setDefault(true);
-    m_btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
+    m_btnClose = new QPushButton(tr("Закрыть"), this);
     m_btnClose->setAutoDefault(false);
     connect(m_btnUpload, &QPushButton::clicked, this, &dlgUploadParameters::OnUpload);
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* counts = new QGridLayout;
-    counts->addWidget(new QLabel(QStringLiteral("Параметров всего:"), this), 0, 0);
+    counts->addWidget(new QLabel(tr("Параметров всего:"), this), 0, 0);
     counts->addWidget(m_lblTotal, 0, 1);
-    counts->addWidget(new QLabel(QStringLiteral("Параметров загружено:"), this), 1, 0);
+    counts->addWidget(new QLabel(tr("Параметров загружено:"), this), 1, 0);
     counts->addWidget(m_lblUploaded, 1, 1);
     counts->addWidget(m_lblUnchanged, 2, 0, 1, 2);
     counts->addWidget(m_lblVerified, 3, 0, 1, 2);
@@ -183,7 +183,7 @@ void dlgUploadParameters::OnUpload() {
     m_chkChangedOnly->setEnabled(m_pThread == nullptr);
     // No thread: "Загрузить" can be pressed again.
     if (!m_pThread)
-        Prompts::Current().Message(this, ApplicationTitle(), QStringLiteral("Не удалось запустить запись параметров: %1")
+        Prompts::Current().Message(this, ApplicationTitle(), tr("Не удалось запустить запись параметров: %1")
                                                                  .arg(refusal));
 }
 
@@ -204,7 +204,7 @@ void dlgUploadParameters::OnEnded(int exitCode, const QString& status) {
         // The count is known once the device has been read before the writes.
         const bool changedOnly = m_chkChangedOnly->isChecked() && exitCode == 0;
         m_lblUnchanged->setVisible(changedOnly);
-        if (changedOnly) m_lblUnchanged->setText(QStringLiteral("Без изменений: %1").arg(m_pThread->Result().unchanged));
+        if (changedOnly) m_lblUnchanged->setText(tr("Без изменений: %1").arg(m_pThread->Result().unchanged));
         ShowVerification(m_pThread->Verification());
     }
     m_pThread.reset();
@@ -216,7 +216,7 @@ void dlgUploadParameters::ShowVerification(const ReadBackSummary& summary) {
     m_lblVerified->setVisible(summary.done);
     m_lblDifferences->setVisible(summary.done && !summary.problems.empty());
     if (!summary.done) return;
-    m_lblVerified->setText(QStringLiteral("Проверено: %1 из %2").arg(summary.verified).arg(summary.checked));
+    m_lblVerified->setText(tr("Проверено: %1 из %2").arg(summary.verified).arg(summary.checked));
     // The values as the grid shows them: the document's tag with the register
     // value written, and with the one the device holds.
     auto shown = [this](int32_t id, uint32_t raw) {
@@ -231,14 +231,14 @@ void dlgUploadParameters::ShowVerification(const ReadBackSummary& summary) {
         const QString name = QString::fromStdString(r.name);
         switch (r.outcome) {
             case ReadBackOutcome::Differs:
-                lines << QStringLiteral("%1: записано %2, в устройстве %3")
+                lines << tr("%1: записано %2, в устройстве %3")
                              .arg(name, shown(r.id, r.written), shown(r.id, r.deviceValue));
                 break;
             case ReadBackOutcome::NoReadFunction:
-                lines << QStringLiteral("%1: не читается (нет функции чтения)").arg(name);
+                lines << tr("%1: не читается (нет функции чтения)").arg(name);
                 break;
             default:
-                lines << QStringLiteral("%1: не удалось прочитать (нет ответа)").arg(name);
+                lines << tr("%1: не удалось прочитать (нет ответа)").arg(name);
                 break;
         }
     }
