@@ -1,9 +1,21 @@
 // The main window speaks one language: with the English translation installed
 // its menus, status prompts, bars and panes are English; without it they are
-// the Russian source texts.
+// the Russian source texts. The language comes from LANG, as at the program's
+// start, and reaches the connection sheet, the upload dialog and Qt's own
+// buttons too.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +24,8 @@
 #include <QTranslator>
 
 #include "commands.h"
+#include "device/connect_dialog.h"
+#include "device/upload_dialog.h"
 #include "gui_support.h"
 #include "language.h"
 #include "main_window.h"
@@ -27,6 +41,7 @@ struct Texts {
     QString newItem, statusBarItem, helpTopicsItem, customizeItem;
     QString newPrompt, newTooltip, undoText;
     QString ready, standardBar, outputDock, trafficDock;
+    QString connectTitle, serialTab, uploadTitle, uploadButton, cancelButton;
 };
 
 const Texts kRussian{{"&Файл", "&Вид", "По&мощь"},
@@ -40,7 +55,12 @@ const Texts kRussian{{"&Файл", "&Вид", "По&мощь"},
                      "Готово",
                      "Стандартная",
                      "Вывод",
-                     "Обмен"};
+                     "Обмен",
+                     "Подключение",
+                     "Последовательная линия",
+                     "Загрузка параметров в устройство",
+                     "Загрузить",
+                     "Отмена"};
 
 const Texts kEnglish{{"&File", "&View", "&Help"},
                      "&New\tCtrl+N",
@@ -53,7 +73,12 @@ const Texts kEnglish{{"&File", "&View", "&Help"},
                      "Ready",
                      "Standard",
                      "Output",
-                     "Traffic"};
+                     "Traffic",
+                     "Connection",
+                     "Serial line",
+                     "Upload Parameters to the Device",
+                     "Upload",
+                     "Cancel"};
 
 QMenu* MenuOf(QMenuBar* bar, int index) {
     const QList<QAction*> actions = bar->actions();
@@ -71,17 +96,28 @@ class LanguageTest : public guitest::ShellTest, public ::testing::WithParamInter
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        if (GetParam()) {
-            ASSERT_EQ(InstallTranslators(*QCoreApplication::instance(), UiLanguage::English), UiLanguage::English);
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+            ::unsetenv(name);
         }
+        ::setenv("LANG", GetParam() ? "en_US.UTF-8" : "ru_RU.UTF-8", 1);
+        const UiLanguage language = EffectiveLanguage(LanguageChoice::System);
+        ASSERT_EQ(language, GetParam() ? UiLanguage::English : UiLanguage::Russian);
+        InstallTranslators(*QCoreApplication::instance(), language);
     }
     void TearDown() override {
         for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
             QCoreApplication::removeTranslator(t);
             delete t;
         }
+        for (const auto& [name, value] : saved_) {
+            if (value) ::setenv(name, value->c_str(), 1);
+            else ::unsetenv(name);
+        }
         ShellTest::TearDown();
     }
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
 TEST_P(LanguageTest, MenusPromptsBarsAndPanesSpeakOneLanguage) {
@@ -107,6 +143,18 @@ TEST_P(LanguageTest, MenusPromptsBarsAndPanesSpeakOneLanguage) {
     ASSERT_NE(frame.findChild<COutputBar*>(), nullptr);
     EXPECT_EQ(frame.findChild<COutputBar*>()->windowTitle(), want.outputDock);
     EXPECT_EQ(frame.Traffic()->windowTitle(), want.trafficDock);
+
+    nltConfigDoc doc;
+    QSettings settings;
+    dlgConnect sheet(doc, settings);
+    EXPECT_EQ(sheet.windowTitle(), want.connectTitle);
+    EXPECT_EQ(sheet.Pages()->tabText(0), want.serialTab);
+    dlgUploadParameters upload(doc, settings);
+    EXPECT_EQ(upload.windowTitle(), want.uploadTitle);
+    EXPECT_EQ(upload.UploadButton()->text(), want.uploadButton);
+    // Qt's own texts follow: a message box's standard button.
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), want.cancelButton);
 }
 
 INSTANTIATE_TEST_SUITE_P(RussianAndEnglish, LanguageTest, ::testing::Values(false, true),
