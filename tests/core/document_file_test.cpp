@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "common/files.h"
 #include "docio/docio.h"
@@ -473,4 +474,45 @@ TEST(DocumentFile, ThePathPicksTheReader) {
     EXPECT_TRUE(doc.tags.empty());
     EXPECT_THROW(LoadDocument(dir + "/missing.nlt", doc), FileError);
     EXPECT_THROW(LoadDocument(dir, doc), FileError);
+}
+
+// Each way a file can fail travels as its kind, with the system's text as the
+// only detail; what() keeps the English sentence that names the path.
+TEST(DocumentFile, EachFailureCarriesItsKind) {
+    nltConfigDoc doc;
+    BuildSampleDocument(doc);
+    const std::string full = StoredDocument(doc);
+    const std::string dir = TempDir();
+    std::string old = full;
+    old[0] = 113;
+    WriteAll(dir + "/cut.nlt", full.substr(0, full.size() - 3));
+    WriteAll(dir + "/old.nlt", old);
+    std::filesystem::create_directories(dir + "/folder.nlt");
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        FileProblem kind;
+        bool hasDetail;
+    };
+    const std::string missing = dir + "/missing.nlt";
+    const Case cases[] = {
+        {"missing", [&] { nltConfigDoc d; LoadDocument(missing, d); }, FileProblem::CannotOpen, true},
+        {"folder", [&] { nltConfigDoc d; LoadDocument(dir + "/folder.nlt", d); }, FileProblem::IsFolder, false},
+        {"truncated", [&] { nltConfigDoc d; LoadDocument(dir + "/cut.nlt", d); }, FileProblem::Truncated, false},
+        {"old version", [&] { nltConfigDoc d; LoadDocument(dir + "/old.nlt", d); },
+         FileProblem::UnsupportedVersion, false},
+        {"full device", [&] { SaveDocument("/dev/full", doc); }, FileProblem::WriteFailed, true},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.act();
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.name;
+            EXPECT_EQ(!e.detail().empty(), c.hasDetail) << c.name;
+            EXPECT_EQ(e.problem(), FileProblemText(c.kind, e.detail())) << c.name;
+            EXPECT_EQ(std::string(e.what()), e.path() + ": " + e.problem()) << c.name;
+        }
+    }
 }

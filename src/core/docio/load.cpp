@@ -52,10 +52,10 @@ DocumentFileKind DocumentKindForPath(const std::string& path) {
 bool LoadDocument(const std::string& path, DocumentContent& doc) {
     doc.Reset();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError(path, std::string("cannot open the file: ") + std::strerror(errno));
+    if (fd < 0) throw FileError(path, FileProblem::CannotOpen, std::strerror(errno));
     FdCloser closer(fd);
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) throw FileError(path, "is a folder, not a file");
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) throw FileError(path, FileProblem::IsFolder);
 
     const DocumentFileKind kind = DocumentKindForPath(path);
     if (kind == DocumentFileKind::Unknown) return false;
@@ -68,11 +68,13 @@ bool LoadDocument(const std::string& path, DocumentContent& doc) {
         Archive ar = Archive::LoadFromFd(fd);
         supported = kind == DocumentFileKind::OpcConfiguration ? ReadOpcConfiguration(ar, staging, FullPath(path))
                                                                : ReadDocumentFile(ar, staging);
+    } catch (const ArchiveError& e) {
+        throw FileError(path, e.kind(), e.detail());
     } catch (const std::exception& e) {
-        throw FileError(path, e.what());
+        throw FileError(path, FileProblem::Other, e.what());
     }
     // An empty document would hide the failure: the caller must learn of it.
-    if (!supported) throw FileError(path, kUnsupportedVersionText);
+    if (!supported) throw FileError(path, FileProblem::UnsupportedVersion);
 
     NumberGroups(staging.tags);
     std::lock_guard lock(doc.Mutex());

@@ -22,7 +22,7 @@ std::string SystemText(int err) { return std::strerror(err); }
 
 }  // namespace
 
-ArchiveEndOfFile::ArchiveEndOfFile() : ArchiveError("attempted to read past the end of the file") {}
+ArchiveEndOfFile::ArchiveEndOfFile() : ArchiveError(FileProblem::Truncated) {}
 
 Archive::Archive(bool storing, Medium medium, int fd, std::string_view bytes)
     : storing_(storing), medium_(medium), fd_(fd) {
@@ -87,7 +87,7 @@ void Archive::Flush() {
             ssize_t w = ::write(fd_, p, left);
             if (w < 0) {
                 if (errno == EINTR) continue;
-                throw ArchiveError("write failed: " + SystemText(errno));
+                throw ArchiveError(FileProblem::WriteFailed, SystemText(errno));
             }
             p += w;
             left -= static_cast<std::size_t>(w);
@@ -164,7 +164,7 @@ bool Archive::Refill() {
         ssize_t r = ::read(fd_, buffer_.get(), kBufferSize);
         if (r < 0) {
             if (errno == EINTR) continue;
-            throw ArchiveError("read failed: " + SystemText(errno));
+            throw ArchiveError(FileProblem::ReadFailed, SystemText(errno));
         }
         end_ = buffer_.get() + r;
         return r > 0;
@@ -264,7 +264,7 @@ std::string Archive::ReadString() {
             }
         }
     }
-    if (n > kMaxStringLength) throw ArchiveError("a string in the file has an impossible length");
+    if (n > kMaxStringLength) throw ArchiveError(FileProblem::ImpossibleString);
 
     std::string body;
     ReadBody(body, wide ? 2 * n : n);

@@ -14,13 +14,24 @@
 #include <string>
 #include <string_view>
 
+#include "model/file_error.h"
+
 namespace nlt {
 
 // The archive's generic error: a string length no reader accepts, an operation
 // of the wrong direction, a failed read or write of the underlying file.
+// kind() and detail() name it as a value; what() is its English text.
 class ArchiveError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ArchiveError(const std::string& text) : std::runtime_error(text), detail_(text) {}
+    ArchiveError(FileProblem kind, std::string detail = {})
+        : std::runtime_error(FileProblemText(kind, detail)), kind_(kind), detail_(std::move(detail)) {}
+    FileProblem kind() const { return kind_; }
+    const std::string& detail() const { return detail_; }
+
+private:
+    FileProblem kind_ = FileProblem::Other;
+    std::string detail_;
 };
 
 // A value would extend beyond the end of the stream.

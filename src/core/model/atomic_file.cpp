@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 
+#include "model/archive.h"
 #include "model/file_error.h"
 
 namespace nlt {
@@ -98,6 +100,25 @@ private:
     bool alreadyPending_ = false;
 };
 
+// The kind and detail of the exception being handled, inside a catch block.
+void ProblemOfCurrentException(std::optional<FileProblem>& problem, std::string& detail) {
+    try {
+        throw;
+    } catch (const FileError& e) {
+        problem = e.kind();
+        detail = e.detail();
+    } catch (const ArchiveError& e) {
+        problem = e.kind();
+        detail = e.detail();
+    } catch (const std::exception& e) {
+        problem = FileProblem::Other;
+        detail = e.what();
+    } catch (...) {
+        problem = FileProblem::UnknownWriteError;
+        detail.clear();
+    }
+}
+
 // A pipe or a character device takes the output as it is: it cannot be
 // replaced by a file without destroying the node itself.
 void WriteInPlace(const std::string& path, const struct stat& expected, const std::function<void(int fd)>& writeBody) {
@@ -105,39 +126,42 @@ void WriteInPlace(const std::string& path, const struct stat& expected, const st
     // must not hang the caller.
     int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENXIO && S_ISFIFO(expected.st_mode)) throw FileError(path, "the pipe has no reader");
-        throw FileError(path, "cannot open for writing: " + SystemText(errno));
+        if (errno == ENXIO && S_ISFIFO(expected.st_mode)) throw FileError(path, FileProblem::PipeHasNoReader);
+        throw FileError(path, FileProblem::CannotOpenForWriting, SystemText(errno));
     }
-    std::string problem;
+    std::optional<FileProblem> problem;
+    std::string detail;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino)
-        problem = "was replaced while it was being opened";
-    else if (const int flags = fcntl(fd, F_GETFL); flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        problem = "cannot write: " + SystemText(errno);
-    if (!problem.empty()) {
+    if (fstat(fd, &st) != 0 || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino) {
+        problem = FileProblem::ReplacedWhileOpening;
+    } else if (const int flags = fcntl(fd, F_GETFL); flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        problem = FileProblem::CannotWriteInPlace;
+        detail = SystemText(errno);
+    }
+    if (problem) {
         ::close(fd);
-        throw FileError(path, problem);
+        throw FileError(path, *problem, detail);
     }
     try {
         PipeSignalBlock noSignal;
         writeBody(fd);
-    } catch (const FileError& e) {
-        problem = e.problem();
-    } catch (const std::exception& e) {
-        problem = e.what();
     } catch (...) {
-        problem = "unknown error while writing";
+        ProblemOfCurrentException(problem, detail);
     }
-    if (::close(fd) != 0 && problem.empty()) problem = "cannot write: " + SystemText(errno);
-    if (!problem.empty()) throw FileError(path, problem);
+    if (::close(fd) != 0 && !problem) {
+        problem = FileProblem::CannotWriteInPlace;
+        detail = SystemText(errno);
+    }
+    if (problem) throw FileError(path, *problem, detail);
 }
 
 // Why an existing node other than a file, a pipe or a character device cannot
 // take the output.
-std::string RefusalFor(mode_t mode) {
-    if (S_ISDIR(mode)) return "is a folder, not a file";
-    const char* what = S_ISSOCK(mode) ? "a socket" : S_ISBLK(mode) ? "a block device" : "not a regular file";
-    return std::string("is ") + what + ": only a file, a pipe or a character device can be written";
+FileProblem RefusalFor(mode_t mode) {
+    if (S_ISDIR(mode)) return FileProblem::IsFolder;
+    if (S_ISSOCK(mode)) return FileProblem::IsSocket;
+    if (S_ISBLK(mode)) return FileProblem::IsBlockDevice;
+    return FileProblem::NotRegularFile;
 }
 
 }  // namespace
@@ -155,7 +179,7 @@ void WriteFileAtomically(const std::string& path, const std::function<void(int f
     const std::string target = ResolveTarget(path);
     std::string tempPath;
     int fd = CreateTemporary(target, tempPath);
-    if (fd < 0) throw FileError(path, "cannot create a file in its folder: " + SystemText(errno));
+    if (fd < 0) throw FileError(path, FileProblem::CannotCreate, SystemText(errno));
 
     auto discard = [&] {
         if (fd >= 0) ::close(fd);
@@ -163,28 +187,26 @@ void WriteFileAtomically(const std::string& path, const std::function<void(int f
         ::unlink(tempPath.c_str());
     };
     bool failed = true;
-    std::string problem = "unknown error while writing the file";
+    std::optional<FileProblem> problem;
+    std::string detail;
     try {
         writeBody(fd);
         // Keep the permissions of the file being replaced.
         struct stat old {};
         if (stat(target.c_str(), &old) == 0) (void)fchmod(fd, old.st_mode & 07777);
-        if (fsync(fd) != 0) throw FileError(path, "cannot write the file: " + SystemText(errno));
+        if (fsync(fd) != 0) throw FileError(path, FileProblem::CannotWrite, SystemText(errno));
         int closing = ::close(fd);
         fd = -1;
-        if (closing != 0) throw FileError(path, "cannot write the file: " + SystemText(errno));
+        if (closing != 0) throw FileError(path, FileProblem::CannotWrite, SystemText(errno));
         if (::rename(tempPath.c_str(), target.c_str()) != 0)
-            throw FileError(path, "cannot replace the file: " + SystemText(errno));
+            throw FileError(path, FileProblem::CannotReplace, SystemText(errno));
         failed = false;
-    } catch (const FileError& e) {
-        problem = e.problem();
-    } catch (const std::exception& e) {
-        problem = e.what();
     } catch (...) {
+        ProblemOfCurrentException(problem, detail);
     }
     if (failed) {
         discard();
-        throw FileError(path, problem);
+        throw FileError(path, problem.value_or(FileProblem::UnknownWriteError), detail);
     }
     SyncFolder(FolderOf(target));
 }

@@ -8,12 +8,11 @@
 
 #include "model/archive.h"
 #include "model/document.h"
+#include "model/file_error.h"
 
 namespace nlt {
 
 inline constexpr int32_t kDocumentVersion = 114;
-inline constexpr const char* kUnsupportedVersionText =
-    "Документ данной версии не поддерживается, обновите программу.";
 inline constexpr const char* kMaxRequestsSizeSetting = "DEVICE_MAX_REQUESTS_SIZE";
 // Which framing a network device uses: kModbusTcpValue (also when the setting
 // is absent) or kRtuOverTcpValue.
