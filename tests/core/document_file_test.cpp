@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -476,8 +478,8 @@ TEST(DocumentFile, ThePathPicksTheReader) {
     EXPECT_THROW(LoadDocument(dir, doc), FileError);
 }
 
-// Each way a file can fail travels as its kind, with the system's text as the
-// only detail; what() keeps the English sentence that names the path.
+// Each way a file can fail travels as its kind, with the system's error and
+// its text as the only detail; what() keeps the English sentence that names the path.
 TEST(DocumentFile, EachFailureCarriesItsKind) {
     nltConfigDoc doc;
     BuildSampleDocument(doc);
@@ -493,16 +495,16 @@ TEST(DocumentFile, EachFailureCarriesItsKind) {
         const char* name;
         std::function<void()> act;
         FileProblem kind;
-        bool hasDetail;
+        int systemError;  // -1: none, and no detail
     };
     const std::string missing = dir + "/missing.nlt";
     const Case cases[] = {
-        {"missing", [&] { nltConfigDoc d; LoadDocument(missing, d); }, FileProblem::CannotOpen, true},
-        {"folder", [&] { nltConfigDoc d; LoadDocument(dir + "/folder.nlt", d); }, FileProblem::IsFolder, false},
-        {"truncated", [&] { nltConfigDoc d; LoadDocument(dir + "/cut.nlt", d); }, FileProblem::Truncated, false},
+        {"missing", [&] { nltConfigDoc d; LoadDocument(missing, d); }, FileProblem::CannotOpen, ENOENT},
+        {"folder", [&] { nltConfigDoc d; LoadDocument(dir + "/folder.nlt", d); }, FileProblem::IsFolder, -1},
+        {"truncated", [&] { nltConfigDoc d; LoadDocument(dir + "/cut.nlt", d); }, FileProblem::Truncated, -1},
         {"old version", [&] { nltConfigDoc d; LoadDocument(dir + "/old.nlt", d); },
-         FileProblem::UnsupportedVersion, false},
-        {"full device", [&] { SaveDocument("/dev/full", doc); }, FileProblem::WriteFailed, true},
+         FileProblem::UnsupportedVersion, -1},
+        {"full device", [&] { SaveDocument("/dev/full", doc); }, FileProblem::WriteFailed, ENOSPC},
     };
     for (const Case& c : cases) {
         try {
@@ -510,7 +512,13 @@ TEST(DocumentFile, EachFailureCarriesItsKind) {
             ADD_FAILURE() << c.name << ": no error";
         } catch (const FileError& e) {
             EXPECT_EQ(e.kind(), c.kind) << c.name;
-            EXPECT_EQ(!e.detail().empty(), c.hasDetail) << c.name;
+            if (c.systemError < 0) {
+                EXPECT_EQ(e.systemError(), 0) << c.name;
+                EXPECT_EQ(e.detail(), "") << c.name;
+            } else {
+                EXPECT_EQ(e.systemError(), c.systemError) << c.name;
+                EXPECT_EQ(e.detail(), std::strerror(c.systemError)) << c.name;
+            }
             EXPECT_EQ(e.problem(), FileProblemText(c.kind, e.detail())) << c.name;
             EXPECT_EQ(std::string(e.what()), e.path() + ": " + e.problem()) << c.name;
         }

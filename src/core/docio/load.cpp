@@ -52,7 +52,7 @@ DocumentFileKind DocumentKindForPath(const std::string& path) {
 bool LoadDocument(const std::string& path, DocumentContent& doc) {
     doc.Reset();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError(path, FileProblem::CannotOpen, std::strerror(errno));
+    if (fd < 0) throw FileError(path, FileProblem::CannotOpen, errno);
     FdCloser closer(fd);
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) throw FileError(path, FileProblem::IsFolder);
@@ -69,6 +69,7 @@ bool LoadDocument(const std::string& path, DocumentContent& doc) {
         supported = kind == DocumentFileKind::OpcConfiguration ? ReadOpcConfiguration(ar, staging, FullPath(path))
                                                                : ReadDocumentFile(ar, staging);
     } catch (const ArchiveError& e) {
+        if (e.systemError() != 0) throw FileError(path, e.kind(), e.systemError());
         throw FileError(path, e.kind(), e.detail());
     } catch (const std::exception& e) {
         throw FileError(path, FileProblem::Other, e.what());

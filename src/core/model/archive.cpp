@@ -18,8 +18,6 @@ namespace {
 
 constexpr uint64_t kMaxStringLength = 0x7FFFFFFF;
 
-std::string SystemText(int err) { return std::strerror(err); }
-
 }  // namespace
 
 ArchiveEndOfFile::ArchiveEndOfFile() : ArchiveError(FileProblem::Truncated) {}
@@ -87,7 +85,7 @@ void Archive::Flush() {
             ssize_t w = ::write(fd_, p, left);
             if (w < 0) {
                 if (errno == EINTR) continue;
-                throw ArchiveError(FileProblem::WriteFailed, SystemText(errno));
+                throw ArchiveError(FileProblem::WriteFailed, errno);
             }
             p += w;
             left -= static_cast<std::size_t>(w);
@@ -164,7 +162,7 @@ bool Archive::Refill() {
         ssize_t r = ::read(fd_, buffer_.get(), kBufferSize);
         if (r < 0) {
             if (errno == EINTR) continue;
-            throw ArchiveError(FileProblem::ReadFailed, SystemText(errno));
+            throw ArchiveError(FileProblem::ReadFailed, errno);
         }
         end_ = buffer_.get() + r;
         return r > 0;

@@ -20,18 +20,26 @@ namespace nlt {
 
 // The archive's generic error: a string length no reader accepts, an operation
 // of the wrong direction, a failed read or write of the underlying file.
-// kind() and detail() name it as a value; what() is its English text.
+// kind(), detail() and systemError() name it as values; what() is its English
+// text.
 class ArchiveError : public std::runtime_error {
 public:
     explicit ArchiveError(const std::string& text) : std::runtime_error(text), detail_(text) {}
     ArchiveError(FileProblem kind, std::string detail = {})
         : std::runtime_error(FileProblemText(kind, detail)), kind_(kind), detail_(std::move(detail)) {}
+    // The detail is the system's text for `systemError`.
+    ArchiveError(FileProblem kind, int systemError)
+        : ArchiveError(kind, std::string(std::strerror(systemError))) {
+        systemError_ = systemError;
+    }
     FileProblem kind() const { return kind_; }
     const std::string& detail() const { return detail_; }
+    int systemError() const { return systemError_; }
 
 private:
     FileProblem kind_ = FileProblem::Other;
     std::string detail_;
+    int systemError_ = 0;
 };
 
 // A value would extend beyond the end of the stream.

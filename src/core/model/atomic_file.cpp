@@ -100,22 +100,44 @@ private:
     bool alreadyPending_ = false;
 };
 
-// The kind and detail of the exception being handled, inside a catch block.
-void ProblemOfCurrentException(std::optional<FileProblem>& problem, std::string& detail) {
+// What went wrong while writing: its kind, detail and system error.
+struct Problem {
+    std::optional<FileProblem> kind;
+    std::string detail;
+    int systemError = 0;
+
+    void Set(FileProblem k, int err) {
+        kind = k;
+        detail = SystemText(err);
+        systemError = err;
+    }
+    [[noreturn]] void Throw(const std::string& path, FileProblem otherwise) const {
+        FileError error = systemError != 0 ? FileError(path, kind.value_or(otherwise), systemError)
+                                           : FileError(path, kind.value_or(otherwise), detail);
+        throw error;
+    }
+};
+
+// Takes the problem of the exception being handled, inside a catch block.
+void ProblemOfCurrentException(Problem& problem) {
     try {
         throw;
     } catch (const FileError& e) {
-        problem = e.kind();
-        detail = e.detail();
+        problem.kind = e.kind();
+        problem.detail = e.detail();
+        problem.systemError = e.systemError();
     } catch (const ArchiveError& e) {
-        problem = e.kind();
-        detail = e.detail();
+        problem.kind = e.kind();
+        problem.detail = e.detail();
+        problem.systemError = e.systemError();
     } catch (const std::exception& e) {
-        problem = FileProblem::Other;
-        detail = e.what();
+        problem.kind = FileProblem::Other;
+        problem.detail = e.what();
+        problem.systemError = 0;
     } catch (...) {
-        problem = FileProblem::UnknownWriteError;
-        detail.clear();
+        problem.kind = FileProblem::UnknownWriteError;
+        problem.detail.clear();
+        problem.systemError = 0;
     }
 }
 
@@ -127,32 +149,26 @@ void WriteInPlace(const std::string& path, const struct stat& expected, const st
     int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENXIO && S_ISFIFO(expected.st_mode)) throw FileError(path, FileProblem::PipeHasNoReader);
-        throw FileError(path, FileProblem::CannotOpenForWriting, SystemText(errno));
+        throw FileError(path, FileProblem::CannotOpenForWriting, errno);
     }
-    std::optional<FileProblem> problem;
-    std::string detail;
+    Problem problem;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino) {
-        problem = FileProblem::ReplacedWhileOpening;
-    } else if (const int flags = fcntl(fd, F_GETFL); flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        problem = FileProblem::CannotWriteInPlace;
-        detail = SystemText(errno);
-    }
-    if (problem) {
+    if (fstat(fd, &st) != 0 || st.st_dev != expected.st_dev || st.st_ino != expected.st_ino)
+        problem.kind = FileProblem::ReplacedWhileOpening;
+    else if (const int flags = fcntl(fd, F_GETFL); flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        problem.Set(FileProblem::CannotWriteInPlace, errno);
+    if (problem.kind) {
         ::close(fd);
-        throw FileError(path, *problem, detail);
+        problem.Throw(path, FileProblem::UnknownWriteError);
     }
     try {
         PipeSignalBlock noSignal;
         writeBody(fd);
     } catch (...) {
-        ProblemOfCurrentException(problem, detail);
+        ProblemOfCurrentException(problem);
     }
-    if (::close(fd) != 0 && !problem) {
-        problem = FileProblem::CannotWriteInPlace;
-        detail = SystemText(errno);
-    }
-    if (problem) throw FileError(path, *problem, detail);
+    if (::close(fd) != 0 && !problem.kind) problem.Set(FileProblem::CannotWriteInPlace, errno);
+    if (problem.kind) problem.Throw(path, FileProblem::UnknownWriteError);
 }
 
 // Why an existing node other than a file, a pipe or a character device cannot
@@ -179,7 +195,7 @@ void WriteFileAtomically(const std::string& path, const std::function<void(int f
     const std::string target = ResolveTarget(path);
     std::string tempPath;
     int fd = CreateTemporary(target, tempPath);
-    if (fd < 0) throw FileError(path, FileProblem::CannotCreate, SystemText(errno));
+    if (fd < 0) throw FileError(path, FileProblem::CannotCreate, errno);
 
     auto discard = [&] {
         if (fd >= 0) ::close(fd);
@@ -187,26 +203,25 @@ void WriteFileAtomically(const std::string& path, const std::function<void(int f
         ::unlink(tempPath.c_str());
     };
     bool failed = true;
-    std::optional<FileProblem> problem;
-    std::string detail;
+    Problem problem;
     try {
         writeBody(fd);
         // Keep the permissions of the file being replaced.
         struct stat old {};
         if (stat(target.c_str(), &old) == 0) (void)fchmod(fd, old.st_mode & 07777);
-        if (fsync(fd) != 0) throw FileError(path, FileProblem::CannotWrite, SystemText(errno));
+        if (fsync(fd) != 0) throw FileError(path, FileProblem::CannotWrite, errno);
         int closing = ::close(fd);
         fd = -1;
-        if (closing != 0) throw FileError(path, FileProblem::CannotWrite, SystemText(errno));
+        if (closing != 0) throw FileError(path, FileProblem::CannotWrite, errno);
         if (::rename(tempPath.c_str(), target.c_str()) != 0)
-            throw FileError(path, FileProblem::CannotReplace, SystemText(errno));
+            throw FileError(path, FileProblem::CannotReplace, errno);
         failed = false;
     } catch (...) {
-        ProblemOfCurrentException(problem, detail);
+        ProblemOfCurrentException(problem);
     }
     if (failed) {
         discard();
-        throw FileError(path, problem.value_or(FileProblem::UnknownWriteError), detail);
+        problem.Throw(path, FileProblem::UnknownWriteError);
     }
     SyncFolder(FolderOf(target));
 }

@@ -1,6 +1,7 @@
 // A file could not be read or written.
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -67,7 +68,8 @@ inline std::string FileProblemText(FileProblem problem, const std::string& detai
 }
 
 // what() is "<path>: <problem>" in English; problem() is the problem alone,
-// kind() and detail() the same as values.
+// kind() and detail() the same as values, systemError() the errno behind the
+// detail (0 when there is none).
 class FileError : public std::runtime_error {
 public:
     FileError(std::string path, FileProblem kind, std::string detail = {})
@@ -76,16 +78,23 @@ public:
           kind_(kind),
           detail_(std::move(detail)),
           problem_(FileProblemText(kind_, detail_)) {}
+    // The detail is the system's text for `systemError`.
+    FileError(std::string path, FileProblem kind, int systemError)
+        : FileError(std::move(path), kind, std::string(std::strerror(systemError))) {
+        systemError_ = systemError;
+    }
     const std::string& path() const { return path_; }
     FileProblem kind() const { return kind_; }
     const std::string& detail() const { return detail_; }
     const std::string& problem() const { return problem_; }
+    int systemError() const { return systemError_; }
 
 private:
     std::string path_;
     FileProblem kind_;
     std::string detail_;
     std::string problem_;
+    int systemError_ = 0;
 };
 
 }  // namespace nlt

@@ -128,7 +128,7 @@ void WriteTextReport(const std::string& path, const DocumentContent& doc, std::s
             const ssize_t n = ::write(fd, p, left);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                throw FileError(path, FileProblem::CannotWrite, std::strerror(errno));
+                throw FileError(path, FileProblem::CannotWrite, errno);
             }
             p += n;
             left -= static_cast<size_t>(n);
