@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <exception>
 
+#include "core_texts.h"
 #include "docio/docio.h"
 #include "session/open_document.h"
 
@@ -40,7 +41,7 @@ bool nltDocument::Open(const QString& path, QString* error) {
     } catch (const FileError& e) {
         doc_->Reset();
         if (error != nullptr)
-            *error = tr("Не удалось открыть файл \"%1\".\n%2").arg(path, QString::fromStdString(e.problem()));
+            *error = tr("Не удалось открыть файл \"%1\".\n%2").arg(path, FileProblemMessage(e));
         return false;
     } catch (const std::exception& e) {
         doc_->Reset();
@@ -59,7 +60,7 @@ bool nltDocument::WriteTo(const QString& path, QString* error) const {
         return true;
     } catch (const FileError& e) {
         if (error != nullptr)
-            *error = tr("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromStdString(e.problem()));
+            *error = tr("Не удалось сохранить файл \"%1\".\n%2").arg(path, FileProblemMessage(e));
     } catch (const std::exception& e) {
         if (error != nullptr)
             *error = tr("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromUtf8(e.what()));

@@ -26,6 +26,7 @@
 #include <exception>
 #include <unistd.h>
 
+#include "core_texts.h"
 #include "model/atomic_file.h"
 #include "model/file_error.h"
 #include "prompts.h"
@@ -424,7 +425,7 @@ bool TrafficDock::SaveTo(const QString& path, QString* error) const {
                 const ssize_t n = ::write(fd, p, left);
                 if (n < 0) {
                     if (errno == EINTR) continue;
-                    throw FileError(file, std::string("cannot write the file: ") + std::strerror(errno));
+                    throw FileError(file, FileProblem::CannotWrite, errno);
                 }
                 p += n;
                 left -= static_cast<size_t>(n);
@@ -433,7 +434,7 @@ bool TrafficDock::SaveTo(const QString& path, QString* error) const {
         return true;
     } catch (const FileError& e) {
         if (error != nullptr)
-            *error = tr("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromStdString(e.problem()));
+            *error = tr("Не удалось сохранить файл \"%1\".\n%2").arg(path, FileProblemMessage(e));
     } catch (const std::exception& e) {
         if (error != nullptr)
             *error = tr("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromUtf8(e.what()));

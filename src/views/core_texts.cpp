@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
+
 #include "protocol/tag_write.h"
 
 namespace nlt {
@@ -75,5 +77,72 @@ QString WriteHandOverText(WriteHandOverResult result, const opcTagInfo& tag) {
 }
 
 QString UnknownExportTypeText() { return QCoreApplication::translate("CoreTexts", "Неизвестный тип файла выбрал ты."); }
+
+namespace {
+
+// The system's common errors in the interface's language; any other keeps the
+// system's own text.
+QString SystemErrorText(int error, const std::string& systemText) {
+    const char* text = nullptr;
+    switch (error) {
+        case ENOENT: text = QT_TRANSLATE_NOOP("CoreTexts", "нет такого файла или папки"); break;
+        case EACCES: text = QT_TRANSLATE_NOOP("CoreTexts", "доступ запрещён"); break;
+        case EPERM: text = QT_TRANSLATE_NOOP("CoreTexts", "операция не разрешена"); break;
+        case ENOSPC: text = QT_TRANSLATE_NOOP("CoreTexts", "на устройстве не осталось места"); break;
+        case EDQUOT: text = QT_TRANSLATE_NOOP("CoreTexts", "превышена дисковая квота"); break;
+        case EROFS: text = QT_TRANSLATE_NOOP("CoreTexts", "файловая система доступна только для чтения"); break;
+        case EISDIR: text = QT_TRANSLATE_NOOP("CoreTexts", "это папка"); break;
+        case ENOTDIR: text = QT_TRANSLATE_NOOP("CoreTexts", "часть пути не является папкой"); break;
+        case ENAMETOOLONG: text = QT_TRANSLATE_NOOP("CoreTexts", "слишком длинное имя файла"); break;
+        case EIO: text = QT_TRANSLATE_NOOP("CoreTexts", "ошибка ввода-вывода"); break;
+        case EPIPE: text = QT_TRANSLATE_NOOP("CoreTexts", "канал закрыт"); break;
+        case EBUSY: text = QT_TRANSLATE_NOOP("CoreTexts", "устройство или ресурс занято"); break;
+        default: break;
+    }
+    if (text == nullptr) return QString::fromLocal8Bit(systemText);
+    return QCoreApplication::translate("CoreTexts", text);
+}
+
+}  // namespace
+
+QString FileProblemMessage(const FileError& error) {
+    const char* text = nullptr;
+    switch (error.kind()) {
+        case FileProblem::CannotOpen: text = QT_TRANSLATE_NOOP("CoreTexts", "не удаётся открыть файл"); break;
+        case FileProblem::IsFolder: text = QT_TRANSLATE_NOOP("CoreTexts", "это папка, а не файл"); break;
+        case FileProblem::Truncated: text = QT_TRANSLATE_NOOP("CoreTexts", "попытка чтения за концом файла"); break;
+        case FileProblem::ImpossibleString: text = QT_TRANSLATE_NOOP("CoreTexts", "строка в файле имеет невозможную длину"); break;
+        case FileProblem::ReadFailed: text = QT_TRANSLATE_NOOP("CoreTexts", "ошибка чтения"); break;
+        case FileProblem::WriteFailed: text = QT_TRANSLATE_NOOP("CoreTexts", "ошибка записи"); break;
+        case FileProblem::UnsupportedVersion:
+            text = QT_TRANSLATE_NOOP("CoreTexts", "Документ данной версии не поддерживается, обновите программу.");
+            break;
+        case FileProblem::CannotOpenForWriting: text = QT_TRANSLATE_NOOP("CoreTexts", "не удаётся открыть для записи"); break;
+        case FileProblem::PipeHasNoReader: text = QT_TRANSLATE_NOOP("CoreTexts", "канал никто не читает"); break;
+        case FileProblem::ReplacedWhileOpening: text = QT_TRANSLATE_NOOP("CoreTexts", "файл был заменён во время открытия"); break;
+        case FileProblem::CannotWriteInPlace: text = QT_TRANSLATE_NOOP("CoreTexts", "не удаётся записать"); break;
+        case FileProblem::CannotWrite: text = QT_TRANSLATE_NOOP("CoreTexts", "не удаётся записать файл"); break;
+        case FileProblem::CannotReplace: text = QT_TRANSLATE_NOOP("CoreTexts", "не удаётся заменить файл"); break;
+        case FileProblem::CannotCreate: text = QT_TRANSLATE_NOOP("CoreTexts", "не удаётся создать файл в его папке"); break;
+        case FileProblem::IsSocket:
+            text = QT_TRANSLATE_NOOP("CoreTexts", "это сокет: записать можно только в файл, канал или символьное устройство");
+            break;
+        case FileProblem::IsBlockDevice:
+            text = QT_TRANSLATE_NOOP("CoreTexts",
+                                     "это блочное устройство: записать можно только в файл, канал или символьное устройство");
+            break;
+        case FileProblem::NotRegularFile:
+            text = QT_TRANSLATE_NOOP("CoreTexts",
+                                     "это не обычный файл: записать можно только в файл, канал или символьное устройство");
+            break;
+        case FileProblem::UnknownWriteError: text = QT_TRANSLATE_NOOP("CoreTexts", "неизвестная ошибка при записи файла"); break;
+        case FileProblem::Other: break;
+    }
+    const QString detail = error.systemError() != 0 ? SystemErrorText(error.systemError(), error.detail())
+                                                    : QString::fromLocal8Bit(error.detail());
+    if (text == nullptr) return detail;
+    const QString message = QCoreApplication::translate("CoreTexts", text);
+    return detail.isEmpty() ? message : message + QStringLiteral(": ") + detail;
+}
 
 }  // namespace nlt

@@ -9,6 +9,7 @@
 
 #include "jobs/jobs.h"
 #include "link/link_error.h"
+#include "model/file_error.h"
 #include "model/records.h"
 #include "session/device_session.h"
 #include "session/write_handover.h"
@@ -26,6 +27,9 @@ QString JobRunningText(SessionJob running);
 QString LinkErrorMessage(LinkError error);
 // The message for a refused value edit of `tag` (empty for Ok).
 QString WriteHandOverText(WriteHandOverResult result, const opcTagInfo& tag);
+// What went wrong with a file, without its path; the system's detail follows
+// after a colon.
+QString FileProblemMessage(const FileError& error);
 // "Неизвестный тип файла выбрал ты."
 QString UnknownExportTypeText();
 

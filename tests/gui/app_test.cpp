@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -219,6 +220,14 @@ TEST_F(AppTest, UnreadableFileOpensNothingAndNamesTheProblem) {
         ASSERT_EQ(prompts.messages.size(), 2);
         EXPECT_TRUE(prompts.messages[0].contains(Path("broken.nlt")));
         EXPECT_TRUE(prompts.messages[1].contains(Path("missing.nlt")));
+        // The interface is Russian: so is every word of the problem, the
+        // system's error included.
+        EXPECT_TRUE(prompts.messages[1].contains(QStringLiteral("нет такого файла или папки"))) << prompts.messages[1].toStdString();
+        const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        for (QString message : {prompts.messages[0], prompts.messages[1]}) {
+            message.remove(Path("broken.nlt")).remove(Path("missing.nlt"));
+            EXPECT_FALSE(message.contains(latin)) << message.toStdString();
+        }
     }
     nltConfigApp app;
     EXPECT_FALSE(app.InitInstance({Path("broken.nlt")}));

@@ -59,15 +59,18 @@ ExportOutcome RunExportCommand(nltConfigDoc& doc, const QString& documentPath, c
         return ExportOutcome::UnknownType;
     }
     QString problem;
+    std::string logged;
     try {
         if (ExportDocument(nativePath, doc, false, documentTitle.toStdString()) != ExportKind::Unknown) return ExportOutcome::Written;
         problem = ExportCommand::tr("неизвестный тип файла");
     } catch (const FileError& e) {
-        problem = QString::fromStdString(e.problem());
+        problem = FileProblemMessage(e);
+        logged = e.problem();
     } catch (const std::exception& e) {
         problem = QString::fromUtf8(e.what());
+        logged = e.what();
     }
-    LogMessage(LogError, "ERROR: cannot export to " + nativePath + ": " + problem.toStdString());
+    LogMessage(LogError, "ERROR: cannot export to " + nativePath + ": " + (logged.empty() ? problem.toStdString() : logged));
     Prompts::Current().Message(parent, ApplicationTitle(),
                                ExportCommand::tr("Не удалось записать файл %1.\n%2").arg(path, problem));
     return ExportOutcome::Failed;
