@@ -514,6 +514,126 @@ Upload the parameters to the device</translation>
         <source>Неизвестный тип файла выбрал ты.</source>
         <translation>The file name selects no known file type.</translation>
     </message>
+    <message>
+        <source>нет такого файла или папки</source>
+        <translation>No such file or directory</translation>
+    </message>
+    <message>
+        <source>доступ запрещён</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message>
+        <source>операция не разрешена</source>
+        <translation>Operation not permitted</translation>
+    </message>
+    <message>
+        <source>на устройстве не осталось места</source>
+        <translation>No space left on device</translation>
+    </message>
+    <message>
+        <source>превышена дисковая квота</source>
+        <translation>Disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>файловая система доступна только для чтения</source>
+        <translation>Read-only file system</translation>
+    </message>
+    <message>
+        <source>это папка</source>
+        <translation>Is a directory</translation>
+    </message>
+    <message>
+        <source>часть пути не является папкой</source>
+        <translation>Not a directory</translation>
+    </message>
+    <message>
+        <source>слишком длинное имя файла</source>
+        <translation>File name too long</translation>
+    </message>
+    <message>
+        <source>ошибка ввода-вывода</source>
+        <translation>Input/output error</translation>
+    </message>
+    <message>
+        <source>канал закрыт</source>
+        <translation>Broken pipe</translation>
+    </message>
+    <message>
+        <source>устройство или ресурс занято</source>
+        <translation>Device or resource busy</translation>
+    </message>
+    <message>
+        <source>не удаётся открыть файл</source>
+        <translation>cannot open the file</translation>
+    </message>
+    <message>
+        <source>это папка, а не файл</source>
+        <translation>is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>попытка чтения за концом файла</source>
+        <translation>attempted to read past the end of the file</translation>
+    </message>
+    <message>
+        <source>строка в файле имеет невозможную длину</source>
+        <translation>a string in the file has an impossible length</translation>
+    </message>
+    <message>
+        <source>ошибка чтения</source>
+        <translation>read failed</translation>
+    </message>
+    <message>
+        <source>ошибка записи</source>
+        <translation>write failed</translation>
+    </message>
+    <message>
+        <source>Документ данной версии не поддерживается, обновите программу.</source>
+        <translation>This version of the document is not supported; update the program.</translation>
+    </message>
+    <message>
+        <source>не удаётся открыть для записи</source>
+        <translation>cannot open for writing</translation>
+    </message>
+    <message>
+        <source>канал никто не читает</source>
+        <translation>the pipe has no reader</translation>
+    </message>
+    <message>
+        <source>файл был заменён во время открытия</source>
+        <translation>was replaced while it was being opened</translation>
+    </message>
+    <message>
+        <source>не удаётся записать</source>
+        <translation>cannot write</translation>
+    </message>
+    <message>
+        <source>не удаётся записать файл</source>
+        <translation>cannot write the file</translation>
+    </message>
+    <message>
+        <source>не удаётся заменить файл</source>
+        <translation>cannot replace the file</translation>
+    </message>
+    <message>
+        <source>не удаётся создать файл в его папке</source>
+        <translation>cannot create a file in its folder</translation>
+    </message>
+    <message>
+        <source>это сокет: записать можно только в файл, канал или символьное устройство</source>
+        <translation>is a socket: only a file, a pipe or a character device can be written</translation>
+    </message>
+    <message>
+        <source>это блочное устройство: записать можно только в файл, канал или символьное устройство</source>
+        <translation>is a block device: only a file, a pipe or a character device can be written</translation>
+    </message>
+    <message>
+        <source>это не обычный файл: записать можно только в файл, канал или символьное устройство</source>
+        <translation>is not a regular file: only a file, a pipe or a character device can be written</translation>
+    </message>
+    <message>
+        <source>неизвестная ошибка при записи файла</source>
+        <translation>unknown error while writing the file</translation>
+    </message>
 </context>
 <context>
     <name>DeviceCommands</name>
