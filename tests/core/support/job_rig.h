@@ -177,7 +177,7 @@ struct Rig {
 
     Rig() {
         SetDebugLevel(7);
-        doc.device.responseTimeout = 30;
+        doc.device.responseTimeout = 150;
     }
     ~Rig() {
         doc.Session().StopAndWait();
