@@ -418,19 +418,7 @@ bool TrafficDock::SaveTo(const QString& path, QString* error) const {
     }
     const std::string file = QFile::encodeName(path).toStdString();
     try {
-        WriteFileAtomically(file, [&](int fd) {
-            const char* p = text.data();
-            size_t left = text.size();
-            while (left > 0) {
-                const ssize_t n = ::write(fd, p, left);
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    throw FileError(file, FileProblem::CannotWrite, errno);
-                }
-                p += n;
-                left -= static_cast<size_t>(n);
-            }
-        });
+        WriteTextAtomically(file, text);
         return true;
     } catch (const FileError& e) {
         if (error != nullptr)

@@ -226,4 +226,20 @@ void WriteFileAtomically(const std::string& path, const std::function<void(int f
     SyncFolder(FolderOf(target));
 }
 
+void WriteTextAtomically(const std::string& path, std::string_view text) {
+    WriteFileAtomically(path, [&](int fd) {
+        const char* p = text.data();
+        size_t left = text.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw FileError(path, FileProblem::CannotWrite, errno);
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+    });
+}
+
 }  // namespace nlt

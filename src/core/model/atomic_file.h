@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace nlt {
 
@@ -19,5 +20,8 @@ namespace nlt {
 // reads is refused at once. Any other node (folder, socket, block device) is
 // refused with a FileError and left as it was.
 void WriteFileAtomically(const std::string& path, const std::function<void(int fd)>& writeBody);
+
+// WriteFileAtomically with `text` as the whole content.
+void WriteTextAtomically(const std::string& path, std::string_view text);
 
 }  // namespace nlt

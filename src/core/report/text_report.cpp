@@ -121,19 +121,7 @@ std::string BuildTextReport(const std::vector<opcTagInfo>& tags, std::string_vie
 
 void WriteTextReport(const std::string& path, const DocumentContent& doc, std::string_view titleUtf8, std::time_t when) {
     const std::string text = BuildTextReport(doc.GetTags(), titleUtf8, FormatReportDate(when));
-    WriteFileAtomically(path, [&](int fd) {
-        const char* p = text.data();
-        size_t left = text.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd, p, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw FileError(path, FileProblem::CannotWrite, errno);
-            }
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
-    });
+    WriteTextAtomically(path, text);
 }
 
 }  // namespace nlt
