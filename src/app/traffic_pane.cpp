@@ -30,6 +30,7 @@
 #include "model/atomic_file.h"
 #include "model/file_error.h"
 #include "prompts.h"
+#include "text/csv.h"
 
 namespace nlt {
 
@@ -42,16 +43,6 @@ std::tm LocalTm(std::chrono::system_clock::time_point time, int& ms) {
     std::tm local{};
     localtime_r(&seconds, &local);
     return local;
-}
-
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(";\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
 }
 
 QString Milliseconds(double ms) { return QString::number(ms, 'f', 1); }
@@ -163,8 +154,8 @@ std::string TrafficModel::CsvLine(const TrafficFrame& frame) {
     char stamp[40];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                   t.tm_hour, t.tm_min, t.tm_sec, ms);
-    return std::string(stamp) + ';' + DirectionText(frame).toStdString() + ';' + CsvField(HexBytes(frame.bytes)) +
-           ';' + CsvField(MeaningText(frame).toStdString()) + '\n';
+    return std::string(stamp) + ';' + DirectionText(frame).toStdString() + ';' + CsvField(HexBytes(frame.bytes), ';') +
+           ';' + CsvField(MeaningText(frame).toStdString(), ';') + '\n';
 }
 
 int TrafficModel::rowCount(const QModelIndex& parent) const {

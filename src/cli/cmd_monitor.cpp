@@ -22,6 +22,7 @@
 #include "model/value_recorder.h"
 #include "protocol/frame_splitter.h"
 #include "protocol/frame_values.h"
+#include "text/csv.h"
 #include "text/encoding.h"
 
 namespace nlt::cli {
@@ -67,14 +68,6 @@ std::string NamedText(const std::vector<Named>& named) {
     std::string text;
     for (const Named& n : named) text += (text.empty() ? "" : ", ") + n.name + " = " + n.value;
     return text;
-}
-
-// A CSV field, quoted when it holds the separator, a quote or a line break.
-std::string CsvField(const std::string& text, char separator) {
-    if (text.find_first_of(std::string{separator, '"', '\n', '\r'}) == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
 }
 
 // --csv OUT: one row per frame. A write that fails ends the recording.

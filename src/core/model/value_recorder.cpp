@@ -12,6 +12,7 @@
 
 #include "log/log.h"
 #include "model/value_codec.h"
+#include "text/csv.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -26,17 +27,6 @@ constexpr const char* kCommaLanguages[] = {
 };
 // Countries of those languages that write a decimal point.
 constexpr const char* kPointTerritories[] = {"de_CH", "de_LI", "it_CH", "es_MX", "es_US"};
-
-// A CSV field: quoted when it holds the separator, a quote or a line break.
-std::string Field(const std::string& text, char separator) {
-    if (text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
 std::string LocalTime(std::chrono::system_clock::time_point when) {
     using namespace std::chrono;
@@ -104,7 +94,7 @@ bool ValueRecorder::Open(const std::string& path, const std::vector<opcTagInfo>&
     for (const opcTagInfo& t : tags) {
         ids_.push_back(t.id);
         header += separator_;
-        header += Field(Cp1251ToUtf8(t.name), separator_);
+        header += CsvField(Cp1251ToUtf8(t.name), separator_);
     }
     Write(header + "\n");
     return true;

@@ -15,6 +15,7 @@
 
 #include "log/log.h"
 #include "model/value_codec.h"
+#include "text/csv.h"
 
 namespace nlt {
 
@@ -23,16 +24,6 @@ namespace {
 std::mutex g_mutex;
 std::optional<std::string> g_path;  // unset: the default
 std::set<std::string> g_failedPaths;  // each reported once
-
-std::string Quoted(const std::string& field) {
-    if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
-    std::string out = "\"";
-    for (char c : field) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
 
 std::string LocalTime() {
     const std::time_t now = std::time(nullptr);
@@ -129,9 +120,10 @@ std::string WriteJournal::Path() {
 }
 
 void WriteJournal::Append(const JournalEntry& e) {
-    const std::string line = Quoted(LocalTime()) + ',' + Quoted(e.document) + ',' + Quoted(e.line) + ',' +
-                             std::to_string(e.device) + ',' + std::to_string(e.id) + ',' + Quoted(e.name) + ',' +
-                             Quoted(e.before) + ',' + Quoted(e.written) + ',' + Quoted(e.outcome) + '\n';
+    auto field = [](const std::string& text) { return CsvField(text, ',') + ','; };
+    const std::string line = field(LocalTime()) + field(e.document) + field(e.line) + std::to_string(e.device) + ',' +
+                             std::to_string(e.id) + ',' + field(e.name) + field(e.before) + field(e.written) +
+                             CsvField(e.outcome, ',') + '\n';
     std::lock_guard lock(g_mutex);
     const std::string path = g_path ? *g_path : DefaultPath();
     if (path.empty()) return;

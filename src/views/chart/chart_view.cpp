@@ -26,6 +26,7 @@
 #include "model/value_recorder.h"
 #include "prompts.h"
 #include "session/open_document.h"
+#include "text/csv.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -44,14 +45,9 @@ void SetUpAxis(QValueAxis* axis, const QString& title) {
     axis->setMinorGridLineColor(QColor(235, 235, 235));
 }
 
-// A CSV field, quoted when it holds the separator, a quote or a line break.
+// A CSV field (text/csv.h) of a Qt text.
 QString CsvField(const QString& text, QChar separator) {
-    if (!text.contains(separator) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    return QString::fromStdString(nlt::CsvField(text.toStdString(), separator.toLatin1()));
 }
 
 // The shortest text that reads back as `value`, with `mark` for the decimal point.
