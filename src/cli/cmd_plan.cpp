@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "docio/docio.h"
+#include "jobs/plan_log.h"
 #include "json.h"
 #include "protocol/planner.h"
 #include "model/read_gap.h"

@@ -198,7 +198,7 @@ void DeviceSimulator::HandleFrame(int out, const std::vector<uint8_t>& frame, Cl
             return;
         }
         requestNumber = ++counters_.requests;
-        if (function == 5 || function == 6 || function == 15 || function == 16) ++counters_.writes;
+        if (IsModbusWriteFunction(function)) ++counters_.writes;
         faults = PlanFaults(options_.faults, requestNumber);
         if (faults.Any()) ++counters_.faults;
         if (faults.exception) {

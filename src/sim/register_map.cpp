@@ -1,5 +1,7 @@
 #include "sim/register_map.h"
 
+#include "protocol/function_codes.h"
+
 
 namespace nlt::sim {
 
@@ -7,14 +9,15 @@ namespace {
 
 bool InRange(int64_t address) { return address >= 0 && address <= 0xFFFF; }
 
-bool RegisterWrite(uint8_t function) { return function == 6 || function == 16; }
-bool CoilWrite(uint8_t function) { return function == 5 || function == 15; }
+bool RegisterWrite(uint8_t function) { return IsModbusWriteFunction(function) && !IsBitFunction(function); }
+bool CoilWrite(uint8_t function) { return IsModbusWriteFunction(function) && IsBitFunction(function); }
 
 }  // namespace
 
 Table TableOf(const opcTagInfo& tag) {
-    if (tag.sizeBits == 1) return tag.readFunction == 2 ? Table::DiscreteInputs : Table::Coils;
-    return tag.readFunction == 4 ? Table::InputRegisters : Table::HoldingRegisters;
+    const auto read = static_cast<ModbusFunction>(tag.readFunction);
+    if (tag.sizeBits == 1) return read == ModbusFunction::ReadDiscreteInputs ? Table::DiscreteInputs : Table::Coils;
+    return read == ModbusFunction::ReadInputRegisters ? Table::InputRegisters : Table::HoldingRegisters;
 }
 
 RegisterMap RegisterMap::FromTags(const std::vector<opcTagInfo>& tags) {

@@ -9,12 +9,9 @@ void PushWord(std::vector<uint8_t>& out, uint16_t v) {
     PutFrameWord(out.data() + out.size() - 2, v);
 }
 
-// Limits of one request, from the Modbus application protocol. A master reads
-// and writes only what its plan asks for; a device must turn away the rest.
-constexpr uint16_t kMaxReadBits = 2000;
-constexpr uint16_t kMaxReadRegisters = 125;
-constexpr uint16_t kMaxWriteRegisters = 123;
-constexpr uint16_t kMaxWriteCoils = 1968;
+// The limits of one request are the table's (protocol/function_codes.h). A
+// master reads and writes only what its plan asks for; a device must turn away
+// the rest.
 
 struct Outcome {
     uint8_t exception = 0;
@@ -33,7 +30,7 @@ bool RangeHeld(const RegisterMap& map, Table table, uint16_t start, uint16_t cou
 Outcome ReadBits(const RegisterMap& map, Table table, const uint8_t* f, size_t size) {
     if (size != 8) return Fail(kIllegalDataValue);
     const uint16_t start = FrameWord(f + 2), count = FrameWord(f + 4);
-    if (count < 1 || count > kMaxReadBits) return Fail(kIllegalDataValue);
+    if (count < 1 || count > MaxItemCount(f[1])) return Fail(kIllegalDataValue);
     if (!RangeHeld(map, table, start, count)) return Fail(kIllegalDataAddress);
     Outcome out;
     out.pdu.push_back(f[1]);
@@ -49,7 +46,7 @@ Outcome ReadBits(const RegisterMap& map, Table table, const uint8_t* f, size_t s
 Outcome ReadRegisters(const RegisterMap& map, Table table, const uint8_t* f, size_t size) {
     if (size != 8) return Fail(kIllegalDataValue);
     const uint16_t start = FrameWord(f + 2), count = FrameWord(f + 4);
-    if (count < 1 || count > kMaxReadRegisters) return Fail(kIllegalDataValue);
+    if (count < 1 || count > MaxItemCount(f[1])) return Fail(kIllegalDataValue);
     if (!RangeHeld(map, table, start, count)) return Fail(kIllegalDataAddress);
     Outcome out;
     out.pdu.push_back(f[1]);
@@ -80,7 +77,7 @@ Outcome WriteCoils(RegisterMap& map, const uint8_t* f, size_t size) {
     if (size < 9) return Fail(kIllegalDataValue);
     const uint16_t start = FrameWord(f + 2), count = FrameWord(f + 4);
     const uint8_t bytes = f[6];
-    if (count < 1 || count > kMaxWriteCoils || bytes != (count + 7u) / 8u || size != 9u + bytes)
+    if (count < 1 || count > MaxItemCount(f[1]) || bytes != (count + 7u) / 8u || size != 9u + bytes)
         return Fail(kIllegalDataValue);
     if (static_cast<uint32_t>(start) + count > 0x10000) return Fail(kIllegalDataAddress);
     std::vector<Cell> targets;
@@ -98,7 +95,7 @@ Outcome WriteMultiple(RegisterMap& map, const uint8_t* f, size_t size) {
     if (size < 9) return Fail(kIllegalDataValue);
     const uint16_t start = FrameWord(f + 2), count = FrameWord(f + 4);
     const uint8_t bytes = f[6];
-    if (count < 1 || count > kMaxWriteRegisters || bytes != count * 2 || size != 9u + bytes)
+    if (count < 1 || count > MaxItemCount(f[1]) || bytes != count * 2 || size != 9u + bytes)
         return Fail(kIllegalDataValue);
     if (static_cast<uint32_t>(start) + count > 0x10000) return Fail(kIllegalDataAddress);
     std::vector<Cell> targets;
@@ -112,17 +109,18 @@ Outcome WriteMultiple(RegisterMap& map, const uint8_t* f, size_t size) {
 }
 
 Outcome Execute(RegisterMap& map, const uint8_t* f, size_t size) {
-    switch (f[1]) {
-        case 1: return ReadBits(map, Table::Coils, f, size);
-        case 2: return ReadBits(map, Table::DiscreteInputs, f, size);
-        case 3: return ReadRegisters(map, Table::HoldingRegisters, f, size);
-        case 4: return ReadRegisters(map, Table::InputRegisters, f, size);
-        case 5: return WriteCoil(map, f, size);
-        case 6: return WriteSingle(map, f, size);
-        case 15: return WriteCoils(map, f, size);
-        case 16: return WriteMultiple(map, f, size);
-        default: return Fail(kIllegalFunction);
+    if (FindFunction(f[1]) == nullptr) return Fail(kIllegalFunction);
+    switch (static_cast<ModbusFunction>(f[1])) {
+        case ModbusFunction::ReadCoils: return ReadBits(map, Table::Coils, f, size);
+        case ModbusFunction::ReadDiscreteInputs: return ReadBits(map, Table::DiscreteInputs, f, size);
+        case ModbusFunction::ReadHoldingRegisters: return ReadRegisters(map, Table::HoldingRegisters, f, size);
+        case ModbusFunction::ReadInputRegisters: return ReadRegisters(map, Table::InputRegisters, f, size);
+        case ModbusFunction::WriteSingleCoil: return WriteCoil(map, f, size);
+        case ModbusFunction::WriteSingleRegister: return WriteSingle(map, f, size);
+        case ModbusFunction::WriteMultipleCoils: return WriteCoils(map, f, size);
+        case ModbusFunction::WriteMultipleRegisters: return WriteMultiple(map, f, size);
     }
+    return Fail(kIllegalFunction);
 }
 
 }  // namespace

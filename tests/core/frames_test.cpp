@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/with_crc.h"
+#include "link/frame_log.h"
 #include "log/log.h"
 #include "jobs/beep.h"
 #include "jobs/reply_check.h"
@@ -232,7 +233,7 @@ TEST_F(CheckReplyTest, OutcomesAndLogLines) {
         ReplyBuffer buffer{};
         std::copy(c.reply.begin(), c.reply.end(), buffer.begin());
         const ParsedReply detail =
-            CheckReply(context_, c.request.data(), buffer.data(), c.reply.size(), c.isRead, c.bits, c.expected);
+            CheckReply(context_, c.request.data(), buffer.data(), c.reply.size(), c.expected);
         const ReplyOutcome outcome = detail.outcome;
         EXPECT_EQ(ReplyOutcomeName(outcome), std::string(ReplyOutcomeName(c.outcome)));
         EXPECT_EQ(beeps_, c.beeps);
@@ -264,11 +265,11 @@ TEST_F(CheckReplyTest, LengthLimitIsTheReceiveBuffer) {
     ASSERT_EQ(full.size(), kReplyBufferSize);
     ReplyBuffer buffer{};
     std::copy(full.begin(), full.end(), buffer.begin());
-    EXPECT_EQ(CheckReply(context_, request.data(), buffer.data(), 296, true, 16).outcome, ReplyOutcome::ReplyMismatch);
+    EXPECT_EQ(CheckReply(context_, request.data(), buffer.data(), 296).outcome, ReplyOutcome::ReplyMismatch);
     EXPECT_TRUE(sink_.Contains("packet received (len=296)"));
 
     sink_.Clear();
-    EXPECT_EQ(CheckReply(context_, request.data(), buffer.data(), 297, true, 16).outcome, ReplyOutcome::ReplyTooLong);
+    EXPECT_EQ(CheckReply(context_, request.data(), buffer.data(), 297).outcome, ReplyOutcome::ReplyTooLong);
     ASSERT_EQ(sink_.Lines().size(), 1u);
     EXPECT_EQ(sink_.Lines()[0], "WriteData: port COM4, packet received too long");
 }
@@ -277,7 +278,7 @@ TEST_F(CheckReplyTest, QuietBelowTheirLevels) {
     SetDebugLevel(LogError);
     const Bytes request = ToBytes(BuildReadRequest(0x01, 0x03, 0, 1));
     Bytes reply = WithCrc({0x01, 0x03, 0x02, 0x00, 0x2A});
-    EXPECT_EQ(CheckReply(context_, request.data(), reply.data(), reply.size(), true, 16).outcome, ReplyOutcome::ReplyGood);
+    EXPECT_EQ(CheckReply(context_, request.data(), reply.data(), reply.size()).outcome, ReplyOutcome::ReplyGood);
     EXPECT_TRUE(sink_.Lines().empty());
 }
 
@@ -390,7 +391,7 @@ TEST_F(CheckReplyTest, ParsedReplyCarriesFunctionCodeAndData) {
         SCOPED_TRACE(c.name);
         ReplyBuffer buffer{};
         std::copy(c.reply.begin(), c.reply.end(), buffer.begin());
-        const ParsedReply parsed = CheckReply(context_, c.request.data(), buffer.data(), c.reply.size(), c.isRead, c.bits);
+        const ParsedReply parsed = CheckReply(context_, c.request.data(), buffer.data(), c.reply.size());
         EXPECT_EQ(parsed.function, c.function);
         EXPECT_EQ(parsed.exceptionCode, c.code);
         EXPECT_EQ(Bytes(parsed.data.begin(), parsed.data.end()), c.data);

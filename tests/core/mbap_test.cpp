@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/mbap_frame.h"
+#include "link/frame_log.h"
 #include "log/log.h"
 
 namespace nlt {

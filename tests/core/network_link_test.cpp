@@ -13,6 +13,7 @@
 #include "common/tcp_peer.h"
 #include "common/wait.h"
 #include "common/with_crc.h"
+#include "link/frame_log.h"
 #include "log/log.h"
 #include "protocol/mbap.h"
 

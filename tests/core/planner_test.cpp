@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/records.h"
+#include "jobs/plan_log.h"
 #include "log/log.h"
 #include "session/open_document.h"
 

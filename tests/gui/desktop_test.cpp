@@ -191,7 +191,7 @@ TEST_F(DesktopTest, TheBellRingsOncePerExceptionReply) {
     const auto exchange = [](uint8_t function, std::vector<uint8_t> reply) {
         const RequestFrame request = BuildReadRequest(1, function, 16, 2);
         const std::vector<uint8_t> framed = test::WithCrc(std::move(reply));
-        CheckReply({"Dev", 4}, request.data(), framed.data(), framed.size(), true, 16);
+        CheckReply({"Dev", 4}, request.data(), framed.data(), framed.size());
     };
     // From a worker thread, as the poller calls it: two exceptions, one good reply.
     const auto poll = [&] {

@@ -20,6 +20,7 @@
 
 #include "common/shell.h"
 #include "jobs/reply_check.h"
+#include "link/frame_log.h"
 #include "protocol/frames.h"
 #include "link/serial_port.h"
 
@@ -140,7 +141,7 @@ protected:
     ReplyOutcome Exchange(const Frame& request, bool isRead, int bits, size_t& length, unsigned timeoutMs = 300) {
         reply_.fill(0);
         length = port_.ExchangeWithin(request.data(), request.size(), true, timeoutMs, reply_);
-        detail_ = CheckReply(context_, request.data(), reply_.data(), length, isRead, bits, true);
+        detail_ = CheckReply(context_, request.data(), reply_.data(), length);
         return detail_.outcome;
     }
 

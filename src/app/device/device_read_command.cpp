@@ -12,6 +12,7 @@
 #include "compare_view.h"
 #include "connect_dialog.h"
 #include "document.h"
+#include "link/frame_log.h"
 #include "link_indicator.h"
 #include "log/format.h"
 #include "log/log.h"

@@ -28,8 +28,7 @@ std::vector<ScanSetting> ScanOrder(const ScanSetting& first, const std::vector<u
 }
 
 ProbeReply ClassifyProbeReply(const RequestFrame& request, const uint8_t* reply, size_t length) {
-    const uint8_t function = request[1];
-    const ParsedReply parsed = ClassifyReply(request.data(), reply, length, true, function == 1 || function == 2 ? 1 : 16);
+    const ParsedReply parsed = ClassifyReply(request.data(), reply, length);
     ProbeReply out;
     switch (parsed.outcome) {
         case ReplyOutcome::ReplyNone: break;
@@ -53,12 +52,12 @@ std::string DescribeProbeReply(const ScanProbe& probe, const ProbeReply& reply) 
     switch (reply.answer) {
         case ProbeAnswer::Data:
             if (reply.data.size() == 1) {
-                std::snprintf(text, sizeof text, "%s %u = %u", probe.function == 1 ? "coil" : "input",
+                std::snprintf(text, sizeof text, "%s %u = %u", probe.function == FunctionByte(ModbusFunction::ReadCoils) ? "coil" : "input",
                               static_cast<unsigned>(probe.start), static_cast<unsigned>(reply.data[0] & 1));
             } else {
                 const unsigned v = reply.data[0] * 256u + reply.data[1];
                 std::snprintf(text, sizeof text, "%s %u = 0x%04X (%u)",
-                              probe.function == 4 ? "input register" : "register", static_cast<unsigned>(probe.start),
+                              probe.function == FunctionByte(ModbusFunction::ReadInputRegisters) ? "input register" : "register", static_cast<unsigned>(probe.start),
                               v, v);
             }
             return text;

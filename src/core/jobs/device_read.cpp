@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "link/frame_log.h"
 #include "log/format.h"
 #include "log/log.h"
 #include "model/read_gap.h"

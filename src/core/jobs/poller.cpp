@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "jobs/job_line.h"
+#include "jobs/plan_log.h"
 #include "jobs/reply_check.h"
+#include "link/frame_log.h"
 #include "link/network_link.h"
 #include "log/format.h"
 #include "log/log.h"
@@ -212,7 +214,7 @@ bool PollerRun::Step(size_t k) {
     if (!Active()) return false;
     doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
 
-    const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, true, r.BitsPerItem(), send);
+    const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, send);
 
     if (!r.parts.empty() && reply.outcome == ReplyOutcome::ReplyException &&
         reply.exceptionCode == kExceptionIllegalDataAddress) {
@@ -247,7 +249,7 @@ void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue, 
         // write stays queued.
         if (!Active()) return;
         doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
-        reply = CheckReply(context_, frame.data(), reply_.data(), length, false, 16, true);
+        reply = CheckReply(context_, frame.data(), reply_.data(), length);
         if (reply.outcome != ReplyOutcome::ReplyGood) break;
         if (i + 1 < plan.count) reply_.fill(0);
     }
@@ -292,7 +294,7 @@ bool PollerRun::ReadBackDiffers(const opcTagInfo& pending, uint32_t written, std
     LogReadRequest(context_, q.device, q.function, q.start, q.count);
     const size_t length = link_->Exchange(frame.data(), frame.size(), true, reply_);
     if (!Active()) return false;
-    const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, true, q.BitsPerItem(), true);
+    const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length);
     doc_.Session().Update([&](SessionLive& live) {
         ++live.counters[CounterFramesSent];
         CountReply(live.counters, reply.outcome);

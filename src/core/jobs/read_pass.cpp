@@ -4,6 +4,7 @@
 
 #include "jobs/job_line.h"
 #include "jobs/reply_check.h"
+#include "link/frame_log.h"
 #include "protocol/planner.h"
 #include "protocol/register_unpack.h"
 
@@ -27,7 +28,7 @@ public:
             reply_.fill(0);
             const size_t length = link_.Exchange(frame.data(), frame.size(), true, reply_);
             if (!active_()) return;
-            const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, true, q.BitsPerItem());
+            const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length);
             switch (reply.outcome) {
                 case ReplyOutcome::ReplyGood:
                     Store(q, reply.data, sorted);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "link/frame_log.h"
 #include "link/link.h"
 #include "model/records.h"
 #include "protocol/frames.h"

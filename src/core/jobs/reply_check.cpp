@@ -1,14 +1,15 @@
 #include "jobs/reply_check.h"
 
 #include "jobs/beep.h"
+#include "link/frame_log.h"
 #include "log/format.h"
 #include "log/log.h"
 
 namespace nlt {
 
 ParsedReply CheckReply(const FrameLogContext& context, const uint8_t* request, const uint8_t* reply,
-                       size_t length, bool isRead, int bitsPerItem, bool replyExpected) {
-    const ParsedReply out = ClassifyReply(request, reply, length, isRead, bitsPerItem, replyExpected);
+                       size_t length, bool replyExpected) {
+    const ParsedReply out = ClassifyReply(request, reply, length, replyExpected);
     if (out.outcome == ReplyOutcome::ReplyNone) return out;
     if (out.outcome == ReplyOutcome::ReplyTooLong) {
         LogMessage(LogDebug, Format("WriteData: port COM%u, packet received too long", context.comPort));
@@ -30,7 +31,9 @@ ParsedReply CheckReply(const FrameLogContext& context, const uint8_t* request, c
 
     if (out.outcome == ReplyOutcome::ReplyException) {
         SoundBeep();
-        const unsigned number = request[1] == 5 || request[1] == 6 ? 1u : FrameWord(request + 4);
+        const FunctionInfo* function = FindFunction(request[1]);
+        const unsigned number =
+            function != nullptr && function->request == RequestShape::AddressValue ? 1u : FrameWord(request + 4);
         LogMessage(LogError,
                    Format("ERROR: %s Modbus device %u, function %u, start reg %u, number %u: error (0x80) returned, "
                           "%s, code=%u",
@@ -49,7 +52,7 @@ ParsedReply CheckReply(const FrameLogContext& context, const uint8_t* request, c
             break;
         case MismatchReason::ByteCountDiffers: {
             const unsigned count = FrameWord(request + 4);
-            const unsigned expected = bitsPerItem == 1 ? (count + 7) / 8 : count * 2;
+            const unsigned expected = static_cast<unsigned>(ReplyLengthFor(request[1], static_cast<uint16_t>(count)) - 5);
             LogMessage(LogError, Format("ERROR: %s packets mismatch: requested registers count %u, data bytes count "
                                         "expected %u, data bytes count in answer %u",
                                         name, count, expected, static_cast<unsigned>(reply[2])));

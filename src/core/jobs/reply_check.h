@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/frame_log.h"
 #include "protocol/frames.h"
 
 namespace nlt {
@@ -15,6 +16,6 @@ namespace nlt {
 // exception the beep, then a level 1 line; for a mismatched write echo, byte
 // count or reply length a level 1 "packets mismatch" line. Nothing for no reply.
 ParsedReply CheckReply(const FrameLogContext& context, const uint8_t* request, const uint8_t* reply,
-                       size_t length, bool isRead, int bitsPerItem, bool replyExpected = true);
+                       size_t length, bool replyExpected = true);
 
 }  // namespace nlt

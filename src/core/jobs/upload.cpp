@@ -8,6 +8,7 @@
 #include "jobs/job_line.h"
 #include "jobs/read_pass.h"
 #include "jobs/reply_check.h"
+#include "link/frame_log.h"
 #include "log/format.h"
 #include "log/log.h"
 #include "model/read_gap.h"
@@ -155,7 +156,7 @@ LinkError UploadRun::Run() {
         const size_t length = link.Exchange(frame.data(), frame.size(), true, reply_);
         // A stop cuts the exchange short: what came (if anything) is not judged.
         if (!Active()) break;
-        const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length, false, 16);
+        const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length);
         const ReplyOutcome outcome = reply.outcome;
 
         bool stay = false;  // the parameter is not finished even without a failure

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "link/frame_log.h"
 #include "link/reply_timing.h"
 #include "log/format.h"
 #include "log/log.h"

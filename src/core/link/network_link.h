@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "link/frame_log.h"
 #include "link/link.h"
 #include "link/tcp_socket.h"
 #include "model/records.h"

@@ -39,28 +39,8 @@ unsigned EffectiveReplyTimeoutMs(unsigned timeoutMs, LinkMedium medium, uint32_t
 
 size_t LongestReplyLength(const uint8_t* request, size_t length) {
     if (length < 6) return kMaxRtuFrameSize;
-    const uint8_t function = request[1];
-    const size_t count = FrameWord(request + 4);
-    size_t longest = kMaxRtuFrameSize;
-    switch (function) {
-        case 1:
-        case 2:
-            longest = 5 + (count + 7) / 8;
-            break;
-        case 3:
-        case 4:
-            longest = 5 + 2 * count;
-            break;
-        case 5:
-        case 6:
-        case 15:
-        case 16:
-            longest = 8;
-            break;
-        default:
-            break;
-    }
-    return std::min(longest, kMaxRtuFrameSize);
+    const size_t longest = ReplyLengthFor(request[1], FrameWord(request + 4));
+    return longest == 0 ? kMaxRtuFrameSize : std::min(longest, kMaxRtuFrameSize);
 }
 
 size_t FloodThreshold(const uint8_t* request, size_t length) {

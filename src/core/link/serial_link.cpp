@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "link/frame_log.h"
 #include "link/reply_timing.h"
 #include "log/format.h"
 #include "log/log.h"

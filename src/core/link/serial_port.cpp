@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "link/frame_log.h"
 #include "link/port_map.h"
 #include "link/reply_timing.h"
 #include "log/log.h"

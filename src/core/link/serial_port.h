@@ -29,6 +29,7 @@
 #include <string>
 #include <utility>
 
+#include "link/frame_log.h"
 #include "link/link_error.h"
 #include "link/stop_signal.h"
 #include "model/records.h"

@@ -56,10 +56,7 @@ private:
 int KindOf(const TapExchange& e, uint8_t& exception) {
     exception = 0;
     if (e.request.size() < 2 || e.replyLength == 0) return 1;
-    const uint8_t function = e.request[1];
-    const bool isRead = IsModbusReadFunction(function);
-    const int bits = function == 1 || function == 2 ? 1 : 16;
-    const ParsedReply r = ClassifyReply(e.request.data(), e.reply.data(), e.replyLength, isRead, bits);
+    const ParsedReply r = ClassifyReply(e.request.data(), e.reply.data(), e.replyLength);
     switch (r.outcome) {
         case ReplyOutcome::ReplyGood: return 0;
         case ReplyOutcome::ReplyNone: return 1;

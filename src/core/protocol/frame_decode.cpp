@@ -20,11 +20,10 @@ std::string Hex2(unsigned v) {
     return buf;
 }
 
-bool IsBitFunction(uint8_t function) { return function == 1 || function == 2 || function == 5 || function == 15; }
-
 // "register" / "coil" / "input" for the function's items, with the count.
 std::string Items(uint8_t function, unsigned count) {
-    const char* noun = function == 1 || function == 5 || function == 15 ? "coil" : function == 2 ? "input" : "register";
+    const FunctionInfo* info = FindFunction(function);
+    const char* noun = info != nullptr ? info->itemNoun : "register";
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
@@ -107,19 +106,9 @@ std::string From(const FrameMeaning& m) { return m.startKnown ? "from " + std::t
 }  // namespace
 
 std::string ModbusFunctionName(uint8_t function) {
-    std::string name;
-    switch (function) {
-        case 1: name = "read coils"; break;
-        case 2: name = "read discrete inputs"; break;
-        case 3: name = "read holding registers"; break;
-        case 4: name = "read input registers"; break;
-        case 5: name = "write single coil"; break;
-        case 6: name = "write single register"; break;
-        case 15: name = "write multiple coils"; break;
-        case 16: name = "write multiple registers"; break;
-        default: return "function " + Hex2(function);
-    }
-    return name + " (" + Hex2(function) + ")";
+    const FunctionInfo* info = FindFunction(function);
+    if (info == nullptr) return "function " + Hex2(function);
+    return std::string(info->name) + " (" + Hex2(function) + ")";
 }
 
 std::string ModbusExceptionName(uint8_t code) {
@@ -149,12 +138,15 @@ FrameMeaning DecodeRequest(std::span<const uint8_t> f) {
     if (Damaged(f, m)) return m;
     const uint8_t function = f[1];
     const std::string name = ModbusFunctionName(function);
+    const FunctionInfo* info = FindFunction(function);
+    const RequestShape shape = info != nullptr ? info->request : RequestShape::StartCount;
     // 15 and 16 carry their byte count in the seventh byte: shorter, they cannot say their length.
-    if ((function == 15 || function == 16) && f.size() < 9) return WrongLength("request", f.size(), 9, name + " needs");
+    if (info != nullptr && shape == RequestShape::StartCountData && f.size() < 9)
+        return WrongLength("request", f.size(), 9, name + " needs");
     const size_t want = RequestLengthByShape(f.data(), f.size());
     if (want != 0 && f.size() != want) return WrongLength("request", f.size(), want, name + " has");
 
-    if (IsModbusReadFunction(function)) {
+    if (info != nullptr && shape == RequestShape::StartCount) {
         m = Head(f, FrameKind::ReadRequest);
         m.start = Word(f, 2);
         m.count = Word(f, 4);
@@ -162,14 +154,14 @@ FrameMeaning DecodeRequest(std::span<const uint8_t> f) {
         m.text = name + ", " + Device(m.device) + ", from " + std::to_string(m.start) + ", " + Items(function, m.count);
         return m;
     }
-    if (function == 5 || function == 6) {
+    if (info != nullptr && shape == RequestShape::AddressValue) {
         m = Head(f, FrameKind::WriteRequest);
         m.start = Word(f, 2);
         m.count = 1;
         m.startKnown = true;
         const uint16_t value = Word(f, 4);
         std::string shown = std::to_string(value);
-        if (function == 5) {
+        if (info->IsBits()) {
             if (value != 0xFF00 && value != 0) {
                 m.error = true;
                 shown = "invalid coil value " + Hex2(value >> 8) + Hex2(value);
@@ -180,18 +172,17 @@ FrameMeaning DecodeRequest(std::span<const uint8_t> f) {
         } else {
             m.values.push_back(value);
         }
-        m.text = name + ", " + Device(m.device) + (function == 5 ? ", coil " : ", register ") +
-                 std::to_string(m.start) + " = " + shown;
+        m.text = name + ", " + Device(m.device) + ", " + info->itemNoun + " " + std::to_string(m.start) + " = " + shown;
         return m;
     }
-    if (function == 15 || function == 16) {
+    if (info != nullptr && shape == RequestShape::StartCountData) {
         m = Head(f, FrameKind::WriteRequest);
         m.start = Word(f, 2);
         m.count = Word(f, 4);
         m.startKnown = true;
         const size_t bytes = f[6];
-        const size_t fits = function == 15 ? (m.count + 7u) / 8u : 2u * m.count;
-        m.values = function == 15 ? Bits(f.data() + 7, bytes, m.count) : Registers(f.data() + 7, bytes);
+        const size_t fits = m.bits ? (m.count + 7u) / 8u : 2u * m.count;
+        m.values = m.bits ? Bits(f.data() + 7, bytes, m.count) : Registers(f.data() + 7, bytes);
         m.text = name + ", " + Device(m.device) + ", from " + std::to_string(m.start) + ", " + Items(function, m.count);
         if (bytes != fits) {
             m.error = true;
@@ -220,7 +211,8 @@ FrameMeaning ReplyAlone(std::span<const uint8_t> f) {
             "exception " + Hex2(f[2]) + " (" + ModbusExceptionName(f[2]) + ") to " + name + ", " + Device(m.device);
         return m;
     }
-    if (IsModbusReadFunction(function)) {
+    const FunctionInfo* info = FindFunction(function);
+    if (info != nullptr && info->reply == ReplyShape::ByteCountData) {
         if (f.size() < 5) return WrongLength("reply", f.size(), 5, name + " needs at least");
         const size_t bytes = f[2];
         if (f.size() != 5 + bytes)
@@ -239,17 +231,17 @@ FrameMeaning ReplyAlone(std::span<const uint8_t> f) {
                           : Items(function, m.count) + ": " + Values(m.values, m.bits));
         return m;
     }
-    if (IsModbusWriteFunction(function)) {
+    if (info != nullptr && info->reply == ReplyShape::Echo) {
         if (f.size() != 8) return WrongLength("reply", f.size(), 8, name + " echoes");
         FrameMeaning m = Head(f, FrameKind::WriteReply);
         m.start = Word(f, 2);
         m.startKnown = true;
         const uint16_t second = Word(f, 4);
-        if (function == 5 || function == 6) {
+        if (info->request == RequestShape::AddressValue) {
             m.count = 1;
-            m.values.push_back(function == 5 ? (second != 0 ? 1 : 0) : second);
-            m.text = name + " reply, " + Device(m.device) + (function == 5 ? ", coil " : ", register ") +
-                     std::to_string(m.start) + " = " + std::to_string(m.values[0]);
+            m.values.push_back(info->IsBits() ? (second != 0 ? 1 : 0) : second);
+            m.text = name + " reply, " + Device(m.device) + ", " + info->itemNoun + " " + std::to_string(m.start) +
+                     " = " + std::to_string(m.values[0]);
         } else {
             m.count = second;
             m.text = name + " reply, " + Device(m.device) + ", from " + std::to_string(m.start) + ", " +
@@ -297,7 +289,7 @@ FrameMeaning DecodeReply(std::span<const uint8_t> f, std::span<const uint8_t> re
     const uint16_t start = Word(request, 2);
     const uint16_t count = Word(request, 4);
     const ParsedReply parsed =
-        ClassifyReply(request.data(), f.data(), f.size(), read, IsBitFunction(function) ? 1 : 16, true);
+        ClassifyReply(request.data(), f.data(), f.size());
     m = ReplyAlone(f);
     if (parsed.outcome == ReplyOutcome::ReplyException || m.kind == FrameKind::Broken) return m;
     const std::string name = ModbusFunctionName(function);

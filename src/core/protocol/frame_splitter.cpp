@@ -99,17 +99,18 @@ FrameSplitter::Match FrameSplitter::TryAt(size_t at) const {
     Candidate c[2];
     size_t n = 0;
     const uint8_t function = b[1];
+    const FunctionInfo* info = FindFunction(function);
+    // Request and echo of one shape (05, 06): the device and function decide below.
+    const bool echoLikeRequest =
+        info != nullptr && info->request == RequestShape::AddressValue && info->reply == ReplyShape::Echo;
     if ((function & 0x80) != 0) {
         c[n++] = {5, LineDirection::Reply};
-    } else if (IsModbusReadFunction(function)) {
-        c[n++] = {kRequestFrameSize, LineDirection::Request};
-        c[n++] = {have >= 3 ? 5u + b[2] : 0u, LineDirection::Reply};
-    } else if (function == 5 || function == 6) {
-        // Request and echo have one shape: the device and function decide below.
-        c[n++] = {kRequestFrameSize, LineDirection::Request};
-    } else if (function == 15 || function == 16) {
+    } else if (info != nullptr) {
         c[n++] = {RequestLengthByShape(b, have), LineDirection::Request};
-        c[n++] = {kRequestFrameSize, LineDirection::Reply};
+        if (!echoLikeRequest) {
+            const size_t reply = info->reply == ReplyShape::Echo ? kRequestFrameSize : have >= 3 ? 5u + b[2] : 0u;
+            c[n++] = {reply, LineDirection::Reply};
+        }
     } else {
         return none;
     }
@@ -128,7 +129,7 @@ FrameSplitter::Match FrameSplitter::TryAt(size_t at) const {
         // The same bytes fit both shapes (05 and 06, or a read reply of 8
         // bytes): the reply of the request waiting when it is that request's.
         if (direction == LineDirection::Request && FitsPending(b) &&
-            (function == 5 || function == 6 || ExpectedReplyLength(pending_->bytes.data(), b, length) == length))
+            (echoLikeRequest || ExpectedReplyLength(pending_->bytes.data(), b, length) == length))
             direction = LineDirection::Reply;
         const Match m{Match::Complete, length, direction};
         // Of two shapes that both hold, the one the waiting request calls for.

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "log/format.h"
-#include "log/log.h"
-#include "text/encoding.h"
 
 namespace nlt {
 
@@ -33,36 +30,35 @@ RequestFrame BuildReadRequest(uint8_t device, uint8_t function, uint16_t start, 
 
 WriteFrame BuildWriteRequest(uint8_t device, uint8_t function, uint16_t address, std::span<const uint16_t> values) {
     WriteFrame frame;
+    const FunctionInfo* info = FindFunction(function);
     const size_t count = values.size();
-    if (count == 0 || count > 2) return frame;
+    if (info == nullptr || !info->IsWrite() || count == 0 || count > 2 || count > info->maxCount) return frame;
     uint8_t* f = frame.bytes.data();
     f[0] = device;
     f[1] = function;
     PutFrameWord(f + 2, address);
-    switch (function) {
-        case 5:
-        case 6:
-            if (count != 1) return frame;
-            PutFrameWord(f + 4, function == 5 ? (values[0] != 0 ? 0xFF00 : 0x0000) : values[0]);
+    switch (info->request) {
+        case RequestShape::AddressValue:
+            // A coil is switched on by 0xFF00 and off by 0x0000.
+            PutFrameWord(f + 4, info->IsBits() ? (values[0] != 0 ? 0xFF00 : 0x0000) : values[0]);
             frame.length = 6;
             break;
-        case 15: {
+        case RequestShape::StartCountData:
             PutFrameWord(f + 4, static_cast<uint16_t>(count));
-            f[6] = 1;  // up to eight coils fit one byte
-            uint8_t bits = 0;
-            for (size_t i = 0; i < count; ++i)
-                if (values[i] != 0) bits = static_cast<uint8_t>(bits | (1u << i));
-            f[7] = bits;
-            frame.length = 8;
+            if (info->IsBits()) {
+                f[6] = 1;  // up to eight coils fit one byte
+                uint8_t bits = 0;
+                for (size_t i = 0; i < count; ++i)
+                    if (values[i] != 0) bits = static_cast<uint8_t>(bits | (1u << i));
+                f[7] = bits;
+                frame.length = 8;
+            } else {
+                f[6] = static_cast<uint8_t>(2 * count);
+                for (size_t i = 0; i < count; ++i) PutFrameWord(f + 7 + 2 * i, values[i]);
+                frame.length = 7 + 2 * count;
+            }
             break;
-        }
-        case 16:
-            PutFrameWord(f + 4, static_cast<uint16_t>(count));
-            f[6] = static_cast<uint8_t>(2 * count);
-            for (size_t i = 0; i < count; ++i) PutFrameWord(f + 7 + 2 * i, values[i]);
-            frame.length = 7 + 2 * count;
-            break;
-        default:
+        case RequestShape::StartCount:
             return frame;
     }
     const uint16_t crc = ModbusCrc16(f, frame.length);
@@ -82,12 +78,6 @@ const char* ReplyOutcomeName(ReplyOutcome outcome) {
         case ReplyOutcome::ReplyGood: return "ReplyGood";
     }
     return "ReplyUnknown";
-}
-
-FrameLogContext MakeFrameLogContext(const opcDeviceInfo& device) {
-    const bool modbusTcp =
-        device.connectionType == kConnectionNetwork && device.networkFraming == NetworkFraming::ModbusTcp;
-    return FrameLogContext{Cp1251ToUtf8(device.name), device.comPort, !modbusTcp};
 }
 
 bool ReplyCrcMatches(const uint8_t* reply, size_t length) {
@@ -124,31 +114,7 @@ std::string FormatFrameDump(const std::string& prefix, const uint8_t* bytes, siz
     return text;
 }
 
-void LogReadRequest(const FrameLogContext& context, uint8_t device, uint8_t function, uint16_t start,
-                    uint16_t count) {
-    if (!LogEnabled(LogTrace)) return;
-    LogMessage(LogTrace, Format("TRACE: %s request data: device %02X, function %02X, start %04X, number %04X, "
-                                "packet length %u",
-                                context.deviceName.c_str(), device, function, start, count, 6u));
-}
-
-void LogWriteRequest(const FrameLogContext& context, uint8_t device, uint8_t function, uint16_t address,
-                     uint16_t value) {
-    if (!LogEnabled(LogNotice)) return;
-    LogMessage(LogNotice, Format("NOTICE: %s send data: device %02X, function %02X, address %04X, value %04X",
-                                 context.deviceName.c_str(), device, function, address, value));
-}
-
-void LogPacketSent(const FrameLogContext& context, const uint8_t* frame, size_t length) {
-    if (!LogEnabled(LogDebug) || length == 0) return;
-    const char* name = context.deviceName.c_str();
-    LogMessage(LogDebug, FormatFrameDump(Format("DEBUG: %s device %s, Modbus device %u, packet sent: ", name,
-                                                name, static_cast<unsigned>(frame[0])),
-                                         frame, length));
-}
-
-ParsedReply ClassifyReply(const uint8_t* request, const uint8_t* reply, size_t length, bool isRead, int bitsPerItem,
-                          bool replyExpected) {
+ParsedReply ClassifyReply(const uint8_t* request, const uint8_t* reply, size_t length, bool replyExpected) {
     ParsedReply out;
     if (!replyExpected || length == 0) return out;
 
@@ -182,17 +148,20 @@ ParsedReply ClassifyReply(const uint8_t* request, const uint8_t* reply, size_t l
     if (exceptionShape) return mismatch(MismatchReason::ExceptionShape);
 
     const bool differs = reply[0] != request[0] || reply[1] != request[1];
+    const FunctionInfo* info = FindFunction(request[1]);
+    const bool isRead = info != nullptr && info->reply == ReplyShape::ByteCountData;
+    const bool isEcho = info != nullptr && info->reply == ReplyShape::Echo;
 
     // A write is confirmed only by its echo: the four bytes after the function
     // code (address and value for 05 and 06, start and count for 15 and 16) in
     // an eight-byte reply. A shorter reply or another register or value says
     // nothing about what the device took.
-    if (!isRead && !differs && (length != kRequestFrameSize || !std::equal(reply + 2, reply + 6, request + 2)))
+    if (isEcho && !differs && (length != kRequestFrameSize || !std::equal(reply + 2, reply + 6, request + 2)))
         return mismatch(MismatchReason::WriteEchoDiffers);
 
     if (isRead) {
         const unsigned count = FrameWord(request + 4);
-        const unsigned expected = bitsPerItem == 1 ? (count + 7) / 8 : count * 2;
+        const unsigned expected = info->IsBits() ? (count + 7) / 8 : count * 2;
         if (reply[2] != expected) return mismatch(MismatchReason::ByteCountDiffers);
         // The data must really be there: a reply whose length disagrees with its
         // own byte count would make the caller read bytes that never came.
@@ -208,27 +177,6 @@ ParsedReply ClassifyReply(const uint8_t* request, const uint8_t* reply, size_t l
     else
         out.data = std::span<const uint8_t>(reply + 2, length >= 4 ? length - 4 : 0);
     return out;
-}
-
-size_t ExpectedReplyLength(const uint8_t* request, const uint8_t* reply, size_t received) {
-    if (received < 2) return 0;
-    if ((reply[1] & 0x80) != 0) return 5;
-    uint8_t function = request[1];
-    if (IsModbusReadFunction(function)) return received >= 3 ? 5 + static_cast<size_t>(reply[2]) : 0;
-    if (IsModbusWriteFunction(function)) return 8;
-    return 0;
-}
-
-size_t RequestLengthByShape(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
-    switch (data[1]) {
-        case 1: case 2: case 3: case 4: case 5: case 6:
-            return kRequestFrameSize;
-        case 15: case 16:
-            return size < 7 ? 0 : 9u + data[6];
-        default:
-            return 0;
-    }
 }
 
 LineDuration RtuCharacterTime(uint32_t baudRate) {

@@ -1,7 +1,7 @@
 // Modbus RTU frames: the requests this program sends (read a block of
 // registers or bits; write a register, registers, a coil or coils), the
-// classification of a reply, the exception texts and the hex dumps of frames
-// in the log. No I/O, no state.
+// classification of a reply, the exception texts and the hex dumps of frames.
+// No I/O, no log, no state.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 
 #include "model/records.h"
 #include "protocol/crc.h"
+#include "protocol/function_codes.h"
 
 namespace nlt {
 
@@ -34,13 +35,6 @@ inline constexpr uint16_t FrameWord(const uint8_t* p) { return static_cast<uint1
 inline constexpr void PutFrameWord(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v >> 8);
     p[1] = static_cast<uint8_t>(v & 0xFF);
-}
-
-// Functions 01-04: read coils, discrete inputs, holding or input registers.
-inline constexpr bool IsModbusReadFunction(uint8_t function) { return function >= 1 && function <= 4; }
-// Functions 05, 06, 15 and 16: write a coil, a register, coils, registers.
-inline constexpr bool IsModbusWriteFunction(uint8_t function) {
-    return function == 5 || function == 6 || function == 15 || function == 16;
 }
 
 // A write request: as long as its function's layout makes it.
@@ -107,14 +101,6 @@ struct ParsedReply {
     MismatchReason mismatch = MismatchReason::None;  // ReplyMismatch only
 };
 
-struct FrameLogContext {
-    std::string deviceName;
-    unsigned comPort = 0;
-    // False for Modbus TCP, whose frames carry no CRC of their own: the link
-    // adds one to the reply it hands on, and no CRC line is logged for it.
-    bool crcLines = true;
-};
-FrameLogContext MakeFrameLogContext(const opcDeviceInfo& device);
 
 // Classifies the reply to an 8-byte request. Pure: no log line, no sound (the
 // jobs make those around it, jobs/reply_check.h). Checks in this order:
@@ -125,9 +111,9 @@ FrameLogContext MakeFrameLogContext(const opcDeviceInfo& device);
 // then Mismatch (with its reason) or Good. An exception reply counts only when
 // its CRC agrees, it is five bytes long, from the addressed device and for the
 // request's function; otherwise it is a CrcError or a Mismatch.
-// bitsPerItem is 1 for a request of 1-bit items, else 16.
-ParsedReply ClassifyReply(const uint8_t* request, const uint8_t* reply, size_t length, bool isRead, int bitsPerItem,
-                          bool replyExpected = true);
+// What the request's function reads or writes, and so which of these checks
+// apply, comes from the table of functions (protocol/function_codes.h).
+ParsedReply ClassifyReply(const uint8_t* request, const uint8_t* reply, size_t length, bool replyExpected = true);
 
 // True when length >= 3 and the last two bytes are the CRC of the others.
 bool ReplyCrcMatches(const uint8_t* reply, size_t length);
@@ -143,27 +129,6 @@ std::string ModbusExceptionText(uint8_t code);
 // prefix, then every byte as two upper-case hex digits and one blank.
 std::string FormatFrameDump(const std::string& prefix, const uint8_t* bytes, size_t length);
 
-// The log lines that callers write around an exchange.
-// Level 6 "TRACE: %s request data: device .., function .., start .., number .., packet length 6".
-void LogReadRequest(const FrameLogContext& context, uint8_t device, uint8_t function, uint16_t start,
-                    uint16_t count);
-// Level 5 "NOTICE: %s send data: device .., function .., address .., value ..".
-// For a request of two registers, value is the first of them.
-void LogWriteRequest(const FrameLogContext& context, uint8_t device, uint8_t function, uint16_t address,
-                     uint16_t value);
-// Level 7 "DEBUG: %s device %s, Modbus device %u, packet sent: " + dump.
-void LogPacketSent(const FrameLogContext& context, const uint8_t* frame, size_t length);
-
-// Length of a complete reply to `request` judged from the bytes received so far:
-// 5 for an exception, 5 + byte count for a read (functions 1-4), 8 for a write
-// (functions 5, 6, 15, 16); 0 while it cannot tell yet or for other functions.
-size_t ExpectedReplyLength(const uint8_t* request, const uint8_t* reply, size_t received);
-
-// Whole length (CRC included) of a request that starts with these `size`
-// bytes, as a device reading the line judges it: 8 for functions 01-06,
-// 9 + byte count for 15 and 16; 0 while too few bytes have come, or for a
-// function whose requests have no fixed shape (those end at the silence after them).
-size_t RequestLengthByShape(const uint8_t* data, size_t size);
 
 // Line timing of RTU frames, with 11 bits a character (start, 8 data, parity
 // or a second stop, stop). In picoseconds, so that a caller rounding to its own

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "log/format.h"
-#include "log/log.h"
 #include "protocol/crc.h"
 
 namespace nlt {
@@ -104,23 +102,6 @@ size_t MbapReplyReader::Feed(const uint8_t* data, size_t size) {
         }
     }
     return taken;
-}
-
-void LogMalformedMbapHeader(const FrameLogContext& context, const MbapReplyReader& reader) {
-    const MbapHeader& h = reader.Header();
-    LogMessage(LogError, Format("ERROR: %s packets mismatch: MBAP header transaction %u (expected %u), protocol %u, "
-                                "length %u, unit %u (expected %u)",
-                                context.deviceName.c_str(), static_cast<unsigned>(h.transactionId),
-                                static_cast<unsigned>(reader.ExpectedTransaction()),
-                                static_cast<unsigned>(h.protocolId), static_cast<unsigned>(h.length),
-                                static_cast<unsigned>(h.unitId), static_cast<unsigned>(reader.ExpectedUnit())));
-}
-
-void LogStaleMbapReply(const FrameLogContext& context, uint16_t staleId, uint16_t expectedId) {
-    if (!LogEnabled(LogDebug)) return;
-    LogMessage(LogDebug, Format("DEBUG: %s stale reply dropped: transaction %u (expected %u)",
-                                context.deviceName.c_str(), static_cast<unsigned>(staleId),
-                                static_cast<unsigned>(expectedId)));
 }
 
 }  // namespace nlt

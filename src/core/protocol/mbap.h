@@ -112,9 +112,4 @@ private:
     unsigned staleDropped_ = 0;
 };
 
-// Level 1 "ERROR: %s packets mismatch: MBAP header ..." for a malformed header.
-void LogMalformedMbapHeader(const FrameLogContext& context, const MbapReplyReader& reader);
-// Level 7 line for a stale reply that was dropped.
-void LogStaleMbapReply(const FrameLogContext& context, uint16_t staleId, uint16_t expectedId);
-
 }  // namespace nlt

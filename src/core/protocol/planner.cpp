@@ -5,12 +5,9 @@
 #include <iterator>
 #include <tuple>
 
-#include "log/format.h"
-#include "log/log.h"
 #include "model/document.h"
 #include "model/read_gap.h"
 #include "protocol/frames.h"
-#include "text/encoding.h"
 
 namespace nlt {
 
@@ -19,9 +16,9 @@ namespace {
 // Registers a tag reads: two for a 32-bit value, else one.
 int32_t LastAddressOf(const opcTagInfo& tag) { return tag.sizeBits == 32 ? tag.address + 1 : tag.address; }
 
-// The most items one read may ask for: 2000 bits (01, 02) or 125 registers
-// (03, 04). A device refuses more, and a reply could not carry them.
-int32_t ReadLimit(uint8_t function) { return function == 1 || function == 2 ? 2000 : 125; }
+// The most items one read may ask for (the table of functions: 2000 bits or
+// 125 registers). A device refuses more, and a reply could not carry them.
+int32_t ReadLimit(uint8_t function) { return IsModbusReadFunction(function) ? MaxItemCount(function) : 125; }
 
 }  // namespace
 
@@ -219,23 +216,6 @@ std::string FormatRequestLine(const std::string& deviceNameUtf8, size_t position
                           static_cast<unsigned>(request.count), static_cast<unsigned>(request.priority));
     size_t used = n > 0 ? std::min(static_cast<size_t>(n), sizeof buffer - 1) : 0;
     return deviceNameUtf8 + std::string(buffer, used);
-}
-
-void LogUnpolledTags(const std::string& deviceNameUtf8, const std::vector<opcTagInfo>& polled) {
-    if (!LogEnabled(LogWarning)) return;
-    for (const opcTagInfo& t : polled) {
-        if (t.writable != 0 && t.writable != 1) continue;
-        if (t.readFunction == 0 || IsModbusReadFunction(t.readFunction)) continue;
-        LogMessage(LogWarning, Format("WARNING: %s tag %s, register addr %d: read function %u is not a read "
-                                      "function, the tag is not polled",
-                                      deviceNameUtf8.c_str(), Cp1251ToUtf8(t.name).c_str(), t.address,
-                                      static_cast<unsigned>(t.readFunction)));
-    }
-}
-
-void LogPlannedRequests(const std::string& deviceNameUtf8, const std::vector<modbusRequest>& requests) {
-    if (!LogEnabled(LogInfo)) return;
-    for (size_t i = 0; i < requests.size(); ++i) LogMessage(LogInfo, FormatRequestLine(deviceNameUtf8, i, requests[i]));
 }
 
 }  // namespace nlt

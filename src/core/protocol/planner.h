@@ -73,10 +73,5 @@ void PlanTag(std::vector<modbusRequest>& requests, const opcDeviceInfo& device, 
 
 // "%s request %u: device %02X, function %02X, start %04X, number %04X, priority %u"
 std::string FormatRequestLine(const std::string& deviceNameUtf8, size_t position, const modbusRequest& request);
-// Level 2 line for each of the sorted polled tags that PlanTag leaves out
-// because its read function (other than 0, which means "not read") is not a read.
-void LogUnpolledTags(const std::string& deviceNameUtf8, const std::vector<opcTagInfo>& polled);
-// Logs every request's line at level 4.
-void LogPlannedRequests(const std::string& deviceNameUtf8, const std::vector<modbusRequest>& requests);
 
 }  // namespace nlt

@@ -21,7 +21,7 @@ TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value) {
         plan.refusal = TagWriteRefusal::NotAWriteFunction;
         return plan;
     }
-    if (wide && (function == 5 || function == 15)) {
+    if (wide && IsBitFunction(function)) {
         plan.refusal = TagWriteRefusal::WideCoil;
         return plan;
     }
