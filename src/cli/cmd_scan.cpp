@@ -68,7 +68,7 @@ void PrintJson(const PortResults& results, const ScanProbe& probe, bool stopped,
                 .Field("stopBits", StopBitsName(f.setting.stopBits))
                 .Field("function", probe.function)
                 .Field("register", probe.start);
-            if (f.reply.answer == ProbeAnswer::Exception) {
+            if (f.reply.outcome == ReplyOutcome::ReplyException) {
                 w.Field("exception", f.reply.exceptionCode);
             } else {
                 w.Key("data").BeginArray();

@@ -37,32 +37,37 @@ TEST(BusScan, OnlyAWellFormedReplyFromTheProbedDeviceIsAFind) {
         const char* name;
         const RequestFrame& request;
         Bytes reply;
-        ProbeAnswer answer;
+        ReplyOutcome outcome;
         uint8_t code;
         Bytes data;
     } cases[] = {
-        {"data", registers, WithCrc({7, 3, 2, 1, 2}), ProbeAnswer::Data, 0, {1, 2}},
-        {"one bit", coils, WithCrc({7, 1, 1, 1}), ProbeAnswer::Data, 0, {1}},
-        {"exception", registers, WithCrc({7, 0x83, 2}), ProbeAnswer::Exception, 2, {}},
-        {"silence", registers, {}, ProbeAnswer::Silent, 0, {}},
-        {"wrong CRC", registers, WithBadCrc({7, 3, 2, 1, 2}), ProbeAnswer::Noise, 0, {}},
-        {"exception with a wrong CRC", registers, {7, 0x83, 2, 0, 0}, ProbeAnswer::Noise, 0, {}},
-        {"other address", registers, WithCrc({8, 3, 2, 1, 2}), ProbeAnswer::Noise, 0, {}},
-        {"other function", registers, WithCrc({7, 4, 2, 1, 2}), ProbeAnswer::Noise, 0, {}},
-        {"exception of another function", registers, WithCrc({7, 0x84, 2}), ProbeAnswer::Noise, 0, {}},
-        {"wrong byte count", registers, WithCrc({7, 3, 4, 1, 2, 3, 4}), ProbeAnswer::Noise, 0, {}},
-        {"one stray byte", registers, {0xFF}, ProbeAnswer::Noise, 0, {}},
+        {"data", registers, WithCrc({7, 3, 2, 1, 2}), ReplyOutcome::ReplyGood, 0, {1, 2}},
+        {"one bit", coils, WithCrc({7, 1, 1, 1}), ReplyOutcome::ReplyGood, 0, {1}},
+        {"exception", registers, WithCrc({7, 0x83, 2}), ReplyOutcome::ReplyException, 2, {}},
+        {"silence", registers, {}, ReplyOutcome::ReplyNone, 0, {}},
+        {"wrong CRC", registers, WithBadCrc({7, 3, 2, 1, 2}), ReplyOutcome::ReplyMismatch, 0, {}},
+        {"exception with a wrong CRC", registers, {7, 0x83, 2, 0, 0}, ReplyOutcome::ReplyMismatch, 0, {}},
+        {"other address", registers, WithCrc({8, 3, 2, 1, 2}), ReplyOutcome::ReplyMismatch, 0, {}},
+        {"other function", registers, WithCrc({7, 4, 2, 1, 2}), ReplyOutcome::ReplyMismatch, 0, {}},
+        {"exception of another function", registers, WithCrc({7, 0x84, 2}), ReplyOutcome::ReplyMismatch, 0, {}},
+        {"wrong byte count", registers, WithCrc({7, 3, 4, 1, 2, 3, 4}), ReplyOutcome::ReplyMismatch, 0, {}},
+        {"one stray byte", registers, {0xFF}, ReplyOutcome::ReplyMismatch, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProbeReply r = ClassifyProbeReply(c.request, c.reply.data(), c.reply.size());
-        EXPECT_EQ(r.answer, c.answer);
+        const ParsedReply r = ClassifyReply(c.request.data(), c.reply.data(), c.reply.size());
+        const ProbeReply probe{r.outcome, r.exceptionCode, {r.data.begin(), r.data.end()}};
+        EXPECT_EQ(probe.Found(), c.outcome == ReplyOutcome::ReplyGood || c.outcome == ReplyOutcome::ReplyException);
+        EXPECT_EQ(probe.Noise(), c.outcome == ReplyOutcome::ReplyMismatch);
+        if (c.outcome != ReplyOutcome::ReplyMismatch) {
+            EXPECT_EQ(r.outcome, c.outcome);
+        }
         EXPECT_EQ(r.exceptionCode, c.code);
-        EXPECT_EQ(r.data, c.data);
+        EXPECT_EQ(probe.data, c.data);
     }
-    EXPECT_EQ(DescribeProbeReply({3, 0}, {ProbeAnswer::Data, 0, {1, 2}}), "register 0 = 0x0102 (258)");
-    EXPECT_EQ(DescribeProbeReply({1, 5}, {ProbeAnswer::Data, 0, {1}}), "coil 5 = 1");
-    EXPECT_EQ(DescribeProbeReply({3, 0}, {ProbeAnswer::Exception, 2, {}}), "exception 2 (illegal data address)");
+    EXPECT_EQ(DescribeProbeReply({3, 0}, {ReplyOutcome::ReplyGood, 0, {1, 2}}), "register 0 = 0x0102 (258)");
+    EXPECT_EQ(DescribeProbeReply({1, 5}, {ReplyOutcome::ReplyGood, 0, {1}}), "coil 5 = 1");
+    EXPECT_EQ(DescribeProbeReply({3, 0}, {ReplyOutcome::ReplyException, 2, {}}), "exception 2 (illegal data address)");
 }
 
 // Devices by (setting index, address): what each probe gets back.
@@ -115,7 +120,7 @@ TEST(BusScan, RunStopsAtTheFirstFindUnlessAllAndCountsNoise) {
     options.all = true;
     const ScanResult all = RunScan(line, options);
     ASSERT_EQ(all.finds.size(), 2u);
-    EXPECT_EQ(all.finds[1].reply.answer, ProbeAnswer::Exception);
+    EXPECT_EQ(all.finds[1].reply.outcome, ReplyOutcome::ReplyException);
     EXPECT_EQ(all.probes, 15u);
 
     int asked = 0;

@@ -27,30 +27,10 @@ std::vector<ScanSetting> ScanOrder(const ScanSetting& first, const std::vector<u
     return order;
 }
 
-ProbeReply ClassifyProbeReply(const RequestFrame& request, const uint8_t* reply, size_t length) {
-    const ParsedReply parsed = ClassifyReply(request.data(), reply, length);
-    ProbeReply out;
-    switch (parsed.outcome) {
-        case ReplyOutcome::ReplyNone: break;
-        case ReplyOutcome::ReplyGood:
-            out.answer = ProbeAnswer::Data;
-            out.data.assign(parsed.data.begin(), parsed.data.end());
-            break;
-        case ReplyOutcome::ReplyException:
-            out.answer = ProbeAnswer::Exception;
-            out.exceptionCode = parsed.exceptionCode;
-            break;
-        case ReplyOutcome::ReplyTooLong:
-        case ReplyOutcome::ReplyCrcError:
-        case ReplyOutcome::ReplyMismatch: out.answer = ProbeAnswer::Noise; break;
-    }
-    return out;
-}
-
 std::string DescribeProbeReply(const ScanProbe& probe, const ProbeReply& reply) {
     char text[96];
-    switch (reply.answer) {
-        case ProbeAnswer::Data:
+    switch (reply.outcome) {
+        case ReplyOutcome::ReplyGood:
             if (reply.data.size() == 1) {
                 std::snprintf(text, sizeof text, "%s %u = %u", probe.function == FunctionByte(ModbusFunction::ReadCoils) ? "coil" : "input",
                               static_cast<unsigned>(probe.start), static_cast<unsigned>(reply.data[0] & 1));
@@ -61,11 +41,13 @@ std::string DescribeProbeReply(const ScanProbe& probe, const ProbeReply& reply) 
                               v, v);
             }
             return text;
-        case ProbeAnswer::Exception:
+        case ReplyOutcome::ReplyException:
             return "exception " + std::to_string(reply.exceptionCode) + " (" + ModbusExceptionText(reply.exceptionCode) +
                    ")";
-        case ProbeAnswer::Noise: return "noise";
-        case ProbeAnswer::Silent: return "no answer";
+        case ReplyOutcome::ReplyNone: return "no answer";
+        case ReplyOutcome::ReplyTooLong:
+        case ReplyOutcome::ReplyCrcError:
+        case ReplyOutcome::ReplyMismatch: return "noise";
     }
     return {};
 }
@@ -113,10 +95,11 @@ ScanResult RunScan(ScanLine& line, const ScanOptions& options, const ScanCallbac
                 BuildReadRequest(static_cast<uint8_t>(address), options.probe.function, options.probe.start, 1);
             const size_t length = line.Exchange(request, reply);
             ++result.probes;
-            ProbeReply answer = ClassifyProbeReply(request, reply.data(), length);
+            const ParsedReply parsed = ClassifyReply(request.data(), reply.data(), length);
+            ProbeReply answer{parsed.outcome, parsed.exceptionCode, {parsed.data.begin(), parsed.data.end()}};
             reply.fill(0);
-            if (answer.answer == ProbeAnswer::Noise) ++noise;
-            if (answer.answer != ProbeAnswer::Data && answer.answer != ProbeAnswer::Exception) continue;
+            if (answer.Noise()) ++noise;
+            if (!answer.Found()) continue;
             result.finds.push_back({settings[s], static_cast<uint8_t>(address), std::move(answer)});
             if (callbacks.found) callbacks.found(result.finds.back());
             if (!options.all) {

@@ -46,19 +46,17 @@ struct ScanProbe {
     uint16_t start = 0;
 };
 
-enum class ProbeAnswer { Silent, Noise, Data, Exception };
-
+// What came back to a probe of one item, as ClassifyReply judged it: a good
+// reply or an exception from the probed address is a find; anything else that
+// came (a wrong CRC, another address or function, a reply too long) is noise.
 struct ProbeReply {
-    ProbeAnswer answer = ProbeAnswer::Silent;
-    uint8_t exceptionCode = 0;  // Exception
-    std::vector<uint8_t> data;  // Data: the data bytes
-};
+    ReplyOutcome outcome = ReplyOutcome::ReplyNone;
+    uint8_t exceptionCode = 0;  // ReplyException
+    std::vector<uint8_t> data;  // ReplyGood: the data bytes
 
-// Classifies what came back to a probe of one item: a normal reply from the
-// probed address with that function, the byte count of one item and a good
-// CRC is Data; an exception reply from it with that function and a good CRC is
-// Exception; anything else that came is Noise. Logs nothing.
-ProbeReply ClassifyProbeReply(const RequestFrame& request, const uint8_t* reply, size_t length);
+    bool Found() const { return outcome == ReplyOutcome::ReplyGood || outcome == ReplyOutcome::ReplyException; }
+    bool Noise() const { return !Found() && outcome != ReplyOutcome::ReplyNone; }
+};
 
 // "register 0 = 0x0102 (258)", "bit 5 = 1", "exception 2 (illegal data address)"
 std::string DescribeProbeReply(const ScanProbe& probe, const ProbeReply& reply);
