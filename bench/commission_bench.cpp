@@ -23,6 +23,7 @@
 #include "jobs/link_scan_line.h"
 #include "model/read_gap.h"
 #include "poll_run.h"
+#include "session/open_document.h"
 #include "sim/device_simulator.h"
 
 using namespace nlt;

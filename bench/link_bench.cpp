@@ -14,6 +14,7 @@
 #include "protocol/frames.h"
 #include "link/link_error.h"
 #include "link/serial_port.h"
+#include "session/open_document.h"
 #include "sim/device_simulator.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "docio/docio.h"
 #include "log/log.h"
 #include "link/tcp_socket.h"
+#include "session/open_document.h"
 #include "sim/device_simulator.h"
 
 namespace nlt::cli {

@@ -47,7 +47,7 @@ nanoseconds InterFrameGap(uint32_t baud) { return std::chrono::duration_cast<nan
 DeviceSimulator::DeviceSimulator(RegisterMap map, SimulatorOptions options)
     : map_(std::move(map)), options_(std::move(options)) {}
 
-DeviceSimulator::DeviceSimulator(const nltConfigDoc& doc, SimulatorOptions options)
+DeviceSimulator::DeviceSimulator(const DocumentContent& doc, SimulatorOptions options)
     : DeviceSimulator(RegisterMap::FromDocument(doc), std::move(options)) {
     if (options_.live) live_.emplace(doc.GetTags(), options_.seed);
 }

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "session/open_document.h"
+#include "model/document.h"
 #include "protocol/mbap.h"
 #include "sim/fault.h"
 #include "sim/live_values.h"
@@ -75,7 +75,7 @@ std::chrono::nanoseconds InterFrameGap(uint32_t baud);
 class DeviceSimulator {
 public:
     explicit DeviceSimulator(RegisterMap map, SimulatorOptions options = {});
-    explicit DeviceSimulator(const nltConfigDoc& doc, SimulatorOptions options = {});
+    explicit DeviceSimulator(const DocumentContent& doc, SimulatorOptions options = {});
     ~DeviceSimulator();  // stops the line
     DeviceSimulator(const DeviceSimulator&) = delete;
     DeviceSimulator& operator=(const DeviceSimulator&) = delete;

@@ -60,7 +60,7 @@ RegisterMap RegisterMap::FromTags(const std::vector<opcTagInfo>& tags) {
     return map;
 }
 
-RegisterMap RegisterMap::FromDocument(const nltConfigDoc& doc) { return FromTags(doc.GetTags()); }
+RegisterMap RegisterMap::FromDocument(const DocumentContent& doc) { return FromTags(doc.GetTags()); }
 
 bool RegisterMap::Add(Table table, uint16_t address, uint16_t value) {
     const bool bit = table == Table::Coils || table == Table::DiscreteInputs;

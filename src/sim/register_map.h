@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "session/open_document.h"
+#include "model/document.h"
 
 namespace nlt::sim {
 
@@ -42,7 +42,7 @@ public:
     // parameter whose writeFunction is 5 or 15, its writeAddress reaches the
     // parameter's own cell (a register takes 1 or 0).
     static RegisterMap FromTags(const std::vector<opcTagInfo>& tags);
-    static RegisterMap FromDocument(const nltConfigDoc& doc);  // takes the document lock
+    static RegisterMap FromDocument(const DocumentContent& doc);  // takes the document lock
 
     // Adds a cell; false (value unchanged) when the address is already held.
     bool Add(Table table, uint16_t address, uint16_t value);

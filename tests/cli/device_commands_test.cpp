@@ -22,6 +22,7 @@
 #include "model/nlt_file.h"
 #include "model/value_codec.h"
 #include "session/write_journal.h"
+#include "session/open_document.h"
 #include "sim/device_simulator.h"
 
 using namespace nlt;

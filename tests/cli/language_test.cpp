@@ -8,6 +8,7 @@
 #include "cli/texts.h"
 #include "common/shell.h"
 #include "docio/docio.h"
+#include "session/open_document.h"
 #include "sim/device_simulator.h"
 
 using namespace nlt;

@@ -13,6 +13,7 @@
 #include "common/shell.h"
 #include "docio/docio.h"
 #include "model/value_recorder.h"
+#include "session/open_document.h"
 #include "sim/device_simulator.h"
 
 using namespace nlt;

@@ -12,6 +12,7 @@
 #include "device_support.h"
 #include "jobs/upload.h"
 #include "session/write_journal.h"
+#include "session/open_document.h"
 #include "sim/fault.h"
 
 namespace nlt {

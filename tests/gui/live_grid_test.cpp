@@ -17,6 +17,7 @@
 #include "jobs/poller.h"
 #include "session/write_handover.h"
 #include "prompts.h"
+#include "session/open_document.h"
 #include "sim/device_simulator.h"
 
 namespace nlt {

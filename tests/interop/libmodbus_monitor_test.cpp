@@ -13,6 +13,7 @@
 #include "common/child_process.h"
 #include "common/pty_bus.h"
 #include "docio/docio.h"
+#include "session/open_document.h"
 #include "sim/device_simulator.h"
 
 using namespace nlt;

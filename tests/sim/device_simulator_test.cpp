@@ -6,6 +6,7 @@
 #include "protocol/crc.h"
 #include "protocol/frames.h"
 #include "link/serial_port.h"
+#include "session/open_document.h"
 #include "sim/device_simulator.h"
 #include "sim/rtu_slave.h"
 #include "sim/support/line.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/shell.h"
+#include "session/open_document.h"
 #include "sim/device_simulator.h"
 #include "sim/support/line.h"
 

@@ -17,6 +17,7 @@
 #include "common/tcp_peer.h"
 #include "common/wait.h"
 #include "link/tcp_socket.h"
+#include "session/open_document.h"
 #include "sim/device_simulator.h"
 #include "sim/support/line.h"
 

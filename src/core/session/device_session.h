@@ -23,7 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "link/link_error.h"
+#include "model/link_error_kind.h"
 #include "model/records.h"
 
 namespace nlt {
