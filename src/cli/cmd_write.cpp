@@ -1,5 +1,6 @@
 // nltconfig-cli write FILE (--port | --host) ... --id ID --value V: writes one parameter
 // value the way an edit in the grid does, through the poller.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -19,11 +20,14 @@ namespace nlt::cli {
 
 namespace {
 
+// A number with a point or a comma as its decimal mark.
 double ParseValue(const std::string& text) {
+    std::string number = text;
+    std::replace(number.begin(), number.end(), ',', '.');
     try {
         size_t used = 0;
-        const double v = std::stod(text, &used);
-        if (used == text.size()) return v;
+        const double v = std::stod(number, &used);
+        if (used == number.size()) return v;
     } catch (const std::exception&) {
     }
     throw UsageError{"--value expects a number, got '" + text + "'"};
@@ -60,8 +64,12 @@ int RunWrite(const std::vector<std::string>& argv) {
     switch (const WriteHandOverResult handed = HandOverWrite(doc, tag, value)) {
         case WriteHandOverResult::Ok: break;
         case WriteHandOverResult::TagNotFound:
-        case WriteHandOverResult::ConversionFailed:
             std::fprintf(stderr, "nltconfig-cli write: %s\n", WriteHandOverText(handed));
+            return kExitFailure;
+        case WriteHandOverResult::ConversionFailed:
+            // Nothing was sent: the parameter cannot hold the value.
+            std::fprintf(stderr, "nltconfig-cli write: %s %s\n", WriteHandOverText(handed),
+                         ValueRangeText(TagValueRange(tag)).c_str());
             return kExitFailure;
         case WriteHandOverResult::AddressOutOfRange:
         case WriteHandOverResult::WriteFunctionRefused:
@@ -125,8 +133,11 @@ const Command& WriteCommand() {
         "high word first. Another write function is refused before anything is sent.\n\n" +
             std::string(kLineFlagsHelp) + kJournalFlagsHelp +
             "  --id ID              the parameter's id\n"
-            "  --value V            the engineering value (for integer types a whole number\n"
-            "                       0-65535, or 0-4294967295 for a 32-bit parameter)\n\n"
+            "  --value V            the engineering value, to the parameter's step (a point\n"
+            "                       or a comma as the decimal mark); it is sent as the\n"
+            "                       nearest register value, and a value the parameter\n"
+            "                       cannot hold (beyond its bits and steps, or between two\n"
+            "                       steps) is refused with its range, nothing sent\n\n"
             "The written parameter is then read back once; a device that took the value but\n"
             "holds another is a failure.\n\n"
             "Exit codes: 0 written, 1 rejected, abandoned, not convertible, or read back as\n"

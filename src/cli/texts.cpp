@@ -97,6 +97,14 @@ const char* WriteHandOverText(WriteHandOverResult result) {
     return "";
 }
 
+std::string ValueRangeText(const ValueRange& range) {
+    const std::string low = RangeNumberText(range.lowest, range.decimals);
+    const std::string high = RangeNumberText(range.highest, range.decimals);
+    const std::string step = RangeNumberText(range.step, range.decimals);
+    if (g_language == UiLanguage::Russian) return "Допустимо от " + low + " до " + high + " с шагом " + step + ".";
+    return "Allowed from " + low + " to " + high + " in steps of " + step + ".";
+}
+
 const char* LineSettingsErrorText(LineSettingsError error) {
     switch (error) {
         case LineSettingsError::None: return "";

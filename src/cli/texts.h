@@ -10,6 +10,7 @@
 #include "link/link_error.h"
 #include "link/tcp_socket.h"
 #include "model/line_settings.h"
+#include "model/value_codec.h"
 #include "session/write_handover.h"
 #include "text/language.h"
 
@@ -32,6 +33,9 @@ const char* UnknownExportTypeText();
 // The refusal of a value edit before anything was sent (TagNotFound,
 // ConversionFailed); empty for the others, which the write command words itself.
 const char* WriteHandOverText(WriteHandOverResult result);
+// What a parameter holds, for a refused value: "Допустимо от -40 до 150 с
+// шагом 1." / "Allowed from -40 to 150 in steps of 1."
+std::string ValueRangeText(const ValueRange& range);
 
 // The command line's own usage messages, English in both languages.
 // "the port number must be 1-255", ...; empty for None.

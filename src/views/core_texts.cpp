@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "model/value_codec.h"
 #include "protocol/tag_write.h"
 
 namespace nlt {
@@ -64,7 +65,13 @@ QString WriteHandOverText(WriteHandOverResult result, const opcTagInfo& tag) {
         case WriteHandOverResult::Ok: return {};
         case WriteHandOverResult::TagNotFound:
             return QCoreApplication::translate("CoreTexts", "Ошибка записи значения - не найден параметр (внутренняя ошибка)!");
-        case WriteHandOverResult::ConversionFailed:
+        case WriteHandOverResult::ConversionFailed: {
+            const ValueRange range = DeclaredValueRange(tag);
+            return QCoreApplication::translate("CoreTexts", "Ошибка записи значения! Допустимо от %1 до %2 с шагом %3.")
+                .arg(QString::fromStdString(RangeNumberText(range.lowest, range.decimals)),
+                     QString::fromStdString(RangeNumberText(range.highest, range.decimals)),
+                     QString::fromStdString(RangeNumberText(range.step, range.decimals)));
+        }
         case WriteHandOverResult::AddressOutOfRange: return QCoreApplication::translate("CoreTexts", "Ошибка записи значения!");
         case WriteHandOverResult::WriteFunctionRefused: break;
     }

@@ -25,7 +25,9 @@ QString JobQuestionText(JobQuestion::Kind kind);
 // Why a job could not start: the job of the document that runs.
 QString JobRunningText(SessionJob running);
 QString LinkErrorMessage(LinkError error);
-// The message for a refused value edit of `tag` (empty for Ok).
+// The message for a refused value edit of `tag` (empty for Ok). A value the
+// parameter cannot hold (ConversionFailed) gets what the grid's editor takes,
+// DeclaredValueRange: "Ошибка записи значения! Допустимо от -40 до 150 с шагом 1."
 QString WriteHandOverText(WriteHandOverResult result, const opcTagInfo& tag);
 // What went wrong with a file, without its path; the system's detail follows
 // after a colon.

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "model/value_codec.h"
@@ -345,16 +346,23 @@ bool nltGridModel::setData(const QModelIndex& index, const QVariant& value, int 
     Row* row = RowAt(index);
     if (row == nullptr || row->tag.writable == 0) return false;
     bool ok = false;
-    double entered = value.toDouble(&ok);
+    const double entered = value.toDouble(&ok);
     if (!ok) return false;
-    if (row->tag.IsReal()) entered = static_cast<double>(static_cast<float>(entered));
-    // An edit that leaves the value as it was is not a change.
-    if (entered == row->value) return false;
 
     // The cell's copy follows the document; take the current record when there is one.
     opcTagInfo cellTag = row->tag;
     opcTagInfo current;
     if (doc_->FindTagById(row->tag.id, current)) cellTag = current;
+    // A value the parameter cannot hold, or outside the range its document
+    // gives, is refused with that range before anything is handed over.
+    const std::optional<uint32_t> reg = EnteredToRegister(cellTag, entered);
+    if (!reg || !InValueRange(DeclaredValueRange(cellTag), entered)) {
+        Prompts::Current().Message(QApplication::activeWindow(), QStringLiteral("NLTConfig"),
+                                   WriteHandOverText(WriteHandOverResult::ConversionFailed, cellTag));
+        return false;
+    }
+    // An edit that leaves the register as it was is not a change.
+    if (*reg == static_cast<uint32_t>(cellTag.rawValue)) return false;
     WriteHandOverResult result = HandOverWrite(*doc_, cellTag, entered);
 
     // The cell shows what was typed until the next refresh shows the document's value.

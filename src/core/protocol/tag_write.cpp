@@ -1,5 +1,7 @@
 #include "protocol/tag_write.h"
 
+#include "model/value_codec.h"
+
 namespace nlt {
 
 bool WriteAddressInRange(const opcTagInfo& tag) {
@@ -27,6 +29,10 @@ TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value) {
     }
     if (!WriteAddressInRange(tag)) {
         plan.refusal = TagWriteRefusal::AddressOutOfRange;
+        return plan;
+    }
+    if (value > HighestRegisterValue(tag.sizeBits)) {
+        plan.refusal = TagWriteRefusal::OutOfRange;
         return plan;
     }
     const auto address = static_cast<uint16_t>(tag.writeAddress);
@@ -59,6 +65,13 @@ std::string TagWriteRefusalText(const opcTagInfo& tag, TagWriteRefusal refusal) 
             return "write function " + function + " is not a write function (05, 06, 15 or 16)";
         case TagWriteRefusal::WideCoil:
             return "a " + std::to_string(tag.sizeBits) + "-bit value cannot be written with write function " + function;
+        case TagWriteRefusal::OutOfRange: {
+            const ValueRange range = TagValueRange(tag);
+            return "the value " + RangeNumberText(EngineeringValue(tag), range.decimals) +
+                   " lies outside what the parameter holds, " + RangeNumberText(range.lowest, range.decimals) + " to " +
+                   RangeNumberText(range.highest, range.decimals) + " in steps of " +
+                   RangeNumberText(range.step, range.decimals);
+        }
     }
     return {};
 }

@@ -27,6 +27,7 @@ enum class TagWriteRefusal {
     AddressOutOfRange,  // WriteAddressInRange is false
     NotAWriteFunction,  // writeFunction is none of 05, 06, 15, 16
     WideCoil,           // a value wider than 16 bits through 05 or 15
+    OutOfRange,         // the value has bits beyond the parameter's width (300 in 8 bits)
 };
 
 struct TagWrite {
@@ -44,12 +45,15 @@ struct TagWrite {
 // two registers, the high word at writeAddress: with 16 in one request, with
 // 06 as two single writes, high word first. Every other tag takes the low 16
 // bits of `value` in one request (05 and 15: on when non-zero). Nothing is
-// planned for a refused tag.
+// planned for a refused tag, nor for a value above HighestRegisterValue of its
+// width, which would change bits that are not the parameter's.
 TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value);
 
 // Why a tag is refused, for log lines and the CLI: "write address ...",
 // "write function 3 is not a write function (05, 06, 15 or 16)", "a 32-bit
-// value cannot be written with write function 5". Empty for None.
+// value cannot be written with write function 5", "the value 300 lies outside
+// what the parameter holds, 0 to 255 in steps of 1" (the value in the tag's
+// rawValue). Empty for None.
 std::string TagWriteRefusalText(const opcTagInfo& tag, TagWriteRefusal refusal);
 
 }  // namespace nlt

@@ -1,9 +1,9 @@
 #include "session/write_handover.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include "log/log.h"
 #include "model/value_codec.h"
@@ -12,41 +12,20 @@ namespace nlt {
 
 namespace {
 
-// A register value as the device sees it: 16 bits, signed or unsigned; two
-// registers for a value wider than 16 bits.
-constexpr double kLowestRegisterValue = -32768.0;
-constexpr double kHighestRegisterValue = 65535.0;
-constexpr double kLowestWideValue = -2147483648.0;
-constexpr double kHighestWideValue = 4294967295.0;
-
 // The entered value truncated toward zero, low 16 bits.
 int16_t Truncated16(double v) {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(TruncateToInt64(v))));
 }
 
-// Step 1 and 2 of the write-back on the cell's copy; false when the entered
-// value has no register value. A tag wider than 16 bits takes the whole
-// 32-bit range and carries both registers in reg.
+// Step 1 and 2 of the write-back on the cell's copy; false when the parameter
+// cannot hold the entered value (EnteredToRegister). A tag wider than 16 bits
+// carries both registers in reg.
 bool ConvertEntered(opcTagInfo& copy, double entered, uint32_t& reg) {
-    if (!std::isfinite(entered)) return false;
-    const bool wide = copy.sizeBits > 16;
-    const double lowest = wide ? kLowestWideValue : kLowestRegisterValue;
-    const double highest = wide ? kHighestWideValue : kHighestRegisterValue;
-    if (copy.IsReal()) {
-        copy.value = entered;
-        copy.rawValue16 = Truncated16(entered);
-        // The device gets the truncated real; one that does not fit its
-        // registers would arrive as an unrelated number, so it is refused instead.
-        const float device = RealToDevice(copy);
-        if (!std::isfinite(device)) return false;
-        const double truncated = std::trunc(static_cast<double>(device));
-        if (truncated < lowest || truncated > highest) return false;
-    } else {
-        if (entered < 0.0 || entered > highest || std::trunc(entered) != entered) return false;
-        copy.value = entered;
-        copy.rawValue16 = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(entered)));
-    }
-    reg = TagRegisterValue(copy);
+    const std::optional<uint32_t> value = EnteredToRegister(copy, entered);
+    if (!value) return false;
+    copy.value = entered;
+    copy.rawValue16 = Truncated16(entered);
+    reg = *value;
     copy.rawValue = static_cast<int32_t>(reg);
     return true;
 }

@@ -14,16 +14,16 @@ namespace nlt {
 enum class WriteHandOverResult {
     Ok,                // handed over; the caller marks the document modified
     TagNotFound,       // the document has no tag with the cell's id (an internal error)
-    ConversionFailed,  // the value does not fit the cell (e.g. 70000 in a 16-bit integer cell)
+    ConversionFailed,  // the parameter cannot hold the value (TagValueRange says what it holds)
     AddressOutOfRange, // the write would land outside 0..65535
     // No write function, or a value wider than 16 bits through a coil write:
     // PlanTagWrite(tag, 0).refusal says which (NotAWriteFunction or WideCoil).
     WriteFunctionRefused,
 };
 
-// cellTag is the row's copy of the tag; entered is the typed value (a real for
-// value types 4 and 5, else it must be a whole number from 0 to 65535, or to
-// 4294967295 for a tag wider than 16 bits).
+// cellTag is the row's copy of the tag; entered is the typed engineering value,
+// converted by EnteredToRegister (model/value_codec.h): the nearest register
+// value, refused when the parameter cannot hold it.
 // A tag whose write address is out of range, or whose write function cannot
 // carry its value (PlanTagWrite), is refused before anything changes.
 // Steps: convert, mark the document tag pending, log the INFO line, then queue
