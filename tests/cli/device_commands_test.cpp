@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/conversions.h"
 #include "common/files.h"
 #include "common/scripted_slave.h"
 #include "common/shell.h"
@@ -334,6 +335,53 @@ TEST(WriteCommand, WideParameterIsWrittenWhole) {
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_EQ(device.HoldingRegister32(4), 70000u);
     }
+}
+
+// The conversions the codec's test checks, written by `write` to a device:
+// the register holds the value the table gives, or a refused value sends
+// nothing and the error names the parameter's range, in either language.
+TEST(WriteCommand, TypedValueIsWrittenExactlyOrRefusedWithItsRange) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    sim::DeviceSimulator device(doc, sim::SimulatorOptions{});
+    const std::string path = device.StartPty();
+    int rows = 0;
+    for (const test::Conversion& c : test::Conversions()) {
+        if (c.sampleId == 0) continue;
+        opcTagInfo tag;
+        ASSERT_TRUE(doc.FindTagById(c.sampleId, tag));
+        ASSERT_EQ(tag.corrections, c.steps);
+        ASSERT_EQ(tag.sizeBits, c.sizeBits);
+        ASSERT_EQ(tag.IsReal(), c.valueType == 4);
+        char typed[32];
+        std::snprintf(typed, sizeof typed, "%.10g", c.typed);
+        SCOPED_TRACE(std::to_string(c.sampleId) + " " + typed);
+        const auto address = static_cast<uint16_t>(tag.writeAddress);
+        const std::optional<uint16_t> before = device.HoldingRegister(address);
+        const uint64_t writes = device.Counters().writes;
+        const std::string lang = rows++ % 2 == 0 ? "en" : "ru";
+        const test::ShellResult r =
+            test::RunShell("timeout 60 " + std::string(NLT_BIN_DIR) + "/nltconfig-cli --lang " + lang + " write " +
+                           kSample + " --port " + path + " --timeout 30 --no-journal --id " +
+                           std::to_string(c.sampleId) + " --value=" + typed + " 2>&1 </dev/null");
+        if (c.registerValue) {
+            EXPECT_EQ(r.code, 0) << r.out;
+            EXPECT_EQ(device.HoldingRegister(address), std::optional<uint16_t>(*c.registerValue));
+            continue;
+        }
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_EQ(device.Counters().writes, writes);
+        EXPECT_EQ(device.HoldingRegister(address), before);
+        std::string range = c.range;
+        if (lang == "ru") {
+            range = std::regex_replace(range, std::regex(" to "), " до ");
+            range = std::regex_replace(range, std::regex(" in steps of "), " с шагом ");
+        }
+        const std::string expected = lang == "ru" ? "Ошибка записи значения! Допустимо от " + range + "."
+                                                  : "Value write error! Allowed from " + range + ".";
+        EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+    }
+    EXPECT_GE(rows, 10);
 }
 
 // A device that acknowledges every write but keeps its old values: the upload

@@ -151,6 +151,32 @@ TEST(UploadReplies, WriteAddressOutsideTheRegisterSpaceIsNotSent) {
     EXPECT_EQ(rig.log.Count("parameter P4 (id 4): write address 65535 with its second register lies outside 0..65535, not written"), 1u);
 }
 
+// A value the document holds beyond the parameter's bits (300 in 8 bits) is
+// never sent, since it would change bits of the register that are not the
+// parameter's; the upload's line names what the parameter holds.
+TEST(UploadReplies, ValueBeyondTheParametersBitsIsNotSent) {
+    Rig rig;
+    opcTagInfo byte = Param(2, 11, 8, 300);
+    opcTagInfo word = Param(3, 12, 16, 0x1FFFF);
+    rig.doc.tags = {Param(1, 10), byte, word};
+    ScriptedSlave slave(Writes(Echo));
+    rig.path = slave.Path();
+    auto job = rig.Upload(nullptr, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+
+    std::vector<unsigned> registers;
+    for (const auto& r : slave.Requests())
+        if (r.bytes[1] == 6) registers.push_back(r.bytes[2] * 256u + r.bytes[3]);
+    EXPECT_EQ(registers, std::vector<unsigned>{10});
+    EXPECT_EQ(job->Result().uploaded, 1);
+    EXPECT_EQ(rig.log.Count("parameter P2 (id 2): the value 300 lies outside what the parameter holds, 0 to 255 in "
+                            "steps of 1, not written"),
+              1u);
+    EXPECT_EQ(rig.log.Count("parameter P3 (id 3): the value 131071 lies outside what the parameter holds, 0 to "
+                            "65535 in steps of 1, not written"),
+              1u);
+}
+
 // Polling only reads: a tag with another read function is left out, with one
 // warning, and no frame of its function ever reaches the line.
 TEST(PollerReads, OtherReadFunctionsAreNeverSent) {

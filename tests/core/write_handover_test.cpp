@@ -73,16 +73,6 @@ TEST_F(HandOverTest, RealValueGoesThroughTheScalingSteps) {
     EXPECT_EQ(ValueToRegister(doc.Session().Mailbox().pendingWrite), 1000);
 }
 
-TEST_F(HandOverTest, RealValueTruncatesAndKeepsNegativeAs16Bits) {
-    doc.tags = {Tag(5, 5)};
-    ASSERT_EQ(HandOverWrite(doc, doc.tags[0], 12.9), WriteHandOverResult::Ok);
-    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 12);
-    EXPECT_EQ(doc.Session().Mailbox().pendingWrite.rawValue16, 12);
-    ASSERT_EQ(HandOverWrite(doc, doc.tags[0], -1.5), WriteHandOverResult::Ok);
-    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 0xFFFF);
-    EXPECT_EQ(doc.tags[0].rawValue, 0xFFFF);  // zero-extended
-}
-
 TEST_F(HandOverTest, SecondEditReplacesTheFirst) {
     doc.tags = {Tag(1, 0), Tag(2, 0)};
     ASSERT_EQ(HandOverWrite(doc, doc.tags[0], 11), WriteHandOverResult::Ok);
@@ -151,8 +141,9 @@ TEST_F(HandOverTest, BoundaryValuesAreAccepted) {
     EXPECT_EQ(HandOverWrite(doc, doc.tags[0], 65535), WriteHandOverResult::Ok);
     EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 65535);
     EXPECT_EQ(HandOverWrite(doc, doc.tags[0], 0), WriteHandOverResult::Ok);
-    EXPECT_EQ(HandOverWrite(doc, doc.tags[1], -32768), WriteHandOverResult::Ok);
-    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 0x8000);
+    EXPECT_EQ(HandOverWrite(doc, doc.tags[1], 65535), WriteHandOverResult::Ok);
+    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 0xFFFF);
+    EXPECT_EQ(HandOverWrite(doc, doc.tags[1], -1), WriteHandOverResult::ConversionFailed);
 }
 
 TEST_F(HandOverTest, MissingTagHandsNothingOver) {
@@ -180,7 +171,7 @@ TEST_F(HandOverTest, WideParameterTakesThe32BitRange) {
         {32, 0, {}, -1, WriteHandOverResult::ConversionFailed, 0},
         {32, 0, {Step(CorrectionMultiply, 0.1)}, 7000, WriteHandOverResult::Ok, 70000},
         {32, 4, {Step(CorrectionMultiply, 0.5)}, 100000.5, WriteHandOverResult::Ok, 200001},
-        {32, 4, {}, -5.5, WriteHandOverResult::Ok, 0xFFFFFFFB},
+        {32, 4, {}, -5, WriteHandOverResult::ConversionFailed, 0},
         {16, 0, {}, 70000, WriteHandOverResult::ConversionFailed, 0},
         {16, 0, {}, 65535, WriteHandOverResult::Ok, 65535},
     };
@@ -235,7 +226,9 @@ TEST(TagWritePlan, EachFunctionAndSize) {
         std::vector<Bytes> frames;  // without CRCs
         TagWriteRefusal refusal;
     } cases[] = {
-        {"06, 16 bits", 6, 16, 0x00011234, {{7, 6, 0, 40, 0x12, 0x34}}, TagWriteRefusal::None},
+        {"06, 16 bits", 6, 16, 0x1234, {{7, 6, 0, 40, 0x12, 0x34}}, TagWriteRefusal::None},
+        {"06, 16 bits, beyond them", 6, 16, 0x00011234, {}, TagWriteRefusal::OutOfRange},
+        {"06, 8 bits, beyond them", 6, 8, 300, {}, TagWriteRefusal::OutOfRange},
         {"16, 16 bits", 16, 16, 0x1234, {{7, 16, 0, 40, 0, 1, 2, 0x12, 0x34}}, TagWriteRefusal::None},
         {"16, 32 bits", 16, 32, 70000, {{7, 16, 0, 40, 0, 2, 4, 0x00, 0x01, 0x11, 0x70}}, TagWriteRefusal::None},
         {"06, 32 bits", 6, 32, 70000, {{7, 6, 0, 40, 0x00, 0x01}, {7, 6, 0, 41, 0x11, 0x70}}, TagWriteRefusal::None},
