@@ -499,6 +499,10 @@ Upload the parameters to the device</translation>
         <translation>Value write error - parameter not found (internal error)!</translation>
     </message>
     <message>
+        <source>Ошибка записи значения! Допустимо от %1 до %2 с шагом %3.</source>
+        <translation>Value write error! Allowed from %1 to %2 in steps of %3.</translation>
+    </message>
+    <message>
         <source>Ошибка записи значения!</source>
         <translation>Value write error!</translation>
     </message>
