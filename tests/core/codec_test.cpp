@@ -158,6 +158,7 @@ TEST(Codec, DeclaredRangeNarrowsTheRegisterRange) {
         {"-100...100", -40, 100},
         {"about 7", -40, 6513},
         {"7000...8000", -40, 6513},
+        {"0,5 - 2,5", 0.5, 2.5},
     };
     for (const Case& c : cases) {
         opcTagInfo t = Tag(kScaled, 0, 2);
@@ -166,6 +167,7 @@ TEST(Codec, DeclaredRangeNarrowsTheRegisterRange) {
         const ValueRange r = DeclaredValueRange(t);
         EXPECT_EQ(r.lowest, c.lowest) << c.text;
         EXPECT_EQ(r.highest, c.highest) << c.text;
+        EXPECT_EQ(RangeNumberText(r.lowest, r.decimals), RangeNumberText(c.lowest, 1)) << c.text;
         EXPECT_TRUE(InValueRange(r, c.lowest)) << c.text;
         EXPECT_FALSE(InValueRange(r, c.highest + 1)) << c.text;
     }

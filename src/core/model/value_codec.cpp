@@ -266,6 +266,8 @@ ValueRange DeclaredValueRange(const opcTagInfo& tag) {
     if (high < range.lowest || low > range.highest) return range;
     range.lowest = std::max(range.lowest, low);
     range.highest = std::min(range.highest, high);
+    // Shown as the text gives them, even where it is finer than the step.
+    range.decimals = std::max({range.decimals, DecimalsOf(std::fabs(range.lowest)), DecimalsOf(std::fabs(range.highest))});
     return range;
 }
 
