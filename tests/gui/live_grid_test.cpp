@@ -68,12 +68,12 @@ TEST(LiveGridTest, PolledValuesAndAWrittenCellShowInTheGrid) {
     // Normally within a second (one poll plus one refresh); the wait is generous for loaded machines.
     ASSERT_TRUE(WaitUntil([&] { return cell.data().toString() == "4321"; }, 5000));
 
-    ASSERT_TRUE(model->setData(cell, 1234.0));
+    ASSERT_TRUE(model->setData(cell, 42.0));  // inside the range the row gives
     EXPECT_TRUE(window->Document()->IsModified());
     ASSERT_TRUE(WaitUntil([&] { return cell.data(Qt::BackgroundRole).value<QColor>() == nltGridModel::WrittenColour(); },
                           3000));
-    EXPECT_EQ(simulator.HoldingRegister(static_cast<uint16_t>(tag.writeAddress)), 1234);
-    EXPECT_TRUE(WaitUntil([&] { return cell.data().toString() == "1234"; }, 3000));
+    EXPECT_EQ(simulator.HoldingRegister(static_cast<uint16_t>(tag.writeAddress)), 42);
+    EXPECT_TRUE(WaitUntil([&] { return cell.data().toString() == "42"; }, 3000));
 
     // Closing the document stops the poller before its data goes.
     prompts.answers = {Prompts::Answer::No};
