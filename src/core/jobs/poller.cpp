@@ -96,6 +96,9 @@ private:
     bool modbusTcp_ = false;  // unit ids 0 and 255 are ordinary there
     bool linkDown_ = false;     // the "no answer" line has been logged and not yet answered
     uint32_t silentRun_ = 0;    // failures in a row when the link went down; 0 when no change is due
+    // Failures in a row in this run (the session's counter goes on from
+    // earlier runs): what the "no answer" line counts.
+    uint32_t failuresInRow_ = 0;
     bool linkBack_ = false;     // an answer came after the "no answer" line
     bool passCut_ = false;      // a stop cut this pass's exchange short
     ReplyBuffer reply_{};
@@ -364,6 +367,7 @@ void PollerRun::CountReply(ExchangeState& c, ReplyOutcome outcome) {
     if (outcome == ReplyOutcome::ReplyGood) {
         ++c[CounterGoodReplies];
         c[CounterConsecutiveFailures] = 0;
+        failuresInRow_ = 0;
         c[StateLinkUp] = 1;
         errorPause_ = false;
         if (linkDown_) linkBack_ = true;
@@ -383,11 +387,11 @@ void PollerRun::CountReply(ExchangeState& c, ReplyOutcome outcome) {
             break;
     }
     ++c[CounterConsecutiveFailures];
+    ++failuresInRow_;
     // A reply from another device shows the line itself works.
-    if (outcome != ReplyOutcome::ReplyMismatch && c[CounterConsecutiveFailures] >= failureLimit_) {
-        c[StateLinkUp] = 0;
-        if (!linkDown_ && silentRun_ == 0) silentRun_ = c[CounterConsecutiveFailures];
-    }
+    if (outcome != ReplyOutcome::ReplyMismatch && c[CounterConsecutiveFailures] >= failureLimit_) c[StateLinkUp] = 0;
+    if (outcome != ReplyOutcome::ReplyMismatch && failuresInRow_ >= failureLimit_ && !linkDown_ && silentRun_ == 0)
+        silentRun_ = failuresInRow_;
     // Silence has waited out its time already; anything else pauses.
     if (outcome != ReplyOutcome::ReplyNone) errorPause_ = true;
 }
