@@ -955,8 +955,8 @@ Upload the parameters to the device</translation>
         <translation>Parameters read from the device: %1.</translation>
     </message>
     <message>
-        <source>Не ответили: %1 (перечислены в окне вывода); в документе у них прежние значения.</source>
-        <translation>No answer from %1 (listed in the output pane); they keep their previous values in the document.</translation>
+        <source>Не прочитаны: %1 (перечислены с причинами в окне вывода); в документе у них прежние значения.</source>
+        <translation>Not read: %1 (listed with the reasons in the output pane); they keep their previous values in the document.</translation>
     </message>
     <message>
         <source>%1 невозможно: для этого документа %2. Остановите опрос и повторите.</source>

@@ -155,7 +155,7 @@ void StoreReading(CMainFrame& frame, nltDocument& document, const DeviceReading&
     if (!unanswered.empty())
         text +=
             QLatin1Char('\n') +
-            DeviceReadCommand::tr("Не ответили: %1 (перечислены в окне вывода); в документе у них прежние значения.")
+            DeviceReadCommand::tr("Не прочитаны: %1 (перечислены с причинами в окне вывода); в документе у них прежние значения.")
                 .arg(unanswered.size());
     Prompts::Current().Message(&frame, ApplicationTitle(), text);
 }
