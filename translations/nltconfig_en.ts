@@ -638,6 +638,70 @@ Upload the parameters to the device</translation>
         <source>неизвестная ошибка при записи файла</source>
         <translation>unknown error while writing the file</translation>
     </message>
+    <message>
+        <source>недопустимая функция</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>недопустимый адрес данных</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>недопустимое значение данных</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>отказ устройства</source>
+        <translation>server device failure</translation>
+    </message>
+    <message>
+        <source>запрос принят, обработка не закончена</source>
+        <translation>acknowledge</translation>
+    </message>
+    <message>
+        <source>устройство занято</source>
+        <translation>server device busy</translation>
+    </message>
+    <message>
+        <source>отрицательное подтверждение</source>
+        <translation>negative acknowledge</translation>
+    </message>
+    <message>
+        <source>ошибка чётности памяти</source>
+        <translation>memory parity error</translation>
+    </message>
+    <message>
+        <source>путь шлюза недоступен</source>
+        <translation>gateway path unavailable</translation>
+    </message>
+    <message>
+        <source>устройство за шлюзом не ответило</source>
+        <translation>gateway target failed</translation>
+    </message>
+    <message>
+        <source>неизвестное исключение</source>
+        <translation>unknown exception</translation>
+    </message>
+    <message>
+        <source>не запрошен</source>
+        <translation>not asked</translation>
+    </message>
+    <message>
+        <source>ответы повреждены</source>
+        <translation>damaged replies</translation>
+    </message>
+    <message>
+        <source>ответ не соответствует запросу</source>
+        <translation>a reply that does not fit the request</translation>
+    </message>
+    <message>
+        <source>устройство отказало: %1 (%2)</source>
+        <translation>the device refused: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>нет ответа</source>
+        <translation>no answer</translation>
+    </message>
 </context>
 <context>
     <name>DeviceCommands</name>
@@ -895,8 +959,8 @@ Upload the parameters to the device</translation>
         <translation>Parameters read from the device: %1.</translation>
     </message>
     <message>
-        <source>Не ответили: %1 (перечислены в окне вывода); в документе у них прежние значения.</source>
-        <translation>No answer from %1 (listed in the output pane); they keep their previous values in the document.</translation>
+        <source>Не прочитаны: %1 (перечислены с причинами в окне вывода); в документе у них прежние значения.</source>
+        <translation>Not read: %1 (listed with the reasons in the output pane); they keep their previous values in the document.</translation>
     </message>
     <message>
         <source>%1 невозможно: для этого документа %2. Остановите опрос и повторите.</source>
@@ -1907,10 +1971,6 @@ under which it will be shown in the port list.</translation>
     <message>
         <source>Значение в устройстве</source>
         <translation>Value in Device</translation>
-    </message>
-    <message>
-        <source>нет ответа</source>
-        <translation>no answer</translation>
     </message>
     <message>
         <source>не читается</source>

@@ -1,5 +1,7 @@
 #include "texts.h"
 
+#include <cstdio>
+
 namespace nlt::cli {
 
 namespace {
@@ -77,6 +79,45 @@ std::string ScanErrorMessage(const ScanResult& result) {
     if (result.openError == LinkError::None) return {};
     std::string text = result.lineName.empty() ? std::string() : result.lineName + ": ";
     return text + LinkErrorMessage(result.openError);
+}
+
+namespace {
+
+Text ExceptionName(uint8_t code) {
+    switch (code) {
+        case 1: return {"недопустимая функция", "illegal function"};
+        case 2: return {"недопустимый адрес данных", "illegal data address"};
+        case 3: return {"недопустимое значение данных", "illegal data value"};
+        case 4: return {"отказ устройства", "server device failure"};
+        case 5: return {"запрос принят, обработка не закончена", "acknowledge"};
+        case 6: return {"устройство занято", "server device busy"};
+        case 7: return {"отрицательное подтверждение", "negative acknowledge"};
+        case 8: return {"ошибка чётности памяти", "memory parity error"};
+        case 10: return {"путь шлюза недоступен", "gateway path unavailable"};
+        case 11: return {"устройство за шлюзом не ответило", "gateway target failed"};
+        default: return {"неизвестное исключение", "unknown exception"};
+    }
+}
+
+}  // namespace
+
+std::string TagUnreadMessage(const TagRead& read) {
+    if (read.outcome != TagReadOutcome::NoAnswer) return {};
+    switch (read.unread) {
+        case TagUnread::NotAsked:
+            return Pick({"не запрошен: чтение остановлено раньше", "not asked: the reading stopped first"});
+        case TagUnread::Silent: break;
+        case TagUnread::Damaged: return Pick({"ответы повреждены", "damaged replies"});
+        case TagUnread::Mismatch:
+            return Pick({"ответ не соответствует запросу", "a reply that does not fit the request"});
+        case TagUnread::Refused: {
+            char code[8];
+            std::snprintf(code, sizeof code, " (%02X)", static_cast<unsigned>(read.exceptionCode));
+            return std::string(Pick({"устройство отказало: ", "the device refused: "})) +
+                   Pick(ExceptionName(read.exceptionCode)) + code;
+        }
+    }
+    return Pick({"нет ответа", "no answer"});
 }
 
 const char* UnknownExportTypeText() {

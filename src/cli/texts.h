@@ -7,6 +7,7 @@
 
 #include "jobs/jobs.h"
 #include "jobs/bus_scan.h"
+#include "jobs/read_pass.h"
 #include "link/link_error.h"
 #include "link/tcp_socket.h"
 #include "model/line_settings.h"
@@ -28,6 +29,9 @@ const char* LinkErrorMessage(LinkError error);
 // The line that could not be opened, then why: "/dev/ttyUSB0: port busy: ...";
 // empty when it opened.
 std::string ScanErrorMessage(const ScanResult& result);
+// Why a parameter was not read: "no answer", "the device refused: illegal data
+// address (02)", ...; empty when it was read.
+std::string TagUnreadMessage(const TagRead& read);
 // An output file whose name selects no known type.
 const char* UnknownExportTypeText();
 // The refusal of a value edit before anything was sent (TagNotFound,

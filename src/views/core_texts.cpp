@@ -152,4 +152,39 @@ QString FileProblemMessage(const FileError& error) {
     return detail.isEmpty() ? message : message + QStringLiteral(": ") + detail;
 }
 
+namespace {
+
+const char* ExceptionName(uint8_t code) {
+    switch (code) {
+        case 1: return QT_TRANSLATE_NOOP("CoreTexts", "недопустимая функция");
+        case 2: return QT_TRANSLATE_NOOP("CoreTexts", "недопустимый адрес данных");
+        case 3: return QT_TRANSLATE_NOOP("CoreTexts", "недопустимое значение данных");
+        case 4: return QT_TRANSLATE_NOOP("CoreTexts", "отказ устройства");
+        case 5: return QT_TRANSLATE_NOOP("CoreTexts", "запрос принят, обработка не закончена");
+        case 6: return QT_TRANSLATE_NOOP("CoreTexts", "устройство занято");
+        case 7: return QT_TRANSLATE_NOOP("CoreTexts", "отрицательное подтверждение");
+        case 8: return QT_TRANSLATE_NOOP("CoreTexts", "ошибка чётности памяти");
+        case 10: return QT_TRANSLATE_NOOP("CoreTexts", "путь шлюза недоступен");
+        case 11: return QT_TRANSLATE_NOOP("CoreTexts", "устройство за шлюзом не ответило");
+        default: return QT_TRANSLATE_NOOP("CoreTexts", "неизвестное исключение");
+    }
+}
+
+}  // namespace
+
+QString TagUnreadText(const TagRead& read) {
+    if (read.outcome != TagReadOutcome::NoAnswer) return {};
+    switch (read.unread) {
+        case TagUnread::NotAsked: return QCoreApplication::translate("CoreTexts", "не запрошен");
+        case TagUnread::Silent: break;
+        case TagUnread::Damaged: return QCoreApplication::translate("CoreTexts", "ответы повреждены");
+        case TagUnread::Mismatch: return QCoreApplication::translate("CoreTexts", "ответ не соответствует запросу");
+        case TagUnread::Refused:
+            return QCoreApplication::translate("CoreTexts", "устройство отказало: %1 (%2)")
+                .arg(QCoreApplication::translate("CoreTexts", ExceptionName(read.exceptionCode)))
+                .arg(read.exceptionCode, 2, 16, QLatin1Char('0'));
+    }
+    return QCoreApplication::translate("CoreTexts", "нет ответа");
+}
+
 }  // namespace nlt

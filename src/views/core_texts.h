@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "jobs/jobs.h"
+#include "jobs/read_pass.h"
 #include "link/link_error.h"
 #include "model/file_error.h"
 #include "model/records.h"
@@ -34,5 +35,9 @@ QString WriteHandOverText(WriteHandOverResult result, const opcTagInfo& tag);
 QString FileProblemMessage(const FileError& error);
 // "Неизвестный тип файла выбрал ты."
 QString UnknownExportTypeText();
+
+// Why a parameter was not read: "нет ответа", "устройство отказало: недопустимый
+// адрес данных (02)", ...; empty when it was read.
+QString TagUnreadText(const TagRead& read);
 
 }  // namespace nlt

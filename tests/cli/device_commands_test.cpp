@@ -611,14 +611,52 @@ TEST(DeviceReading, SilentDevice) {
     EXPECT_EQ(RunCli("diff " + kSample + line, path).code, 3);
     EXPECT_EQ(RunCli("pull " + kSample + line + " --output " + out, path).code, 1);
     EXPECT_NE(::access(out.c_str(), F_OK), 0);
-    EXPECT_EQ(RunCli("pull " + kSample + line + " --output " + out + " --partial", path).code, 0);
-    nltConfigDoc copy;
-    ASSERT_TRUE(LoadDocument(out, copy));
-    ASSERT_EQ(copy.tags.size(), doc.tags.size());
-    for (size_t i = 0; i < copy.tags.size(); ++i) EXPECT_EQ(copy.tags[i].rawValue, doc.tags[i].rawValue);
+    // --partial keeps the values of what could not be read, but a copy with
+    // nothing read is no backup.
+    EXPECT_EQ(RunCli("pull " + kSample + line + " --output " + out + " --partial", path).code, 1);
+    EXPECT_NE(::access(out.c_str(), F_OK), 0);
     EXPECT_EQ(RunCli("diff " + kSample + " --port /dev/nonexistent-nlt", path).code, 3);
     EXPECT_EQ(RunCli("diff /nonexistent/x.nlt" + line, path).code, 3);
     EXPECT_EQ(RunCli("diff " + kSample + line + " --bogus", path).code, 2);
+}
+
+// diff and pull say why a parameter was not read: a refusal by its exception
+// code, in the language asked for.
+TEST(DeviceReading, RefusalsAreNamed) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    // 201 moved to a register the device does not have.
+    nltConfigDoc moved;
+    ASSERT_TRUE(LoadDocument(kSample, moved));
+    for (opcTagInfo& t : moved.tags)
+        if (t.id == 201) t.address = 500;
+    const std::string dir = test::TempDir();
+    const std::string movedFile = dir + "/moved.nlt";
+    SaveDocument(movedFile, moved);
+    struct Case {
+        std::string args;
+        unsigned exceptionEvery;  // 0: none
+        std::string line;         // on standard error
+    };
+    const std::string out = " --output " + dir + "/pulled.nlt";
+    const Case cases[] = {
+        {"diff " + movedFile + " --lang en", 0,
+         "nltconfig-cli diff: 201 (Уставка температуры): the device refused: illegal data address (02)\n"},
+        {"pull " + movedFile + out + " --lang en", 0,
+         "nltconfig-cli pull: 201 (Уставка температуры): the device refused: illegal data address (02)\n"},
+        {"pull " + kSample + out + " --lang ru", 1,
+         "nltconfig-cli pull: 201 (Уставка температуры): устройство отказало: отказ устройства (04)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        sim::SimulatorOptions o;
+        if (c.exceptionEvery != 0) o.faults = {sim::FaultSpec{sim::FaultKind::Exception, c.exceptionEvery, 4}};
+        sim::DeviceSimulator device(doc, o);
+        const test::ShellResult r = test::RunShell("timeout 60 " + std::string(NLT_BIN_DIR) + "/nltconfig-cli " +
+                                                   c.args + " --port " + device.StartPty() + " --timeout 30 2>&1 >/dev/null");
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("no answer"), std::string::npos) << r.out;
+    }
 }
 
 // --trace prints every frame, decoded, on standard error.

@@ -232,6 +232,20 @@ TEST(Poller, LinkGoesDownAfterThreeFailuresAndUpAfterOneGoodReply) {
     EXPECT_EQ(rig.log.Count("device 1 answers again"), 1u);
 }
 
+// The "no answer" line counts the failures that made the device silent in
+// this run, not those of an earlier run of the same document.
+TEST(Poller, NoAnswerLineCountsTheFailuresOfItsRun) {
+    Rig rig;
+    rig.doc.tags = {Param(1, 10)};
+    rig.Serve(SilentDevice());
+    for (size_t run = 1; run <= 2; ++run) {
+        rig.Poll();
+        ASSERT_TRUE(WaitUntil([&] { return rig.log.Count("no answer from device 1") == run; }));
+        rig.doc.Session().StopAndWait();
+    }
+    EXPECT_EQ(rig.log.Count("no answer from device 1 after 3 requests"), 2u);
+}
+
 TEST(Poller, Device255IsNeverSentToAndCountsAsUnanswered) {
     Rig rig;
     rig.doc.tags = {Param(1, 10, 16, 0, 3, 0, 255)};
@@ -360,7 +374,7 @@ TEST_P(HeldPort, PortHeldElsewhereEndsTheJobAsBusy) {
         error = job->Error();
     }
     EXPECT_EQ(error, LinkError::PortBusy);
-    EXPECT_EQ(rig.log.Count("FATAL: Cannot open serial port COM1"), 1u);
+    EXPECT_EQ(rig.log.Count("FATAL: Cannot open serial port " + rig.path), 1u);
     EXPECT_EQ(rig.log.Count(std::string("Can't open ") + rig.path + ": " + LinkErrorText(LinkError::PortBusy)), 1u);
     EXPECT_EQ(rig.doc.Session().JobRunning(), 0);
     EXPECT_EQ(rig.doc.Session().workerThread(), nullptr);

@@ -284,8 +284,8 @@ TEST_F(CompareTest, ReadFromDeviceStoresEveryAnsweredParameter) {
     EXPECT_FALSE(frame().Action(cmd::ReadDevice)->isChecked());
 
     EXPECT_EQ(messages.messages,
-              QStringList{QStringLiteral("Прочитано из устройства параметров: %1.\nНе ответили: 1 (перечислены в окне "
-                                         "вывода); в документе у них прежние значения.")
+              QStringList{QStringLiteral("Прочитано из устройства параметров: %1.\nНе прочитаны: 1 (перечислены с причинами "
+                                         "в окне вывода); в документе у них прежние значения.")
                               .arg(parameters - 1)});
     EXPECT_TRUE(Document().IsModified());
     EXPECT_EQ(Raw(101), 700u);
@@ -294,13 +294,33 @@ TEST_F(CompareTest, ReadFromDeviceStoresEveryAnsweredParameter) {
     frame().Output()->Flush();
     QStringList lines;
     for (qsizetype i = 0; i < frame().Output()->Model()->LineCount(); ++i) lines << frame().Output()->Model()->Line(i);
-    EXPECT_EQ(lines.filter("no answer").size(), 1) << lines.join("\n").toStdString();
-    EXPECT_EQ(lines.filter("Слово состояния (id 403): no answer").size(), 1);
+    EXPECT_EQ(lines.filter("not read into the document").size(), 1) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.filter("Слово состояния (id 403): the device refused: illegal data address (02), not read").size(),
+              1);
     EXPECT_EQ(ComparisonWindow(frame(), Document()), nullptr);
     EXPECT_EQ(device.sim->Counters().writes, 0u);
 }
 
 // "Только изменённые": the device is read first and only what differs is written.
+// A value not read says why in the device's column.
+TEST_F(CompareTest, AValueNotReadSaysWhy) {
+    DeviceReading reading;
+    for (int32_t id : {201, 202}) {
+        opcTagInfo t;
+        ASSERT_TRUE(Doc().FindTagById(id, t));
+        reading.tags.push_back(t);
+    }
+    reading.reads.resize(2);
+    reading.reads[0] = {201, TagReadOutcome::NoAnswer, 0, TagUnread::Refused, 2};
+    reading.reads[1] = {202, TagReadOutcome::NoAnswer, 0, TagUnread::Silent, 0};
+    nltCompareModel model(Doc());
+    model.SetReading(reading);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(0, nltCompareModel::ColDevice)).toString(),
+              QStringLiteral("устройство отказало: недопустимый адрес данных (02)"));
+    EXPECT_EQ(model.data(model.index(1, nltCompareModel::ColDevice)).toString(), QStringLiteral("нет ответа"));
+}
+
 TEST_F(CompareTest, UploadDialogWritesOnlyChangedValues) {
     ASSERT_TRUE(device.sim->Set(Table::HoldingRegisters, 16, 950));
     ASSERT_TRUE(device.sim->Set(Table::HoldingRegisters, 19, 175));

@@ -138,7 +138,8 @@ void StoreReading(CMainFrame& frame, nltDocument& document, const DeviceReading&
     for (size_t i = 0; i < reading.tags.size() && i < reading.reads.size(); ++i) {
         if (reading.reads[i].outcome == TagReadOutcome::Read) stored.push_back(reading.tags[i].id);
         else if (reading.reads[i].outcome == TagReadOutcome::NoAnswer)
-            unanswered.push_back(Format("%s (id %d)", Cp1251ToUtf8(reading.tags[i].name).c_str(), reading.tags[i].id));
+            unanswered.push_back(Format("%s (id %d): %s", Cp1251ToUtf8(reading.tags[i].name).c_str(), reading.tags[i].id,
+                                        TagUnreadLogText(reading.reads[i]).c_str()));
     }
     const int count = StoreReadings(document.Doc(), reading);
     if (count > 0) {
@@ -148,13 +149,13 @@ void StoreReading(CMainFrame& frame, nltDocument& document, const DeviceReading&
     }
     const std::string device = MakeFrameLogContext(document.Doc().GetDevice()).deviceName;
     for (const std::string& name : unanswered)
-        LogMessage(LogWarning, Format("WARNING: %s parameter %s: no answer, not read into the document", device.c_str(),
+        LogMessage(LogWarning, Format("WARNING: %s parameter %s, not read into the document", device.c_str(),
                                       name.c_str()));
     QString text = DeviceReadCommand::tr("Прочитано из устройства параметров: %1.").arg(count);
     if (!unanswered.empty())
         text +=
             QLatin1Char('\n') +
-            DeviceReadCommand::tr("Не ответили: %1 (перечислены в окне вывода); в документе у них прежние значения.")
+            DeviceReadCommand::tr("Не прочитаны: %1 (перечислены с причинами в окне вывода); в документе у них прежние значения.")
                 .arg(unanswered.size());
     Prompts::Current().Message(&frame, ApplicationTitle(), text);
 }

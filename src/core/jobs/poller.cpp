@@ -78,6 +78,8 @@ private:
     // Waits until the poll period has passed since `passStart`, while the job
     // goes on and no write is due (a write goes out at once).
     void WaitForNextPass(std::chrono::steady_clock::time_point passStart);
+    // A pass ran to its end: its observers hear of it.
+    void PassEnded();
 
     PollerJob& job_;
     nltConfigDoc& doc_;
@@ -94,7 +96,11 @@ private:
     bool modbusTcp_ = false;  // unit ids 0 and 255 are ordinary there
     bool linkDown_ = false;     // the "no answer" line has been logged and not yet answered
     uint32_t silentRun_ = 0;    // failures in a row when the link went down; 0 when no change is due
+    // Failures in a row in this run (the session's counter goes on from
+    // earlier runs): what the "no answer" line counts.
+    uint32_t failuresInRow_ = 0;
     bool linkBack_ = false;     // an answer came after the "no answer" line
+    bool passCut_ = false;      // a stop cut this pass's exchange short
     ReplyBuffer reply_{};
     std::chrono::milliseconds period_{0};
 };
@@ -151,14 +157,19 @@ LinkError PollerRun::Run() {
         }
         passStart = std::chrono::steady_clock::now();
         ++job_.passes_;
+        passCut_ = false;
         for (size_t k = 0; k < requests_.size(); ++k) {
-            if (!Active()) break;
+            if (!Active()) {
+                passCut_ = true;
+                break;
+            }
             if (Step(k)) --k;  // wraps for k == 0 and comes back to 0 with ++k
             const bool up = link_->Up();
             if (up != job_.portUp_.load()) doc_.Session().Update([&](SessionLive& live) { live.portLost = !up; });
             job_.portUp_ = up;
             doc_.Session().Touch();
         }
+        if (!passCut_) PassEnded();
     }
     Finish();
     return LinkError::None;
@@ -170,6 +181,14 @@ void PollerRun::WaitForNextPass(std::chrono::steady_clock::time_point passStart)
     if (left.count() <= 0) return;
     SleepWhile(static_cast<unsigned>(left.count()),
                [this] { return Active() && !doc_.Session().Snapshot().WriteQueued(); });
+}
+
+void PollerRun::PassEnded() {
+    std::lock_guard lock(job_.observersMutex_);
+    if (job_.observers_.empty()) return;
+    const auto now = std::chrono::system_clock::now();
+    const std::vector<opcTagInfo> tags = doc_.GetTags();
+    for (const auto& observer : job_.observers_) observer->PassEnded(now, tags);
 }
 
 void PollerRun::Finish() {
@@ -209,7 +228,10 @@ bool PollerRun::Step(size_t k) {
 
     const size_t length = link_->Exchange(frame.data(), frame.size(), send, reply_);
     // A stop cuts the exchange short: what came (if anything) is not judged.
-    if (!Active()) return false;
+    if (!Active()) {
+        passCut_ = true;
+        return false;
+    }
     doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
 
     const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, true, r.BitsPerItem(), send);
@@ -345,6 +367,7 @@ void PollerRun::CountReply(ExchangeState& c, ReplyOutcome outcome) {
     if (outcome == ReplyOutcome::ReplyGood) {
         ++c[CounterGoodReplies];
         c[CounterConsecutiveFailures] = 0;
+        failuresInRow_ = 0;
         c[StateLinkUp] = 1;
         errorPause_ = false;
         if (linkDown_) linkBack_ = true;
@@ -364,11 +387,11 @@ void PollerRun::CountReply(ExchangeState& c, ReplyOutcome outcome) {
             break;
     }
     ++c[CounterConsecutiveFailures];
+    ++failuresInRow_;
     // A reply from another device shows the line itself works.
-    if (outcome != ReplyOutcome::ReplyMismatch && c[CounterConsecutiveFailures] >= failureLimit_) {
-        c[StateLinkUp] = 0;
-        if (!linkDown_ && silentRun_ == 0) silentRun_ = c[CounterConsecutiveFailures];
-    }
+    if (outcome != ReplyOutcome::ReplyMismatch && c[CounterConsecutiveFailures] >= failureLimit_) c[StateLinkUp] = 0;
+    if (outcome != ReplyOutcome::ReplyMismatch && failuresInRow_ >= failureLimit_ && !linkDown_ && silentRun_ == 0)
+        silentRun_ = failuresInRow_;
     // Silence has waited out its time already; anything else pauses.
     if (outcome != ReplyOutcome::ReplyNone) errorPause_ = true;
 }
@@ -576,6 +599,17 @@ void PollerRun::MarkFailed(const modbusRequest& q) {
 
 PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : ThreadedJob(doc), options_(std::move(options)) {
     options_.link.stop = stopSignal_;
+    if (options_.passObserver) observers_.push_back(options_.passObserver);
+}
+
+void PollerJob::AddPassObserver(std::shared_ptr<PassObserver> observer) {
+    std::lock_guard lock(observersMutex_);
+    observers_.push_back(std::move(observer));
+}
+
+void PollerJob::RemovePassObserver(const PassObserver* observer) {
+    std::lock_guard lock(observersMutex_);
+    std::erase_if(observers_, [&](const auto& o) { return o.get() == observer; });
 }
 
 PollerJob::~PollerJob() { Join(); }

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "jobs/jobs.h"
 #include "jobs/threaded_job.h"
@@ -19,6 +21,15 @@
 #include "session/open_document.h"
 
 namespace nlt {
+
+// Hears of each pass through the read requests that ran to its end (not of one
+// a stop cut short), on the poller's thread, before the next pass begins.
+class PassObserver {
+public:
+    virtual ~PassObserver() = default;
+    // `tags`: the document's tags as the pass left them; `when`: the pass's end.
+    virtual void PassEnded(std::chrono::system_clock::time_point when, const std::vector<opcTagInfo>& tags) = 0;
+};
 
 struct PollerOptions {
     LinkOptions link;
@@ -29,6 +40,8 @@ struct PollerOptions {
     uint64_t maxPasses = 0;
     // The document named in the write journal's lines (its path, or its title).
     std::string journalDocument;
+    // Hears of every pass from the first (the CLI's --csv).
+    std::shared_ptr<PassObserver> passObserver;
 };
 
 class PollerJob final : public ThreadedJob {
@@ -46,6 +59,11 @@ public:
 
     // Passes through the request list begun so far.
     uint64_t Passes() const { return passes_; }
+    // An observer for the passes that end from now on: the one under way, if it
+    // runs to its end, and every later one. Removed, it hears of no pass that
+    // ends after the removal returns.
+    void AddPassObserver(std::shared_ptr<PassObserver> observer);
+    void RemovePassObserver(const PassObserver* observer);
     // Whether the job holds a working port (false before opening, while a
     // vanished port is being reopened, and after the end).
     bool PortUp() const { return portUp_; }
@@ -57,6 +75,8 @@ private:
     PollerOptions options_;
     std::atomic<uint64_t> passes_{0};
     std::atomic<bool> portUp_{false};
+    std::mutex observersMutex_;  // also held while observers hear of a pass
+    std::vector<std::shared_ptr<PassObserver>> observers_;
 };
 
 }  // namespace nlt
