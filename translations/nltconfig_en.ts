@@ -2143,8 +2143,8 @@ under which it will be shown in the port list.</translation>
         <translation>End the reply as soon as a complete frame has arrived</translation>
     </message>
     <message>
-        <source>Не ждать тайм-аут тишины после ответа с верной контрольной суммой: опрос идёт быстрее</source>
-        <translation>Do not wait for the silence timeout after a reply with a correct checksum: polling goes faster</translation>
+        <source>Не ждать тайм-аут тишины после ответа с верной контрольной суммой. Снимите флажок только для прибора, который передаёт ответ с паузами.</source>
+        <translation>Do not wait for the silence timeout after a reply with a correct checksum. Clear the box only for a device that sends its reply with pauses.</translation>
     </message>
     <message>
         <source>Порт:</source>

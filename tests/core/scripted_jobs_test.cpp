@@ -10,6 +10,7 @@
 #include "link/scripted_link.h"
 #include "jobs/poller.h"
 #include "jobs/upload.h"
+#include "model/read_gap.h"
 #include "session/write_handover.h"
 
 namespace nlt {
@@ -33,6 +34,14 @@ Bytes WriteTwo(uint16_t address, uint16_t high, uint16_t low) {
     const WriteFrame f = BuildWriteRequest(1, 16, address, values);
     return Bytes(f.begin(), f.end());
 }
+
+// A function 16 request of any number of registers, written out.
+Bytes WriteRegisters(uint16_t address, const std::vector<uint16_t>& values) {
+    Bytes f = {1, 16, uint8_t(address >> 8), uint8_t(address), 0, uint8_t(values.size()), uint8_t(2 * values.size())};
+    for (uint16_t v : values) f.insert(f.end(), {uint8_t(v >> 8), uint8_t(v)});
+    return WithCrc(f);
+}
+Bytes Written(uint16_t address, uint16_t count) { return WithCrc({1, 16, 0, uint8_t(address), 0, uint8_t(count)}); }
 
 uint32_t Counter(const nltConfigDoc& doc, ExchangeItem c) { return doc.Session().Snapshot().Counter(c); }
 
@@ -237,6 +246,43 @@ TEST(ScriptedUpload, EachWriteFunctionInItsOwnRequest) {
     EXPECT_EQ(tags[2].writeState, kWriteFailed);
     EXPECT_EQ(tags[3].writeState, kWriteFailed);  // taken, but not held
     EXPECT_EQ(tags[3].rawValue, 8);
+}
+
+// Parameters that follow one another in the registers and are written with
+// 16 go out in one request; when the device refuses it they are written one
+// by one, each on its own outcome. The read-back reads across the document's
+// read gap: registers 14-19 are read and ignored rather than asked apart.
+TEST(ScriptedUpload, JoinsRegisterWritesAndWritesOneByOneWhenRefused) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "taken");
+        nltConfigDoc doc;
+        doc.tags = {Param(1, 10, 16, 7), Param(2, 11, 32, 0x00012345), Param(3, 13, 16, 9), Param(4, 20, 16, 5)};
+        for (opcTagInfo& t : doc.tags) t.writeFunction = 16;
+        SetReadGapSetting(doc.parameters, 8);
+        LinkScript script;
+        script.Expect(WriteRegisters(10, {7, 0x0001, 0x2345, 9}), refused ? WithCrc({1, 0x90, 2}) : Written(10, 4));
+        if (refused) {
+            script.Expect(WriteRegisters(10, {7}), Written(10, 1));
+            script.Expect(WriteRegisters(11, {0x0001, 0x2345}), WithCrc({1, 0x90, 3}));
+            script.Expect(WriteRegisters(13, {9}), Written(13, 1));
+        }
+        script.Expect(WriteRegisters(20, {5}), Written(20, 1));
+        Bytes held = {1, 3, 22, 0, 7, 0x00, 0x01, 0x23, 0x45, 0, 9};
+        held.resize(held.size() + 12, 0);
+        held.insert(held.end(), {0, 5});
+        script.Expect(Read(3, 10, 11), WithCrc(held));
+        UploadOptions o;
+        o.link.factory = script.Factory();
+        auto job = UploadJob::Start(doc, o);
+        ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+        EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
+        EXPECT_EQ(job->Result().uploaded, refused ? 3 : 4);
+        EXPECT_TRUE(job->Verification().done);
+        EXPECT_EQ(job->Verification().verified, refused ? 3 : 4);
+        const auto tags = doc.GetTags();
+        EXPECT_EQ(tags[1].writeState, refused ? kWriteFailed : kWriteDone);
+        for (size_t i : {0, 2, 3}) EXPECT_EQ(tags[i].writeState, kWriteDone) << i;
+    }
 }
 
 // A single write of a 32-bit parameter through 06 is two requests, high word

@@ -28,7 +28,6 @@
 namespace nlt {
 
 namespace {
-const char* const kEarlyEndKey = "Connection/early end of reply";
 const char* const kLastPortKey = "Connection/last port";
 }  // namespace
 
@@ -173,7 +172,7 @@ bool dlgConnect::StoreSerial() {
         return false;
     }
     if (error != LineSettingsError::None) return false;  // the page checked the rest
-    m_settings.setValue(kEarlyEndKey, m_pSerialPage->EarlyEnd());
+    ppSerial::StoreEarlyEnd(m_settings, m_pSerialPage->EarlyEnd());
     m_settings.setValue(kLastPortKey, port);
     m_settings.sync();
     return true;

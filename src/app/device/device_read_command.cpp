@@ -19,6 +19,7 @@
 #include "port_enumeration.h"
 #include "prompts.h"
 #include "protocol/frames.h"
+#include "serial_page.h"
 #include "tab_groups.h"
 #include "text/encoding.h"
 
@@ -30,8 +31,6 @@ class DeviceReadCommand {
 };
 
 namespace {
-
-const char* const kEarlyEndKey = "Connection/early end of reply";
 
 QString CompareAction() { return DeviceReadCommand::tr("Сравнение с устройством"); }
 QString ReadAction() { return DeviceReadCommand::tr("Чтение из устройства"); }
@@ -65,7 +64,7 @@ DeviceReadRun* StartReading(CMainFrame& frame, nltDocument& document, DeviceRead
     SessionJob running = SessionJob::None;
     QString error;
     DeviceReadRun* run =
-        DeviceReadRun::Start(frame, document, kind, ReadOptionsFromSettings(settings, document.Doc(), compare),
+        DeviceReadRun::Start(frame, document, kind, ReadOptionsFromSettings(settings, compare),
                              status, std::move(finished), &running, &error);
     if (run == nullptr) {
         const QString text = error.isEmpty() ? ReadRefusedText(action, running)
@@ -170,12 +169,11 @@ QString ReadRefusedText(const QString& action, SessionJob running) {
         .arg(action, JobName(running));
 }
 
-DeviceReadOptions ReadOptionsFromSettings(QSettings& settings, const nltConfigDoc& doc, bool writableOnly) {
+DeviceReadOptions ReadOptionsFromSettings(QSettings& settings, bool writableOnly) {
     LoadPortMap(settings);
     DeviceReadOptions options;
     options.writableOnly = writableOnly;
-    options.link.earlyEnd = doc.GetDevice().connectionType == kConnectionSerial &&
-                            settings.value(QString::fromLatin1(kEarlyEndKey), false).toBool();
+    options.link.earlyEnd = ppSerial::EarlyEndSetting(settings);
     return options;
 }
 

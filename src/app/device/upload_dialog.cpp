@@ -29,6 +29,7 @@
 #include "model/value_codec.h"
 #include "session/open_document.h"
 #include "port_enumeration.h"
+#include "serial_page.h"
 #include "ui_job_prompt.h"
 
 namespace nlt {
@@ -164,7 +165,7 @@ void dlgUploadParameters::OnUpload() {
     if (m_pThread || m_closing) return;
     LoadPortMap(m_settings);
     UploadOptions options;
-    options.link.earlyEnd = m_settings.value(QStringLiteral("Connection/early end of reply"), false).toBool();
+    options.link.earlyEnd = ppSerial::EarlyEndSetting(m_settings);
     options.prompt = m_prompt;
     options.progress = m_relay.get();
     options.journalDocument = m_journalDocument.toStdString();

@@ -13,6 +13,7 @@
 #include "model/read_gap.h"
 #include "model/tag_index.h"
 #include "protocol/frames.h"
+#include "protocol/joined_write.h"
 #include "protocol/planner.h"
 #include "protocol/register_unpack.h"
 #include "protocol/tag_write.h"
@@ -62,6 +63,16 @@ private:
     // Reads back the parameters written (with the register values written in
     // rawValue) and compares what the device holds.
     ReadBackSummary ReadBackWritten(Link& link, const FrameLogContext& context, const std::vector<opcTagInfo>& written);
+    // Sends a joined write (joined_write.h); true when the device took it. A
+    // busy device is asked again as for one parameter; any other answer, or
+    // none, leaves its parameters to be written one by one.
+    bool WriteJoined(Link& link, const FrameLogContext& context, const JoinedWrite& run);
+    // The document's read gap: the read-back and the reading of changed values
+    // read across unused registers as the poller does.
+    unsigned ReadGap() const {
+        std::lock_guard lock(doc_.Mutex());
+        return ReadGapSetting(doc_.parameters);
+    }
 
     UploadJob& job_;
     nltConfigDoc& doc_;
@@ -95,13 +106,8 @@ LinkError UploadRun::Run() {
     std::stable_sort(list.begin(), list.end(), DeviceOrderLess);
     const FrameLogContext context = MakeFrameLogContext(device_);
     if (job_.options_.changedOnly && !list.empty()) {
-        unsigned gap = 0;
-        {
-            std::lock_guard lock(doc_.Mutex());
-            gap = ReadGapSetting(doc_.parameters);
-        }
         const std::vector<TagRead> reads =
-            ReadTagsOnce(link, context, list, device_.maxRequestSize, gap, [this] { return Active(); });
+            ReadTagsOnce(link, context, list, device_.maxRequestSize, ReadGap(), [this] { return Active(); });
         std::vector<opcTagInfo> changed;
         for (size_t i = 0; i < list.size(); ++i) {
             if (reads[i].outcome == TagReadOutcome::Read) before_[list[i].id] = reads[i].value;
@@ -135,7 +141,32 @@ LinkError UploadRun::Run() {
         if (++p >= list.size()) goOn = false;
     };
 
+    // Runs of parameters that may go out in one function 16 request each.
+    const std::vector<JoinedWrite> joins =
+        PlanJoinedWrites(list, std::min<size_t>(kMaxWriteRegisters, device_.maxRequestSize));
+    size_t join = 0;  // the first run not yet tried
+
     while (goOn && Active()) {
+        while (join < joins.size() && joins[join].first < p) ++join;
+        if (part == 0 && join < joins.size() && joins[join].first == p) {
+            const JoinedWrite& run = joins[join++];
+            if (WriteJoined(link, context, run)) {
+                for (size_t k = 0; k < run.count; ++k) {
+                    ++uploaded;
+                    job_.uploaded_ = uploaded;
+                    if (progress_) progress_->Uploaded(uploaded);
+                    MarkTag(list[p + k].id, kWriteDone);
+                    written.push_back(list[p + k]);
+                }
+                failureRun = 0;
+                pause = false;
+                p += run.count - 1;
+                next();
+                if (progress_) progress_->Step(uploaded);
+                continue;
+            }
+            if (!Active()) break;
+        }
         const opcTagInfo& t = list[p];
         // What the document holds, as the grid shows it: the register value
         // (both registers of a 32-bit parameter), whatever its scaling steps.
@@ -268,7 +299,7 @@ ReadBackSummary UploadRun::ReadBackWritten(Link& link, const FrameLogContext& co
     ReadBackSummary summary;
     summary.checked = static_cast<int>(written.size());
     const std::vector<TagRead> reads =
-        ReadTagsOnce(link, context, written, device_.maxRequestSize, 0, [this] { return Active(); });
+        ReadTagsOnce(link, context, written, device_.maxRequestSize, ReadGap(), [this] { return Active(); });
     std::vector<ReadBack> results(written.size());
     for (size_t i = 0; i < written.size(); ++i) {
         const opcTagInfo& t = written[i];
@@ -320,6 +351,31 @@ ReadBackSummary UploadRun::ReadBackWritten(Link& link, const FrameLogContext& co
     LogMessage(LogInfo, Format("INFO: %s upload read back: %d of %d parameters verified", context.deviceName.c_str(),
                                summary.verified, summary.checked));
     return summary;
+}
+
+bool UploadRun::WriteJoined(Link& link, const FrameLogContext& context, const JoinedWrite& run) {
+    auto keepWaiting = [this] { return Active(); };
+    for (int busy = 0;; ++busy) {
+        LogWriteRequest(context, run.device, 16, run.address, run.values[0]);
+        const size_t length = link.Exchange(run.frame.data(), run.frame.size(), true, reply_);
+        if (!Active()) return false;
+        const ParsedReply reply = CheckReply(context, run.frame.data(), reply_.data(), length, false, 16);
+        const ReplyOutcome outcome = reply.outcome;
+        const uint8_t code = reply.exceptionCode;
+        if (outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
+        if (outcome == ReplyOutcome::ReplyGood) return true;
+        if (outcome == ReplyOutcome::ReplyException && (code == kExceptionAcknowledge || code == kExceptionBusy) &&
+            busy < kBusyRetries) {
+            SleepWhile(kBusyPauseMs, keepWaiting);
+            continue;
+        }
+        LogMessage(LogInfo, Format("INFO: %s registers %u-%u not written in one request, %d parameters written one by one",
+                                   context.deviceName.c_str(), static_cast<unsigned>(run.address),
+                                   static_cast<unsigned>(run.address + run.values.size() - 1),
+                                   static_cast<int>(run.count)));
+        if (outcome != ReplyOutcome::ReplyNone) SleepWhile(kErrorPauseMs, keepWaiting);
+        return false;
+    }
 }
 
 void UploadRun::MarkTag(int32_t id, uint8_t writeState) {
