@@ -29,6 +29,10 @@ struct PollerOptions {
     uint64_t maxPasses = 0;
     // The document named in the write journal's lines (its path, or its title).
     std::string journalDocument;
+    // A write job (SessionJob::Writing): sends the write queued in the
+    // session's mailbox, with its read-back and retries, and ends; nothing is
+    // polled. A write queued while it runs goes out with it too.
+    bool writeOnly = false;
 };
 
 class PollerJob final : public ThreadedJob {
