@@ -702,6 +702,10 @@ Upload the parameters to the device</translation>
         <source>нет ответа</source>
         <translation>no answer</translation>
     </message>
+    <message>
+        <source>для этого документа идёт запись значения</source>
+        <translation>a value is being written on this document</translation>
+    </message>
 </context>
 <context>
     <name>DeviceCommands</name>
@@ -969,6 +973,14 @@ Upload the parameters to the device</translation>
     <message>
         <source>%1 невозможно: для этого документа %2. Дождитесь окончания.</source>
         <translation>%1 is not possible: %2 for this document. Wait until it finishes.</translation>
+    </message>
+    <message>
+        <source>идёт запись значения в устройство</source>
+        <translation>a value is being written to the device</translation>
+    </message>
+    <message>
+        <source>Документ изменён. Заменить значения параметров в документе значениями из устройства? Несохранённые изменения будут потеряны.</source>
+        <translation>The document has been modified. Replace the parameter values in the document with the device&apos;s? Unsaved changes will be lost.</translation>
     </message>
 </context>
 <context>
@@ -1556,6 +1568,17 @@ under which it will be shown in the port list.</translation>
     </message>
 </context>
 <context>
+    <name>nlt::WriteJobTexts</name>
+    <message>
+        <source>Значение не записано: %1.</source>
+        <translation>The value was not written: %1.</translation>
+    </message>
+    <message>
+        <source>Значение не записано: не удалось открыть линию устройства%1.</source>
+        <translation>The value was not written: the device&apos;s line could not be opened%1.</translation>
+    </message>
+</context>
+<context>
     <name>nlt::dlgConnect</name>
     <message>
         <source>Подключение</source>
@@ -2083,6 +2106,10 @@ under which it will be shown in the port list.</translation>
     <message>
         <source>Прочитано: %1</source>
         <translation>Read: %1</translation>
+    </message>
+    <message>
+        <source>Значение не записано: %1.</source>
+        <translation>The value was not written: %1.</translation>
     </message>
 </context>
 <context>

@@ -33,6 +33,7 @@ QString JobRunningText(SessionJob running) {
     switch (running) {
         case SessionJob::Upload: return QCoreApplication::translate("CoreTexts", "для этого документа идёт запись параметров");
         case SessionJob::Reading: return QCoreApplication::translate("CoreTexts", "для этого документа идёт чтение устройства");
+        case SessionJob::Writing: return QCoreApplication::translate("CoreTexts", "для этого документа идёт запись значения");
         case SessionJob::Polling:
         case SessionJob::None: break;
     }

@@ -20,7 +20,9 @@
 #include "commands.h"
 #include "device_support.h"
 #include "grid_view.h"
+#include "jobs/poller.h"
 #include "log/log.h"
+#include "session/write_handover.h"
 #include "main_window.h"
 #include "output_pane.h"
 #include "tab_groups.h"
@@ -299,6 +301,58 @@ TEST_F(CompareTest, ReadFromDeviceStoresEveryAnsweredParameter) {
               1);
     EXPECT_EQ(ComparisonWindow(frame(), Document()), nullptr);
     EXPECT_EQ(device.sim->Counters().writes, 0u);
+    EXPECT_TRUE(messages.informed.isEmpty());  // not a success: the warning icon
+}
+
+// A modified document is read into only when the user says so. The reading
+// then drops a write still waiting (no job sends it later), takes away the
+// marks of written values, and closes with the information icon.
+TEST_F(CompareTest, ReadingIntoAModifiedDocumentAsksAndDropsAWaitingWrite) {
+    {
+        std::lock_guard lock(Doc().Mutex());
+        Doc().device.comPort = SimulatedDevice::kPort;
+        for (opcTagInfo& t : Doc().tags)
+            if (t.id == 201) t.writeState = kWriteDone;
+    }
+    Document().SetLineConfirmed(true);
+    nltGridModel* model = grid->View()->GridModel();
+    const QModelIndex written = model->IndexForTag(201, nltGridModel::ColValue);
+    model->RefreshValues();
+    ASSERT_EQ(written.data(Qt::BackgroundRole).value<QColor>(), nltGridModel::WrittenColour());
+    opcTagInfo edited;
+    ASSERT_TRUE(Doc().FindTagById(202, edited));
+    ASSERT_EQ(HandOverWrite(Doc(), edited, 33), WriteHandOverResult::Ok);  // left waiting, nothing runs
+    Document().SetModified(true);
+    const QString question = QStringLiteral(
+        "Документ изменён. Заменить значения параметров в документе значениями из устройства? Несохранённые "
+        "изменения будут потеряны.");
+
+    messages.answers = {Prompts::Answer::No};
+    ASSERT_TRUE(frame().RunCommand(cmd::ReadDevice));
+    EXPECT_EQ(messages.messages, QStringList{question});
+    EXPECT_EQ(DeviceReadRun::Of(Document()), nullptr);
+    EXPECT_EQ(device.sim->Counters().requests, 0u);
+
+    messages.messages.clear();
+    messages.answers = {Prompts::Answer::Yes};
+    ASSERT_TRUE(frame().RunCommand(cmd::ReadDevice));
+    ASSERT_TRUE(WaitUntil([&] { return DeviceReadRun::Of(Document()) == nullptr; }));
+    int parameters = 0;
+    for (const opcTagInfo& t : Doc().GetTags()) parameters += t.kind != kKindGroup ? 1 : 0;
+    const QString done = QStringLiteral("Прочитано из устройства параметров: %1.").arg(parameters);
+    EXPECT_EQ(messages.messages, (QStringList{question, done}));
+    EXPECT_EQ(messages.informed, QStringList{done});
+    EXPECT_FALSE(Doc().Session().Snapshot().WriteQueued());
+    model->RefreshValues();
+    EXPECT_NE(written.data(Qt::BackgroundRole).value<QColor>(), nltGridModel::WrittenColour());
+
+    // Polling afterwards reads and writes nothing.
+    PollerOptions options;
+    options.maxPasses = 1;
+    ASSERT_NE(PollerJob::Start(Doc(), options), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Doc().Session().Job() == SessionJob::None; }));
+    EXPECT_EQ(device.sim->Counters().writes, 0u);
+    EXPECT_EQ(device.sim->HoldingRegister(17), Raw(202));
 }
 
 // "Только изменённые": the device is read first and only what differs is written.

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QValidator>
 
+#include <optional>
+
 #include "docio/docio.h"
 #include "grid_model.h"
 #include "core_texts.h"
@@ -133,7 +135,7 @@ TEST_F(GridTest, IntegerValueBelowZeroIsShownSigned) {
     EXPECT_EQ(Cell(1, M::ColValue).data().toString(), "-40");
 }
 
-TEST_F(GridTest, RefreshReportsOnlyChangedCellsAndKeepsWriteColours) {
+TEST_F(GridTest, RefreshReportsOnlyChangedCellsAndWriteColours) {
     ChangeSpy changed(model);
     EXPECT_EQ(model.RefreshValues(), 0);
     EXPECT_TRUE(changed.ranges.empty());
@@ -151,13 +153,32 @@ TEST_F(GridTest, RefreshReportsOnlyChangedCellsAndKeepsWriteColours) {
         EXPECT_EQ(tl, br);
         EXPECT_EQ(tl.column(), M::ColValue);
     }
-    // Green stays through a pending state and turns red on a failed write.
-    doc.tags[2].writeState = kWritePending;
-    EXPECT_EQ(model.RefreshValues(), 0);
-    EXPECT_EQ(Cell(2, M::ColValue).data(Qt::BackgroundRole).value<QColor>(), M::WrittenColour());
     doc.tags[2].writeState = kWriteFailed;
     EXPECT_EQ(model.RefreshValues(), 1);
     EXPECT_EQ(Cell(2, M::ColValue).data(Qt::BackgroundRole).value<QColor>(), M::WriteFailedColour());
+}
+
+// A poll refreshes the grid while the user types into a value cell: the
+// editor keeps the text; the reading shows once the editor is closed.
+TEST_F(GridTest, AnOpenEditorKeepsItsTextAcrossARefresh) {
+    nltGridView view(&doc);
+    view.show();
+    const QModelIndex cell = view.GridModel()->IndexForTag(1, M::ColValue);
+    view.setCurrentIndex(cell);
+    view.edit(cell);
+    auto* editor = view.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("12");
+    {
+        std::lock_guard lock(doc.Mutex());
+        doc.tags[1].rawValue = 42;
+    }
+    ASSERT_EQ(view.GridModel()->RefreshValues(), 1);
+    EXPECT_EQ(editor->text(), "12");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(editor, &escape);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(cell.data().toString(), "42");
 }
 
 TEST_F(GridTest, SortingByAColumnKeepsGroupsAndPersistentIndexes) {
@@ -222,6 +243,50 @@ TEST_F(WriteBackTest, RefusedValuesShowTheirMessageAndHandNothingOver) {
     model.setData(Cell(4, M::ColValue), 5.0);
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Ошибка записи значения - не найден параметр (внутренняя ошибка)!")});
     EXPECT_EQ(handed.count, 0);
+}
+
+// Green: the device was read back holding the value written; red: it refused
+// it. Either describes the device's value as the cell shows it, and goes once
+// that changes or can no longer be read; a write on its way has no mark.
+TEST_F(WriteBackTest, AWriteMarkDescribesTheDevicesCurrentValue) {
+    const QModelIndex cell = Cell(1, M::ColValue);
+    const QColor plain = cell.data(Qt::BackgroundRole).value<QColor>();
+    // The document's tag as a job leaves it; a good read also notes its time.
+    auto settle = [&](int32_t raw, std::optional<uint8_t> writeState, uint8_t status, bool read) {
+        {
+            std::lock_guard lock(doc.Mutex());
+            doc.tags[1].rawValue = raw;
+            doc.tags[1].status = status;
+            if (writeState) doc.tags[1].writeState = *writeState;
+        }
+        if (read) doc.Session().NoteGoodReads({1});
+        model.RefreshValues();
+        return cell.data(Qt::BackgroundRole).value<QColor>();
+    };
+    const struct {
+        const char* step;
+        int32_t raw;
+        std::optional<uint8_t> writeState;
+        uint8_t status;
+        bool read;
+        QColor shown;
+    } steps[] = {
+        {"written and read back", 5, kWriteDone, kStatusGood, true, M::WrittenColour()},
+        {"polled, the same", 5, std::nullopt, kStatusGood, true, M::WrittenColour()},
+        {"the device's value changed", 6, std::nullopt, kStatusGood, true, plain},
+        {"written again", 7, kWriteDone, kStatusGood, true, M::WrittenColour()},
+        {"refused: the typed value stays", 8, kWriteFailed, kStatusGood, false, M::WriteFailedColour()},
+        {"polled: the device's value", 7, std::nullopt, kStatusGood, true, M::WriteFailedColour()},
+        {"polled, the same", 7, std::nullopt, kStatusGood, true, M::WriteFailedColour()},
+        {"the device's value changed", 9, std::nullopt, kStatusGood, true, plain},
+        {"written", 10, kWriteDone, kStatusGood, true, M::WrittenColour()},
+        {"the read failed", 10, std::nullopt, kStatusError, false, plain},
+        {"written", 11, kWriteDone, kStatusGood, true, M::WrittenColour()},
+    };
+    for (const auto& s : steps) EXPECT_EQ(settle(s.raw, s.writeState, s.status, s.read), s.shown) << s.step;
+    // An edit: pending is not green.
+    ASSERT_TRUE(model.setData(cell, 12.0));
+    EXPECT_EQ(cell.data(Qt::BackgroundRole).value<QColor>(), plain);
 }
 
 TEST_F(WriteBackTest, UnchangedValueAndReadOnlyCellsAreNoEdits) {

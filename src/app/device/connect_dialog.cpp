@@ -17,6 +17,7 @@
 #include "prompts.h"
 #include "jobs/poller.h"
 #include "session/open_document.h"
+#include "session/write_handover.h"
 #include "model/line_settings.h"
 #include "model/poll_period.h"
 #include "model/read_gap.h"
@@ -122,7 +123,11 @@ void dlgConnect::accept() {
         return;
     }
     const bool network = m_tabs->currentWidget() == m_pNetworkPage;
+    const LineIdentity before = LineOf(m_pDoc);
     if (!(network ? StoreNetwork() : StoreSerial())) return;
+    // Another line or device: a write waiting for the old one goes, with the
+    // marks of its values.
+    FollowLineChange(m_pDoc, before);
     if (!m_startsPolling) {
         QDialog::accept();
         return;

@@ -20,6 +20,7 @@
 #include "prompts.h"
 #include "protocol/frames.h"
 #include "serial_page.h"
+#include "session/write_handover.h"
 #include "tab_groups.h"
 #include "text/encoding.h"
 
@@ -39,6 +40,7 @@ QString JobName(SessionJob job) {
     switch (job) {
         case SessionJob::Upload: return DeviceReadCommand::tr("идёт загрузка параметров в устройство");
         case SessionJob::Reading: return DeviceReadCommand::tr("идёт чтение параметров из устройства");
+        case SessionJob::Writing: return DeviceReadCommand::tr("идёт запись значения в устройство");
         case SessionJob::Polling:
         case SessionJob::None: break;
     }
@@ -55,6 +57,17 @@ DeviceReadRun* StartReading(CMainFrame& frame, nltDocument& document, DeviceRead
     if (job != SessionJob::None) {
         Prompts::Current().Message(&frame, ApplicationTitle(), ReadRefusedText(action, job));
         return nullptr;
+    }
+    if (!compare) {
+        // The reading replaces the document's values: unsaved edits go only when the user says so.
+        if (document.IsModified() &&
+            !Prompts::Current().AskYesNo(&frame, ApplicationTitle(),
+                                         DeviceReadCommand::tr("Документ изменён. Заменить значения параметров в "
+                                                               "документе значениями из устройства? Несохранённые "
+                                                               "изменения будут потеряны.")))
+            return nullptr;
+        // A write still waiting is not sent after the values it was typed over are replaced.
+        document.Doc().Session().DropQueuedWrite(WriteDropCause::ReadFromDevice);
     }
     QSettings settings;
     if (!ConfirmLine(document, settings, &frame)) return nullptr;
@@ -140,6 +153,8 @@ void StoreReading(CMainFrame& frame, nltDocument& document, const DeviceReading&
             unanswered.push_back(Format("%s (id %d): %s", Cp1251ToUtf8(reading.tags[i].name).c_str(), reading.tags[i].id,
                                         TagUnreadLogText(reading.reads[i]).c_str()));
     }
+    // The marks of written values described the values this reading replaces.
+    ClearWriteMarks(document.Doc());
     const int count = StoreReadings(document.Doc(), reading);
     if (count > 0) {
         document.SetModified(true);
@@ -151,9 +166,11 @@ void StoreReading(CMainFrame& frame, nltDocument& document, const DeviceReading&
         LogMessage(LogWarning, Format("WARNING: %s parameter %s, not read into the document", device.c_str(),
                                       name.c_str()));
     QString text = DeviceReadCommand::tr("Прочитано из устройства параметров: %1.").arg(count);
-    if (!unanswered.empty())
-        text +=
-            QLatin1Char('\n') +
+    if (unanswered.empty()) {
+        Prompts::Current().Inform(&frame, ApplicationTitle(), text);
+        return;
+    }
+    text += QLatin1Char('\n') +
             DeviceReadCommand::tr("Не прочитаны: %1 (перечислены с причинами в окне вывода); в документе у них прежние значения.")
                 .arg(unanswered.size());
     Prompts::Current().Message(&frame, ApplicationTitle(), text);

@@ -138,6 +138,16 @@ LinkError PollerRun::Run() {
     link_->LogOpened(device);
     job_.portUp_ = true;
 
+    if (job_.options_.writeOnly) {
+        WriteMailbox mailbox;
+        while (Active() && doc_.Session().DueWrite(mailbox)) {
+            WriteStep(mailbox.pendingWrite, mailbox.singleWriteValue, mailbox.before);
+            if (errorPause_) SleepWhile(kErrorPauseMs, [this] { return Active(); });
+        }
+        Finish();
+        return LinkError::None;
+    }
+
     requests_ = PlanRequests(doc_, &polled_);
     LogUnpolledTags(deviceName_, polled_);
     LogPlannedRequests(deviceName_, requests_);
@@ -197,7 +207,8 @@ void PollerRun::Finish() {
     doc_.Session().Ended(&job_);
     link_->Close();
     job_.portUp_ = false;
-    LogMessage(LogInfo, "INFO: " + deviceName_ + " polling finished normally");
+    LogMessage(LogInfo, "INFO: " + deviceName_ +
+                            (job_.options_.writeOnly ? " write finished" : " polling finished normally"));
 }
 
 bool PollerRun::Step(size_t k) {
@@ -615,7 +626,8 @@ void PollerJob::RemovePassObserver(const PassObserver* observer) {
 PollerJob::~PollerJob() { Join(); }
 
 std::shared_ptr<PollerJob> PollerJob::Start(nltConfigDoc& doc, PollerOptions options, SessionJob* running) {
-    return StartInSession<PollerJob>(doc, SessionJob::Polling, std::move(options), running);
+    const SessionJob kind = options.writeOnly ? SessionJob::Writing : SessionJob::Polling;
+    return StartInSession<PollerJob>(doc, kind, std::move(options), running);
 }
 
 LinkError PollerJob::Run() {

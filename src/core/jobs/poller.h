@@ -42,6 +42,10 @@ struct PollerOptions {
     std::string journalDocument;
     // Hears of every pass from the first (the CLI's --csv).
     std::shared_ptr<PassObserver> passObserver;
+    // A write job (SessionJob::Writing): sends the write queued in the
+    // session's mailbox, with its read-back and retries, and ends; nothing is
+    // polled. A write queued while it runs goes out with it too.
+    bool writeOnly = false;
 };
 
 class PollerJob final : public ThreadedJob {

@@ -5,8 +5,11 @@
 #include <mutex>
 #include <optional>
 
+#include "log/format.h"
 #include "log/log.h"
 #include "model/value_codec.h"
+#include "session/write_journal.h"
+#include "text/encoding.h"
 
 namespace nlt {
 
@@ -30,7 +33,72 @@ bool ConvertEntered(opcTagInfo& copy, double entered, uint32_t& reg) {
     return true;
 }
 
+const char* DropCauseText(WriteDropCause cause) {
+    switch (cause) {
+        case WriteDropCause::PollingStopped: return "polling stopped";
+        case WriteDropCause::ReadFromDevice: return "the document is read from the device";
+        case WriteDropCause::LineChanged: return "the line changed";
+        case WriteDropCause::JobEnded: break;
+    }
+    return "the device job ended";
+}
+
 }  // namespace
+
+void RestoreDroppedWrite(nltConfigDoc& doc, const DroppedWrite& dropped) {
+    const opcTagInfo& pending = dropped.write.pendingWrite;
+    {
+        std::lock_guard lock(doc.Mutex());
+        for (opcTagInfo& t : doc.tags) {
+            if (t.id != pending.id || t.kind == kKindGroup) continue;
+            // Unless a reading has stored the device's value over it since, the
+            // cell shows again what it showed before the edit.
+            if (t.writeState == kWritePending && t.rawValue == static_cast<int32_t>(dropped.write.singleWriteValue)) {
+                t.rawValue = dropped.shownBefore;
+                t.value = 0.0;
+                t.rawValue16 = 0;
+            }
+            break;
+        }
+    }
+    doc.Session().Touch();
+    LogMessage(LogWarning, Format("WARNING: %s parameter %s (id %d): the queued write of %s is dropped (%s)",
+                                  Cp1251ToUtf8(doc.GetDevice().name).c_str(), Cp1251ToUtf8(pending.name).c_str(),
+                                  pending.id, JournalValueText(pending, dropped.write.singleWriteValue).c_str(),
+                                  DropCauseText(dropped.cause)));
+}
+
+void ClearWriteMarks(nltConfigDoc& doc) {
+    {
+        std::lock_guard lock(doc.Mutex());
+        for (opcTagInfo& t : doc.tags) t.writeState = kWritePending;
+    }
+    doc.Session().Touch();
+}
+
+LineIdentity LineOf(const nltConfigDoc& doc) {
+    LineIdentity line;
+    std::lock_guard lock(doc.Mutex());
+    const opcDeviceInfo& d = doc.device;
+    line.connectionType = d.connectionType;
+    if (d.connectionType == kConnectionSerial) {
+        line.comPort = d.comPort;
+    } else {
+        line.host = d.ipAddress;
+        line.port = d.ipPort;
+        line.framing = d.networkFraming;
+    }
+    for (const opcTagInfo& t : doc.tags)
+        if (t.kind != kKindGroup) line.devices.push_back(t.deviceAddress);
+    return line;
+}
+
+bool FollowLineChange(nltConfigDoc& doc, const LineIdentity& before) {
+    if (LineOf(doc) == before) return false;
+    doc.Session().DropQueuedWrite(WriteDropCause::LineChanged);
+    ClearWriteMarks(doc);
+    return true;
+}
 
 void SettleWrite(opcTagInfo& tag, uint8_t writeState) {
     tag.writeState = writeState;
@@ -45,6 +113,7 @@ WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, 
     opcTagInfo copy = cellTag;
     uint32_t reg = 0;
     std::optional<uint32_t> before;
+    int32_t shownBefore = 0;
     if (!ConvertEntered(copy, entered, reg)) return WriteHandOverResult::ConversionFailed;
 
     // Mark the document's tag pending. Found and replaced under one lock, so a
@@ -61,6 +130,7 @@ WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, 
         if (found == nullptr) return WriteHandOverResult::TagNotFound;
         // What the device last gave, for the write journal.
         if (found->status == kStatusGood) before = static_cast<uint32_t>(found->rawValue);
+        shownBefore = found->rawValue;
         found->value = copy.value;
         found->rawValue16 = copy.rawValue16;
         found->rawValue = static_cast<int32_t>(reg);
@@ -79,7 +149,7 @@ WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, 
     // compares the mailbox and marks that write's tag in one go.
     {
         std::lock_guard lock(doc.Mutex());
-        doc.Session().QueueWrite(copy, reg, before);
+        doc.Session().QueueWrite(copy, reg, before, shownBefore);
     }
     return WriteHandOverResult::Ok;
 }
