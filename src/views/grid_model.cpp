@@ -180,6 +180,7 @@ int nltGridModel::RefreshValues() {
             WriteMark mark = row.mark;
             if (tag->writeState == kWriteDone) mark = MarkWritten;
             else if (tag->writeState == kWriteFailed) mark = MarkFailed;
+            else if (tag->writeState == kWriteUnverified) mark = MarkUnverified;
             if (mark != row.mark) {
                 row.mark = mark;
                 cellChanged = true;
@@ -309,6 +310,7 @@ QVariant nltGridModel::data(const QModelIndex& index, int role) const {
         case Qt::BackgroundRole:
             if (index.column() == ColValue && row->mark == MarkWritten) return WrittenColour();
             if (index.column() == ColValue && row->mark == MarkFailed) return WriteFailedColour();
+            if (index.column() == ColValue && row->mark == MarkUnverified) return UnverifiedColour();
             return row->secondColour ? SecondRowColour() : FirstRowColour();
         case Qt::ForegroundRole:
             if (index.column() == ColValue && row->read != ReadLive) return NotLiveColour();
