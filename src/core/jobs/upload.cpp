@@ -69,7 +69,6 @@ private:
     UploadProgress* progress_;
     opcDeviceInfo device_;  // the job's own copy
     TagIndex tagIndex_;
-    ReplyBuffer reply_{};
     // What the device held before the upload, by id (read with changedOnly).
     std::map<int32_t, uint32_t> before_;
 };
