@@ -706,6 +706,10 @@ Upload the parameters to the device</translation>
         <source>для этого документа идёт запись значения</source>
         <translation>a value is being written on this document</translation>
     </message>
+    <message>
+        <source>Запись параметров завершена, не все значения подтверждены</source>
+        <translation>Parameter upload completed, not every value confirmed</translation>
+    </message>
 </context>
 <context>
     <name>DeviceCommands</name>
@@ -1885,6 +1889,14 @@ under which it will be shown in the port list.</translation>
     <message>
         <source>%1: не удалось прочитать (нет ответа)</source>
         <translation>%1: could not be read (no answer)</translation>
+    </message>
+    <message>
+        <source>%1: записано частично, в устройстве %2</source>
+        <translation>%1: written in part, the device holds %2</translation>
+    </message>
+    <message>
+        <source>%1: записано частично, устройство не ответило на чтение</source>
+        <translation>%1: written in part, the device did not answer the read-back</translation>
     </message>
 </context>
 <context>

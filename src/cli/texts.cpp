@@ -24,11 +24,74 @@ const char* UploadEndText(UploadEnd end) {
     switch (end) {
         case UploadEnd::Done:
             return Pick({"Запись параметров завершена успешно", "Parameter upload completed successfully"});
+        case UploadEnd::Unconfirmed:
+            return Pick({"Запись параметров завершена, не все значения подтверждены",
+                         "Parameter upload completed, not every value confirmed"});
         case UploadEnd::Stopped: return Pick({"Запись параметров прекращена", "Parameter upload stopped"});
         case UploadEnd::PortFailed: break;
     }
     return Pick({"Порт не открывается", "The port could not be opened"});
 }
+
+std::string VerifiedText(int verified, int checked) {
+    return Pick({"проверено ", "verified "}) + std::to_string(verified) + Pick({" из ", " of "}) +
+           std::to_string(checked);
+}
+
+std::string ReadBackProblemText(const ReadBack& problem) {
+    const std::string written = std::to_string(problem.written);
+    const std::string held = std::to_string(problem.deviceValue);
+    switch (problem.outcome) {
+        case ReadBackOutcome::Differs:
+            return Pick({"записано ", "written "}) + written + Pick({", в устройстве ", ", the device holds "}) + held;
+        case ReadBackOutcome::WrittenInPart:
+            if (!problem.held)
+                return Pick({"записано частично (", "written in part ("}) + written +
+                       Pick({"), устройство не ответило на чтение", "), the device did not answer the read-back"});
+            return Pick({"записано частично (", "written in part ("}) + written +
+                   Pick({"), в устройстве ", "), the device holds "}) + held;
+        case ReadBackOutcome::NoReadFunction:
+            return Pick({"не читается (нет функции чтения)", "not readable (no read function)"});
+        case ReadBackOutcome::NoAnswer:
+            return Pick({"не подтверждено (нет ответа на чтение)", "not readable (no answer)"});
+        case ReadBackOutcome::Verified: break;
+    }
+    return Pick({"подтверждено", "verified"});
+}
+
+std::string WriteOutcomeText(const WriteResult& result, const std::string& held) {
+    switch (result.outcome) {
+        case WriteOutcome::Verified:
+        case WriteOutcome::Accepted: return Pick({"записано", "written"});
+        case WriteOutcome::Differs:
+            return Pick({"записано, но в устройстве ", "written, but the device holds "}) + held;
+        case WriteOutcome::WrittenInPart:
+            if (!result.held)
+                return Pick({"записано частично: устройство не ответило на чтение",
+                             "written in part: the device did not answer the read-back"});
+            return Pick({"записано частично: в устройстве ", "written in part: the device holds "}) + held;
+        case WriteOutcome::NotVerified:
+            return Pick({"не подтверждено (нет ответа на чтение)", "not verified (no answer to the read-back)"});
+        case WriteOutcome::Broadcast:
+            return Pick({"отправлено всем устройствам (широковещательная запись, ответа не ждём)",
+                         "sent to all devices (broadcast, no reply expected)"});
+        case WriteOutcome::Refused:
+            if (result.exceptionCode == kExceptionAcknowledge || result.exceptionCode == kExceptionBusy)
+                return Pick({"отклонено, устройство осталось занятым", "rejected, the device stayed busy"});
+            return Pick({"отклонено устройством (код ", "rejected by the device (code "}) +
+                   std::to_string(result.exceptionCode) + ")";
+        case WriteOutcome::WrongEcho:
+            return Pick({"прекращено: ответ устройства не повторяет запрос (неверное эхо)",
+                         "abandoned, the device's reply does not echo the write (wrong echo)"});
+        case WriteOutcome::NoAnswer:
+            return Pick({"прекращено: нет правильного ответа от устройства",
+                         "abandoned, no valid answer from the device"});
+        case WriteOutcome::NotSent: break;
+    }
+    return Pick({"не записано", "not written"});
+}
+
+const char* WriteStoppedText() { return Pick({"не записано (остановлено)", "not written (stopped)"}); }
 
 const char* JobQuestionText(JobQuestion::Kind kind) {
     switch (kind) {

@@ -8,6 +8,8 @@
 #include "jobs/jobs.h"
 #include "jobs/bus_scan.h"
 #include "jobs/read_pass.h"
+#include "jobs/upload.h"
+#include "jobs/write_verify.h"
 #include "link/link_error.h"
 #include "link/tcp_socket.h"
 #include "model/line_settings.h"
@@ -22,6 +24,18 @@ UiLanguage Language();
 
 // "Запись параметров завершена успешно" / "Parameter upload completed successfully", ...
 const char* UploadEndText(UploadEnd end);
+// The upload's read-back: "verified 3 of 4" / "проверено 3 из 4".
+std::string VerifiedText(int verified, int checked);
+// A parameter the upload's read-back did not confirm, after "ID (NAME): "
+// (register values): "written 900, the device holds 0", ...
+std::string ReadBackProblemText(const ReadBack& problem);
+// How a single write ended, after "ID (NAME): ": "written", "not verified (no
+// answer to the read-back)", "written in part: the device holds V", ...;
+// `held` is what the device holds as the grid shows it (Differs, WrittenInPart).
+std::string WriteOutcomeText(const WriteResult& result, const std::string& held);
+// A single write that a stop ended before it was settled.
+const char* WriteStoppedText();
+
 // The Yes/No question (or the message) a job asks.
 const char* JobQuestionText(JobQuestion::Kind kind);
 // Why a link could not be opened or was lost, without a trailing full stop.

@@ -14,6 +14,8 @@ QString UploadStartedText() { return QCoreApplication::translate("CoreTexts", "�
 QString UploadEndText(UploadEnd end) {
     switch (end) {
         case UploadEnd::Done: return QCoreApplication::translate("CoreTexts", "Запись параметров завершена успешно");
+        case UploadEnd::Unconfirmed:
+            return QCoreApplication::translate("CoreTexts", "Запись параметров завершена, не все значения подтверждены");
         case UploadEnd::Stopped: return QCoreApplication::translate("CoreTexts", "Запись параметров прекращена");
         case UploadEnd::PortFailed: break;
     }

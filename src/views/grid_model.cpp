@@ -213,10 +213,10 @@ bool nltGridModel::FollowWrites(Row& row, opcTagInfo& tag) {
             // Settled once the device was read back holding it: what the tag holds now.
             mark = MarkWritten;
             row.markValue = tag.rawValue;
-        } else if (tag.writeState == kWriteFailed) {
-            // A refused write may leave the typed value in the tag; the
-            // device's own shows with the next good read.
-            mark = MarkFailed;
+        } else if (tag.writeState == kWriteFailed || tag.writeState == kWriteUnverified) {
+            // A refused or unconfirmed write may leave the typed value in the
+            // tag; the device's own shows with the next good read.
+            mark = tag.writeState == kWriteFailed ? MarkFailed : MarkUnverified;
             row.markValue.reset();
             row.markRead = row.lastGoodRead;
         } else {
@@ -341,6 +341,7 @@ QVariant nltGridModel::data(const QModelIndex& index, int role) const {
         case Qt::BackgroundRole:
             if (index.column() == ColValue && row->mark == MarkWritten) return WrittenColour();
             if (index.column() == ColValue && row->mark == MarkFailed) return WriteFailedColour();
+            if (index.column() == ColValue && row->mark == MarkUnverified) return UnverifiedColour();
             return row->secondColour ? SecondRowColour() : FirstRowColour();
         case Qt::ForegroundRole:
             if (index.column() == ColValue && row->read != ReadLive) return NotLiveColour();

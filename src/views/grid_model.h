@@ -38,6 +38,8 @@ public:
     static QColor SecondRowColour() { return QColor(230, 247, 255); }
     static QColor WrittenColour() { return QColor(192, 255, 192); }
     static QColor WriteFailedColour() { return QColor(255, 192, 192); }
+    // Sent, but not confirmed by a read-back (no answer to it, or a broadcast): amber.
+    static QColor UnverifiedColour() { return QColor(255, 224, 150); }
     // Text of a value that is not a live reading (never read, or its last read failed).
     static QColor NotLiveColour() { return QColor(150, 150, 150); }
 
@@ -101,7 +103,7 @@ signals:
     void valueHandedOver();
 
 private:
-    enum WriteMark : uint8_t { MarkNone, MarkWritten, MarkFailed };
+    enum WriteMark : uint8_t { MarkNone, MarkWritten, MarkFailed, MarkUnverified };
     // How the value cell's value came: read from the device since the
     // document was opened, never read, or its last read failed.
     enum ReadMark : uint8_t { ReadNever, ReadLive, ReadFailed };

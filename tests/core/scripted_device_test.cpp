@@ -49,7 +49,8 @@ struct WriteReplyCase {
 std::vector<WriteReplyCase> WriteReplyCases() {
     auto fixed = [](Bytes b) { return [b](const Bytes&) { return b; }; };
     return {
-        {"Echo", Echo, 1, kWriteDone, 0, 0},
+        // Taken, but the read-back gets no answer: not confirmed.
+        {"Echo", Echo, 1, kWriteUnverified, 0, 0},
         {"FourByteReply", fixed(WithCrc({0x01, 0x06})), 6, kWritePending, 0, 0},
         {"EchoOfAnotherRegister", EchoAltered(3, 0x0B), 6, kWritePending, 0, 0},
         {"EchoOfAnotherValue", EchoAltered(5, 0x4E), 6, kWritePending, 0, 0},
@@ -84,7 +85,7 @@ TEST_P(WriteReply, DecidesTheSingleWrite) {
     EXPECT_EQ(rig.Tag(1).writeState, c.writeState);
     EXPECT_EQ(rig.Counter(CounterExceptions), c.exceptions);
     EXPECT_EQ(rig.Counter(CounterCrcErrors), c.crcErrors);
-    EXPECT_EQ(rig.Counter(StateLastWrite), c.writeState == kWriteDone ? 0u : 2u);
+    EXPECT_EQ(rig.Counter(StateLastWrite), c.writeState == kWriteUnverified ? 0u : 2u);
     EXPECT_EQ(rig.log.Count("error (0x80) returned"), c.exceptions);
 }
 
@@ -100,7 +101,7 @@ TEST(UploadReplies, OnlyTheEchoCountsAsWritten) {
         size_t sends;
         UploadEnd closing;
     } cases[] = {
-        {"echo", Echo, 2, UploadEnd::Done},
+        {"echo", Echo, 2, UploadEnd::Unconfirmed},  // the read-back gets no answer
         {"four-byte reply", [](const Bytes&) { return WithCrc({0x01, 0x06}); }, 2, UploadEnd::Stopped},
         {"another value", EchoAltered(5, 0x63), 2, UploadEnd::Stopped},
         // Four wrong CRCs on the first parameter, then the question, answered No.

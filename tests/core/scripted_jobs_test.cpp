@@ -4,6 +4,7 @@
 // upload_test.)
 #include <gtest/gtest.h>
 
+#include "common/files.h"
 #include "common/records.h"
 #include "common/wait.h"
 #include "common/with_crc.h"
@@ -12,6 +13,7 @@
 #include "jobs/upload.h"
 #include "model/read_gap.h"
 #include "session/write_handover.h"
+#include "session/write_journal.h"
 
 namespace nlt {
 namespace {
@@ -285,26 +287,89 @@ TEST(ScriptedUpload, JoinsRegisterWritesAndWritesOneByOneWhenRefused) {
     }
 }
 
-// A single write of a 32-bit parameter through 06 is two requests, high word
-// first, and is done only when both are accepted: a refused second half
-// leaves it refused.
-TEST(ScriptedPoller, WideSingleWriteNeedsBothRegisters) {
-    for (const bool secondAccepted : {true, false}) {
-        SCOPED_TRACE(secondAccepted);
-        nltConfigDoc doc;
-        doc.tags = {Param(1, 10, 32)};
-        opcTagInfo tag = doc.tags[0];
-        ASSERT_EQ(HandOverWrite(doc, tag, 70000), WriteHandOverResult::Ok);
-        LinkScript script;
-        script.Expect(Write(10, 0x0001), WithCrc({1, 6, 0, 10, 0, 1}));
-        script.Expect(Write(11, 0x1170), secondAccepted ? WithCrc({1, 6, 0, 11, 0x11, 0x70}) : WithCrc({1, 0x86, 2}));
-        if (secondAccepted) script.Expect(Read(3, 10, 2), WithCrc({1, 3, 4, 0, 1, 0x11, 0x70}));  // read back
-        script.Expect(Read(3, 10, 2), WithCrc({1, 3, 4, 0, 1, 0x11, 0x70}));
-        auto job = PollOnce(doc, script);
-        ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
-        EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
-        EXPECT_EQ(doc.GetTags()[0].writeState, secondAccepted ? kWriteDone : kWriteFailed);
+// A write of a 32-bit parameter through 06 is two requests, high word first,
+// read back after the second. When the device refuses the second, the poller's
+// single write and the upload both read the parameter back and report it as
+// written in part, with what the device now holds: in the tag's state, the
+// job's result and the journal.
+TEST(ScriptedJobs, WideWriteRefusedInPartSaysWhatTheDeviceHolds) {
+    const std::string journal = test::TempDir() + "/torn.csv";
+    WriteJournal::SetPath(journal);
+    struct Case {
+        const char* name;
+        Bytes secondReply;
+        Bytes held;  // the read-back's data
+        uint8_t writeState;
+        const char* journaled;
+    } cases[] = {
+        {"both accepted", WithCrc({1, 6, 0, 11, 0x11, 0x70}), {0, 1, 0x11, 0x70}, kWriteDone, "verified"},
+        {"second refused", WithCrc({1, 0x86, 2}), {0, 1, 0, 5}, kWriteFailed, "written in part (device holds 65541)"},
+    };
+    for (const bool upload : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (upload ? " upload" : " poll"));
+            nltConfigDoc doc;
+            doc.tags = {Param(1, 10, 32, 70000)};
+            LinkScript script;
+            script.Expect(Write(10, 0x0001), WithCrc({1, 6, 0, 10, 0, 1}));
+            script.Expect(Write(11, 0x1170), c.secondReply);
+            Bytes readReply{1, 3, 4};
+            readReply.insert(readReply.end(), c.held.begin(), c.held.end());
+            script.Expect(Read(3, 10, 2), WithCrc(readReply));
+            const uint32_t held = uint32_t{c.held[0]} << 24 | uint32_t{c.held[1]} << 16 | c.held[2] << 8 | c.held[3];
+            if (upload) {
+                UploadOptions o;
+                o.link.factory = script.Factory();
+                auto job = UploadJob::Start(doc, o);
+                ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+                const ReadBackSummary check = job->Verification();
+                EXPECT_EQ(check.allVerified(), c.writeState == kWriteDone);
+                if (c.writeState != kWriteDone) {
+                    ASSERT_EQ(check.problems.size(), 1u);
+                    EXPECT_EQ(check.problems[0].outcome, ReadBackOutcome::WrittenInPart);
+                    EXPECT_TRUE(check.problems[0].held);
+                    EXPECT_EQ(check.problems[0].deviceValue, held);
+                }
+            } else {
+                ASSERT_EQ(HandOverWrite(doc, doc.tags[0], 70000), WriteHandOverResult::Ok);
+                script.Expect(Read(3, 10, 2), WithCrc(readReply));  // the poll
+                auto job = PollOnce(doc, script);
+                ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+                ASSERT_TRUE(job->LastWrite().has_value());
+                EXPECT_EQ(job->LastWrite()->held, held);
+            }
+            EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
+            EXPECT_EQ(doc.GetTags()[0].writeState, c.writeState);
+            EXPECT_EQ(static_cast<uint32_t>(doc.GetTags()[0].rawValue), held);
+            const auto rows = WriteJournal::Read(journal);
+            ASSERT_FALSE(rows.empty());
+            EXPECT_EQ(rows.front()[8], c.journaled);
+        }
     }
+    WriteJournal::SetPath(WriteJournal::DefaultPath());
+}
+
+// A byte parameter whose register also holds another parameter's byte: the
+// register is read first, and the other byte goes back as the device holds it.
+TEST(ScriptedPoller, WriteKeepsTheBitsOfParametersSharingItsRegister) {
+    nltConfigDoc doc;
+    opcTagInfo low = Param(1, 10, 8);
+    opcTagInfo high = Param(2, 10, 16);
+    high.corrections = {test::Step(CorrectionShiftRight, 8)};
+    doc.tags = {low, high};
+    ASSERT_EQ(HandOverWrite(doc, low, 0x56), WriteHandOverResult::Ok);
+    LinkScript script;
+    script.Expect(Read(3, 10, 1), WithCrc({1, 3, 2, 0x12, 0x34}));  // the register as the device holds it
+    script.Expect(Write(10, 0x1256), WithCrc({1, 6, 0, 10, 0x12, 0x56}));
+    script.Expect(Read(3, 10, 1), WithCrc({1, 3, 2, 0x12, 0x56}));  // read back
+    script.Expect(Read(3, 10, 1), WithCrc({1, 3, 2, 0x12, 0x56}));  // the poll
+    auto job = PollOnce(doc, script);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
+    ASSERT_TRUE(job->LastWrite().has_value());
+    EXPECT_EQ(job->LastWrite()->outcome, WriteOutcome::Verified);
+    EXPECT_EQ(doc.GetTags()[0].writeState, kWriteDone);
+    EXPECT_EQ(doc.GetTags()[1].rawValue, 0x1256);
 }
 
 // A single write the device acknowledges but does not keep is shown as

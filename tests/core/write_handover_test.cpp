@@ -250,3 +250,71 @@ TEST(TagWritePlan, EachFunctionAndSize) {
         EXPECT_EQ(TagWriteRefusalText(t, c.refusal).empty(), c.refusal == TagWriteRefusal::None);
     }
 }
+
+// Over RTU framing device 255 is refused and device 0 is a broadcast; over
+// Modbus TCP both are unit ids like any other.
+TEST(TagWritePlan, DeviceAddressesOfEachScheme) {
+    struct Case {
+        AddressScheme scheme;
+        uint8_t device;
+        TagWriteRefusal refusal;
+        bool broadcast;
+    } cases[] = {
+        {AddressScheme::Rtu, 255, TagWriteRefusal::Device255, false},
+        {AddressScheme::Rtu, 0, TagWriteRefusal::None, true},
+        {AddressScheme::Rtu, 1, TagWriteRefusal::None, false},
+        {AddressScheme::UnitId, 255, TagWriteRefusal::None, false},
+        {AddressScheme::UnitId, 0, TagWriteRefusal::None, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.device));
+        opcTagInfo t = Tag(1, 0);
+        t.deviceAddress = c.device;
+        const TagWrite plan = PlanTagWrite(t, 5, c.scheme);
+        EXPECT_EQ(plan.refusal, c.refusal);
+        EXPECT_EQ(plan.broadcast, c.broadcast);
+        EXPECT_EQ(plan.count, c.refusal == TagWriteRefusal::None ? 1u : 0u);
+    }
+}
+
+// The bits of a write that belong to other parameters of the document: those
+// of the same device, written with 06 or 16, in the registers the write covers,
+// that the parameter does not own itself.
+TEST(TagWritePlan, BitsOfOtherParametersInTheWrittenRegisters) {
+    using test::Param;
+    opcTagInfo highByte = Param(2, 10, 16);
+    highByte.corrections = {Step(CorrectionShiftRight, 8)};
+    opcTagInfo flag1 = Param(1, 10, 16), flag2 = Param(2, 10, 16);
+    flag1.corrections = {Step(CorrectionAnd, 1)};
+    flag2.corrections = {Step(CorrectionAnd, 6)};
+    opcTagInfo otherDevice = highByte;
+    otherDevice.deviceAddress = 2;
+    opcTagInfo readOnly = highByte;
+    readOnly.writeFunction = 0;
+    opcTagInfo coil = Param(1, 10, 1);
+    coil.writeFunction = 5;
+    struct Case {
+        const char* name;
+        opcTagInfo tag;
+        std::vector<opcTagInfo> others;
+        uint32_t keep;
+    } cases[] = {
+        {"a byte alone", Param(1, 10, 8), {}, 0},
+        {"the low byte beside the high byte", Param(1, 10, 8), {highByte}, 0xFF00},
+        {"the high byte beside the low byte", highByte, {Param(1, 10, 8)}, 0x00FF},
+        {"a whole register over a byte", Param(1, 10, 16), {Param(2, 10, 8)}, 0},
+        {"flags of one register", flag1, {flag2}, 0x0006},
+        {"a byte in a 32-bit value's second register", Param(2, 11, 8), {Param(1, 10, 32)}, 0xFF00},
+        {"a 32-bit value over a byte in its first register", Param(1, 10, 32), {highByte}, 0},
+        {"another device", Param(1, 10, 8), {otherDevice}, 0},
+        {"a parameter not written", Param(1, 10, 8), {readOnly}, 0},
+        {"a coil", coil, {Param(2, 10, 16)}, 0},
+        {"a twin with the same id", Param(1, 10, 8), {Param(1, 10, 16)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<opcTagInfo> tags = c.others;
+        tags.push_back(c.tag);
+        EXPECT_EQ(SharedRegisterBits(c.tag, tags), c.keep);
+    }
+}

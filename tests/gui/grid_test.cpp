@@ -181,6 +181,20 @@ TEST_F(GridTest, AnOpenEditorKeepsItsTextAcrossARefresh) {
     EXPECT_EQ(cell.data().toString(), "42");
 }
 
+// A write sent but not confirmed (no answer to its read-back, or a broadcast)
+// has a colour of its own, neither green nor red.
+TEST_F(GridTest, UnconfirmedWriteHasAColourOfItsOwn) {
+    {
+        std::lock_guard lock(doc.Mutex());
+        doc.tags[2].writeState = kWriteUnverified;
+    }
+    EXPECT_EQ(model.RefreshValues(), 1);
+    const QColor colour = Cell(2, M::ColValue).data(Qt::BackgroundRole).value<QColor>();
+    EXPECT_EQ(colour, M::UnverifiedColour());
+    EXPECT_NE(colour, M::WrittenColour());
+    EXPECT_NE(colour, M::WriteFailedColour());
+}
+
 TEST_F(GridTest, SortingByAColumnKeepsGroupsAndPersistentIndexes) {
     QPersistentModelIndex tag1 = Cell(1, M::ColName);
     model.sort(M::ColAddress, Qt::DescendingOrder);

@@ -36,7 +36,7 @@ bool StartWriteJob(nltDocument& document, QWidget* parent) {
     nltConfigDoc& doc = document.Doc();
     PollerOptions options;
     // The port map and the early end of a reply, as for a reading.
-    options.link = ReadOptionsFromSettings(settings, doc, false).link;
+    options.link = ReadOptionsFromSettings(settings, false).link;
     options.prompt = &UiJobPrompt::Shared();
     options.journalDocument = (document.Path().isEmpty() ? document.Title() : document.Path()).toStdString();
     options.writeOnly = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "jobs/job_line.h"
 #include "log/format.h"
 #include "log/log.h"
 #include "model/read_gap.h"
@@ -66,7 +67,8 @@ LinkError DeviceReadJob::Run() {
     }
     link->LogOpened(device);
     const FrameLogContext context = MakeFrameLogContext(device);
-    reading.reads = ReadTagsOnce(*link, context, reading.tags, device.maxRequestSize, gap, active);
+    reading.reads = ReadTagsOnce(*link, context, reading.tags, device.maxRequestSize, gap, active,
+                                 LineAddressScheme(device, options_.link));
     reading.done = active();
     link->Close();
     LogMessage(LogInfo, Format("INFO: %s read %zu parameters, %d without an answer", context.deviceName.c_str(),

@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "jobs/jobs.h"
 #include "jobs/threaded_job.h"
+#include "jobs/write_verify.h"
 #include "link/link.h"
 #include "session/open_document.h"
 
@@ -71,16 +73,28 @@ public:
     // Whether the job holds a working port (false before opening, while a
     // vanished port is being reopened, and after the end).
     bool PortUp() const { return portUp_; }
+    // How the last single write that ended (or was refused before sending)
+    // went; empty before the first. Final once the job has been joined.
+    std::optional<WriteResult> LastWrite() const {
+        std::lock_guard lock(lastWriteMutex_);
+        return lastWrite_;
+    }
 
 private:
     friend class PollerRun;
     LinkError Run() override;
+    void SetLastWrite(const WriteResult& result) {
+        std::lock_guard lock(lastWriteMutex_);
+        lastWrite_ = result;
+    }
 
     PollerOptions options_;
     std::atomic<uint64_t> passes_{0};
     std::atomic<bool> portUp_{false};
     std::mutex observersMutex_;  // also held while observers hear of a pass
     std::vector<std::shared_ptr<PassObserver>> observers_;
+    mutable std::mutex lastWriteMutex_;
+    std::optional<WriteResult> lastWrite_;
 };
 
 }  // namespace nlt

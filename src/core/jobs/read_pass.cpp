@@ -93,7 +93,8 @@ private:
 }  // namespace
 
 std::vector<TagRead> ReadTagsOnce(Link& link, const FrameLogContext& context, const std::vector<opcTagInfo>& tags,
-                                  uint16_t maxRequestSize, unsigned readGap, const std::function<bool()>& active) {
+                                  uint16_t maxRequestSize, unsigned readGap, const std::function<bool()>& active,
+                                  AddressScheme scheme) {
     std::vector<TagRead> results(tags.size());
     // Every readable one as a polled tag of the first priority, so that the
     // planner takes it whatever the document says of its polling.
@@ -105,6 +106,8 @@ std::vector<TagRead> ReadTagsOnce(Link& link, const FrameLogContext& context, co
         if (!IsModbusReadFunction(copy.readFunction)) {
             results[i].outcome = TagReadOutcome::NoReadFunction;
             copy.kind = 0;  // not planned, but keeps its place
+        } else if (!DeviceAnswers(scheme, copy.deviceAddress)) {
+            copy.kind = 0;  // never asked: no reply can come
         } else {
             copy.kind = kKindPolled;
         }

@@ -11,6 +11,7 @@
 #include "link/link.h"
 #include "model/records.h"
 #include "protocol/frames.h"
+#include "protocol/tag_write.h"
 
 namespace nlt {
 
@@ -47,10 +48,12 @@ std::string TagUnreadLogText(const TagRead& read);
 // unused registers; a joined request the device refuses is read part by part).
 // A request that gets no answer or a damaged one is tried up to three times.
 // Stops between exchanges when `active` says so (the rest stay NoAnswer,
-// NotAsked).
+// NotAsked). A tag of a device that cannot answer on the line's scheme (0 and
+// 255 over RTU framing) is not asked for.
 // One result per tag, in the order of `tags`.
 std::vector<TagRead> ReadTagsOnce(Link& link, const FrameLogContext& context, const std::vector<opcTagInfo>& tags,
-                                  uint16_t maxRequestSize, unsigned readGap, const std::function<bool()>& active);
+                                  uint16_t maxRequestSize, unsigned readGap, const std::function<bool()>& active,
+                                  AddressScheme scheme);
 
 // The tag as the poller would hold it after reading `value`.
 opcTagInfo WithDeviceValue(const opcTagInfo& tag, uint32_t value);

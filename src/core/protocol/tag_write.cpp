@@ -1,6 +1,7 @@
 #include "protocol/tag_write.h"
 
 #include "model/value_codec.h"
+#include "protocol/register_unpack.h"
 
 namespace nlt {
 
@@ -15,7 +16,7 @@ std::string WriteAddressOutOfRangeText(const opcTagInfo& tag) {
            " lies outside 0..65535";
 }
 
-TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value) {
+TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value, AddressScheme scheme) {
     TagWrite plan;
     const uint8_t function = tag.writeFunction;
     const bool wide = tag.sizeBits > 16;
@@ -35,6 +36,11 @@ TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value) {
         plan.refusal = TagWriteRefusal::OutOfRange;
         return plan;
     }
+    if (scheme == AddressScheme::Rtu && tag.deviceAddress == 255) {
+        plan.refusal = TagWriteRefusal::Device255;
+        return plan;
+    }
+    plan.broadcast = scheme == AddressScheme::Rtu && tag.deviceAddress == 0;
     const auto address = static_cast<uint16_t>(tag.writeAddress);
     const auto high = static_cast<uint16_t>(value >> 16);
     const auto low = static_cast<uint16_t>(value & 0xFFFF);
@@ -56,6 +62,46 @@ TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value) {
     return plan;
 }
 
+namespace {
+
+// A parameter that shares registers: one written with 06 or 16, of a size
+// other than a bit, with a write address inside the register space.
+bool WritesRegisters(const opcTagInfo& t) {
+    return t.kind != kKindGroup && (t.writeFunction == 6 || t.writeFunction == 16) && t.sizeBits != 1 &&
+           WriteAddressInRange(t);
+}
+
+// The tag's own bits in register `r` (0 when its write does not cover it).
+uint32_t OwnBitsInRegister(const opcTagInfo& t, int64_t r) {
+    const int64_t first = t.writeAddress;
+    const uint32_t mask = OwnMask(t);
+    if (t.sizeBits > 16) {
+        if (r == first) return (mask >> 16) & 0xFFFFu;
+        if (r == first + 1) return mask & 0xFFFFu;
+        return 0;
+    }
+    return r == first ? (mask & 0xFFFFu) : 0;
+}
+
+}  // namespace
+
+uint32_t SharedRegisterBits(const opcTagInfo& tag, const std::vector<opcTagInfo>& tags) {
+    if (!WritesRegisters(tag)) return 0;
+    const bool wide = tag.sizeBits > 16;
+    uint32_t keep = 0;
+    for (int k = 0; k < (wide ? 2 : 1); ++k) {
+        const int64_t r = int64_t{tag.writeAddress} + k;
+        uint32_t others = 0;
+        for (const opcTagInfo& q : tags) {
+            if (q.id == tag.id || q.deviceAddress != tag.deviceAddress || !WritesRegisters(q)) continue;
+            others |= OwnBitsInRegister(q, r);
+        }
+        const uint32_t word = others & ~OwnBitsInRegister(tag, r) & 0xFFFFu;
+        keep |= wide && k == 0 ? word << 16 : word;
+    }
+    return keep;
+}
+
 std::string TagWriteRefusalText(const opcTagInfo& tag, TagWriteRefusal refusal) {
     const std::string function = std::to_string(tag.writeFunction);
     switch (refusal) {
@@ -72,6 +118,12 @@ std::string TagWriteRefusalText(const opcTagInfo& tag, TagWriteRefusal refusal) 
                    RangeNumberText(range.highest, range.decimals) + " in steps of " +
                    RangeNumberText(range.step, range.decimals);
         }
+        case TagWriteRefusal::Device255: return "device address 255 is never sent to over RTU framing";
+        case TagWriteRefusal::SharedBroadcast:
+            return "its register also holds other parameters, and a broadcast cannot read it first to keep their bits";
+        case TagWriteRefusal::SharedUnreadable:
+            return "its register also holds other parameters, and without read function 03 or 04 it cannot be read "
+                   "first to keep their bits";
     }
     return {};
 }

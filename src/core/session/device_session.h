@@ -39,7 +39,7 @@ class FrameTap;
 // states (the link's and the last write step's), kept in one array because the
 // views and the JSON output take them at one moment.
 enum ExchangeItem : int {
-    CounterFramesSent = 0,           // requests handled (sent, or due to device 255)
+    CounterFramesSent = 0,           // requests that went on the line
     CounterGoodReplies = 1,          // replies accepted
     CounterCrcErrors = 2,            // replies with a wrong CRC (or too long to read)
     CounterFailures = 3,             // requests without a reply, replies not matching their request

@@ -23,7 +23,7 @@ struct JournalEntry {
     std::string name;     // UTF-8
     std::string before;   // the value before, as the grid shows it; empty when not known
     std::string written;  // the value written, as the grid shows it
-    std::string outcome;  // "accepted", "refused (code N)", "no answer", "verified", "differs (device holds V)"
+    std::string outcome;  // "verified", "differs (device holds V)", ...: jobs/write_verify.h, JournalOutcomeText
 };
 
 // The columns of a journal line, in file order.
