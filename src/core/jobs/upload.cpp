@@ -7,6 +7,7 @@
 
 #include "jobs/job_line.h"
 #include "jobs/read_pass.h"
+#include "jobs/reply_check.h"
 #include "jobs/write_verify.h"
 #include "log/format.h"
 #include "log/log.h"
@@ -82,6 +83,7 @@ private:
     TagIndex tagIndex_;
     // What the device held before the upload, by id (read with changedOnly).
     std::map<int32_t, uint32_t> before_;
+    ReplyBuffer reply_{};  // a joined write's reply
 };
 
 LinkError UploadRun::Run() {
