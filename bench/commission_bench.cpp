@@ -5,10 +5,8 @@
 //    with replies ended by the silence of the document's reply time-out, from
 //    a device whose unused registers can be read;
 //  - a scan of 247 silent addresses at one line setting with a 50 ms reply
-//    time-out, against its floor of 247 x 50 ms;
-//  - the upload of a 500-parameter document at 9600 baud to a device that
-//    holds 10 % of the values otherwise: every parameter, and only the changed
-//    ones (read first, in grouped requests), both with their read-back.
+//    time-out, against its floor of 247 x 50 ms.
+// (The upload of a 500-parameter document is upload_bench.)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,7 +17,6 @@
 #include "docio/docio.h"
 #include "jobs/bus_scan.h"
 #include "jobs/poller.h"
-#include "jobs/upload.h"
 #include "jobs/link_scan_line.h"
 #include "model/read_gap.h"
 #include "poll_run.h"
@@ -113,63 +110,6 @@ void BM_ScanSilentAddresses(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScanSilentAddresses)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-double g_fullUpload = 0;
-
-// arg: only the changed values (0/1)
-void BM_Upload500(benchmark::State& state) {
-    const bool changedOnly = state.range(0) != 0;
-    constexpr int kParameters = 500;
-    for (auto _ : state) {
-        nltConfigDoc doc;
-        doc.device.baudRate = 9600;
-        doc.device.responseTimeout = 100;
-        for (int i = 0; i < kParameters; ++i) {
-            opcTagInfo t;
-            t.id = 1000 + i;
-            t.name = "P" + std::to_string(i);
-            t.address = i;
-            t.sizeBits = 16;
-            t.rawValue = 1000 + i;
-            t.readFunction = 3;
-            t.deviceAddress = 1;
-            t.kind = kKindPolled;
-            t.writable = 1;
-            t.writeFunction = 6;
-            t.writeAddress = i;
-            t.valueType = 2;
-            doc.tags.push_back(t);
-        }
-        sim::SimulatorOptions so;
-        so.baud = 9600;
-        so.pace = true;
-        sim::RegisterMap map = sim::RegisterMap::FromDocument(doc);
-        sim::DeviceSimulator device(std::move(map), so);
-        for (int i = 0; i < kParameters; i += 10) device.Set(sim::Table::HoldingRegisters, static_cast<uint16_t>(i), 7);
-        UploadOptions o;
-        o.link.portPath = device.StartPty();
-        o.link.earlyEnd = true;
-        o.changedOnly = changedOnly;
-        const auto start = Clock::now();
-        auto job = UploadJob::Start(doc, o);
-        while (!job->Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        doc.Session().StopAndWait();
-        const UploadResult r = job->Result();
-        const ReadBackSummary check = job->Verification();
-        const int expected = changedOnly ? kParameters / 10 : kParameters;
-        if (r.uploaded != expected || !check.allVerified())
-            state.SkipWithError(("uploaded " + std::to_string(r.uploaded) + ", verified " +
-                                 std::to_string(check.verified) + " of " + std::to_string(check.checked))
-                                    .c_str());
-        state.SetIterationTime(seconds);
-        state.counters["written"] = r.uploaded;
-        state.counters["writes_on_line"] = static_cast<double>(device.Counters().writes);
-        if (!changedOnly) g_fullUpload = seconds;
-        if (changedOnly && g_fullUpload > 0) state.counters["share_of_full"] = seconds / g_fullUpload;
-    }
-}
-BENCHMARK(BM_Upload500)->ArgNames({"changed"})->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

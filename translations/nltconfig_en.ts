@@ -499,6 +499,10 @@ Upload the parameters to the device</translation>
         <translation>Value write error - parameter not found (internal error)!</translation>
     </message>
     <message>
+        <source>Ошибка записи значения! Допустимо от %1 до %2 с шагом %3.</source>
+        <translation>Value write error! Allowed from %1 to %2 in steps of %3.</translation>
+    </message>
+    <message>
         <source>Ошибка записи значения!</source>
         <translation>Value write error!</translation>
     </message>
@@ -633,6 +637,78 @@ Upload the parameters to the device</translation>
     <message>
         <source>неизвестная ошибка при записи файла</source>
         <translation>unknown error while writing the file</translation>
+    </message>
+    <message>
+        <source>недопустимая функция</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>недопустимый адрес данных</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>недопустимое значение данных</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>отказ устройства</source>
+        <translation>server device failure</translation>
+    </message>
+    <message>
+        <source>запрос принят, обработка не закончена</source>
+        <translation>acknowledge</translation>
+    </message>
+    <message>
+        <source>устройство занято</source>
+        <translation>server device busy</translation>
+    </message>
+    <message>
+        <source>отрицательное подтверждение</source>
+        <translation>negative acknowledge</translation>
+    </message>
+    <message>
+        <source>ошибка чётности памяти</source>
+        <translation>memory parity error</translation>
+    </message>
+    <message>
+        <source>путь шлюза недоступен</source>
+        <translation>gateway path unavailable</translation>
+    </message>
+    <message>
+        <source>устройство за шлюзом не ответило</source>
+        <translation>gateway target failed</translation>
+    </message>
+    <message>
+        <source>неизвестное исключение</source>
+        <translation>unknown exception</translation>
+    </message>
+    <message>
+        <source>не запрошен</source>
+        <translation>not asked</translation>
+    </message>
+    <message>
+        <source>ответы повреждены</source>
+        <translation>damaged replies</translation>
+    </message>
+    <message>
+        <source>ответ не соответствует запросу</source>
+        <translation>a reply that does not fit the request</translation>
+    </message>
+    <message>
+        <source>устройство отказало: %1 (%2)</source>
+        <translation>the device refused: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>нет ответа</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>для этого документа идёт запись значения</source>
+        <translation>a value is being written on this document</translation>
+    </message>
+    <message>
+        <source>Запись параметров завершена, не все значения подтверждены</source>
+        <translation>Parameter upload completed, not every value confirmed</translation>
     </message>
 </context>
 <context>
@@ -891,8 +967,8 @@ Upload the parameters to the device</translation>
         <translation>Parameters read from the device: %1.</translation>
     </message>
     <message>
-        <source>Не ответили: %1 (перечислены в окне вывода); в документе у них прежние значения.</source>
-        <translation>No answer from %1 (listed in the output pane); they keep their previous values in the document.</translation>
+        <source>Не прочитаны: %1 (перечислены с причинами в окне вывода); в документе у них прежние значения.</source>
+        <translation>Not read: %1 (listed with the reasons in the output pane); they keep their previous values in the document.</translation>
     </message>
     <message>
         <source>%1 невозможно: для этого документа %2. Остановите опрос и повторите.</source>
@@ -901,6 +977,14 @@ Upload the parameters to the device</translation>
     <message>
         <source>%1 невозможно: для этого документа %2. Дождитесь окончания.</source>
         <translation>%1 is not possible: %2 for this document. Wait until it finishes.</translation>
+    </message>
+    <message>
+        <source>идёт запись значения в устройство</source>
+        <translation>a value is being written to the device</translation>
+    </message>
+    <message>
+        <source>Документ изменён. Заменить значения параметров в документе значениями из устройства? Несохранённые изменения будут потеряны.</source>
+        <translation>The document has been modified. Replace the parameter values in the document with the device&apos;s? Unsaved changes will be lost.</translation>
     </message>
 </context>
 <context>
@@ -1488,6 +1572,17 @@ under which it will be shown in the port list.</translation>
     </message>
 </context>
 <context>
+    <name>nlt::WriteJobTexts</name>
+    <message>
+        <source>Значение не записано: %1.</source>
+        <translation>The value was not written: %1.</translation>
+    </message>
+    <message>
+        <source>Значение не записано: не удалось открыть линию устройства%1.</source>
+        <translation>The value was not written: the device&apos;s line could not be opened%1.</translation>
+    </message>
+</context>
+<context>
     <name>nlt::dlgConnect</name>
     <message>
         <source>Подключение</source>
@@ -1795,6 +1890,14 @@ under which it will be shown in the port list.</translation>
         <source>%1: не удалось прочитать (нет ответа)</source>
         <translation>%1: could not be read (no answer)</translation>
     </message>
+    <message>
+        <source>%1: записано частично, в устройстве %2</source>
+        <translation>%1: written in part, the device holds %2</translation>
+    </message>
+    <message>
+        <source>%1: записано частично, устройство не ответило на чтение</source>
+        <translation>%1: written in part, the device did not answer the read-back</translation>
+    </message>
 </context>
 <context>
     <name>nlt::dlgWriteJournal</name>
@@ -1903,10 +2006,6 @@ under which it will be shown in the port list.</translation>
     <message>
         <source>Значение в устройстве</source>
         <translation>Value in Device</translation>
-    </message>
-    <message>
-        <source>нет ответа</source>
-        <translation>no answer</translation>
     </message>
     <message>
         <source>не читается</source>
@@ -2020,6 +2119,10 @@ under which it will be shown in the port list.</translation>
         <source>Прочитано: %1</source>
         <translation>Read: %1</translation>
     </message>
+    <message>
+        <source>Значение не записано: %1.</source>
+        <translation>The value was not written: %1.</translation>
+    </message>
 </context>
 <context>
     <name>nlt::ppNetwork</name>
@@ -2079,8 +2182,8 @@ under which it will be shown in the port list.</translation>
         <translation>End the reply as soon as a complete frame has arrived</translation>
     </message>
     <message>
-        <source>Не ждать тайм-аут тишины после ответа с верной контрольной суммой: опрос идёт быстрее</source>
-        <translation>Do not wait for the silence timeout after a reply with a correct checksum: polling goes faster</translation>
+        <source>Не ждать тайм-аут тишины после ответа с верной контрольной суммой. Снимите флажок только для прибора, который передаёт ответ с паузами.</source>
+        <translation>Do not wait for the silence timeout after a reply with a correct checksum. Clear the box only for a device that sends its reply with pauses.</translation>
     </message>
     <message>
         <source>Порт:</source>

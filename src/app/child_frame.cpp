@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "grid_view.h"
+#include "device/polling_command.h"
 
 namespace nlt {
 
@@ -12,6 +13,8 @@ CChildFrame::CChildFrame(std::shared_ptr<nltDocument> document, QWidget* parent)
     Hold(view_);
     connect(view_->GridModel(), &nltGridModel::valueHandedOver, document_.get(),
             [doc = document_.get()] { doc->SetModified(true); });
+    // An edit made while nothing polls is written at once by a job of its own.
+    view_->GridModel()->SetWriteCarrier(MakeWriteCarrier(*document_, this));
 }
 
 CChildFrame::CChildFrame(std::shared_ptr<nltDocument> document, QWidget* view, QString caption, QWidget* parent)

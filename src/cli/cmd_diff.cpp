@@ -27,6 +27,18 @@ void JsonValue(JsonWriter& json, const char* key, const opcTagInfo& t) {
         json.Int(static_cast<int64_t>(EngineeringValue(t)));
 }
 
+// An unread parameter's reason in the JSON output.
+const char* UnreadKey(TagUnread why) {
+    switch (why) {
+        case TagUnread::NotAsked: return "notAsked";
+        case TagUnread::Silent: break;
+        case TagUnread::Damaged: return "damaged";
+        case TagUnread::Mismatch: return "mismatch";
+        case TagUnread::Refused: return "refused";
+    }
+    return "noAnswer";
+}
+
 int RunDiff(const std::vector<std::string>& argv) {
     Args args(argv);
     const LineFlags line = TakeLineFlags(args);
@@ -65,8 +77,11 @@ int RunDiff(const std::vector<std::string>& argv) {
         }
         w.EndArray().Key("unread").BeginArray();
         for (size_t i = 0; i < reading->tags.size(); ++i) {
-            if (reading->reads[i].outcome != TagReadOutcome::NoAnswer) continue;
+            const TagRead& r = reading->reads[i];
+            if (r.outcome != TagReadOutcome::NoAnswer) continue;
             w.BeginObject().Field("id", reading->tags[i].id).Field("name", std::string_view(NameOf(reading->tags[i])));
+            w.Field("why", UnreadKey(r.unread));
+            if (r.unread == TagUnread::Refused) w.Field("exceptionCode", unsigned{r.exceptionCode});
             w.EndObject();
         }
         w.EndArray().EndObject();
@@ -98,7 +113,9 @@ const Command& DiffCommand() {
         "--all is given. Nothing is written to the device or to the file.\n\n" +
             std::string(kLineFlagsHelp) +
             "  --all                compare every parameter with a read function\n"
-            "  --json               one JSON object: compared, complete, differences, unread\n\n"
+            "  --json               one JSON object: compared, complete, differences, unread\n"
+            "                       (each with why: noAnswer, refused with its exceptionCode,\n"
+            "                       damaged, mismatch or notAsked)\n\n"
             "Exit codes: 0 equal, 1 they differ, 2 usage, 3 the file or the device could not\n"
             "be read completely.",
         RunDiff,

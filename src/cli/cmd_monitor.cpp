@@ -158,8 +158,8 @@ int RunMonitor(const std::vector<std::string>& argv) {
     if (args.Option("--seconds", v)) seconds = ParseInteger("--seconds", v, 1, 100000000);
     if (!line.host.empty() || line.rtuOverTcp)
         throw UsageError{"monitor listens to a serial line: give --port, not --host"};
-    if (line.address || line.readGap || line.fast)
-        throw UsageError{"--address, --read-gap and --fast do not apply to a listener"};
+    if (line.address || line.readGap || line.fast || line.noEarlyEnd)
+        throw UsageError{"--address, --read-gap, --fast and --no-early-end do not apply to a listener"};
     if (line.port.empty()) throw UsageError{"--port COMn|PATH is required"};
     const auto files = args.Positional();
     if (files.size() > 1) throw UsageError{"expects at most one FILE"};

@@ -15,6 +15,7 @@
 #include "commands.h"
 #include "json.h"
 #include "line_options.h"
+#include "jobs/pass_recorder.h"
 #include "jobs/poller.h"
 #include "log/log.h"
 #include "model/value_codec.h"
@@ -191,36 +192,6 @@ std::vector<opcTagInfo> PolledParameters(const nltConfigDoc& doc) {
     return out;
 }
 
-// --csv OUT: a row each time a pass through the requests has ended.
-class Recording {
-public:
-    bool Open(const std::string& path, const nltConfigDoc& doc) {
-        path_ = path;
-        if (!recorder_.Open(path, PolledParameters(doc), UserDecimalMark())) return false;
-        if (recorder_.Failed()) Report();
-        return true;
-    }
-    // A row for every pass ended since the last one (at most one a call: the
-    // values are those the document holds now).
-    void Note(const nltConfigDoc& doc, uint64_t passesBegun, bool finished) {
-        const uint64_t ended = finished ? passesBegun : (passesBegun > 0 ? passesBegun - 1 : 0);
-        if (ended <= recorded_ || recorder_.Failed()) return;
-        recorded_ = ended;
-        if (!recorder_.WriteRow(std::chrono::system_clock::now(), doc.GetTags())) Report();
-    }
-    bool Failed() const { return recorder_.Failed(); }
-    const std::string& Error() const { return recorder_.Error(); }
-    void Report() const {
-        std::fprintf(stderr, "nltconfig-cli poll: %s: recording stopped: %s\n", path_.c_str(),
-                     recorder_.Error().c_str());
-    }
-
-private:
-    ValueRecorder recorder_;
-    std::string path_;
-    uint64_t recorded_ = 0;
-};
-
 int RunPoll(const std::vector<std::string>& argv) {
     Args args(argv);
     LineFlags line = TakeLineFlags(args);
@@ -246,15 +217,17 @@ int RunPoll(const std::vector<std::string>& argv) {
     const auto traffic = std::make_shared<TrafficLog>(0);
     options.link.tap = line.trace ? TraceTap(traffic) : std::shared_ptr<FrameTap>(traffic);
 
-    std::unique_ptr<Recording> recording;
+    // --csv OUT: a row for every pass that ran to its end, written by the poller
+    // as the pass ends. A file that cannot be made at all stops the command
+    // before it polls; a failure later (a full disk) only ends the recording.
+    std::shared_ptr<PassRecorder> recording;
     if (!csv.empty()) {
-        recording = std::make_unique<Recording>();
-        // A file that cannot be made at all stops the command before it polls;
-        // a failure later (a full disk) only ends the recording.
-        if (!recording->Open(csv, doc)) {
+        recording = std::make_shared<PassRecorder>();
+        if (!recording->Open(csv, PolledParameters(doc), UserDecimalMark())) {
             std::fprintf(stderr, "nltconfig-cli poll: %s: %s\n", csv.c_str(), recording->Error().c_str());
             return kExitFailure;
         }
+        options.passObserver = recording;
     }
 
     CatchStopSignals();
@@ -269,13 +242,17 @@ int RunPoll(const std::vector<std::string>& argv) {
             table.Draw(doc, !job->PortUp());
             sinceDraw = 0;
         }
-        if (recording) recording->Note(doc, job->Passes(), false);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         sinceDraw += 20;
     }
     doc.Session().StopAndWait();
+    if (recording) {
+        recording->Close();
+        if (recording->Failed())
+            std::fprintf(stderr, "nltconfig-cli poll: %s: recording stopped: %s\n", csv.c_str(),
+                         recording->Error().c_str());
+    }
     if (job->Error() != LinkError::None) return PortFailure("poll", files[0], LinkTarget(line, doc), job->Error());
-    if (recording) recording->Note(doc, job->Passes(), true);
 
     if (json) {
         PrintJson(doc, traffic->Statistics());
@@ -306,8 +283,9 @@ const Command& PollCommand() {
             "  --json               print one JSON object at the end: counters, tags and the\n"
             "                       exchange's statistics (per device and for the line)\n"
             "  --csv OUT            record the values to OUT: a header of parameter names, then\n"
-            "                       a row per pass (local time, each converted value); ';'\n"
-            "                       between fields where the locale writes a decimal comma\n\n"
+            "                       a row for every pass that ended (local time, each converted\n"
+            "                       value); ';' between fields where the locale writes a decimal\n"
+            "                       comma\n\n"
             "Exit codes: 0 polled, 1 the port could not be opened, the file not read or the\n"
             "recording failed (polling goes on), 2 usage.",
         RunPoll,

@@ -1,5 +1,6 @@
 // nltconfig-cli pull FILE --output OUT ...: one reading of the device the
 // document describes, written into a copy of the document. Sends no write.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -42,6 +43,13 @@ int RunPull(const std::vector<std::string>& argv) {
                      reading->Unanswered(), out.c_str());
         return kExitFailure;
     }
+    // A backup with nothing of the device in it is no backup, --partial or not.
+    const bool anyRead = std::any_of(reading->reads.begin(), reading->reads.end(),
+                                     [](const TagRead& r) { return r.outcome == TagReadOutcome::Read; });
+    if (!anyRead && !complete) {
+        std::fprintf(stderr, "nltconfig-cli pull: no parameter could be read, %s not written\n", out.c_str());
+        return kExitFailure;
+    }
     const int read = StoreReadings(copy, *reading);
     SaveDocument(out, copy);
     std::printf("%d parameters read into %s\n", read, out.c_str());
@@ -56,12 +64,14 @@ const Command& PullCommand() {
         "pull FILE --output OUT.nlt [--port COMn|PATH | --host HOST[:PORT]] [line flags] [--partial]",
         "Reads every parameter of the document from the device once and writes OUT: FILE\n"
         "with the values the device holds (a backup to upload later). When any parameter\n"
-        "could not be read it writes nothing and lists them; --partial writes OUT anyway,\n"
-        "with those parameters as FILE has them. Line flags reach the device only; OUT\n"
-        "keeps FILE's settings.\n\n" +
+        "could not be read it writes nothing and lists them, each with the reason;\n"
+        "--partial writes OUT anyway, with those parameters as FILE has them, unless\n"
+        "none was read at all. Line flags reach the device only; OUT keeps FILE's\n"
+        "settings.\n\n" +
             std::string(kLineFlagsHelp) +
             "  --output OUT.nlt     the document to write\n"
-            "  --partial            write OUT even when some parameters could not be read\n\n"
+            "  --partial            write OUT even when some parameters could not be read (not\n"
+            "                       when none could)\n\n"
             "Exit codes: 0 written, 1 not written (a parameter unread, the port, the file), 2 usage.",
         RunPull,
     };

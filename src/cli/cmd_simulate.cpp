@@ -147,11 +147,11 @@ int RunSimulate(const std::vector<std::string>& argv) {
 }
 
 const std::string kHelp = std::string(
-    "Serves FILE's parameters as a Modbus device (functions 01, 02, 03, 04, 06, 16)\n"
-    "until SIGINT or SIGTERM. Registers take each parameter's rawValue at its address:\n"
-    "32-bit parameters hold two registers, high word first; 1-bit parameters are coils\n"
-    "(discrete inputs when read with function 2); readFunction 4 puts a parameter in the\n"
-    "input registers. Writes change what later reads return, not FILE.\n"
+    "Serves FILE's parameters as a Modbus device (functions 01, 02, 03, 04, 05, 06, 15\n"
+    "and 16) until SIGINT or SIGTERM. Registers take each parameter's rawValue at its\n"
+    "address: 32-bit parameters hold two registers, high word first; 1-bit parameters\n"
+    "are coils (discrete inputs when read with function 2); readFunction 4 puts a\n"
+    "parameter in the input registers. Writes change what later reads return, not FILE.\n"
     "The first line of standard output is the path a master opens, or with --tcp\n"
     "the address it connects to.\n\n"
     "  --pty             make a pseudo-terminal and serve it\n"

@@ -141,18 +141,10 @@ int RunUpload(const std::vector<std::string>& argv) {
     std::printf("%s (%d/%d)\n", UploadEndText(progress.End()), result.uploaded, result.total);
     if (changed) std::printf("unchanged %d (the device already held them)\n", result.unchanged);
     const ReadBackSummary check = job->Verification();
-    if (check.done) {
-        std::printf("verified %d of %d\n", check.verified, check.checked);
-        for (const ReadBack& r : check.problems) {
-            if (r.outcome == ReadBackOutcome::Differs)
-                std::printf("%d (%s): written %u, the device holds %u\n", r.id, r.name.c_str(), r.written,
-                            r.deviceValue);
-            else
-                std::printf("%d (%s): %s\n", r.id, r.name.c_str(), ReadBackOutcomeText(r.outcome));
-        }
-    }
-    const bool checked = !verify || result.uploaded == 0 || check.allVerified();
-    return result.allWritten() && checked ? kExitOk : kExitFailure;
+    if (check.done) std::printf("%s\n", VerifiedText(check.verified, check.checked).c_str());
+    for (const ReadBack& r : check.problems)
+        std::printf("%d (%s): %s\n", r.id, r.name.c_str(), ReadBackProblemText(r).c_str());
+    return progress.End() == UploadEnd::Done ? kExitOk : kExitFailure;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // nltconfig-cli write FILE (--port | --host) ... --id ID --value V: writes one parameter
 // value the way an edit in the grid does, through the poller.
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "journal_flags.h"
 #include "line_options.h"
 #include "texts.h"
+#include "jobs/job_line.h"
 #include "jobs/poller.h"
 #include "model/value_codec.h"
 #include "session/write_handover.h"
@@ -19,11 +22,14 @@ namespace nlt::cli {
 
 namespace {
 
+// A number with a point or a comma as its decimal mark.
 double ParseValue(const std::string& text) {
+    std::string number = text;
+    std::replace(number.begin(), number.end(), ',', '.');
     try {
         size_t used = 0;
-        const double v = std::stod(text, &used);
-        if (used == text.size()) return v;
+        const double v = std::stod(number, &used);
+        if (used == number.size()) return v;
     } catch (const std::exception&) {
     }
     throw UsageError{"--value expects a number, got '" + text + "'"};
@@ -57,11 +63,23 @@ int RunWrite(const std::vector<std::string>& argv) {
                      Cp1251ToUtf8(tag.name).c_str());
         return kExitFailure;
     }
+    // Device 255 over RTU framing is refused before anything is sent.
+    if (const TagWriteRefusal refusal =
+            PlanTagWrite(tag, 0, LineAddressScheme(doc.GetDevice(), options.link)).refusal;
+        refusal != TagWriteRefusal::None) {
+        std::fprintf(stderr, "nltconfig-cli write: parameter %d (%s): %s, nothing written\n", id,
+                     Cp1251ToUtf8(tag.name).c_str(), TagWriteRefusalText(tag, refusal).c_str());
+        return kExitFailure;
+    }
     switch (const WriteHandOverResult handed = HandOverWrite(doc, tag, value)) {
         case WriteHandOverResult::Ok: break;
         case WriteHandOverResult::TagNotFound:
-        case WriteHandOverResult::ConversionFailed:
             std::fprintf(stderr, "nltconfig-cli write: %s\n", WriteHandOverText(handed));
+            return kExitFailure;
+        case WriteHandOverResult::ConversionFailed:
+            // Nothing was sent: the parameter cannot hold the value.
+            std::fprintf(stderr, "nltconfig-cli write: %s %s\n", WriteHandOverText(handed),
+                         ValueRangeText(TagValueRange(tag)).c_str());
             return kExitFailure;
         case WriteHandOverResult::AddressOutOfRange:
         case WriteHandOverResult::WriteFunctionRefused:
@@ -90,25 +108,32 @@ int RunWrite(const std::vector<std::string>& argv) {
 
     opcTagInfo t;
     doc.FindTagById(id, t);
-    const uint32_t writeStatus = doc.Session().Snapshot().Counter(StateLastWrite);
     const std::string name = Cp1251ToUtf8(t.name);
-    if (t.writeState == kWriteDone) {
-        std::printf("%d (%s): written\n", id, name.c_str());
-        return kExitOk;
+    const std::optional<WriteResult> result = job->LastWrite();
+    if (!result) {
+        std::printf("%d (%s): %s\n", id, name.c_str(), WriteStoppedText());
+        return kExitFailure;
     }
-    if (t.writeState == kWriteFailed && writeStatus == WriteStatusDone) {
-        // Accepted, but read back as another value: what the device holds now.
-        std::printf("%d (%s): written, but the device holds %.10g\n", id, name.c_str(), EngineeringValue(t));
-    } else if (t.writeState == kWriteFailed && writeStatus == WriteStatusAbandonedBusy) {
-        std::printf("%d (%s): rejected, the device stayed busy\n", id, name.c_str());
-    } else if (t.writeState == kWriteFailed) {
-        std::printf("%d (%s): rejected by the device\n", id, name.c_str());
-    } else if (writeStatus == WriteStatusAbandoned) {
-        std::printf("%d (%s): abandoned, no valid answer from the device\n", id, name.c_str());
-    } else {
-        std::printf("%d (%s): not written (stopped)\n", id, name.c_str());
+    if (result->outcome == WriteOutcome::NotSent) {
+        std::fprintf(stderr, "nltconfig-cli write: parameter %d (%s): %s, nothing written\n", id, name.c_str(),
+                     TagWriteRefusalText(t, result->refusal).c_str());
+        return kExitFailure;
     }
-    return kExitFailure;
+    // What the device holds, as the grid shows it.
+    std::string held;
+    if (result->held) {
+        opcTagInfo shown = t;
+        shown.rawValue = static_cast<int32_t>(*result->held);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.10g", EngineeringValue(shown));
+        held = text;
+    }
+    std::printf("%d (%s): %s\n", id, name.c_str(), WriteOutcomeText(*result, held).c_str());
+    // Done when the device was read back holding the value (or has no read
+    // function to read it back with), and a broadcast, which is only sent.
+    const WriteOutcome o = result->outcome;
+    return o == WriteOutcome::Verified || o == WriteOutcome::Accepted || o == WriteOutcome::Broadcast ? kExitOk
+                                                                                                       : kExitFailure;
 }
 
 }  // namespace
@@ -125,12 +150,19 @@ const Command& WriteCommand() {
         "high word first. Another write function is refused before anything is sent.\n\n" +
             std::string(kLineFlagsHelp) + kJournalFlagsHelp +
             "  --id ID              the parameter's id\n"
-            "  --value V            the engineering value (for integer types a whole number\n"
-            "                       0-65535, or 0-4294967295 for a 32-bit parameter)\n\n"
+            "  --value V            the engineering value, to the parameter's step (a point\n"
+            "                       or a comma as the decimal mark); it is sent as the\n"
+            "                       nearest register value, and a value the parameter\n"
+            "                       cannot hold (beyond its bits and steps, or between two\n"
+            "                       steps) is refused with its range, nothing sent\n\n"
             "The written parameter is then read back once; a device that took the value but\n"
-            "holds another is a failure.\n\n"
-            "Exit codes: 0 written, 1 rejected, abandoned, not convertible, or read back as\n"
-            "another value, 2 usage.",
+            "holds another, or that does not answer the read-back, is a failure. Where its\n"
+            "register also holds other parameters of the document, the register is read\n"
+            "first and their bits are written back as the device holds them. On a serial\n"
+            "line or RTU over TCP device 255 is refused and device 0 is a broadcast: sent\n"
+            "once, answered by no device, not read back.\n\n"
+            "Exit codes: 0 written (or broadcast), 1 rejected, abandoned, written in part,\n"
+            "not verified, not convertible, or read back as another value, 2 usage.",
         RunWrite,
     };
     return command;

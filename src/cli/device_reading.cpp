@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "text/encoding.h"
+#include "texts.h"
 
 namespace nlt::cli {
 
@@ -32,8 +33,8 @@ std::string NameOf(const opcTagInfo& t) { return Cp1251ToUtf8(t.name); }
 void PrintUnread(const char* command, const DeviceReading& reading) {
     for (size_t i = 0; i < reading.tags.size(); ++i)
         if (reading.reads[i].outcome == TagReadOutcome::NoAnswer)
-            std::fprintf(stderr, "nltconfig-cli %s: %d (%s): no answer\n", command, reading.tags[i].id,
-                         NameOf(reading.tags[i]).c_str());
+            std::fprintf(stderr, "nltconfig-cli %s: %d (%s): %s\n", command, reading.tags[i].id,
+                         NameOf(reading.tags[i]).c_str(), TagUnreadMessage(reading.reads[i]).c_str());
 }
 
 }  // namespace nlt::cli

@@ -17,7 +17,7 @@ std::optional<DeviceReading> ReadDevice(const char* command, const std::string& 
 // The parameter's name as UTF-8.
 std::string NameOf(const opcTagInfo& t);
 
-// One line on stderr for each parameter that got no answer.
+// One line on stderr for each parameter that was not read, saying why.
 void PrintUnread(const char* command, const DeviceReading& reading);
 
 }  // namespace nlt::cli

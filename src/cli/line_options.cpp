@@ -123,6 +123,8 @@ LineFlags TakeLineFlags(Args& args) {
     if (args.Option("--address", v)) f.address = static_cast<uint8_t>(ParseInteger("--address", v, 1, 255));
     if (args.Option("--read-gap", v)) f.readGap = static_cast<unsigned>(ParseInteger("--read-gap", v, 0, kMaxReadGap));
     f.fast = args.Flag("--fast");
+    f.noEarlyEnd = args.Flag("--no-early-end");
+    if (f.fast && f.noEarlyEnd) throw UsageError{"give either --fast or --no-early-end, not both"};
     f.trace = args.Flag("--trace");
     return f;
 }
@@ -135,7 +137,7 @@ void TakeIntervalFlag(Args& args, LineFlags& flags) {
 
 LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
     LinkOptions link;
-    link.earlyEnd = flags.fast;
+    link.earlyEnd = !flags.noEarlyEnd;
     if (flags.trace) link.tap = TraceTap();
     LineSettings settings;
     settings.responseTimeout = flags.timeout;

@@ -28,7 +28,10 @@ inline constexpr const char* kLineFlagsHelp =
     "  --stop-bits S        1, 1.5 or 2 (default: the document's)\n"
     "  --timeout MS         reply time-out in milliseconds (default: the document's)\n"
     "  --address A          Modbus address for every parameter (1-255)\n"
-    "  --fast               end a reply as soon as a complete frame has come\n"
+    "  --no-early-end       wait out the reply time-out after every reply, for a device\n"
+    "                       that sends its reply in pieces (a reply ends as soon as it\n"
+    "                       is complete unless given; --fast, that behaviour's old\n"
+    "                       switch, is still taken)\n"
     "  --read-gap N         read across at most N unused registers, 0-125 (default: the\n"
     "                       document's DEVICE_MAX_READ_GAP, else 0)\n"
     "  --trace              print every frame sent and received, decoded, on standard error\n";
@@ -44,7 +47,8 @@ struct LineFlags {
     std::optional<uint16_t> timeout;
     std::optional<uint8_t> address;
     std::optional<unsigned> readGap;
-    bool fast = false;
+    bool fast = false;        // --fast given: the default, taken for old scripts
+    bool noEarlyEnd = false;  // --no-early-end: every reply waits out its time-out
     bool trace = false;  // --trace: the link's frames on stderr
     std::optional<unsigned> interval;  // poll's --interval (TakeIntervalFlag)
 };

@@ -1,5 +1,7 @@
 #include "texts.h"
 
+#include <cstdio>
+
 namespace nlt::cli {
 
 namespace {
@@ -22,11 +24,74 @@ const char* UploadEndText(UploadEnd end) {
     switch (end) {
         case UploadEnd::Done:
             return Pick({"Запись параметров завершена успешно", "Parameter upload completed successfully"});
+        case UploadEnd::Unconfirmed:
+            return Pick({"Запись параметров завершена, не все значения подтверждены",
+                         "Parameter upload completed, not every value confirmed"});
         case UploadEnd::Stopped: return Pick({"Запись параметров прекращена", "Parameter upload stopped"});
         case UploadEnd::PortFailed: break;
     }
     return Pick({"Порт не открывается", "The port could not be opened"});
 }
+
+std::string VerifiedText(int verified, int checked) {
+    return Pick({"проверено ", "verified "}) + std::to_string(verified) + Pick({" из ", " of "}) +
+           std::to_string(checked);
+}
+
+std::string ReadBackProblemText(const ReadBack& problem) {
+    const std::string written = std::to_string(problem.written);
+    const std::string held = std::to_string(problem.deviceValue);
+    switch (problem.outcome) {
+        case ReadBackOutcome::Differs:
+            return Pick({"записано ", "written "}) + written + Pick({", в устройстве ", ", the device holds "}) + held;
+        case ReadBackOutcome::WrittenInPart:
+            if (!problem.held)
+                return Pick({"записано частично (", "written in part ("}) + written +
+                       Pick({"), устройство не ответило на чтение", "), the device did not answer the read-back"});
+            return Pick({"записано частично (", "written in part ("}) + written +
+                   Pick({"), в устройстве ", "), the device holds "}) + held;
+        case ReadBackOutcome::NoReadFunction:
+            return Pick({"не читается (нет функции чтения)", "not readable (no read function)"});
+        case ReadBackOutcome::NoAnswer:
+            return Pick({"не подтверждено (нет ответа на чтение)", "not readable (no answer)"});
+        case ReadBackOutcome::Verified: break;
+    }
+    return Pick({"подтверждено", "verified"});
+}
+
+std::string WriteOutcomeText(const WriteResult& result, const std::string& held) {
+    switch (result.outcome) {
+        case WriteOutcome::Verified:
+        case WriteOutcome::Accepted: return Pick({"записано", "written"});
+        case WriteOutcome::Differs:
+            return Pick({"записано, но в устройстве ", "written, but the device holds "}) + held;
+        case WriteOutcome::WrittenInPart:
+            if (!result.held)
+                return Pick({"записано частично: устройство не ответило на чтение",
+                             "written in part: the device did not answer the read-back"});
+            return Pick({"записано частично: в устройстве ", "written in part: the device holds "}) + held;
+        case WriteOutcome::NotVerified:
+            return Pick({"не подтверждено (нет ответа на чтение)", "not verified (no answer to the read-back)"});
+        case WriteOutcome::Broadcast:
+            return Pick({"отправлено всем устройствам (широковещательная запись, ответа не ждём)",
+                         "sent to all devices (broadcast, no reply expected)"});
+        case WriteOutcome::Refused:
+            if (result.exceptionCode == kExceptionAcknowledge || result.exceptionCode == kExceptionBusy)
+                return Pick({"отклонено, устройство осталось занятым", "rejected, the device stayed busy"});
+            return Pick({"отклонено устройством (код ", "rejected by the device (code "}) +
+                   std::to_string(result.exceptionCode) + ")";
+        case WriteOutcome::WrongEcho:
+            return Pick({"прекращено: ответ устройства не повторяет запрос (неверное эхо)",
+                         "abandoned, the device's reply does not echo the write (wrong echo)"});
+        case WriteOutcome::NoAnswer:
+            return Pick({"прекращено: нет правильного ответа от устройства",
+                         "abandoned, no valid answer from the device"});
+        case WriteOutcome::NotSent: break;
+    }
+    return Pick({"не записано", "not written"});
+}
+
+const char* WriteStoppedText() { return Pick({"не записано (остановлено)", "not written (stopped)"}); }
 
 const char* JobQuestionText(JobQuestion::Kind kind) {
     switch (kind) {
@@ -79,6 +144,45 @@ std::string ScanErrorMessage(const ScanResult& result) {
     return text + LinkErrorMessage(result.openError);
 }
 
+namespace {
+
+Text ExceptionName(uint8_t code) {
+    switch (code) {
+        case 1: return {"недопустимая функция", "illegal function"};
+        case 2: return {"недопустимый адрес данных", "illegal data address"};
+        case 3: return {"недопустимое значение данных", "illegal data value"};
+        case 4: return {"отказ устройства", "server device failure"};
+        case 5: return {"запрос принят, обработка не закончена", "acknowledge"};
+        case 6: return {"устройство занято", "server device busy"};
+        case 7: return {"отрицательное подтверждение", "negative acknowledge"};
+        case 8: return {"ошибка чётности памяти", "memory parity error"};
+        case 10: return {"путь шлюза недоступен", "gateway path unavailable"};
+        case 11: return {"устройство за шлюзом не ответило", "gateway target failed"};
+        default: return {"неизвестное исключение", "unknown exception"};
+    }
+}
+
+}  // namespace
+
+std::string TagUnreadMessage(const TagRead& read) {
+    if (read.outcome != TagReadOutcome::NoAnswer) return {};
+    switch (read.unread) {
+        case TagUnread::NotAsked:
+            return Pick({"не запрошен: чтение остановлено раньше", "not asked: the reading stopped first"});
+        case TagUnread::Silent: break;
+        case TagUnread::Damaged: return Pick({"ответы повреждены", "damaged replies"});
+        case TagUnread::Mismatch:
+            return Pick({"ответ не соответствует запросу", "a reply that does not fit the request"});
+        case TagUnread::Refused: {
+            char code[8];
+            std::snprintf(code, sizeof code, " (%02X)", static_cast<unsigned>(read.exceptionCode));
+            return std::string(Pick({"устройство отказало: ", "the device refused: "})) +
+                   Pick(ExceptionName(read.exceptionCode)) + code;
+        }
+    }
+    return Pick({"нет ответа", "no answer"});
+}
+
 const char* UnknownExportTypeText() {
     return Pick({"Неизвестный тип файла выбрал ты.", "The file name selects no known file type."});
 }
@@ -95,6 +199,14 @@ const char* WriteHandOverText(WriteHandOverResult result) {
         case WriteHandOverResult::WriteFunctionRefused: break;
     }
     return "";
+}
+
+std::string ValueRangeText(const ValueRange& range) {
+    const std::string low = RangeNumberText(range.lowest, range.decimals);
+    const std::string high = RangeNumberText(range.highest, range.decimals);
+    const std::string step = RangeNumberText(range.step, range.decimals);
+    if (g_language == UiLanguage::Russian) return "Допустимо от " + low + " до " + high + " с шагом " + step + ".";
+    return "Allowed from " + low + " to " + high + " in steps of " + step + ".";
 }
 
 const char* LineSettingsErrorText(LineSettingsError error) {

@@ -1,7 +1,6 @@
 #include "sim/live_values.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -18,42 +17,15 @@ constexpr double kMaxSpeed = 0.02;
 constexpr uint64_t kBitPeriod = 40;
 constexpr uint64_t kMaxCatchUpTicks = 50;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The register value of an engineering value, back through the scaling steps
 // that can be undone (add and multiply).
 double ToRegister(const opcTagInfo& tag, double engineering) {
     opcTagInfo t = tag;
     t.value = engineering;
-    return static_cast<double>(RealToDevice(t));
+    return RealToDevice(t);
 }
 
 }  // namespace
-
-std::optional<std::pair<double, double>> RangeLimits(const std::string& text) {
-    std::vector<double> numbers;
-    for (size_t i = 0; i < text.size();) {
-        // A minus is a sign only where no word or number comes right before it.
-        const bool sign = text[i] == '-' && i + 1 < text.size() && IsDigit(text[i + 1]) &&
-                          (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])));
-        if (!sign && !IsDigit(text[i])) {
-            ++i;
-            continue;
-        }
-        size_t end = i + 1;
-        while (end < text.size() && IsDigit(text[end])) ++end;
-        if (end + 1 < text.size() && (text[end] == '.' || text[end] == ',') && IsDigit(text[end + 1])) {
-            end += 2;
-            while (end < text.size() && IsDigit(text[end])) ++end;
-        }
-        std::string number = text.substr(i, end - i);
-        std::replace(number.begin(), number.end(), ',', '.');
-        numbers.push_back(std::strtod(number.c_str(), nullptr));
-        i = end;
-    }
-    if (numbers.size() != 2) return std::nullopt;
-    return std::make_pair(numbers[0], numbers[1]);
-}
 
 LiveValues::LiveValues(const std::vector<opcTagInfo>& tags, uint64_t seed) : state_(seed) {
     for (const opcTagInfo& tag : tags) {

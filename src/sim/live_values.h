@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "model/records.h"
+#include "model/value_codec.h"
 #include "sim/register_map.h"
 
 namespace nlt::sim {
 
-// The two numbers of a range text, in text order; none unless it holds exactly two.
-std::optional<std::pair<double, double>> RangeLimits(const std::string& rangeText);
+// RangeLimits (model/value_codec.h) reads the two numbers of a range text.
 
 class LiveValues {
 public:

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "model/value_codec.h"
 #include "protocol/tag_write.h"
 
 namespace nlt {
@@ -13,6 +14,8 @@ QString UploadStartedText() { return QCoreApplication::translate("CoreTexts", "�
 QString UploadEndText(UploadEnd end) {
     switch (end) {
         case UploadEnd::Done: return QCoreApplication::translate("CoreTexts", "Запись параметров завершена успешно");
+        case UploadEnd::Unconfirmed:
+            return QCoreApplication::translate("CoreTexts", "Запись параметров завершена, не все значения подтверждены");
         case UploadEnd::Stopped: return QCoreApplication::translate("CoreTexts", "Запись параметров прекращена");
         case UploadEnd::PortFailed: break;
     }
@@ -32,6 +35,7 @@ QString JobRunningText(SessionJob running) {
     switch (running) {
         case SessionJob::Upload: return QCoreApplication::translate("CoreTexts", "для этого документа идёт запись параметров");
         case SessionJob::Reading: return QCoreApplication::translate("CoreTexts", "для этого документа идёт чтение устройства");
+        case SessionJob::Writing: return QCoreApplication::translate("CoreTexts", "для этого документа идёт запись значения");
         case SessionJob::Polling:
         case SessionJob::None: break;
     }
@@ -64,7 +68,13 @@ QString WriteHandOverText(WriteHandOverResult result, const opcTagInfo& tag) {
         case WriteHandOverResult::Ok: return {};
         case WriteHandOverResult::TagNotFound:
             return QCoreApplication::translate("CoreTexts", "Ошибка записи значения - не найден параметр (внутренняя ошибка)!");
-        case WriteHandOverResult::ConversionFailed:
+        case WriteHandOverResult::ConversionFailed: {
+            const ValueRange range = DeclaredValueRange(tag);
+            return QCoreApplication::translate("CoreTexts", "Ошибка записи значения! Допустимо от %1 до %2 с шагом %3.")
+                .arg(QString::fromStdString(RangeNumberText(range.lowest, range.decimals)),
+                     QString::fromStdString(RangeNumberText(range.highest, range.decimals)),
+                     QString::fromStdString(RangeNumberText(range.step, range.decimals)));
+        }
         case WriteHandOverResult::AddressOutOfRange: return QCoreApplication::translate("CoreTexts", "Ошибка записи значения!");
         case WriteHandOverResult::WriteFunctionRefused: break;
     }
@@ -143,6 +153,41 @@ QString FileProblemMessage(const FileError& error) {
     if (text == nullptr) return detail;
     const QString message = QCoreApplication::translate("CoreTexts", text);
     return detail.isEmpty() ? message : message + QStringLiteral(": ") + detail;
+}
+
+namespace {
+
+const char* ExceptionName(uint8_t code) {
+    switch (code) {
+        case 1: return QT_TRANSLATE_NOOP("CoreTexts", "недопустимая функция");
+        case 2: return QT_TRANSLATE_NOOP("CoreTexts", "недопустимый адрес данных");
+        case 3: return QT_TRANSLATE_NOOP("CoreTexts", "недопустимое значение данных");
+        case 4: return QT_TRANSLATE_NOOP("CoreTexts", "отказ устройства");
+        case 5: return QT_TRANSLATE_NOOP("CoreTexts", "запрос принят, обработка не закончена");
+        case 6: return QT_TRANSLATE_NOOP("CoreTexts", "устройство занято");
+        case 7: return QT_TRANSLATE_NOOP("CoreTexts", "отрицательное подтверждение");
+        case 8: return QT_TRANSLATE_NOOP("CoreTexts", "ошибка чётности памяти");
+        case 10: return QT_TRANSLATE_NOOP("CoreTexts", "путь шлюза недоступен");
+        case 11: return QT_TRANSLATE_NOOP("CoreTexts", "устройство за шлюзом не ответило");
+        default: return QT_TRANSLATE_NOOP("CoreTexts", "неизвестное исключение");
+    }
+}
+
+}  // namespace
+
+QString TagUnreadText(const TagRead& read) {
+    if (read.outcome != TagReadOutcome::NoAnswer) return {};
+    switch (read.unread) {
+        case TagUnread::NotAsked: return QCoreApplication::translate("CoreTexts", "не запрошен");
+        case TagUnread::Silent: break;
+        case TagUnread::Damaged: return QCoreApplication::translate("CoreTexts", "ответы повреждены");
+        case TagUnread::Mismatch: return QCoreApplication::translate("CoreTexts", "ответ не соответствует запросу");
+        case TagUnread::Refused:
+            return QCoreApplication::translate("CoreTexts", "устройство отказало: %1 (%2)")
+                .arg(QCoreApplication::translate("CoreTexts", ExceptionName(read.exceptionCode)))
+                .arg(read.exceptionCode, 2, 16, QLatin1Char('0'));
+    }
+    return QCoreApplication::translate("CoreTexts", "нет ответа");
 }
 
 }  // namespace nlt

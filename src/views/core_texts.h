@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "jobs/jobs.h"
+#include "jobs/read_pass.h"
 #include "link/link_error.h"
 #include "model/file_error.h"
 #include "model/records.h"
@@ -25,12 +26,18 @@ QString JobQuestionText(JobQuestion::Kind kind);
 // Why a job could not start: the job of the document that runs.
 QString JobRunningText(SessionJob running);
 QString LinkErrorMessage(LinkError error);
-// The message for a refused value edit of `tag` (empty for Ok).
+// The message for a refused value edit of `tag` (empty for Ok). A value the
+// parameter cannot hold (ConversionFailed) gets what the grid's editor takes,
+// DeclaredValueRange: "Ошибка записи значения! Допустимо от -40 до 150 с шагом 1."
 QString WriteHandOverText(WriteHandOverResult result, const opcTagInfo& tag);
 // What went wrong with a file, without its path; the system's detail follows
 // after a colon.
 QString FileProblemMessage(const FileError& error);
 // "Неизвестный тип файла выбрал ты."
 QString UnknownExportTypeText();
+
+// Why a parameter was not read: "нет ответа", "устройство отказало: недопустимый
+// адрес данных (02)", ...; empty when it was read.
+QString TagUnreadText(const TagRead& read);
 
 }  // namespace nlt

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "model/value_codec.h"
@@ -140,11 +141,11 @@ int nltGridModel::RefreshValues() {
     {
         std::lock_guard lock(doc_->Mutex());
         const auto reads = doc_->Session().GoodReads();
-        const std::vector<opcTagInfo>& tags = doc_->tags;
+        std::vector<opcTagInfo>& tags = doc_->tags;
         for (size_t r = 0; r < rows_.size(); ++r) {
             Row& row = rows_[r];
             if (row.missing) continue;
-            const opcTagInfo* tag = nullptr;
+            opcTagInfo* tag = nullptr;
             if (row.tagIndex < tags.size() && tags[row.tagIndex].id == row.tag.id) {
                 tag = &tags[row.tagIndex];
             } else {
@@ -176,14 +177,8 @@ int nltGridModel::RefreshValues() {
             if (FollowReads(row, tag->status, reads)) cellChanged = true;
             row.tag.status = tag->status;
             row.tag.errorCount = tag->errorCount;
+            if (FollowWrites(row, *tag)) cellChanged = true;
             row.tag.writeState = tag->writeState;
-            WriteMark mark = row.mark;
-            if (tag->writeState == kWriteDone) mark = MarkWritten;
-            else if (tag->writeState == kWriteFailed) mark = MarkFailed;
-            if (mark != row.mark) {
-                row.mark = mark;
-                cellChanged = true;
-            }
             if (cellChanged) changed.push_back(static_cast<int>(r));
         }
     }
@@ -208,6 +203,43 @@ bool nltGridModel::FollowReads(Row& row, uint8_t status,
     row.read = mark;
     row.lastGoodRead = when;
     return changed;
+}
+
+bool nltGridModel::FollowWrites(Row& row, opcTagInfo& tag) {
+    WriteMark mark = row.mark;
+    if (tag.writeState != row.seenWriteState) {
+        row.seenWriteState = tag.writeState;
+        if (tag.writeState == kWriteDone) {
+            // Settled once the device was read back holding it: what the tag holds now.
+            mark = MarkWritten;
+            row.markValue = tag.rawValue;
+        } else if (tag.writeState == kWriteFailed || tag.writeState == kWriteUnverified) {
+            // A refused or unconfirmed write may leave the typed value in the
+            // tag; the device's own shows with the next good read.
+            mark = tag.writeState == kWriteFailed ? MarkFailed : MarkUnverified;
+            row.markValue.reset();
+            row.markRead = row.lastGoodRead;
+        } else {
+            mark = MarkNone;  // a write on its way, or none
+        }
+    } else if (mark != MarkNone) {
+        bool gone = row.read == ReadFailed;  // the device's value is no longer known
+        if (!gone && !row.markValue) {
+            if (row.lastGoodRead != row.markRead) row.markValue = tag.rawValue;
+        } else if (!gone) {
+            gone = *row.markValue != tag.rawValue;  // the device's value changed
+        }
+        if (gone) {
+            mark = MarkNone;
+            // The document forgets the settled write too, so that the next
+            // write settling on this tag is seen as new.
+            tag.writeState = kWritePending;
+            row.seenWriteState = kWritePending;
+        }
+    }
+    if (mark == row.mark) return false;
+    row.mark = mark;
+    return true;
 }
 
 QString nltGridModel::ReadToolTip(const Row& row) const {
@@ -309,6 +341,7 @@ QVariant nltGridModel::data(const QModelIndex& index, int role) const {
         case Qt::BackgroundRole:
             if (index.column() == ColValue && row->mark == MarkWritten) return WrittenColour();
             if (index.column() == ColValue && row->mark == MarkFailed) return WriteFailedColour();
+            if (index.column() == ColValue && row->mark == MarkUnverified) return UnverifiedColour();
             return row->secondColour ? SecondRowColour() : FirstRowColour();
         case Qt::ForegroundRole:
             if (index.column() == ColValue && row->read != ReadLive) return NotLiveColour();
@@ -345,17 +378,49 @@ bool nltGridModel::setData(const QModelIndex& index, const QVariant& value, int 
     Row* row = RowAt(index);
     if (row == nullptr || row->tag.writable == 0) return false;
     bool ok = false;
-    double entered = value.toDouble(&ok);
+    const double entered = value.toDouble(&ok);
     if (!ok) return false;
-    if (row->tag.IsReal()) entered = static_cast<double>(static_cast<float>(entered));
-    // An edit that leaves the value as it was is not a change.
-    if (entered == row->value) return false;
 
     // The cell's copy follows the document; take the current record when there is one.
     opcTagInfo cellTag = row->tag;
     opcTagInfo current;
     if (doc_->FindTagById(row->tag.id, current)) cellTag = current;
+    // A value the parameter cannot hold, or outside the range its document
+    // gives, is refused with that range before anything is handed over.
+    const std::optional<uint32_t> reg = EnteredToRegister(cellTag, entered);
+    if (!reg || !InValueRange(DeclaredValueRange(cellTag), entered)) {
+        Prompts::Current().Message(QApplication::activeWindow(), QStringLiteral("NLTConfig"),
+                                   WriteHandOverText(WriteHandOverResult::ConversionFailed, cellTag));
+        return false;
+    }
+    // An edit that leaves the register as it was is not a change.
+    if (*reg == static_cast<uint32_t>(cellTag.rawValue)) return false;
+
+    // A write goes out now or not at all: with the running poller (or write
+    // job), else with a write job of its own; never while another job holds
+    // the line, and never later.
+    const SessionJob job = doc_->Session().Job();
+    if (job == SessionJob::Upload || job == SessionJob::Reading) {
+        Prompts::Current().Message(QApplication::activeWindow(), QStringLiteral("NLTConfig"),
+                                   tr("Значение не записано: %1.").arg(JobRunningText(job)));
+        return false;
+    }
+    const bool ownJob = job == SessionJob::None && carrier_.startWrite;
+    if (ownJob && carrier_.confirmLine && !carrier_.confirmLine()) return false;
     WriteHandOverResult result = HandOverWrite(*doc_, cellTag, entered);
+    if (result == WriteHandOverResult::Ok) {
+        // Pending is not green: a mark comes only with the write's outcome.
+        if (row->mark != MarkNone) {
+            row->mark = MarkNone;
+            QModelIndex cell = ValueIndex(*row);
+            emit dataChanged(cell, cell, {Qt::BackgroundRole});
+        }
+        row->seenWriteState = kWritePending;
+        if (ownJob && !carrier_.startWrite()) {
+            doc_->Session().DropQueuedWrite(WriteDropCause::JobEnded);
+            return false;
+        }
+    }
 
     // The cell shows what was typed until the next refresh shows the document's value.
     row->value = entered;

@@ -9,12 +9,24 @@
 #include <QColor>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "session/open_document.h"
 
 namespace nlt {
+
+// How an edit made while no job runs on the document reaches the device; the
+// window showing the grid sets it. confirmLine makes sure the document's line
+// is known (it may ask the user; false: the edit is not made); startWrite
+// starts the job that sends the write just handed over (false, the user told
+// why: the write is dropped).
+struct WriteCarrier {
+    std::function<bool()> confirmLine;
+    std::function<bool()> startWrite;
+};
 
 class nltGridModel : public QAbstractItemModel {
     Q_OBJECT
@@ -26,6 +38,8 @@ public:
     static QColor SecondRowColour() { return QColor(230, 247, 255); }
     static QColor WrittenColour() { return QColor(192, 255, 192); }
     static QColor WriteFailedColour() { return QColor(255, 192, 192); }
+    // Sent, but not confirmed by a read-back (no answer to it, or a broadcast): amber.
+    static QColor UnverifiedColour() { return QColor(255, 224, 150); }
     // Text of a value that is not a live reading (never read, or its last read failed).
     static QColor NotLiveColour() { return QColor(150, 150, 150); }
 
@@ -39,6 +53,9 @@ public:
 
     // The document is not owned; it must outlive the model (or be replaced).
     void SetDocument(nltConfigDoc* doc);
+    // Without a carrier an edit made while nothing runs is only queued, for a
+    // poller the caller starts.
+    void SetWriteCarrier(WriteCarrier carrier) { carrier_ = std::move(carrier); }
     nltConfigDoc* Document() const { return doc_; }
 
     // Rebuilds every row from the document's tags. Empty group names are filled
@@ -46,6 +63,10 @@ public:
     void FillGrid();
     // Copies current values, write states and read marks from the document;
     // returns the number of value cells that changed (each reported by dataChanged).
+    // A write mark (green: the device was read back holding the value written;
+    // red: it refused it or holds another) describes the device's value: it
+    // goes when that value changes or its last read failed, and a pending
+    // write has none.
     int RefreshValues();
     // The timer's tick: RefreshValues, unless the session's generation is the
     // one the last refresh saw and no cell shows an entered value (then 0).
@@ -69,7 +90,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Editing a value cell hands the write to the poller (nlt::HandOverWrite).
+    // Editing a value cell hands the write over (nlt::HandOverWrite) to the
+    // running poller, or to the write job the carrier starts when nothing
+    // runs; refused while an upload or a reading runs.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     // Groups stay in ascending name order (unless sorting by the group column);
     // the rows of each group are sorted by the column.
@@ -80,7 +103,7 @@ signals:
     void valueHandedOver();
 
 private:
-    enum WriteMark : uint8_t { MarkNone, MarkWritten, MarkFailed };
+    enum WriteMark : uint8_t { MarkNone, MarkWritten, MarkFailed, MarkUnverified };
     // How the value cell's value came: read from the device since the
     // document was opened, never read, or its last read failed.
     enum ReadMark : uint8_t { ReadNever, ReadLive, ReadFailed };
@@ -93,6 +116,9 @@ private:
         double value = 0.0;   // a uint32 or a float, held exactly
         bool secondColour = false;
         WriteMark mark = MarkNone;
+        uint8_t seenWriteState = kWritePending;  // the document tag's write state at the last refresh
+        std::optional<int32_t> markValue;  // the register contents the mark describes (unknown yet: the refused value)
+        ReadClock::time_point markRead{};  // lastGoodRead when a mark of a refused write was set
         ReadMark read = ReadNever;
         ReadClock::time_point lastGoodRead{};
         bool stale = false;   // shows an entered value: recompute on the next refresh
@@ -116,8 +142,12 @@ private:
     static bool FollowReads(Row& row, uint8_t status,
                             const std::unordered_map<int32_t, ReadClock::time_point>& reads);
     QString ReadToolTip(const Row& row) const;
+    // Follows the document tag's write state and contents with the row's
+    // write mark; true when the mark changed. Caller holds the document's lock.
+    static bool FollowWrites(Row& row, opcTagInfo& tag);
 
     nltConfigDoc* doc_ = nullptr;
+    WriteCarrier carrier_;
     uint64_t seenGeneration_ = 0;  // the session's generation when the rows last followed the document
     bool staleCells_ = false;      // some row shows an entered value
     uint64_t refreshCount_ = 0;

@@ -79,6 +79,16 @@ void nltGridView::RestoreLayout() {
     }
 }
 
+void nltGridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    // The view hands a one-cell change to the cell's open editor
+    // (setEditorData), which would overwrite the text being typed.
+    if (state() == EditingState && topLeft == bottomRight && topLeft == currentIndex()) {
+        viewport()->update(visualRect(topLeft));
+        return;
+    }
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void nltGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     if (!model_->IsGroupRow(index)) {
         QTreeView::drawRow(painter, option, index);

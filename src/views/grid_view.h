@@ -31,6 +31,11 @@ signals:
     void popupMenuRequested(const QPoint& globalPos);
 
 protected:
+    // An open editor keeps what the user types: a refresh of its cell repaints
+    // the cell under it but leaves the editor's text alone; the new value
+    // shows when the editor closes.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

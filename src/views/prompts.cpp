@@ -24,6 +24,11 @@ void QtPrompts::Message(QWidget* parent, const QString& title, const QString& te
     box.exec();
 }
 
+void QtPrompts::Inform(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
 QString ApplicationTitle() {
     const QString name = QApplication::applicationDisplayName();
     return name.isEmpty() ? QStringLiteral("NLTConfig") : name;
@@ -56,6 +61,11 @@ QString QtPrompts::ChooseFile(QWidget* parent, const FileDialog& d) {
 }
 
 void ScriptedPrompts::Message(QWidget*, const QString&, const QString& text) { messages << text; }
+
+void ScriptedPrompts::Inform(QWidget*, const QString&, const QString& text) {
+    messages << text;
+    informed << text;
+}
 
 Prompts::Answer ScriptedPrompts::AskYesNoCancel(QWidget*, const QString&, const QString& text) {
     messages << text;

@@ -24,8 +24,11 @@ public:
     };
 
     virtual ~Prompts() = default;
-    // A message box with an OK button.
+    // A message box with an OK button and the warning icon.
     virtual void Message(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A message box with an OK button and the information icon: the closing
+    // text of something that went as asked.
+    virtual void Inform(QWidget* parent, const QString& title, const QString& text) { Message(parent, title, text); }
     // Yes and No buttons; true for Yes.
     virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text) = 0;
     // Yes, No and Cancel buttons.
@@ -43,6 +46,7 @@ public:
 class QtPrompts : public Prompts {
 public:
     void Message(QWidget* parent, const QString& title, const QString& text) override;
+    void Inform(QWidget* parent, const QString& title, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& title, const QString& text) override;
     Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
     QString ChooseFile(QWidget* parent, const FileDialog& dialog) override;
@@ -51,13 +55,15 @@ public:
 // Records every prompt and answers from scripted lists; used by tests.
 class ScriptedPrompts : public Prompts {
 public:
-    QStringList messages;               // texts of every Message and question, in order
+    QStringList messages;               // texts of every Message, Inform and question, in order
+    QStringList informed;               // texts of every Inform (the information icon), in order
     QList<Answer> answers;              // taken from the front; Cancel when empty
     std::optional<Answer> answerAlways; // when set, the answer to every question
     QStringList files;                  // taken from the front; "" when empty
     QList<FileDialog> fileDialogs;      // every file dialog asked for
 
     void Message(QWidget* parent, const QString& title, const QString& text) override;
+    void Inform(QWidget* parent, const QString& title, const QString& text) override;
     bool AskYesNo(QWidget* parent, const QString& title, const QString& text) override;  // Yes: true
     Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
     QString ChooseFile(QWidget* parent, const FileDialog& dialog) override;

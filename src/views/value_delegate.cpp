@@ -2,21 +2,15 @@
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <limits>
 
 namespace nlt {
 
-namespace {
-bool IsRealCell(const QModelIndex& index) {
-    return index.data(Qt::EditRole).metaType().id() == QMetaType::Float;
-}
-}  // namespace
-
-QWidget* nltValueDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+QWidget* nltValueDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
     auto* edit = new QLineEdit(parent);
     edit->setFrame(false);
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QRegularExpression pattern(IsRealCell(index) ? QStringLiteral(R"([-+]?\d{0,15}([.,]\d{0,15})?([eE][-+]?\d{0,3})?)")
-                                                 : QStringLiteral(R"(\+?\d{0,10})"));
+    const QRegularExpression pattern(QStringLiteral(R"([-+]?\d{0,15}([.,]\d{0,15})?([eE][-+]?\d{0,3})?)"));
     edit->setValidator(new QRegularExpressionValidator(pattern, edit));
     return edit;
 }
@@ -28,27 +22,23 @@ void nltValueDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
     edit->selectAll();
 }
 
-bool nltValueDelegate::ParseEntered(const QString& text, bool real, double& value) {
+bool nltValueDelegate::ParseEntered(const QString& text, double& value) {
     QString t = text.trimmed();
     if (t.isEmpty()) return false;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    if (real) {
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-        value = t.toDouble(&ok);
-        return ok;
-    }
-    qulonglong u = t.toULongLong(&ok, 10);
-    if (!ok) return false;
-    value = static_cast<double>(u);
-    return true;
+    value = t.toDouble(&ok);
+    return ok;
 }
 
 void nltValueDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     auto* edit = qobject_cast<QLineEdit*>(editor);
     if (edit == nullptr) return;
+    // An emptied editor changes nothing; a part of a number ("-", "1e") goes to
+    // the model as no number, which it refuses with the parameter's range.
+    if (edit->text().trimmed().isEmpty()) return;
     double value = 0.0;
-    // Text that is no number is dropped here; the cell keeps its value.
-    if (!ParseEntered(edit->text(), IsRealCell(index), value)) return;
+    if (!ParseEntered(edit->text(), value)) value = std::numeric_limits<double>::quiet_NaN();
     model->setData(index, value, Qt::EditRole);
 }
 

@@ -1,6 +1,8 @@
-// In-place editor of the value column: a line edit that takes an unsigned whole
-// number for integer tags and a real number (point or comma) for value types 4
-// and 5. What the editor accepts goes to the model, which hands the write over.
+// In-place editor of the value column: a line edit that takes a number with a
+// sign and decimals (a point or a comma as the decimal mark), whatever the
+// parameter's type, since its scaling steps can show either. What it takes goes
+// to the model, which refuses, with the parameter's range, a value the
+// parameter cannot hold, and hands the others over to be written.
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -17,8 +19,9 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
-    // Parses what a user typed into a cell of that kind; false when it is no number.
-    static bool ParseEntered(const QString& text, bool real, double& value);
+    // Parses what a user typed (a point or a comma as the decimal mark); false
+    // when it is no number.
+    static bool ParseEntered(const QString& text, double& value);
 };
 
 }  // namespace nlt

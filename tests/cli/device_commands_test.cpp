@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/conversions.h"
 #include "common/files.h"
 #include "common/scripted_slave.h"
 #include "common/shell.h"
@@ -204,21 +206,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, NetworkCommands, ::testing::ValuesIn(NetworkCase
                          [](const auto& param) { return std::string(param.param.name); });
 
 // Over Modbus TCP units 0 and 255 are polled like any other and the server
-// answers them as its own; on a serial line 255 is never sent to and 0 is a
-// broadcast that no device answers.
+// answers them as its own; on a serial line neither is read from (255 is never
+// sent to, 0 is a broadcast that no device answers) and nothing is counted.
 TEST(PollUnits, ZeroAnd255AreOrdinaryOverModbusTcpOnly) {
     struct Case {
         const char* name;
         bool network;
         uint8_t unit;
+        const char* sent;
         const char* good;
         uint64_t answered;    // requests the device took as its own
         uint64_t broadcasts;  // requests it took as broadcasts
     } cases[] = {
-        {"Modbus TCP, unit 255", true, 255, "\"goodCount\": 5", 5, 0},
-        {"Modbus TCP, unit 0", true, 0, "\"goodCount\": 5", 5, 0},
-        {"serial, unit 255", false, 255, "\"goodCount\": 0", 0, 0},
-        {"serial, unit 0", false, 0, "\"goodCount\": 0", 0, 5},
+        {"Modbus TCP, unit 255", true, 255, "\"txCount\": 5", "\"goodCount\": 5", 5, 0},
+        {"Modbus TCP, unit 0", true, 0, "\"txCount\": 5", "\"goodCount\": 5", 5, 0},
+        {"serial, unit 255", false, 255, "\"txCount\": 0", "\"goodCount\": 0", 0, 0},
+        {"serial, unit 0", false, 0, "\"txCount\": 0", "\"goodCount\": 0", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,7 +235,7 @@ TEST(PollUnits, ZeroAnd255AreOrdinaryOverModbusTcpOnly) {
                                              : "--port " + device.StartPty();
         const Result r = RunCli("poll " + copy + " " + target + " --timeout 100 --passes 1 --json", "");
         EXPECT_EQ(r.code, 0) << r.out;
-        EXPECT_NE(r.out.find("\"txCount\": 5"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.sent), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.good), std::string::npos) << r.out;
         EXPECT_EQ(device.Counters().requests, c.answered);
         EXPECT_EQ(device.Counters().broadcasts, c.broadcasts);
@@ -337,9 +340,57 @@ TEST(WriteCommand, WideParameterIsWrittenWhole) {
     }
 }
 
+// The conversions the codec's test checks, written by `write` to a device:
+// the register holds the value the table gives, or a refused value sends
+// nothing and the error names the parameter's range, in either language.
+TEST(WriteCommand, TypedValueIsWrittenExactlyOrRefusedWithItsRange) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    sim::DeviceSimulator device(doc, sim::SimulatorOptions{});
+    const std::string path = device.StartPty();
+    int rows = 0;
+    for (const test::Conversion& c : test::Conversions()) {
+        if (c.sampleId == 0) continue;
+        opcTagInfo tag;
+        ASSERT_TRUE(doc.FindTagById(c.sampleId, tag));
+        ASSERT_EQ(tag.corrections, c.steps);
+        ASSERT_EQ(tag.sizeBits, c.sizeBits);
+        ASSERT_EQ(tag.IsReal(), c.valueType == 4);
+        char typed[32];
+        std::snprintf(typed, sizeof typed, "%.10g", c.typed);
+        SCOPED_TRACE(std::to_string(c.sampleId) + " " + typed);
+        const auto address = static_cast<uint16_t>(tag.writeAddress);
+        const std::optional<uint16_t> before = device.HoldingRegister(address);
+        const uint64_t writes = device.Counters().writes;
+        const std::string lang = rows++ % 2 == 0 ? "en" : "ru";
+        const test::ShellResult r =
+            test::RunShell("timeout 60 " + std::string(NLT_BIN_DIR) + "/nltconfig-cli --lang " + lang + " write " +
+                           kSample + " --port " + path + " --timeout 30 --no-journal --id " +
+                           std::to_string(c.sampleId) + " --value=" + typed + " 2>&1 </dev/null");
+        if (c.registerValue) {
+            EXPECT_EQ(r.code, 0) << r.out;
+            EXPECT_EQ(device.HoldingRegister(address), std::optional<uint16_t>(*c.registerValue));
+            continue;
+        }
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_EQ(device.Counters().writes, writes);
+        EXPECT_EQ(device.HoldingRegister(address), before);
+        std::string range = c.range;
+        if (lang == "ru") {
+            range = std::regex_replace(range, std::regex(" to "), " до ");
+            range = std::regex_replace(range, std::regex(" in steps of "), " с шагом ");
+        }
+        const std::string expected = lang == "ru" ? "Ошибка записи значения! Допустимо от " + range + "."
+                                                  : "Value write error! Allowed from " + range + ".";
+        EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+    }
+    EXPECT_GE(rows, 10);
+}
+
 // A device that acknowledges every write but keeps its old values: the upload
-// and the single write report what it holds, and fail; --no-verify skips the
-// read-back.
+// and the single write report what it holds, and fail (the upload's closing
+// line is not the success text, in the language of the rest); --no-verify
+// skips the read-back.
 TEST(UploadCommand, DeviceThatKeepsItsValuesIsReported) {
     using Bytes = std::vector<uint8_t>;
     test::ScriptedSlave slave([](const Bytes& r) {
@@ -355,8 +406,12 @@ TEST(UploadCommand, DeviceThatKeepsItsValuesIsReported) {
         std::vector<std::string> out;
     } cases[] = {
         {"upload " + kSample + " --port PORT --timeout 30 --no", 1,
-         {"(4/4)", "verified 0 of 4", "201 (Уставка температуры): written 900, the device holds 0",
+         {"Parameter upload completed, not every value confirmed (4/4)", "verified 0 of 4",
+          "201 (Уставка температуры): written 900, the device holds 0",
           "204 (Коэффициент усиления): written 150, the device holds 0"}},
+        {"upload " + kSample + " --port PORT --timeout 30 --no --lang ru", 1,
+         {"Запись параметров завершена, не все значения подтверждены (4/4)\nпроверено 0 из 4\n",
+          "201 (Уставка температуры): записано 900, в устройстве 0"}},
         {"upload " + kSample + " --port PORT --timeout 30 --no --no-verify", 0, {"(4/4)"}},
         {"write " + kSample + " --port PORT --timeout 30 --id 202 --value 7", 1,
          {"202 (Задержка пуска): written, but the device holds 0"}},
@@ -366,6 +421,86 @@ TEST(UploadCommand, DeviceThatKeepsItsValuesIsReported) {
         const Result r = RunCli(c.args, slave.Path());
         EXPECT_EQ(r.code, c.code) << r.out;
         for (const auto& text : c.out) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    }
+}
+
+// Writes that cannot be called done against peers that are not quite a device:
+// a line that only echoes each request (an RS-485 adapter with local echo and
+// no device), a device that refuses the second word of a 32-bit write through
+// 06, and one whose reply does not echo the write. Each fails with what
+// happened, on the terminal and in the journal. A broadcast (device 0 on a
+// serial line) goes out once and is reported as such; device 255 is refused
+// before anything goes out.
+TEST(WriteCommand, WritesNotConfirmedAreNotDone) {
+    using Bytes = std::vector<uint8_t>;
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    for (auto& t : doc.tags) {
+        if (t.id != 104) continue;
+        t.writable = 1;
+        t.writeFunction = 6;
+        t.writeAddress = 4;
+    }
+    const std::string dir = test::TempDir();
+    const std::string wide = dir + "/wide06.nlt";
+    SaveDocument(wide, doc);
+    for (auto& t : doc.tags) t.deviceAddress = 0;
+    const std::string broadcast = dir + "/broadcast.nlt";
+    SaveDocument(broadcast, doc);
+
+    const auto echo = [](const Bytes& r) { return r; };
+    struct Case {
+        const char* name;
+        std::string args;
+        test::ScriptedSlave::Script peer;
+        int code;
+        const char* out;       // standard output, whole
+        const char* journaled;  // the journal's outcome; empty: no line
+        size_t requests;        // requests the peer got; SIZE_MAX: not counted
+    } cases[] = {
+        {"echoing line", kSample + " --id 202 --value 7", echo, 1,
+         "202 (Задержка пуска): not verified (no answer to the read-back)\n",
+         "not verified (no answer to the read-back)", SIZE_MAX},
+        {"second word refused", wide + " --id 104 --value 70000",
+         [](const Bytes& r) {
+             if (r[1] == 6 && r[3] == 5) return test::WithCrc({r[0], 0x86, 2});
+             if (r[1] == 6) return r;
+             return test::WithCrc({r[0], 3, 4, 0, 1, 0, 0});  // the high word taken, the low one not
+         },
+         1, "104 (Наработка): written in part: the device holds 65536\n", "written in part (device holds 65536)",
+         SIZE_MAX},
+        {"wrong echo",
+         kSample + " --id 202 --value 7",
+         [](const Bytes& r) {
+             Bytes b(r.begin(), r.begin() + 6);
+             b[5] ^= 1;
+             return r[1] == 6 ? test::WithCrc(b) : Bytes{};
+         },
+         1, "202 (Задержка пуска): abandoned, the device's reply does not echo the write (wrong echo)\n",
+         "wrong echo", SIZE_MAX},
+        {"broadcast", broadcast + " --id 202 --value 7", [](const Bytes&) { return Bytes{}; }, 0,
+         "202 (Задержка пуска): sent to all devices (broadcast, no reply expected)\n", "broadcast", 1},
+        {"device 255", kSample + " --address 255 --id 202 --value 7", echo, 1, "", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedSlave slave(c.peer);
+        const std::string journal = dir + "/unconfirmed.csv";
+        std::remove(journal.c_str());
+        const Result r =
+            RunCli("write " + c.args + " --port PORT --timeout 30 --lang en --journal " + journal, slave.Path());
+        EXPECT_EQ(r.code, c.code) << r.out;
+        EXPECT_EQ(r.out, c.out);
+        const auto rows = WriteJournal::Read(journal);
+        if (*c.journaled == '\0') {
+            EXPECT_TRUE(rows.empty());
+        } else {
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0][8], c.journaled);
+        }
+        if (c.requests != SIZE_MAX) {
+            EXPECT_EQ(slave.Requests().size(), c.requests);
+        }
     }
 }
 
@@ -400,6 +535,7 @@ TEST(WriteCommand, BusyDeviceIsAskedAgain) {
         SCOPED_TRACE(busyAnswers);
         std::atomic<int> writes{0};
         test::ScriptedSlave slave([&](const Bytes& r) {
+            if (r[1] == 3) return test::WithCrc({r[0], 3, 2, 0, 7});  // the read-back
             if (r[1] != 6) return Bytes{};
             if (writes++ < busyAnswers) return test::WithCrc({r[0], 0x86, 6});
             return test::WithCrc(Bytes(r.begin(), r.begin() + 6));
@@ -564,14 +700,52 @@ TEST(DeviceReading, SilentDevice) {
     EXPECT_EQ(RunCli("diff " + kSample + line, path).code, 3);
     EXPECT_EQ(RunCli("pull " + kSample + line + " --output " + out, path).code, 1);
     EXPECT_NE(::access(out.c_str(), F_OK), 0);
-    EXPECT_EQ(RunCli("pull " + kSample + line + " --output " + out + " --partial", path).code, 0);
-    nltConfigDoc copy;
-    ASSERT_TRUE(LoadDocument(out, copy));
-    ASSERT_EQ(copy.tags.size(), doc.tags.size());
-    for (size_t i = 0; i < copy.tags.size(); ++i) EXPECT_EQ(copy.tags[i].rawValue, doc.tags[i].rawValue);
+    // --partial keeps the values of what could not be read, but a copy with
+    // nothing read is no backup.
+    EXPECT_EQ(RunCli("pull " + kSample + line + " --output " + out + " --partial", path).code, 1);
+    EXPECT_NE(::access(out.c_str(), F_OK), 0);
     EXPECT_EQ(RunCli("diff " + kSample + " --port /dev/nonexistent-nlt", path).code, 3);
     EXPECT_EQ(RunCli("diff /nonexistent/x.nlt" + line, path).code, 3);
     EXPECT_EQ(RunCli("diff " + kSample + line + " --bogus", path).code, 2);
+}
+
+// diff and pull say why a parameter was not read: a refusal by its exception
+// code, in the language asked for.
+TEST(DeviceReading, RefusalsAreNamed) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    // 201 moved to a register the device does not have.
+    nltConfigDoc moved;
+    ASSERT_TRUE(LoadDocument(kSample, moved));
+    for (opcTagInfo& t : moved.tags)
+        if (t.id == 201) t.address = 500;
+    const std::string dir = test::TempDir();
+    const std::string movedFile = dir + "/moved.nlt";
+    SaveDocument(movedFile, moved);
+    struct Case {
+        std::string args;
+        unsigned exceptionEvery;  // 0: none
+        std::string line;         // on standard error
+    };
+    const std::string out = " --output " + dir + "/pulled.nlt";
+    const Case cases[] = {
+        {"diff " + movedFile + " --lang en", 0,
+         "nltconfig-cli diff: 201 (Уставка температуры): the device refused: illegal data address (02)\n"},
+        {"pull " + movedFile + out + " --lang en", 0,
+         "nltconfig-cli pull: 201 (Уставка температуры): the device refused: illegal data address (02)\n"},
+        {"pull " + kSample + out + " --lang ru", 1,
+         "nltconfig-cli pull: 201 (Уставка температуры): устройство отказало: отказ устройства (04)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        sim::SimulatorOptions o;
+        if (c.exceptionEvery != 0) o.faults = {sim::FaultSpec{sim::FaultKind::Exception, c.exceptionEvery, 4}};
+        sim::DeviceSimulator device(doc, o);
+        const test::ShellResult r = test::RunShell("timeout 60 " + std::string(NLT_BIN_DIR) + "/nltconfig-cli " +
+                                                   c.args + " --port " + device.StartPty() + " --timeout 30 2>&1 >/dev/null");
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("no answer"), std::string::npos) << r.out;
+    }
 }
 
 // --trace prints every frame, decoded, on standard error.

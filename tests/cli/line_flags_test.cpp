@@ -67,19 +67,21 @@ TEST(LineFlags, WriteWhatIsGivenIntoTheDocumentAndLeaveTheRest) {
          {"--port", "COM3", "--baud", "19200", "--parity", "even", "--stop-bits", "2", "--timeout", "500",
           "--address", "7", "--read-gap", "4", "--fast"},
          allSerial, 7, 4, "", true},
-        {"a path the map knows", kConnectionSerial, {"--port", "/dev/ttyUSB9"}, pathOnly, 1, 0, "/dev/ttyUSB9", false},
+        {"a path the map knows", kConnectionSerial, {"--port", "/dev/ttyUSB9"}, pathOnly, 1, 0, "/dev/ttyUSB9", true},
         {"a path the map does not know", kConnectionSerial, {"--port", "/dev/pts/77"}, kSerial, 1, 0, "/dev/pts/77",
-         false},
+         true},
         {"a host and RTU framing", kConnectionSerial,
          {"--host", "10.0.0.7:1502", "--rtu-over-tcp", "--timeout", "300", "--address", "9", "--baud", "19200"}, rtuHost, 9, 0, "",
-         false},
-        {"a host without a port", kConnectionSerial, {"--host", "plc.example"}, hostWithoutPort, 1, 0, "", false},
+         true},
+        {"a host without a port", kConnectionSerial, {"--host", "plc.example"}, hostWithoutPort, 1, 0, "", true},
         {"a host without a port over the document's port", kConnectionNetwork, {"--host", "plc.example"},
-         hostOverOwnNetwork, 1, 0, "", false, 1502},
+         hostOverOwnNetwork, 1, 0, "", true, 1502},
+        {"a reply that waits out its time-out", kConnectionSerial, {"--port", "/dev/pts/77", "--no-early-end"}, kSerial,
+         1, 0, "/dev/pts/77", false},
         {"leading zeros are decimal", kConnectionSerial, {"--port", "COM03", "--address", "08", "--timeout", "0100"},
-         leadingZeros, 8, 0, "", false},
+         leadingZeros, 8, 0, "", true},
         {"the document's own network device", kConnectionNetwork, {"--address", "5", "--read-gap", "2"}, ownNetwork,
-         5, 2, "", false},
+         5, 2, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +115,12 @@ TEST(LineFlags, IntegersAreDecimal) {
             EXPECT_EQ(cli::ParseInteger("--address", c.text, 0, 255), c.value);
     }
     EXPECT_EQ(cli::ParseInteger("--log-level", "-07", -100, 100), -7);
+}
+
+// --fast is what happens anyway; with its opposite it makes no sense.
+TEST(LineFlags, FastAndNoEarlyEndTogetherAreAUsageError) {
+    cli::Args args({"--port", "COM1", "--fast", "--no-early-end"});
+    EXPECT_THROW(cli::TakeLineFlags(args), cli::UsageError);
 }
 
 // Without --port or --host only a document whose device is on the network

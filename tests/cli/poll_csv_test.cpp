@@ -86,6 +86,23 @@ TEST(PollCsv, RowsForTwoPassesInTheLocalesFormat) {
     }
 }
 
+// A row for every pass, however short: at the network's default period, and
+// back to back.
+TEST(PollCsv, ARowForEveryPass) {
+    Served served;
+    sim::DeviceSimulator network(served.doc);
+    const std::string host = network.StartTcp("127.0.0.1", 0, NetworkFraming::ModbusTcp);
+    for (const std::string& target : {"--host " + host, "--host " + host + " --interval 0"}) {
+        SCOPED_TRACE(target);
+        const std::string csv = test::TempDir() + "/values.csv";
+        const test::ShellResult r =
+            test::RunShell("env LANG=C timeout 60 " + std::string(NLT_BIN_DIR) + "/nltconfig-cli poll " + kSample + " " +
+                           target + " --passes 5 --csv " + csv + " 2>&1");
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(Lines(test::ReadAll(csv)).size(), 6u) << test::ReadAll(csv);
+    }
+}
+
 TEST(PollCsv, AFullDiskEndsTheRecordingNotThePolling) {
     Served s;
     const test::ShellResult r = s.Poll("LANG=C", "/dev/full");

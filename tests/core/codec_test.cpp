@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "common/conversions.h"
 #include "common/records.h"
 #include "model/value_codec.h"
 #include "report/text_report.h"
@@ -67,30 +70,28 @@ TEST(Codec, DeviceToRealRoundsToSingleAfterEachStep) {
 TEST(Codec, RealToDeviceAppliesInverseStepsInReverse) {
     opcTagInfo t = Tag(kScaled, 0, 4);
     t.value = 60;
-    EXPECT_FLOAT_EQ(RealToDevice(t), 1000.0f);
+    EXPECT_DOUBLE_EQ(RealToDevice(t), 1000.0);
     EXPECT_EQ(ValueToRegister(t), 1000);
 
     opcTagInfo plain = Tag({}, 0, 5);
     plain.value = 12.9;
-    EXPECT_EQ(RealToDevice(plain), 12.9f);
-    EXPECT_EQ(ValueToRegister(plain), 12);  // truncation, not rounding
-    plain.value = -1.5;
-    EXPECT_EQ(ValueToRegister(plain), 0xFFFF);
+    EXPECT_EQ(RealToDevice(plain), 12.9);
+    EXPECT_EQ(ValueToRegister(plain), 13);  // the nearest register value
 }
 
 TEST(Codec, IntegerToDeviceTable) {
     struct Case {
         const char* what;
         std::vector<CorrectionInfo> steps;
-        int16_t entered;  // rawValue16
-        int32_t raw;      // current register contents
+        double entered;  // value
+        int32_t raw;     // current register contents
         int32_t expected;
     };
     const std::vector<Case> cases = {
         {"no steps", {}, 1234, 0, 1234},
         {"no steps, entered read unsigned", {}, -1, 0, 0xFFFF},
         {"multiply 0.1, add -40 reversed", kScaled, 60, 0, 1000},
-        {"divide truncates", {Step(CorrectionMultiply, 3)}, 10, 0, 3},
+        {"divide rounds to the nearest", {Step(CorrectionMultiply, 3)}, 11, 0, 4},
         {"subtract wraps to 16 bits", {Step(CorrectionAdd, 10)}, 5, 0, 0xFFFB},
         {"shift right undone by shift left", {Step(CorrectionShiftRight, 4)}, 0x123, 0, 0x1230},
         {"shift left not undone", {Step(CorrectionShiftLeft, 4)}, 0x123, 0, 0x123},
@@ -103,10 +104,89 @@ TEST(Codec, IntegerToDeviceTable) {
     };
     for (const auto& c : cases) {
         opcTagInfo t = Tag(c.steps, c.raw);
-        t.rawValue16 = c.entered;
+        t.value = c.entered;
         EXPECT_EQ(IntegerToDevice(t), c.expected) << c.what;
         EXPECT_EQ(ValueToRegister(t), static_cast<uint16_t>(c.expected)) << c.what;
     }
+}
+
+namespace {
+std::string Significant7(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", v);
+    return text;
+}
+}  // namespace
+
+// A typed value becomes the nearest register value, and reading that back
+// shows the value typed (to the seven digits the grid shows); a value the
+// parameter cannot hold is refused, and its range says what it holds.
+TEST(Codec, TypedValueIsWrittenExactlyOrRefusedWithItsRange) {
+    for (const test::Conversion& c : test::Conversions()) {
+        SCOPED_TRACE(::testing::Message() << "id " << c.sampleId << ", " << int(c.sizeBits) << " bits, typed " << c.typed);
+        const opcTagInfo tag = test::ConversionTag(c);
+        const std::optional<uint32_t> reg = EnteredToRegister(tag, c.typed);
+        EXPECT_EQ(reg, c.registerValue);
+        if (reg && c.registerValue) {
+            opcTagInfo read = tag;
+            read.rawValue = static_cast<int32_t>(*reg);
+            EXPECT_EQ(Significant7(EngineeringValue(read)), Significant7(c.readBack));
+            opcTagInfo typed = tag;
+            typed.value = c.typed;
+            EXPECT_EQ(TagRegisterValue(typed), *reg);  // the unchecked conversion agrees
+        }
+        if (!c.registerValue) {
+            const ValueRange r = TagValueRange(tag);
+            EXPECT_EQ(RangeNumberText(r.lowest, r.decimals) + " to " + RangeNumberText(r.highest, r.decimals) +
+                          " in steps of " + RangeNumberText(r.step, r.decimals),
+                      c.range);
+        }
+    }
+}
+
+// The range a document gives a parameter narrows what its register holds;
+// a text without two numbers, or sharing nothing with the register, does not.
+TEST(Codec, DeclaredRangeNarrowsTheRegisterRange) {
+    struct Case {
+        const char* text;
+        double lowest;
+        double highest;
+    } cases[] = {
+        {"-40...150 \xB0\x43", -40, 150},
+        {"0 - \xF0\xF3\xF7\xED\xEE\xE9, 1 - \xE0\xE2\xF2\xEE", 0, 1},  // "0 - ручной, 1 - авто"
+        {"150...-40", -40, 150},
+        {"-100...100", -40, 100},
+        {"about 7", -40, 6513},
+        {"7000...8000", -40, 6513},
+        {"0,5 - 2,5", 0.5, 2.5},
+    };
+    for (const Case& c : cases) {
+        opcTagInfo t = Tag(kScaled, 0, 2);
+        t.sizeBits = 16;
+        t.range = c.text;
+        const ValueRange r = DeclaredValueRange(t);
+        EXPECT_EQ(r.lowest, c.lowest) << c.text;
+        EXPECT_EQ(r.highest, c.highest) << c.text;
+        EXPECT_EQ(RangeNumberText(r.lowest, r.decimals), RangeNumberText(c.lowest, 1)) << c.text;
+        EXPECT_TRUE(InValueRange(r, c.lowest)) << c.text;
+        EXPECT_FALSE(InValueRange(r, c.highest + 1)) << c.text;
+    }
+}
+
+TEST(Codec, RangeLimitsAreTheTwoNumbersOfTheText) {
+    using Limits = std::optional<std::pair<double, double>>;
+    const std::pair<const char*, Limits> cases[] = {
+        {"-40...150 \xB0\x43", std::make_pair(-40.0, 150.0)},
+        {"0...16 bar", std::make_pair(0.0, 16.0)},
+        {"0,5 - 2,5", std::make_pair(0.5, 2.5)},
+        {"-1.5 .. -0.5", std::make_pair(-1.5, -0.5)},
+        {"10-20", std::make_pair(10.0, 20.0)},
+        {"0/1", std::make_pair(0.0, 1.0)},
+        {"", std::nullopt},
+        {"about 7", std::nullopt},
+        {"1, 2 or 3", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(RangeLimits(text), expected) << text;
 }
 
 TEST(Codec, EngineeringValueFollowsTheGridRule) {
@@ -173,8 +253,12 @@ TEST(Codec, HostileOperandsAreDefined) {
             (void)RealToDevice(t);
             (void)IntegerToDevice(t);
             (void)ValueToRegister(t);
+            (void)EnteredToRegister(t, 1e300);
+            (void)DeclaredValueRange(t);
             t.valueType = 0;
             (void)ValueToRegister(t);
+            (void)EnteredToRegister(t, 5);
+            (void)DeclaredValueRange(t);
         }
     }
     // The chosen results: NaN truncates to 0, out-of-range values saturate.

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "common/records.h"
+#include "common/with_crc.h"
 #include "jobs/plan_log.h"
+#include "protocol/joined_write.h"
 #include "log/log.h"
 #include "session/open_document.h"
 
@@ -284,6 +286,70 @@ TEST(Planner, FromDocumentAndLogLines) {
     EXPECT_EQ(sink.Lines(), (std::vector<std::string>{
                                 "COM request 0: device 01, function 03, start 0010, number 0001, priority 0",
                                 "COM request 1: device 2A, function 04, start 0011, number 0001, priority 3"}));
+}
+
+// The upload's joined writes: neighbours in the list and in the registers,
+// written with 16 and owning their registers whole, share one request of at
+// most 123 registers; anything else breaks a run.
+TEST(Planner, JoinedWritesTakeOnlyWholeRegistersInARow) {
+    auto w16 = [](int32_t id, int32_t address, uint8_t sizeBits = 16, uint8_t device = 1) {
+        opcTagInfo t = test::Param(id, address, sizeBits, id, 3, 0, device);
+        t.writeFunction = 16;
+        return t;
+    };
+    auto with = [](opcTagInfo t, auto change) {
+        change(t);
+        return t;
+    };
+    std::vector<opcTagInfo> long130;
+    for (int i = 0; i < 130; ++i) long130.push_back(w16(i + 1, i));
+    struct Run {
+        size_t first, count;
+        uint16_t address, registers;
+        bool operator==(const Run&) const = default;
+    };
+    struct Case {
+        const char* name;
+        std::vector<opcTagInfo> tags;
+        size_t maxRegisters;
+        std::vector<Run> expected;
+    } cases[] = {
+        {"a row of three", {w16(1, 10), w16(2, 11), w16(3, 12)}, 123, {{0, 3, 10, 3}}},
+        {"a 32-bit value takes two", {w16(1, 10), w16(2, 11, 32), w16(3, 13)}, 123, {{0, 3, 10, 4}}},
+        {"one alone is not joined", {w16(1, 10)}, 123, {}},
+        {"a hole breaks the row", {w16(1, 10), w16(2, 12), w16(3, 13)}, 123, {{1, 2, 12, 2}}},
+        {"the list's order, not the registers'", {w16(1, 11), w16(2, 10)}, 123, {}},
+        {"another device", {w16(1, 10), w16(2, 11, 16, 2)}, 123, {}},
+        {"write function 06", {w16(1, 10), with(w16(2, 11), [](opcTagInfo& t) { t.writeFunction = 6; }), w16(3, 12)},
+         123, {}},
+        {"not writable", {w16(1, 10), with(w16(2, 11), [](opcTagInfo& t) { t.writable = 0; }), w16(3, 12), w16(4, 13)},
+         123, {{2, 2, 12, 2}}},
+        {"a byte shares its register", {w16(1, 10), w16(2, 11, 8), w16(3, 12)}, 123, {}},
+        {"an AND step leaves bits to others",
+         {w16(1, 10), with(w16(2, 11), [](opcTagInfo& t) { t.corrections = {test::Step(CorrectionAnd, 255)}; })}, 123,
+         {}},
+        {"a bit", {w16(1, 10, 1), w16(2, 11)}, 123, {}},
+        {"beyond 65535", {w16(1, 65534), w16(2, 65535, 32)}, 123, {}},
+        {"123 registers at most", long130, 123, {{0, 123, 0, 123}, {123, 7, 123, 7}}},
+        {"the device's own limit", {w16(1, 10), w16(2, 11), w16(3, 12), w16(4, 13, 32)}, 2, {{0, 2, 10, 2}}},
+        {"never above 123 whatever the limit", long130, 248, {{0, 123, 0, 123}, {123, 7, 123, 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Run> got;
+        for (const JoinedWrite& j : PlanJoinedWrites(c.tags, c.maxRegisters)) {
+            got.push_back({j.first, j.count, j.address, static_cast<uint16_t>(j.values.size())});
+            EXPECT_EQ(j.frame.size(), 9 + 2 * j.values.size());
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+    // The request itself: the values as the document holds them, high word first.
+    opcTagInfo wide = w16(2, 0x0111, 32);
+    wide.rawValue = 0x00012345;
+    const auto joined = PlanJoinedWrites({w16(1, 0x0110), wide});
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].frame,
+              test::WithCrc({1, 16, 0x01, 0x10, 0, 3, 6, 0x00, 0x01, 0x00, 0x01, 0x23, 0x45}));
 }
 
 }  // namespace

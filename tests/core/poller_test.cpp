@@ -232,21 +232,40 @@ TEST(Poller, LinkGoesDownAfterThreeFailuresAndUpAfterOneGoodReply) {
     EXPECT_EQ(rig.log.Count("device 1 answers again"), 1u);
 }
 
-TEST(Poller, Device255IsNeverSentToAndCountsAsUnanswered) {
+// The "no answer" line counts the failures that made the device silent in
+// this run, not those of an earlier run of the same document.
+TEST(Poller, NoAnswerLineCountsTheFailuresOfItsRun) {
     Rig rig;
-    rig.doc.tags = {Param(1, 10, 16, 0, 3, 0, 255)};
-    rig.Serve();
-    rig.Poll();
-    ASSERT_TRUE(WaitUntil([&] { return rig.Counter(CounterFramesSent) >= 3; }));
-    rig.doc.Session().StopAndWait();
-    const uint32_t tx = rig.Counter(CounterFramesSent);
-    EXPECT_EQ(rig.Counter(CounterFailures), tx);
-    EXPECT_EQ(rig.Counter(CounterGoodReplies), 0u);
-    EXPECT_EQ(rig.Counter(StateLinkUp), 0u);
-    EXPECT_EQ(rig.sim->Counters().bytesReceived, 0u);
-    EXPECT_EQ(rig.Tag(1).status, kStatusError);
-    EXPECT_EQ(rig.Tag(1).errorCount, static_cast<int32_t>(tx));
-    EXPECT_EQ(rig.log.Count("packet sent"), 0u);
+    rig.doc.tags = {Param(1, 10)};
+    rig.Serve(SilentDevice());
+    for (size_t run = 1; run <= 2; ++run) {
+        rig.Poll();
+        ASSERT_TRUE(WaitUntil([&] { return rig.log.Count("no answer from device 1") == run; }));
+        rig.doc.Session().StopAndWait();
+    }
+    EXPECT_EQ(rig.log.Count("no answer from device 1 after 3 requests"), 2u);
+}
+
+// On a serial line device 0 (a broadcast) and 255 are never read from:
+// nothing goes on the line, nothing is counted, the parameters are left
+// unmarked, and one line says why they are not read.
+TEST(Poller, Devices0And255AreNeverReadFrom) {
+    for (const uint8_t device : {0, 255}) {
+        SCOPED_TRACE(int(device));
+        Rig rig;
+        rig.doc.tags = {Param(1, 10, 16, 0, 3, 0, device)};
+        rig.Serve();
+        PollerOptions o;
+        o.link.portPath = rig.path;
+        o.maxPasses = 3;
+        auto job = PollerJob::Start(rig.doc, o);
+        ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+        EXPECT_EQ(rig.doc.Session().Snapshot().counters, ExchangeState{});
+        EXPECT_EQ(rig.sim->Counters().bytesReceived, 0u);
+        EXPECT_EQ(rig.Tag(1).status, 0);
+        EXPECT_EQ(rig.Tag(1).errorCount, 0);
+        EXPECT_EQ(rig.log.Count("are not read"), 1u);
+    }
 }
 
 // The data of a good reply is cut apart by each tag's address and size.
@@ -360,7 +379,7 @@ TEST_P(HeldPort, PortHeldElsewhereEndsTheJobAsBusy) {
         error = job->Error();
     }
     EXPECT_EQ(error, LinkError::PortBusy);
-    EXPECT_EQ(rig.log.Count("FATAL: Cannot open serial port COM1"), 1u);
+    EXPECT_EQ(rig.log.Count("FATAL: Cannot open serial port " + rig.path), 1u);
     EXPECT_EQ(rig.log.Count(std::string("Can't open ") + rig.path + ": " + LinkErrorText(LinkError::PortBusy)), 1u);
     EXPECT_EQ(rig.doc.Session().JobRunning(), 0);
     EXPECT_EQ(rig.doc.Session().workerThread(), nullptr);

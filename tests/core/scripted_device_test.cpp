@@ -49,7 +49,8 @@ struct WriteReplyCase {
 std::vector<WriteReplyCase> WriteReplyCases() {
     auto fixed = [](Bytes b) { return [b](const Bytes&) { return b; }; };
     return {
-        {"Echo", Echo, 1, kWriteDone, 0, 0},
+        // Taken, but the read-back gets no answer: not confirmed.
+        {"Echo", Echo, 1, kWriteUnverified, 0, 0},
         {"FourByteReply", fixed(WithCrc({0x01, 0x06})), 6, kWritePending, 0, 0},
         {"EchoOfAnotherRegister", EchoAltered(3, 0x0B), 6, kWritePending, 0, 0},
         {"EchoOfAnotherValue", EchoAltered(5, 0x4E), 6, kWritePending, 0, 0},
@@ -84,7 +85,7 @@ TEST_P(WriteReply, DecidesTheSingleWrite) {
     EXPECT_EQ(rig.Tag(1).writeState, c.writeState);
     EXPECT_EQ(rig.Counter(CounterExceptions), c.exceptions);
     EXPECT_EQ(rig.Counter(CounterCrcErrors), c.crcErrors);
-    EXPECT_EQ(rig.Counter(StateLastWrite), c.writeState == kWriteDone ? 0u : 2u);
+    EXPECT_EQ(rig.Counter(StateLastWrite), c.writeState == kWriteUnverified ? 0u : 2u);
     EXPECT_EQ(rig.log.Count("error (0x80) returned"), c.exceptions);
 }
 
@@ -100,7 +101,7 @@ TEST(UploadReplies, OnlyTheEchoCountsAsWritten) {
         size_t sends;
         UploadEnd closing;
     } cases[] = {
-        {"echo", Echo, 2, UploadEnd::Done},
+        {"echo", Echo, 2, UploadEnd::Unconfirmed},  // the read-back gets no answer
         {"four-byte reply", [](const Bytes&) { return WithCrc({0x01, 0x06}); }, 2, UploadEnd::Stopped},
         {"another value", EchoAltered(5, 0x63), 2, UploadEnd::Stopped},
         // Four wrong CRCs on the first parameter, then the question, answered No.
@@ -149,6 +150,32 @@ TEST(UploadReplies, WriteAddressOutsideTheRegisterSpaceIsNotSent) {
     EXPECT_EQ(rig.log.Count("parameter P2 (id 2): write address 65552 lies outside 0..65535, not written"), 1u);
     EXPECT_EQ(rig.log.Count("parameter P3 (id 3): write address -1 lies outside"), 1u);
     EXPECT_EQ(rig.log.Count("parameter P4 (id 4): write address 65535 with its second register lies outside 0..65535, not written"), 1u);
+}
+
+// A value the document holds beyond the parameter's bits (300 in 8 bits) is
+// never sent, since it would change bits of the register that are not the
+// parameter's; the upload's line names what the parameter holds.
+TEST(UploadReplies, ValueBeyondTheParametersBitsIsNotSent) {
+    Rig rig;
+    opcTagInfo byte = Param(2, 11, 8, 300);
+    opcTagInfo word = Param(3, 12, 16, 0x1FFFF);
+    rig.doc.tags = {Param(1, 10), byte, word};
+    ScriptedSlave slave(Writes(Echo));
+    rig.path = slave.Path();
+    auto job = rig.Upload(nullptr, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+
+    std::vector<unsigned> registers;
+    for (const auto& r : slave.Requests())
+        if (r.bytes[1] == 6) registers.push_back(r.bytes[2] * 256u + r.bytes[3]);
+    EXPECT_EQ(registers, std::vector<unsigned>{10});
+    EXPECT_EQ(job->Result().uploaded, 1);
+    EXPECT_EQ(rig.log.Count("parameter P2 (id 2): the value 300 lies outside what the parameter holds, 0 to 255 in "
+                            "steps of 1, not written"),
+              1u);
+    EXPECT_EQ(rig.log.Count("parameter P3 (id 3): the value 131071 lies outside what the parameter holds, 0 to "
+                            "65535 in steps of 1, not written"),
+              1u);
 }
 
 // Polling only reads: a tag with another read function is left out, with one

@@ -4,13 +4,16 @@
 // upload_test.)
 #include <gtest/gtest.h>
 
+#include "common/files.h"
 #include "common/records.h"
 #include "common/wait.h"
 #include "common/with_crc.h"
 #include "link/scripted_link.h"
 #include "jobs/poller.h"
 #include "jobs/upload.h"
+#include "model/read_gap.h"
 #include "session/write_handover.h"
+#include "session/write_journal.h"
 
 namespace nlt {
 namespace {
@@ -33,6 +36,14 @@ Bytes WriteTwo(uint16_t address, uint16_t high, uint16_t low) {
     const WriteFrame f = BuildWriteRequest(1, 16, address, values);
     return Bytes(f.begin(), f.end());
 }
+
+// A function 16 request of any number of registers, written out.
+Bytes WriteRegisters(uint16_t address, const std::vector<uint16_t>& values) {
+    Bytes f = {1, 16, uint8_t(address >> 8), uint8_t(address), 0, uint8_t(values.size()), uint8_t(2 * values.size())};
+    for (uint16_t v : values) f.insert(f.end(), {uint8_t(v >> 8), uint8_t(v)});
+    return WithCrc(f);
+}
+Bytes Written(uint16_t address, uint16_t count) { return WithCrc({1, 16, 0, uint8_t(address), 0, uint8_t(count)}); }
 
 uint32_t Counter(const nltConfigDoc& doc, ExchangeItem c) { return doc.Session().Snapshot().Counter(c); }
 
@@ -239,26 +250,126 @@ TEST(ScriptedUpload, EachWriteFunctionInItsOwnRequest) {
     EXPECT_EQ(tags[3].rawValue, 8);
 }
 
-// A single write of a 32-bit parameter through 06 is two requests, high word
-// first, and is done only when both are accepted: a refused second half
-// leaves it refused.
-TEST(ScriptedPoller, WideSingleWriteNeedsBothRegisters) {
-    for (const bool secondAccepted : {true, false}) {
-        SCOPED_TRACE(secondAccepted);
+// Parameters that follow one another in the registers and are written with
+// 16 go out in one request; when the device refuses it they are written one
+// by one, each on its own outcome. The read-back reads across the document's
+// read gap: registers 14-19 are read and ignored rather than asked apart.
+TEST(ScriptedUpload, JoinsRegisterWritesAndWritesOneByOneWhenRefused) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "taken");
         nltConfigDoc doc;
-        doc.tags = {Param(1, 10, 32)};
-        opcTagInfo tag = doc.tags[0];
-        ASSERT_EQ(HandOverWrite(doc, tag, 70000), WriteHandOverResult::Ok);
+        doc.tags = {Param(1, 10, 16, 7), Param(2, 11, 32, 0x00012345), Param(3, 13, 16, 9), Param(4, 20, 16, 5)};
+        for (opcTagInfo& t : doc.tags) t.writeFunction = 16;
+        SetReadGapSetting(doc.parameters, 8);
         LinkScript script;
-        script.Expect(Write(10, 0x0001), WithCrc({1, 6, 0, 10, 0, 1}));
-        script.Expect(Write(11, 0x1170), secondAccepted ? WithCrc({1, 6, 0, 11, 0x11, 0x70}) : WithCrc({1, 0x86, 2}));
-        if (secondAccepted) script.Expect(Read(3, 10, 2), WithCrc({1, 3, 4, 0, 1, 0x11, 0x70}));  // read back
-        script.Expect(Read(3, 10, 2), WithCrc({1, 3, 4, 0, 1, 0x11, 0x70}));
-        auto job = PollOnce(doc, script);
+        script.Expect(WriteRegisters(10, {7, 0x0001, 0x2345, 9}), refused ? WithCrc({1, 0x90, 2}) : Written(10, 4));
+        if (refused) {
+            script.Expect(WriteRegisters(10, {7}), Written(10, 1));
+            script.Expect(WriteRegisters(11, {0x0001, 0x2345}), WithCrc({1, 0x90, 3}));
+            script.Expect(WriteRegisters(13, {9}), Written(13, 1));
+        }
+        script.Expect(WriteRegisters(20, {5}), Written(20, 1));
+        Bytes held = {1, 3, 22, 0, 7, 0x00, 0x01, 0x23, 0x45, 0, 9};
+        held.resize(held.size() + 12, 0);
+        held.insert(held.end(), {0, 5});
+        script.Expect(Read(3, 10, 11), WithCrc(held));
+        UploadOptions o;
+        o.link.factory = script.Factory();
+        auto job = UploadJob::Start(doc, o);
         ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
         EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
-        EXPECT_EQ(doc.GetTags()[0].writeState, secondAccepted ? kWriteDone : kWriteFailed);
+        EXPECT_EQ(job->Result().uploaded, refused ? 3 : 4);
+        EXPECT_TRUE(job->Verification().done);
+        EXPECT_EQ(job->Verification().verified, refused ? 3 : 4);
+        const auto tags = doc.GetTags();
+        EXPECT_EQ(tags[1].writeState, refused ? kWriteFailed : kWriteDone);
+        for (size_t i : {0, 2, 3}) EXPECT_EQ(tags[i].writeState, kWriteDone) << i;
     }
+}
+
+// A write of a 32-bit parameter through 06 is two requests, high word first,
+// read back after the second. When the device refuses the second, the poller's
+// single write and the upload both read the parameter back and report it as
+// written in part, with what the device now holds: in the tag's state, the
+// job's result and the journal.
+TEST(ScriptedJobs, WideWriteRefusedInPartSaysWhatTheDeviceHolds) {
+    const std::string journal = test::TempDir() + "/torn.csv";
+    WriteJournal::SetPath(journal);
+    struct Case {
+        const char* name;
+        Bytes secondReply;
+        Bytes held;  // the read-back's data
+        uint8_t writeState;
+        const char* journaled;
+    } cases[] = {
+        {"both accepted", WithCrc({1, 6, 0, 11, 0x11, 0x70}), {0, 1, 0x11, 0x70}, kWriteDone, "verified"},
+        {"second refused", WithCrc({1, 0x86, 2}), {0, 1, 0, 5}, kWriteFailed, "written in part (device holds 65541)"},
+    };
+    for (const bool upload : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (upload ? " upload" : " poll"));
+            nltConfigDoc doc;
+            doc.tags = {Param(1, 10, 32, 70000)};
+            LinkScript script;
+            script.Expect(Write(10, 0x0001), WithCrc({1, 6, 0, 10, 0, 1}));
+            script.Expect(Write(11, 0x1170), c.secondReply);
+            Bytes readReply{1, 3, 4};
+            readReply.insert(readReply.end(), c.held.begin(), c.held.end());
+            script.Expect(Read(3, 10, 2), WithCrc(readReply));
+            const uint32_t held = uint32_t{c.held[0]} << 24 | uint32_t{c.held[1]} << 16 | c.held[2] << 8 | c.held[3];
+            if (upload) {
+                UploadOptions o;
+                o.link.factory = script.Factory();
+                auto job = UploadJob::Start(doc, o);
+                ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+                const ReadBackSummary check = job->Verification();
+                EXPECT_EQ(check.allVerified(), c.writeState == kWriteDone);
+                if (c.writeState != kWriteDone) {
+                    ASSERT_EQ(check.problems.size(), 1u);
+                    EXPECT_EQ(check.problems[0].outcome, ReadBackOutcome::WrittenInPart);
+                    EXPECT_TRUE(check.problems[0].held);
+                    EXPECT_EQ(check.problems[0].deviceValue, held);
+                }
+            } else {
+                ASSERT_EQ(HandOverWrite(doc, doc.tags[0], 70000), WriteHandOverResult::Ok);
+                script.Expect(Read(3, 10, 2), WithCrc(readReply));  // the poll
+                auto job = PollOnce(doc, script);
+                ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+                ASSERT_TRUE(job->LastWrite().has_value());
+                EXPECT_EQ(job->LastWrite()->held, held);
+            }
+            EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
+            EXPECT_EQ(doc.GetTags()[0].writeState, c.writeState);
+            EXPECT_EQ(static_cast<uint32_t>(doc.GetTags()[0].rawValue), held);
+            const auto rows = WriteJournal::Read(journal);
+            ASSERT_FALSE(rows.empty());
+            EXPECT_EQ(rows.front()[8], c.journaled);
+        }
+    }
+    WriteJournal::SetPath(WriteJournal::DefaultPath());
+}
+
+// A byte parameter whose register also holds another parameter's byte: the
+// register is read first, and the other byte goes back as the device holds it.
+TEST(ScriptedPoller, WriteKeepsTheBitsOfParametersSharingItsRegister) {
+    nltConfigDoc doc;
+    opcTagInfo low = Param(1, 10, 8);
+    opcTagInfo high = Param(2, 10, 16);
+    high.corrections = {test::Step(CorrectionShiftRight, 8)};
+    doc.tags = {low, high};
+    ASSERT_EQ(HandOverWrite(doc, low, 0x56), WriteHandOverResult::Ok);
+    LinkScript script;
+    script.Expect(Read(3, 10, 1), WithCrc({1, 3, 2, 0x12, 0x34}));  // the register as the device holds it
+    script.Expect(Write(10, 0x1256), WithCrc({1, 6, 0, 10, 0x12, 0x56}));
+    script.Expect(Read(3, 10, 1), WithCrc({1, 3, 2, 0x12, 0x56}));  // read back
+    script.Expect(Read(3, 10, 1), WithCrc({1, 3, 2, 0x12, 0x56}));  // the poll
+    auto job = PollOnce(doc, script);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    EXPECT_TRUE(script.Finished()) << ::testing::PrintToString(script.Mismatches());
+    ASSERT_TRUE(job->LastWrite().has_value());
+    EXPECT_EQ(job->LastWrite()->outcome, WriteOutcome::Verified);
+    EXPECT_EQ(doc.GetTags()[0].writeState, kWriteDone);
+    EXPECT_EQ(doc.GetTags()[1].rawValue, 0x1256);
 }
 
 // A single write the device acknowledges but does not keep is shown as

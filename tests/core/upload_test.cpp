@@ -201,7 +201,7 @@ TEST(UploadValues, WritesTheRegisterValueTheDocumentHolds) {
     for (auto* t : {&real, &integer}) t->corrections = {CorrectionInfo{CorrectionMultiply, 0, 0.1}};
     real.rawValue = 600;
     integer.rawValue = 70;
-    plain.rawValue = 0x1FFFF;  // a 16-bit parameter sends its low 16 bits
+    plain.rawValue = 0xFFFF;
     for (auto* t : {&real, &integer, &plain}) {
         t->value = 0.0;  // nothing typed since the file was read
         t->rawValue16 = 0;

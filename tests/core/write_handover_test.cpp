@@ -73,16 +73,6 @@ TEST_F(HandOverTest, RealValueGoesThroughTheScalingSteps) {
     EXPECT_EQ(ValueToRegister(doc.Session().Mailbox().pendingWrite), 1000);
 }
 
-TEST_F(HandOverTest, RealValueTruncatesAndKeepsNegativeAs16Bits) {
-    doc.tags = {Tag(5, 5)};
-    ASSERT_EQ(HandOverWrite(doc, doc.tags[0], 12.9), WriteHandOverResult::Ok);
-    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 12);
-    EXPECT_EQ(doc.Session().Mailbox().pendingWrite.rawValue16, 12);
-    ASSERT_EQ(HandOverWrite(doc, doc.tags[0], -1.5), WriteHandOverResult::Ok);
-    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 0xFFFF);
-    EXPECT_EQ(doc.tags[0].rawValue, 0xFFFF);  // zero-extended
-}
-
 TEST_F(HandOverTest, SecondEditReplacesTheFirst) {
     doc.tags = {Tag(1, 0), Tag(2, 0)};
     ASSERT_EQ(HandOverWrite(doc, doc.tags[0], 11), WriteHandOverResult::Ok);
@@ -151,8 +141,9 @@ TEST_F(HandOverTest, BoundaryValuesAreAccepted) {
     EXPECT_EQ(HandOverWrite(doc, doc.tags[0], 65535), WriteHandOverResult::Ok);
     EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 65535);
     EXPECT_EQ(HandOverWrite(doc, doc.tags[0], 0), WriteHandOverResult::Ok);
-    EXPECT_EQ(HandOverWrite(doc, doc.tags[1], -32768), WriteHandOverResult::Ok);
-    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 0x8000);
+    EXPECT_EQ(HandOverWrite(doc, doc.tags[1], 65535), WriteHandOverResult::Ok);
+    EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 0xFFFF);
+    EXPECT_EQ(HandOverWrite(doc, doc.tags[1], -1), WriteHandOverResult::ConversionFailed);
 }
 
 TEST_F(HandOverTest, MissingTagHandsNothingOver) {
@@ -180,7 +171,7 @@ TEST_F(HandOverTest, WideParameterTakesThe32BitRange) {
         {32, 0, {}, -1, WriteHandOverResult::ConversionFailed, 0},
         {32, 0, {Step(CorrectionMultiply, 0.1)}, 7000, WriteHandOverResult::Ok, 70000},
         {32, 4, {Step(CorrectionMultiply, 0.5)}, 100000.5, WriteHandOverResult::Ok, 200001},
-        {32, 4, {}, -5.5, WriteHandOverResult::Ok, 0xFFFFFFFB},
+        {32, 4, {}, -5, WriteHandOverResult::ConversionFailed, 0},
         {16, 0, {}, 70000, WriteHandOverResult::ConversionFailed, 0},
         {16, 0, {}, 65535, WriteHandOverResult::Ok, 65535},
     };
@@ -235,7 +226,9 @@ TEST(TagWritePlan, EachFunctionAndSize) {
         std::vector<Bytes> frames;  // without CRCs
         TagWriteRefusal refusal;
     } cases[] = {
-        {"06, 16 bits", 6, 16, 0x00011234, {{7, 6, 0, 40, 0x12, 0x34}}, TagWriteRefusal::None},
+        {"06, 16 bits", 6, 16, 0x1234, {{7, 6, 0, 40, 0x12, 0x34}}, TagWriteRefusal::None},
+        {"06, 16 bits, beyond them", 6, 16, 0x00011234, {}, TagWriteRefusal::OutOfRange},
+        {"06, 8 bits, beyond them", 6, 8, 300, {}, TagWriteRefusal::OutOfRange},
         {"16, 16 bits", 16, 16, 0x1234, {{7, 16, 0, 40, 0, 1, 2, 0x12, 0x34}}, TagWriteRefusal::None},
         {"16, 32 bits", 16, 32, 70000, {{7, 16, 0, 40, 0, 2, 4, 0x00, 0x01, 0x11, 0x70}}, TagWriteRefusal::None},
         {"06, 32 bits", 6, 32, 70000, {{7, 6, 0, 40, 0x00, 0x01}, {7, 6, 0, 41, 0x11, 0x70}}, TagWriteRefusal::None},
@@ -255,5 +248,73 @@ TEST(TagWritePlan, EachFunctionAndSize) {
         ASSERT_EQ(plan.count, c.frames.size());
         for (size_t i = 0; i < plan.count; ++i) EXPECT_EQ(ToBytes(plan.frames[i]), test::WithCrc(c.frames[i]));
         EXPECT_EQ(TagWriteRefusalText(t, c.refusal).empty(), c.refusal == TagWriteRefusal::None);
+    }
+}
+
+// Over RTU framing device 255 is refused and device 0 is a broadcast; over
+// Modbus TCP both are unit ids like any other.
+TEST(TagWritePlan, DeviceAddressesOfEachScheme) {
+    struct Case {
+        AddressScheme scheme;
+        uint8_t device;
+        TagWriteRefusal refusal;
+        bool broadcast;
+    } cases[] = {
+        {AddressScheme::Rtu, 255, TagWriteRefusal::Device255, false},
+        {AddressScheme::Rtu, 0, TagWriteRefusal::None, true},
+        {AddressScheme::Rtu, 1, TagWriteRefusal::None, false},
+        {AddressScheme::UnitId, 255, TagWriteRefusal::None, false},
+        {AddressScheme::UnitId, 0, TagWriteRefusal::None, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.device));
+        opcTagInfo t = Tag(1, 0);
+        t.deviceAddress = c.device;
+        const TagWrite plan = PlanTagWrite(t, 5, c.scheme);
+        EXPECT_EQ(plan.refusal, c.refusal);
+        EXPECT_EQ(plan.broadcast, c.broadcast);
+        EXPECT_EQ(plan.count, c.refusal == TagWriteRefusal::None ? 1u : 0u);
+    }
+}
+
+// The bits of a write that belong to other parameters of the document: those
+// of the same device, written with 06 or 16, in the registers the write covers,
+// that the parameter does not own itself.
+TEST(TagWritePlan, BitsOfOtherParametersInTheWrittenRegisters) {
+    using test::Param;
+    opcTagInfo highByte = Param(2, 10, 16);
+    highByte.corrections = {Step(CorrectionShiftRight, 8)};
+    opcTagInfo flag1 = Param(1, 10, 16), flag2 = Param(2, 10, 16);
+    flag1.corrections = {Step(CorrectionAnd, 1)};
+    flag2.corrections = {Step(CorrectionAnd, 6)};
+    opcTagInfo otherDevice = highByte;
+    otherDevice.deviceAddress = 2;
+    opcTagInfo readOnly = highByte;
+    readOnly.writeFunction = 0;
+    opcTagInfo coil = Param(1, 10, 1);
+    coil.writeFunction = 5;
+    struct Case {
+        const char* name;
+        opcTagInfo tag;
+        std::vector<opcTagInfo> others;
+        uint32_t keep;
+    } cases[] = {
+        {"a byte alone", Param(1, 10, 8), {}, 0},
+        {"the low byte beside the high byte", Param(1, 10, 8), {highByte}, 0xFF00},
+        {"the high byte beside the low byte", highByte, {Param(1, 10, 8)}, 0x00FF},
+        {"a whole register over a byte", Param(1, 10, 16), {Param(2, 10, 8)}, 0},
+        {"flags of one register", flag1, {flag2}, 0x0006},
+        {"a byte in a 32-bit value's second register", Param(2, 11, 8), {Param(1, 10, 32)}, 0xFF00},
+        {"a 32-bit value over a byte in its first register", Param(1, 10, 32), {highByte}, 0},
+        {"another device", Param(1, 10, 8), {otherDevice}, 0},
+        {"a parameter not written", Param(1, 10, 8), {readOnly}, 0},
+        {"a coil", coil, {Param(2, 10, 16)}, 0},
+        {"a twin with the same id", Param(1, 10, 8), {Param(1, 10, 16)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<opcTagInfo> tags = c.others;
+        tags.push_back(c.tag);
+        EXPECT_EQ(SharedRegisterBits(c.tag, tags), c.keep);
     }
 }

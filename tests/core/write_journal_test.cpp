@@ -3,7 +3,11 @@
 #include "session/write_journal.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <algorithm>
 #include <fstream>
@@ -31,8 +35,21 @@ std::string ReadFile(const std::string& path) {
 
 struct JournalTest : ::testing::Test {
     std::string dir = test::TempDir();
-    void TearDown() override { WriteJournal::SetPath(WriteJournal::DefaultPath()); }
+    void TearDown() override { WriteJournal::UseDefaultPath(); }
 };
+
+JournalEntry Entry(int32_t id) { return {"d", "l", 1, id, "p", "", std::to_string(id), "verified"}; }
+
+off_t FileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+int CountLines(const MemoryLogSink& sink, const std::string& text) {
+    const auto lines = sink.Lines();
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
 
 TEST_F(JournalTest, LinesAreCsvWithAHeaderAndReadNewestFirst) {
     const std::string path = dir + "/state/nltconfig/journal.csv";  // folders made as needed
@@ -69,6 +86,66 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenIsReportedOnce) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.find("FATAL: the write journal") != std::string::npos; }),
               1);
+}
+
+// A write cut short (a full disk; here a file size limit, with SIGXFSZ ignored
+// so that the write just comes back short) is taken back off: one level-0 line,
+// and once there is room again the next record stands on its own line. A line
+// an earlier program left cut is closed the same way.
+TEST_F(JournalTest, ARecordIsInTheFileWholeOrNotAtAll) {
+    const std::string path = dir + "/journal.csv";
+    WriteJournal::SetPath(path);
+    WriteJournal::Append(Entry(1));
+    const off_t whole = FileSize(path);
+    MemoryLogSink sink;
+    ScopedLogSink scoped(&sink);
+    {
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit cut = old;
+        cut.rlim_cur = static_cast<rlim_t>(whole + 20);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cut), 0);
+        WriteJournal::Append(Entry(2));
+        WriteJournal::Append(Entry(3));
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, handler);
+    }
+    EXPECT_EQ(FileSize(path), whole);
+    EXPECT_EQ(CountLines(sink, "FATAL: the write journal " + path + " cannot be written (File too large)"), 1);
+    WriteJournal::Append(Entry(4));
+    std::ofstream(path, std::ios::app) << "2026-03-01T10:00:00+03:00,d,l,1,5";
+    WriteJournal::Append(Entry(6));
+
+    std::vector<std::pair<std::string, size_t>> rows;  // id, fields
+    for (const auto& row : WriteJournal::Read(path)) rows.emplace_back(row.size() > 4 ? row[4] : "", row.size());
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, size_t>>{{"6", 9}, {"5", 5}, {"4", 9}, {"1", 9}}));
+}
+
+// With no place for the journal (HOME and XDG_STATE_HOME unset or empty) one
+// level-0 line says it is off, however many writes follow; --no-journal is
+// asked for and says nothing.
+TEST_F(JournalTest, WithoutAHomeTheJournalIsOffAndSaysSoOnce) {
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const std::string savedState = state ? state : "";
+    ::unsetenv("HOME");
+    ::setenv("XDG_STATE_HOME", "", 1);
+    MemoryLogSink sink;
+    {
+        ScopedLogSink scoped(&sink);
+        WriteJournal::SetPath(std::string());
+        WriteJournal::Append(Entry(1));
+        EXPECT_EQ(sink.Lines().size(), 0u);
+        WriteJournal::UseDefaultPath();
+        for (int i = 0; i < 3; ++i) WriteJournal::Append(Entry(1));
+    }
+    if (home) ::setenv("HOME", savedHome.c_str(), 1);
+    if (state) ::setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+    else ::unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(sink.Lines(), std::vector<std::string>{"FATAL: the write journal is off: neither XDG_STATE_HOME (an "
+                                                     "absolute path) nor HOME is set; writes go on without it"});
 }
 
 // A single write through the poller leaves one line: the value before (the

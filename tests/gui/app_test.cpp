@@ -58,17 +58,19 @@ protected:
         SetDebugLevel(0);
     }
 
-    // Marks the active document modified the way a grid edit does.
-    static void EditFirstWritableCell(CMainFrame& frame) {
-        nltGridModel* model = frame.ActiveWindow()->View()->GridModel();
-        for (const opcTagInfo& t : frame.ActiveDocument()->Doc().GetTags()) {
-            if (t.kind == kKindGroup || !t.writable || t.IsReal()) continue;
-            QModelIndex cell = model->IndexForTag(t.id, nltGridModel::ColValue);
-            double now = cell.data(Qt::EditRole).toDouble();
-            ASSERT_TRUE(model->setData(cell, now == 7 ? 8.0 : 7.0));
-            return;
+    // Changes a value of the active document and marks it modified, as a
+    // reading from the device does (a grid edit is a write to the device).
+    static void ChangeAValue(CMainFrame& frame) {
+        nltDocument* document = frame.ActiveDocument();
+        {
+            std::lock_guard lock(document->Doc().Mutex());
+            for (opcTagInfo& t : document->Doc().tags) {
+                if (t.kind == kKindGroup || !t.writable || t.IsReal()) continue;
+                t.rawValue = t.rawValue == 7 ? 8 : 7;
+                break;
+            }
         }
-        FAIL() << "sample has no writable integer parameter";
+        document->SetModified(true);
     }
 };
 
@@ -112,7 +114,7 @@ TEST_F(AppTest, DialogChoiceOpensTheConfigurationWhichSaveNeverOverwrites) {
     CMainFrame& frame = *app.MainFrame();
     ASSERT_EQ(frame.Documents().size(), 1u);
     EXPECT_EQ(frame.windowTitle(), "plant.scf - NLTConfig");
-    EditFirstWritableCell(frame);
+    ChangeAValue(frame);
     EXPECT_TRUE(frame.ActiveDocument()->IsModified());
     frame.UpdateCommands();
     EXPECT_FALSE(frame.Action(cmd::FileSave)->isEnabled());
@@ -188,7 +190,7 @@ TEST_F(AppTest, ALibraryDescriptionIsSavedAmongTheUsersDocumentsAndReopenedFromT
     {
         CMainFrame frame;
         ASSERT_NE(frame.OpenDocumentFile(Path("library/plant.scf")), nullptr);
-        EditFirstWritableCell(frame);
+        ChangeAValue(frame);
         prompts.answers = {Prompts::Answer::Yes};
         prompts.files = {saved};
         EXPECT_TRUE(frame.close());
@@ -241,7 +243,7 @@ TEST_F(AppTest, SaveAndSaveCopyFollowTheirRules) {
     EXPECT_FALSE(frame.Action(cmd::FileSave)->isEnabled());
     const QByteArray original = ReadAll(Path("sample.nlt"));
 
-    EditFirstWritableCell(frame);
+    ChangeAValue(frame);
     EXPECT_TRUE(doc->IsModified());
 
     // "Сохранить как..." writes a copy (".nlt" added to a bare name); the document keeps its state.
@@ -273,7 +275,7 @@ TEST_F(AppTest, OnlyTheFileNameDecidesTheDocumentType) {
     ASSERT_NE(frame.OpenDocumentFile(Path("cfg.scf.d/plant.nlt")), nullptr);
     nltDocument* doc = frame.ActiveDocument();
     EXPECT_FALSE(doc->OpenedFromScf());
-    EditFirstWritableCell(frame);
+    ChangeAValue(frame);
 
     // A document file in a folder named like an OPC-server file saves in place.
     frame.UpdateCommands();
@@ -298,7 +300,7 @@ TEST_F(AppTest, CloseAsksAboutChangesAndCancelKeepsTheDocument) {
     CMainFrame frame;
     ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
     const QByteArray original = ReadAll(Path("sample.nlt"));
-    EditFirstWritableCell(frame);
+    ChangeAValue(frame);
 
     prompts.answers = {Prompts::Answer::Cancel, Prompts::Answer::No};
     EXPECT_FALSE(frame.CloseDocument(frame.ActiveDocument()));

@@ -20,7 +20,9 @@
 #include "commands.h"
 #include "device_support.h"
 #include "grid_view.h"
+#include "jobs/poller.h"
 #include "log/log.h"
+#include "session/write_handover.h"
 #include "main_window.h"
 #include "output_pane.h"
 #include "tab_groups.h"
@@ -284,8 +286,8 @@ TEST_F(CompareTest, ReadFromDeviceStoresEveryAnsweredParameter) {
     EXPECT_FALSE(frame().Action(cmd::ReadDevice)->isChecked());
 
     EXPECT_EQ(messages.messages,
-              QStringList{QStringLiteral("Прочитано из устройства параметров: %1.\nНе ответили: 1 (перечислены в окне "
-                                         "вывода); в документе у них прежние значения.")
+              QStringList{QStringLiteral("Прочитано из устройства параметров: %1.\nНе прочитаны: 1 (перечислены с причинами "
+                                         "в окне вывода); в документе у них прежние значения.")
                               .arg(parameters - 1)});
     EXPECT_TRUE(Document().IsModified());
     EXPECT_EQ(Raw(101), 700u);
@@ -294,13 +296,85 @@ TEST_F(CompareTest, ReadFromDeviceStoresEveryAnsweredParameter) {
     frame().Output()->Flush();
     QStringList lines;
     for (qsizetype i = 0; i < frame().Output()->Model()->LineCount(); ++i) lines << frame().Output()->Model()->Line(i);
-    EXPECT_EQ(lines.filter("no answer").size(), 1) << lines.join("\n").toStdString();
-    EXPECT_EQ(lines.filter("Слово состояния (id 403): no answer").size(), 1);
+    EXPECT_EQ(lines.filter("not read into the document").size(), 1) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.filter("Слово состояния (id 403): the device refused: illegal data address (02), not read").size(),
+              1);
     EXPECT_EQ(ComparisonWindow(frame(), Document()), nullptr);
     EXPECT_EQ(device.sim->Counters().writes, 0u);
+    EXPECT_TRUE(messages.informed.isEmpty());  // not a success: the warning icon
+}
+
+// A modified document is read into only when the user says so. The reading
+// then drops a write still waiting (no job sends it later), takes away the
+// marks of written values, and closes with the information icon.
+TEST_F(CompareTest, ReadingIntoAModifiedDocumentAsksAndDropsAWaitingWrite) {
+    {
+        std::lock_guard lock(Doc().Mutex());
+        Doc().device.comPort = SimulatedDevice::kPort;
+        for (opcTagInfo& t : Doc().tags)
+            if (t.id == 201) t.writeState = kWriteDone;
+    }
+    Document().SetLineConfirmed(true);
+    nltGridModel* model = grid->View()->GridModel();
+    const QModelIndex written = model->IndexForTag(201, nltGridModel::ColValue);
+    model->RefreshValues();
+    ASSERT_EQ(written.data(Qt::BackgroundRole).value<QColor>(), nltGridModel::WrittenColour());
+    opcTagInfo edited;
+    ASSERT_TRUE(Doc().FindTagById(202, edited));
+    ASSERT_EQ(HandOverWrite(Doc(), edited, 33), WriteHandOverResult::Ok);  // left waiting, nothing runs
+    Document().SetModified(true);
+    const QString question = QStringLiteral(
+        "Документ изменён. Заменить значения параметров в документе значениями из устройства? Несохранённые "
+        "изменения будут потеряны.");
+
+    messages.answers = {Prompts::Answer::No};
+    ASSERT_TRUE(frame().RunCommand(cmd::ReadDevice));
+    EXPECT_EQ(messages.messages, QStringList{question});
+    EXPECT_EQ(DeviceReadRun::Of(Document()), nullptr);
+    EXPECT_EQ(device.sim->Counters().requests, 0u);
+
+    messages.messages.clear();
+    messages.answers = {Prompts::Answer::Yes};
+    ASSERT_TRUE(frame().RunCommand(cmd::ReadDevice));
+    ASSERT_TRUE(WaitUntil([&] { return DeviceReadRun::Of(Document()) == nullptr; }));
+    int parameters = 0;
+    for (const opcTagInfo& t : Doc().GetTags()) parameters += t.kind != kKindGroup ? 1 : 0;
+    const QString done = QStringLiteral("Прочитано из устройства параметров: %1.").arg(parameters);
+    EXPECT_EQ(messages.messages, (QStringList{question, done}));
+    EXPECT_EQ(messages.informed, QStringList{done});
+    EXPECT_FALSE(Doc().Session().Snapshot().WriteQueued());
+    model->RefreshValues();
+    EXPECT_NE(written.data(Qt::BackgroundRole).value<QColor>(), nltGridModel::WrittenColour());
+
+    // Polling afterwards reads and writes nothing.
+    PollerOptions options;
+    options.maxPasses = 1;
+    ASSERT_NE(PollerJob::Start(Doc(), options), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Doc().Session().Job() == SessionJob::None; }));
+    EXPECT_EQ(device.sim->Counters().writes, 0u);
+    EXPECT_EQ(device.sim->HoldingRegister(17), Raw(202));
 }
 
 // "Только изменённые": the device is read first and only what differs is written.
+// A value not read says why in the device's column.
+TEST_F(CompareTest, AValueNotReadSaysWhy) {
+    DeviceReading reading;
+    for (int32_t id : {201, 202}) {
+        opcTagInfo t;
+        ASSERT_TRUE(Doc().FindTagById(id, t));
+        reading.tags.push_back(t);
+    }
+    reading.reads.resize(2);
+    reading.reads[0] = {201, TagReadOutcome::NoAnswer, 0, TagUnread::Refused, 2};
+    reading.reads[1] = {202, TagReadOutcome::NoAnswer, 0, TagUnread::Silent, 0};
+    nltCompareModel model(Doc());
+    model.SetReading(reading);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(0, nltCompareModel::ColDevice)).toString(),
+              QStringLiteral("устройство отказало: недопустимый адрес данных (02)"));
+    EXPECT_EQ(model.data(model.index(1, nltCompareModel::ColDevice)).toString(), QStringLiteral("нет ответа"));
+}
+
 TEST_F(CompareTest, UploadDialogWritesOnlyChangedValues) {
     ASSERT_TRUE(device.sim->Set(Table::HoldingRegisters, 16, 950));
     ASSERT_TRUE(device.sim->Set(Table::HoldingRegisters, 19, 175));

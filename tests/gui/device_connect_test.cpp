@@ -72,7 +72,10 @@ TEST_F(ConnectTest, PortListFromSysfsNumbersByThePortMapAndAddsMappedPorts) {
 }
 
 TEST_F(ConnectTest, PageStartsFromTheDefaults) {
+    // Also where an earlier version stored its unchecked box at an OK.
+    settings->setValue("Connection/early end of reply", false);
     ppSerial page(*settings);
+    EXPECT_TRUE(page.m_chkEarlyEnd->isChecked());
     EXPECT_EQ(page.m_cbParity->currentText(), "Нет");
     EXPECT_EQ(page.m_cbStopBits->currentText(), "1");
     EXPECT_EQ(page.m_cbSpeed->currentText(), "9600");
@@ -185,7 +188,7 @@ TEST_F(ConnectTest, OkStoresTheLineAndDeviceNumberAndStartsPolling) {
         page->m_cbStopBits->setCurrentIndex(c.stopItem);
         page->m_edDeviceNumber->setText(" 1 ");
         page->m_edTimeout->setText("150");
-        page->m_chkEarlyEnd->setChecked(c.parityItem == 1);
+        page->m_chkEarlyEnd->setChecked(c.parityItem != 1);
         sheet.accept();
         EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("|").toStdString();
         EXPECT_EQ(sheet.result(), QDialog::Accepted);
@@ -198,7 +201,9 @@ TEST_F(ConnectTest, OkStoresTheLineAndDeviceNumberAndStartsPolling) {
         EXPECT_EQ(d.responseTimeout, 150);
         EXPECT_EQ(d.connectionType, kConnectionSerial);
         for (const opcTagInfo& t : doc.GetTags()) EXPECT_EQ(t.deviceAddress, 1);
-        EXPECT_EQ(settings->value("Connection/early end of reply").toBool(), c.parityItem == 1);
+        // The box as left is what the next sheet shows and every job uses.
+        EXPECT_EQ(ppSerial::EarlyEndSetting(*settings), c.parityItem != 1);
+        EXPECT_EQ(ppSerial(*settings).EarlyEnd(), c.parityItem != 1);
 
         // The poller runs against the simulator and the button shows pressed.
         ASSERT_NE(doc.Session().workerThread(), nullptr);

@@ -80,7 +80,8 @@ TEST_F(UploadTest, ShowsTheCountThenUploadsEveryWritableParameterOnce) {
 }
 
 // A parameter the device does not hold as written after the upload is listed
-// with what was written and what the device holds, as the grid shows them.
+// with what was written and what the device holds, as the grid shows them,
+// and the upload does not end with the success text.
 TEST_F(UploadTest, ReadBackListsWhatTheDeviceDoesNotHold) {
     SimulatedDevice device;
     device.MapInto(*settings);
@@ -98,6 +99,8 @@ TEST_F(UploadTest, ReadBackListsWhatTheDeviceDoesNotHold) {
     dialog.UploadButton()->click();
     ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
     EXPECT_EQ(dialog.VerifiedLabel()->text(), "Проверено: 3 из 4");
+    // Not the success text, as in the command line's closing line.
+    EXPECT_EQ(dialog.StatusLabel()->text(), "Запись параметров завершена, не все значения подтверждены");
     EXPECT_TRUE(dialog.DifferencesLabel()->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.DifferencesLabel()->text(), "Режим работы: записано 1, в устройстве 150");
 

@@ -2,8 +2,13 @@
 // the refresh that reports only changed cells, and the write-back.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QValidator>
+
+#include <optional>
 
 #include "docio/docio.h"
 #include "grid_model.h"
@@ -130,7 +135,7 @@ TEST_F(GridTest, IntegerValueBelowZeroIsShownSigned) {
     EXPECT_EQ(Cell(1, M::ColValue).data().toString(), "-40");
 }
 
-TEST_F(GridTest, RefreshReportsOnlyChangedCellsAndKeepsWriteColours) {
+TEST_F(GridTest, RefreshReportsOnlyChangedCellsAndWriteColours) {
     ChangeSpy changed(model);
     EXPECT_EQ(model.RefreshValues(), 0);
     EXPECT_TRUE(changed.ranges.empty());
@@ -148,13 +153,46 @@ TEST_F(GridTest, RefreshReportsOnlyChangedCellsAndKeepsWriteColours) {
         EXPECT_EQ(tl, br);
         EXPECT_EQ(tl.column(), M::ColValue);
     }
-    // Green stays through a pending state and turns red on a failed write.
-    doc.tags[2].writeState = kWritePending;
-    EXPECT_EQ(model.RefreshValues(), 0);
-    EXPECT_EQ(Cell(2, M::ColValue).data(Qt::BackgroundRole).value<QColor>(), M::WrittenColour());
     doc.tags[2].writeState = kWriteFailed;
     EXPECT_EQ(model.RefreshValues(), 1);
     EXPECT_EQ(Cell(2, M::ColValue).data(Qt::BackgroundRole).value<QColor>(), M::WriteFailedColour());
+}
+
+// A poll refreshes the grid while the user types into a value cell: the
+// editor keeps the text; the reading shows once the editor is closed.
+TEST_F(GridTest, AnOpenEditorKeepsItsTextAcrossARefresh) {
+    nltGridView view(&doc);
+    view.show();
+    const QModelIndex cell = view.GridModel()->IndexForTag(1, M::ColValue);
+    view.setCurrentIndex(cell);
+    view.edit(cell);
+    auto* editor = view.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("12");
+    {
+        std::lock_guard lock(doc.Mutex());
+        doc.tags[1].rawValue = 42;
+    }
+    ASSERT_EQ(view.GridModel()->RefreshValues(), 1);
+    EXPECT_EQ(editor->text(), "12");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(editor, &escape);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(cell.data().toString(), "42");
+}
+
+// A write sent but not confirmed (no answer to its read-back, or a broadcast)
+// has a colour of its own, neither green nor red.
+TEST_F(GridTest, UnconfirmedWriteHasAColourOfItsOwn) {
+    {
+        std::lock_guard lock(doc.Mutex());
+        doc.tags[2].writeState = kWriteUnverified;
+    }
+    EXPECT_EQ(model.RefreshValues(), 1);
+    const QColor colour = Cell(2, M::ColValue).data(Qt::BackgroundRole).value<QColor>();
+    EXPECT_EQ(colour, M::UnverifiedColour());
+    EXPECT_NE(colour, M::WrittenColour());
+    EXPECT_NE(colour, M::WriteFailedColour());
 }
 
 TEST_F(GridTest, SortingByAColumnKeepsGroupsAndPersistentIndexes) {
@@ -205,13 +243,10 @@ TEST_F(WriteBackTest, ScaledRealCellSendsTheRegisterValue) {
 
 TEST_F(WriteBackTest, RefusedValuesShowTheirMessageAndHandNothingOver) {
     HandOverSpy handed(model);
-    model.setData(Cell(1, M::ColValue), 70000.0);
-    ASSERT_EQ(prompts.messages, QStringList{QStringLiteral("Ошибка записи значения!")});
+    EXPECT_FALSE(model.setData(Cell(1, M::ColValue), 70000.0));
+    ASSERT_EQ(prompts.messages, QStringList{QStringLiteral("Ошибка записи значения! Допустимо от 0 до 65535 с шагом 1.")});
     EXPECT_EQ(handed.count, 0);
     EXPECT_EQ(doc.Session().Mailbox().pollerMode, kPollerPolling);
-    // The cell shows the typed value until the next refresh shows the document's.
-    EXPECT_EQ(Cell(1, M::ColValue).data().toString(), "70000");
-    model.RefreshValues();
     EXPECT_EQ(Cell(1, M::ColValue).data().toString(), "0");
 
     prompts.messages.clear();
@@ -224,6 +259,50 @@ TEST_F(WriteBackTest, RefusedValuesShowTheirMessageAndHandNothingOver) {
     EXPECT_EQ(handed.count, 0);
 }
 
+// Green: the device was read back holding the value written; red: it refused
+// it. Either describes the device's value as the cell shows it, and goes once
+// that changes or can no longer be read; a write on its way has no mark.
+TEST_F(WriteBackTest, AWriteMarkDescribesTheDevicesCurrentValue) {
+    const QModelIndex cell = Cell(1, M::ColValue);
+    const QColor plain = cell.data(Qt::BackgroundRole).value<QColor>();
+    // The document's tag as a job leaves it; a good read also notes its time.
+    auto settle = [&](int32_t raw, std::optional<uint8_t> writeState, uint8_t status, bool read) {
+        {
+            std::lock_guard lock(doc.Mutex());
+            doc.tags[1].rawValue = raw;
+            doc.tags[1].status = status;
+            if (writeState) doc.tags[1].writeState = *writeState;
+        }
+        if (read) doc.Session().NoteGoodReads({1});
+        model.RefreshValues();
+        return cell.data(Qt::BackgroundRole).value<QColor>();
+    };
+    const struct {
+        const char* step;
+        int32_t raw;
+        std::optional<uint8_t> writeState;
+        uint8_t status;
+        bool read;
+        QColor shown;
+    } steps[] = {
+        {"written and read back", 5, kWriteDone, kStatusGood, true, M::WrittenColour()},
+        {"polled, the same", 5, std::nullopt, kStatusGood, true, M::WrittenColour()},
+        {"the device's value changed", 6, std::nullopt, kStatusGood, true, plain},
+        {"written again", 7, kWriteDone, kStatusGood, true, M::WrittenColour()},
+        {"refused: the typed value stays", 8, kWriteFailed, kStatusGood, false, M::WriteFailedColour()},
+        {"polled: the device's value", 7, std::nullopt, kStatusGood, true, M::WriteFailedColour()},
+        {"polled, the same", 7, std::nullopt, kStatusGood, true, M::WriteFailedColour()},
+        {"the device's value changed", 9, std::nullopt, kStatusGood, true, plain},
+        {"written", 10, kWriteDone, kStatusGood, true, M::WrittenColour()},
+        {"the read failed", 10, std::nullopt, kStatusError, false, plain},
+        {"written", 11, kWriteDone, kStatusGood, true, M::WrittenColour()},
+    };
+    for (const auto& s : steps) EXPECT_EQ(settle(s.raw, s.writeState, s.status, s.read), s.shown) << s.step;
+    // An edit: pending is not green.
+    ASSERT_TRUE(model.setData(cell, 12.0));
+    EXPECT_EQ(cell.data(Qt::BackgroundRole).value<QColor>(), plain);
+}
+
 TEST_F(WriteBackTest, UnchangedValueAndReadOnlyCellsAreNoEdits) {
     EXPECT_FALSE(model.setData(Cell(1, M::ColValue), 0.0));
     EXPECT_FALSE(model.setData(Cell(2, M::ColValue), 9.0));
@@ -232,41 +311,95 @@ TEST_F(WriteBackTest, UnchangedValueAndReadOnlyCellsAreNoEdits) {
     EXPECT_TRUE(log.Lines().empty());
 }
 
-TEST_F(WriteBackTest, CellEditorTakesNumbersOfTheCellsKindAndCommitsThroughTheModel) {
+TEST_F(WriteBackTest, CellEditorTakesSignedDecimalNumbers) {
     struct Case {
         const char* text;
-        bool real;
         bool accepted;
         double value;
-    } cases[] = {{"1234", false, true, 1234}, {"70000", false, true, 70000}, {"-5", false, false, 0},
-                 {"1.5", false, false, 0},    {"12,5", true, true, 12.5},    {"-40.25", true, true, -40.25},
-                 {"abc", true, false, 0},     {"", false, false, 0}};
+    } cases[] = {{"1234", true, 1234}, {"-5", true, -5},        {"1.5", true, 1.5}, {"12,5", true, 12.5},
+                 {"-40.25", true, -40.25}, {"abc", false, 0}, {"", false, 0}};
     nltGridView view(&doc);
     for (const Case& c : cases) {
-        const QModelIndex cell = view.GridModel()->IndexForTag(c.real ? 3 : 1, M::ColValue);
+        for (int32_t id : {1, 3}) {  // an integer cell and a real one alike
+            const QModelIndex cell = view.GridModel()->IndexForTag(id, M::ColValue);
+            auto* delegate = view.itemDelegateForIndex(cell);
+            QWidget* editor = delegate->createEditor(view.viewport(), QStyleOptionViewItem(), cell);
+            auto* edit = qobject_cast<QLineEdit*>(editor);
+            ASSERT_NE(edit, nullptr);
+            QString text = QString::fromUtf8(c.text);
+            int pos = 0;
+            bool acceptable = edit->validator()->validate(text, pos) == QValidator::Acceptable;
+            double parsed = 0;
+            bool ok = acceptable && nltValueDelegate::ParseEntered(text, parsed);
+            EXPECT_EQ(ok, c.accepted) << c.text;
+            if (ok) {
+                EXPECT_EQ(parsed, c.value) << c.text;
+            }
+            delete editor;
+        }
+    }
+}
+
+// Types `text` into the editor key by key, as a user does.
+void Type(QLineEdit* edit, const QString& text) {
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, ch.unicode(), Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
+// The sample's set points edited in their cells: a sign and decimals (a point
+// or a comma) reach the device as typed; a value the parameter cannot hold, or
+// outside the range its row shows, is refused with that range and nothing is
+// handed over.
+TEST(GridEditorTest, TypedValuesAreHandedOverExactlyOrRefusedWithTheirRange) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(NLT_SAMPLES_DIR "/sample.nlt", doc));
+    ScriptedPrompts prompts;
+    ScopedPrompts promptScope{&prompts};
+    nltGridView view(&doc);
+    HandOverSpy handed(*view.GridModel());
+    struct Case {
+        int32_t id;
+        const char* typed;
+        std::optional<uint32_t> registerValue;  // none: refused with the message
+        const char* message;
+    } cases[] = {
+        {201, "-10", 300, ""},   // "Уставка температуры": times 0.1, less 40
+        {201, "150", 1900, ""},
+        {204, "2,04", 204, ""},  // "Коэффициент усиления": a real, step 0.01
+        {204, "5.5", 550, ""},
+        {201, "55.5", std::nullopt, "Ошибка записи значения! Допустимо от -40 до 150 с шагом 1."},
+        {201, "151", std::nullopt, "Ошибка записи значения! Допустимо от -40 до 150 с шагом 1."},
+        {204, "25", std::nullopt, "Ошибка записи значения! Допустимо от 0 до 10 с шагом 0.01."},
+        {204, "0.535", std::nullopt, "Ошибка записи значения! Допустимо от 0 до 10 с шагом 0.01."},
+        {204, "-", std::nullopt, "Ошибка записи значения! Допустимо от 0 до 10 с шагом 0.01."},
+        {203, "300", std::nullopt, "Ошибка записи значения! Допустимо от 0 до 1 с шагом 1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.typed);
+        prompts.messages.clear();
+        const int handedBefore = handed.count;
+        const QModelIndex cell = view.GridModel()->IndexForTag(c.id, M::ColValue);
         auto* delegate = view.itemDelegateForIndex(cell);
         QWidget* editor = delegate->createEditor(view.viewport(), QStyleOptionViewItem(), cell);
         auto* edit = qobject_cast<QLineEdit*>(editor);
         ASSERT_NE(edit, nullptr);
-        QString text = QString::fromUtf8(c.text);
-        int pos = 0;
-        bool acceptable = edit->validator()->validate(text, pos) == QValidator::Acceptable;
-        double parsed = 0;
-        bool ok = acceptable && nltValueDelegate::ParseEntered(text, c.real, parsed);
-        EXPECT_EQ(ok, c.accepted) << c.text;
-        if (ok) {
-            EXPECT_EQ(parsed, c.value) << c.text;
-        }
+        Type(edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed));
+        delegate->setModelData(editor, view.GridModel(), cell);
         delete editor;
+        if (c.registerValue) {
+            EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+            EXPECT_EQ(handed.count, handedBefore + 1);
+            EXPECT_EQ(doc.Session().Mailbox().pendingWrite.id, c.id);
+            EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, *c.registerValue);
+            EXPECT_EQ(cell.data().toString(), QString::fromUtf8(c.typed).replace(',', '.'));
+        } else {
+            EXPECT_EQ(prompts.messages, QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ(handed.count, handedBefore);
+        }
     }
-    // Through the editor: 70000 in an integer cell is refused with the message.
-    const QModelIndex cell = view.GridModel()->IndexForTag(1, M::ColValue);
-    QWidget* editor = view.itemDelegateForIndex(cell)->createEditor(view.viewport(), QStyleOptionViewItem(), cell);
-    qobject_cast<QLineEdit*>(editor)->setText("70000");
-    view.itemDelegateForIndex(cell)->setModelData(editor, view.GridModel(), cell);
-    delete editor;
-    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Ошибка записи значения!")});
-    EXPECT_EQ(doc.Session().Mailbox().pollerMode, kPollerPolling);
 }
 
 TEST(GridSampleTest, SampleDocumentFollowsTheFillRules) {

@@ -1,6 +1,7 @@
 // The grid of an open document while the poller runs against the simulator on a
 // pseudo-terminal: live values appear within a second, and a written cell turns
-// green once the device has taken the value. Over a scripted link: each tick
+// green once the device has taken the value; an edit made while nothing polls
+// is written at once by a job of its own. Over a scripted link: each tick
 // shows what the poller changed, and a tick with nothing new is skipped.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "child_frame.h"
 #include "common/records.h"
+#include "device_support.h"
 #include "common/with_crc.h"
 #include "grid_view.h"
 #include "gui_support.h"
@@ -69,17 +71,59 @@ TEST(LiveGridTest, PolledValuesAndAWrittenCellShowInTheGrid) {
     // Normally within a second (one poll plus one refresh); the wait is generous for loaded machines.
     ASSERT_TRUE(WaitUntil([&] { return cell.data().toString() == "4321"; }, 5000));
 
-    ASSERT_TRUE(model->setData(cell, 1234.0));
+    ASSERT_TRUE(model->setData(cell, 42.0));  // inside the range the row gives
     EXPECT_TRUE(window->Document()->IsModified());
     ASSERT_TRUE(WaitUntil([&] { return cell.data(Qt::BackgroundRole).value<QColor>() == nltGridModel::WrittenColour(); },
                           3000));
-    EXPECT_EQ(simulator.HoldingRegister(static_cast<uint16_t>(tag.writeAddress)), 1234);
-    EXPECT_TRUE(WaitUntil([&] { return cell.data().toString() == "1234"; }, 3000));
+    EXPECT_EQ(simulator.HoldingRegister(static_cast<uint16_t>(tag.writeAddress)), 42);
+    EXPECT_TRUE(WaitUntil([&] { return cell.data().toString() == "42"; }, 3000));
 
     // Closing the document stops the poller before its data goes.
     prompts.answers = {Prompts::Answer::No};
     ASSERT_TRUE(frame.CloseDocument(window->Document().get()));
     EXPECT_TRUE(frame.Documents().empty());
+}
+
+// Nothing polls: the edit goes out through a write job that reads the value
+// back and ends; the cell turns green then, and nothing else is sent.
+TEST(LiveGridTest, AnEditWhileNothingPollsIsWrittenAtOnce) {
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+    ScriptedPrompts prompts;
+    ScopedPrompts promptScope(&prompts);
+    devtest::SimulatedDevice device;
+    {
+        QSettings settings;
+        device.MapInto(settings);
+    }
+
+    CMainFrame frame;
+    CChildFrame* window = frame.OpenDocumentFile(NLT_SAMPLES_DIR "/sample.nlt");
+    ASSERT_NE(window, nullptr);
+    nltConfigDoc& doc = window->Document()->Doc();
+    {
+        std::lock_guard lock(doc.Mutex());
+        doc.device.comPort = devtest::SimulatedDevice::kPort;
+    }
+    window->Document()->SetLineConfirmed(true);  // no sheet
+    opcTagInfo tag;
+    ASSERT_TRUE(doc.FindTagById(202, tag));  // "Задержка пуска", a plain 16-bit holding register
+    ASSERT_EQ(tag.writeAddress, 17);
+    nltGridModel* model = window->View()->GridModel();
+    const QModelIndex cell = model->IndexForTag(tag.id, nltGridModel::ColValue);
+
+    ASSERT_TRUE(model->setData(cell, 1234.0));
+    EXPECT_NE(cell.data(Qt::BackgroundRole).value<QColor>(), nltGridModel::WrittenColour());
+    ASSERT_TRUE(WaitUntil([&] {
+        return doc.Session().Job() == SessionJob::None &&
+               cell.data(Qt::BackgroundRole).value<QColor>() == nltGridModel::WrittenColour();
+    }));
+    EXPECT_EQ(device.sim->HoldingRegister(17), 1234);
+    EXPECT_EQ(device.sim->Counters().writes, 1u);
+    EXPECT_EQ(device.sim->Counters().requests, 2u);  // the write and its read-back
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+    prompts.answers = {Prompts::Answer::No};
+    ASSERT_TRUE(frame.CloseDocument(window->Document().get()));
 }
 
 template <class F>

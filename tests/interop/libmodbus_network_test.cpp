@@ -221,9 +221,6 @@ TEST(LibmodbusRtuOverTcp, PollAndWriteThroughASerialDeviceServer) {
     nltConfigDoc doc;
     OnTheNetwork(doc, gateway.Port(), NetworkFraming::RtuOverTcp);
     doc.tags = {Param(1, 10), Param(2, 11)};
-    opcTagInfo tag;
-    ASSERT_TRUE(doc.FindTagById(2, tag));
-    ASSERT_EQ(HandOverWrite(doc, tag, 777), WriteHandOverResult::Ok);
 
     // socat listens only once it has made its pty: the first start may come early.
     std::shared_ptr<PollerJob> job;
@@ -233,6 +230,10 @@ TEST(LibmodbusRtuOverTcp, PollAndWriteThroughASerialDeviceServer) {
                                 5s) &&
                !job->Finished();
     }, 10s));
+    // Handed over once the poller runs: a write waiting when a start fails is dropped.
+    opcTagInfo tag;
+    ASSERT_TRUE(doc.FindTagById(2, tag));
+    ASSERT_EQ(HandOverWrite(doc, tag, 777), WriteHandOverResult::Ok);
     ASSERT_TRUE(WaitUntil([&] {
         const auto tags = doc.GetTags();
         return tags[0].rawValue == 0x1234 && tags[1].rawValue == 777 && tags[1].writeState == kWriteDone;

@@ -24,22 +24,6 @@ opcTagInfo Measurement(int32_t id, int32_t address, uint8_t sizeBits, int32_t ra
 
 }  // namespace
 
-TEST(LiveValues, RangeLimitsAreTheTwoNumbersOfTheText) {
-    using Limits = std::optional<std::pair<double, double>>;
-    const std::pair<const char*, Limits> cases[] = {
-        {"-40...150 \xB0\x43", std::make_pair(-40.0, 150.0)},
-        {"0...16 bar", std::make_pair(0.0, 16.0)},
-        {"0,5 - 2,5", std::make_pair(0.5, 2.5)},
-        {"-1.5 .. -0.5", std::make_pair(-1.5, -0.5)},
-        {"10-20", std::make_pair(10.0, 20.0)},
-        {"0/1", std::make_pair(0.0, 1.0)},
-        {"", std::nullopt},
-        {"about 7", std::nullopt},
-        {"1, 2 or 3", std::nullopt},
-    };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(RangeLimits(text), expected) << text;
-}
-
 TEST(LiveValues, LimitsComeFromTheRangeThroughTheScalingOrFromTheStoredValue) {
     const std::vector<opcTagInfo> tags{
         Measurement(1, 0, 16, 650, "-40...150", {test::Step(CorrectionMultiply, 0.1), test::Step(CorrectionAdd, -40)}),

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core_texts.h"
 #include "device_read_command.h"
 #include "document.h"
 #include "grid_model.h"
@@ -53,7 +54,7 @@ void nltCompareModel::Compare(Row& row, const opcTagInfo& tag) {
             row.differs = false;
             break;
         case TagReadOutcome::NoAnswer:
-            row.deviceText = NoAnswerText();
+            row.deviceText = TagUnreadText(row.read);
             row.differs = false;
             break;
     }

@@ -33,7 +33,6 @@ public:
 
     // Background of a row whose device value differs from the document's.
     static QColor DifferenceColour() { return QColor(255, 214, 150); }
-    static QString NoAnswerText() { return tr("нет ответа"); }
     static QString NoReadFunctionText() { return tr("не читается"); }
 
     explicit nltCompareModel(const nltConfigDoc& doc, QObject* parent = nullptr);

@@ -17,6 +17,7 @@
 #include "prompts.h"
 #include "jobs/poller.h"
 #include "session/open_document.h"
+#include "session/write_handover.h"
 #include "model/line_settings.h"
 #include "model/poll_period.h"
 #include "model/read_gap.h"
@@ -28,7 +29,6 @@
 namespace nlt {
 
 namespace {
-const char* const kEarlyEndKey = "Connection/early end of reply";
 const char* const kLastPortKey = "Connection/last port";
 }  // namespace
 
@@ -123,7 +123,11 @@ void dlgConnect::accept() {
         return;
     }
     const bool network = m_tabs->currentWidget() == m_pNetworkPage;
+    const LineIdentity before = LineOf(m_pDoc);
     if (!(network ? StoreNetwork() : StoreSerial())) return;
+    // Another line or device: a write waiting for the old one goes, with the
+    // marks of its values.
+    FollowLineChange(m_pDoc, before);
     if (!m_startsPolling) {
         QDialog::accept();
         return;
@@ -173,7 +177,7 @@ bool dlgConnect::StoreSerial() {
         return false;
     }
     if (error != LineSettingsError::None) return false;  // the page checked the rest
-    m_settings.setValue(kEarlyEndKey, m_pSerialPage->EarlyEnd());
+    ppSerial::StoreEarlyEnd(m_settings, m_pSerialPage->EarlyEnd());
     m_settings.setValue(kLastPortKey, port);
     m_settings.sync();
     return true;

@@ -20,6 +20,8 @@
 #include "port_enumeration.h"
 #include "prompts.h"
 #include "protocol/frames.h"
+#include "serial_page.h"
+#include "session/write_handover.h"
 #include "tab_groups.h"
 #include "text/encoding.h"
 
@@ -32,8 +34,6 @@ class DeviceReadCommand {
 
 namespace {
 
-const char* const kEarlyEndKey = "Connection/early end of reply";
-
 QString CompareAction() { return DeviceReadCommand::tr("Сравнение с устройством"); }
 QString ReadAction() { return DeviceReadCommand::tr("Чтение из устройства"); }
 
@@ -41,6 +41,7 @@ QString JobName(SessionJob job) {
     switch (job) {
         case SessionJob::Upload: return DeviceReadCommand::tr("идёт загрузка параметров в устройство");
         case SessionJob::Reading: return DeviceReadCommand::tr("идёт чтение параметров из устройства");
+        case SessionJob::Writing: return DeviceReadCommand::tr("идёт запись значения в устройство");
         case SessionJob::Polling:
         case SessionJob::None: break;
     }
@@ -58,6 +59,17 @@ DeviceReadRun* StartReading(CMainFrame& frame, nltDocument& document, DeviceRead
         Prompts::Current().Message(&frame, ApplicationTitle(), ReadRefusedText(action, job));
         return nullptr;
     }
+    if (!compare) {
+        // The reading replaces the document's values: unsaved edits go only when the user says so.
+        if (document.IsModified() &&
+            !Prompts::Current().AskYesNo(&frame, ApplicationTitle(),
+                                         DeviceReadCommand::tr("Документ изменён. Заменить значения параметров в "
+                                                               "документе значениями из устройства? Несохранённые "
+                                                               "изменения будут потеряны.")))
+            return nullptr;
+        // A write still waiting is not sent after the values it was typed over are replaced.
+        document.Doc().Session().DropQueuedWrite(WriteDropCause::ReadFromDevice);
+    }
     QSettings settings;
     if (!ConfirmLine(document, settings, &frame)) return nullptr;
     const QString status = (compare ? DeviceReadCommand::tr("Сравнение с устройством: чтение параметров (%1)...")
@@ -66,7 +78,7 @@ DeviceReadRun* StartReading(CMainFrame& frame, nltDocument& document, DeviceRead
     SessionJob running = SessionJob::None;
     QString error;
     DeviceReadRun* run =
-        DeviceReadRun::Start(frame, document, kind, ReadOptionsFromSettings(settings, document.Doc(), compare),
+        DeviceReadRun::Start(frame, document, kind, ReadOptionsFromSettings(settings, compare),
                              status, std::move(finished), &running, &error);
     if (run == nullptr) {
         const QString text = error.isEmpty() ? ReadRefusedText(action, running)
@@ -139,8 +151,11 @@ void StoreReading(CMainFrame& frame, nltDocument& document, const DeviceReading&
     for (size_t i = 0; i < reading.tags.size() && i < reading.reads.size(); ++i) {
         if (reading.reads[i].outcome == TagReadOutcome::Read) stored.push_back(reading.tags[i].id);
         else if (reading.reads[i].outcome == TagReadOutcome::NoAnswer)
-            unanswered.push_back(Format("%s (id %d)", Cp1251ToUtf8(reading.tags[i].name).c_str(), reading.tags[i].id));
+            unanswered.push_back(Format("%s (id %d): %s", Cp1251ToUtf8(reading.tags[i].name).c_str(), reading.tags[i].id,
+                                        TagUnreadLogText(reading.reads[i]).c_str()));
     }
+    // The marks of written values described the values this reading replaces.
+    ClearWriteMarks(document.Doc());
     const int count = StoreReadings(document.Doc(), reading);
     if (count > 0) {
         document.SetModified(true);
@@ -149,13 +164,15 @@ void StoreReading(CMainFrame& frame, nltDocument& document, const DeviceReading&
     }
     const std::string device = MakeFrameLogContext(document.Doc().GetDevice()).deviceName;
     for (const std::string& name : unanswered)
-        LogMessage(LogWarning, Format("WARNING: %s parameter %s: no answer, not read into the document", device.c_str(),
+        LogMessage(LogWarning, Format("WARNING: %s parameter %s, not read into the document", device.c_str(),
                                       name.c_str()));
     QString text = DeviceReadCommand::tr("Прочитано из устройства параметров: %1.").arg(count);
-    if (!unanswered.empty())
-        text +=
-            QLatin1Char('\n') +
-            DeviceReadCommand::tr("Не ответили: %1 (перечислены в окне вывода); в документе у них прежние значения.")
+    if (unanswered.empty()) {
+        Prompts::Current().Inform(&frame, ApplicationTitle(), text);
+        return;
+    }
+    text += QLatin1Char('\n') +
+            DeviceReadCommand::tr("Не прочитаны: %1 (перечислены с причинами в окне вывода); в документе у них прежние значения.")
                 .arg(unanswered.size());
     Prompts::Current().Message(&frame, ApplicationTitle(), text);
 }
@@ -170,12 +187,11 @@ QString ReadRefusedText(const QString& action, SessionJob running) {
         .arg(action, JobName(running));
 }
 
-DeviceReadOptions ReadOptionsFromSettings(QSettings& settings, const nltConfigDoc& doc, bool writableOnly) {
+DeviceReadOptions ReadOptionsFromSettings(QSettings& settings, bool writableOnly) {
     LoadPortMap(settings);
     DeviceReadOptions options;
     options.writableOnly = writableOnly;
-    options.link.earlyEnd = doc.GetDevice().connectionType == kConnectionSerial &&
-                            settings.value(QString::fromLatin1(kEarlyEndKey), false).toBool();
+    options.link.earlyEnd = ppSerial::EarlyEndSetting(settings);
     return options;
 }
 

@@ -29,8 +29,8 @@ class nltDocument;
 QString ReadRefusedText(const QString& action, SessionJob running);
 
 // The line options of a reading from the application's settings (the port
-// map, the early end of a reply on a serial line).
-DeviceReadOptions ReadOptionsFromSettings(QSettings& settings, const nltConfigDoc& doc, bool writableOnly);
+// map, the early end of a reply).
+DeviceReadOptions ReadOptionsFromSettings(QSettings& settings, bool writableOnly);
 
 // Shows the connection sheet, storing the line without starting the poller,
 // unless the user has confirmed the document's line already. False when the

@@ -1,5 +1,6 @@
 // The document's device commands that do not need a window of their own: the
-// polling toggle ("Начать опрос устройства") and the request-size command.
+// polling toggle ("Начать опрос устройства"), the write job of a grid edit made
+// while nothing polls, and the request-size command.
 #pragma once
 
 #include <QString>
@@ -10,6 +11,8 @@ class QWidget;
 namespace nlt {
 
 class nltConfigDoc;
+class nltDocument;
+struct WriteCarrier;
 
 enum class PollingCommandResult { StopRequested, Started, Cancelled };
 
@@ -22,6 +25,14 @@ PollingCommandResult RunPollingCommand(nltConfigDoc& doc, QSettings& settings, Q
 
 // The command's button is shown pressed exactly while the session's JobRunning() is true.
 bool PollingButtonChecked(const nltConfigDoc& doc);
+
+// How an edit in the document's grid made while nothing runs reaches the
+// device: the line is confirmed (the connection sheet, unless it was confirmed
+// before), then a write job (PollerOptions::writeOnly) sends the write with its
+// read-back and ends. A job that cannot start refuses the edit with a message;
+// a line that does not open is told, and the next edit shows the sheet again.
+// Boxes are shown over `parent`.
+WriteCarrier MakeWriteCarrier(nltDocument& document, QWidget* parent);
 
 // Limits every read request of the next poll to one register and logs
 // "Установка параметра: максимальный размер всех запросов: 1" at level 4.

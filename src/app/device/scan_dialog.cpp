@@ -25,6 +25,7 @@
 #include "core_texts.h"
 #include "prompts.h"
 #include "session/open_document.h"
+#include "session/write_handover.h"
 #include "model/line_settings.h"
 #include "protocol/planner.h"
 #include "jobs/link_scan_line.h"
@@ -343,7 +344,9 @@ bool dlgScanDevice::Apply() {
         settings.line = SerialLineSettings{m_port, f.setting.baud, f.setting.parity, f.setting.stopBits};
     settings.deviceNumber = f.address;
     // A port beyond one byte is refused: the record would name another one.
+    const LineIdentity before = LineOf(m_pDoc);
     if (ApplyLineSettings(m_pDoc, settings) != LineSettingsError::None) return false;
+    FollowLineChange(m_pDoc, before);
     if (m_network) {
         m_lblStatus->setText(tr("Применено: %1, адрес %2").arg(TargetText()).arg(f.address));
         return true;

@@ -20,6 +20,8 @@ namespace nlt {
 
 namespace {
 constexpr unsigned kMapItem = 0;  // item data of the "map a device" entry
+const char* const kWaitOutTimeoutKey = "Connection/wait out reply time-out";
+const char* const kOldEarlyEndKey = "Connection/early end of reply";
 const uint32_t kSpeeds[] = {9600, 19200, 38400, 57600, 115200};
 }  // namespace
 
@@ -56,8 +58,8 @@ ppSerial::ppSerial(QSettings& settings, QWidget* parent) : QWidget(parent), m_se
     m_edTimeout = new QLineEdit(this);
     m_chkEarlyEnd = new QCheckBox(tr("Завершать приём ответа сразу после полного кадра"), this);
     m_chkEarlyEnd->setToolTip(
-        tr("Не ждать тайм-аут тишины после ответа с верной контрольной суммой: "
-           "опрос идёт быстрее"));
+        tr("Не ждать тайм-аут тишины после ответа с верной контрольной суммой. Снимите флажок "
+           "только для прибора, который передаёт ответ с паузами."));
 
     auto* form = new QFormLayout(this);
     form->addRow(tr("Порт:"), m_cbPort);
@@ -81,7 +83,7 @@ ppSerial::ppSerial(QSettings& settings, QWidget* parent) : QWidget(parent), m_se
     m_nTimeout = 1000;
     for (uint32_t speed : kSpeeds) m_cbSpeed->addItem(QString::number(speed), speed);
     m_cbSpeed->setCurrentIndex(0);
-    m_chkEarlyEnd->setChecked(m_settings.value(QStringLiteral("Connection/early end of reply"), false).toBool());
+    m_chkEarlyEnd->setChecked(EarlyEndSetting(m_settings));
 
     LoadPortMap(m_settings);
     FillPorts();
@@ -172,5 +174,17 @@ uint8_t ppSerial::Parity() const { return static_cast<uint8_t>(m_cbParity->curre
 uint8_t ppSerial::StopBits() const { return static_cast<uint8_t>(std::max(0, m_cbStopBits->currentIndex())); }
 
 bool ppSerial::EarlyEnd() const { return m_chkEarlyEnd->isChecked(); }
+
+bool ppSerial::EarlyEndSetting(const QSettings& settings) {
+    return !settings.value(QString::fromLatin1(kWaitOutTimeoutKey), false).toBool();
+}
+
+void ppSerial::StoreEarlyEnd(QSettings& settings, bool on) {
+    if (on)
+        settings.remove(QString::fromLatin1(kWaitOutTimeoutKey));
+    else
+        settings.setValue(QString::fromLatin1(kWaitOutTimeoutKey), true);
+    settings.remove(QString::fromLatin1(kOldEarlyEndKey));
+}
 
 }  // namespace nlt

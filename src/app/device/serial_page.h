@@ -63,6 +63,13 @@ public:
     int Timeout() const { return m_nTimeout; }
     bool EarlyEnd() const;
 
+    // Whether a serial exchange ends as soon as its reply is complete (the
+    // box, for every job the desktop program starts): on unless the box was
+    // cleared, which is kept as "Connection/wait out reply time-out". The key
+    // of earlier versions, stored at every OK whether chosen or not, is dropped.
+    static bool EarlyEndSetting(const QSettings& settings);
+    static void StoreEarlyEnd(QSettings& settings, bool on);
+
     QComboBox* m_cbPort = nullptr;
     QComboBox* m_cbSpeed = nullptr;
     QComboBox* m_cbParity = nullptr;

@@ -29,6 +29,7 @@
 #include "model/value_codec.h"
 #include "session/open_document.h"
 #include "port_enumeration.h"
+#include "serial_page.h"
 #include "ui_job_prompt.h"
 
 namespace nlt {
@@ -164,7 +165,7 @@ void dlgUploadParameters::OnUpload() {
     if (m_pThread || m_closing) return;
     LoadPortMap(m_settings);
     UploadOptions options;
-    options.link.earlyEnd = m_settings.value(QStringLiteral("Connection/early end of reply"), false).toBool();
+    options.link.earlyEnd = ppSerial::EarlyEndSetting(m_settings);
     options.prompt = m_prompt;
     options.progress = m_relay.get();
     options.journalDocument = m_journalDocument.toStdString();
@@ -214,9 +215,9 @@ void dlgUploadParameters::OnEnded(int exitCode, const QString& status) {
 
 void dlgUploadParameters::ShowVerification(const ReadBackSummary& summary) {
     m_lblVerified->setVisible(summary.done);
-    m_lblDifferences->setVisible(summary.done && !summary.problems.empty());
-    if (!summary.done) return;
-    m_lblVerified->setText(tr("Проверено: %1 из %2").arg(summary.verified).arg(summary.checked));
+    // Parameters written in part are listed whether the read-back ran or not.
+    m_lblDifferences->setVisible(!summary.problems.empty());
+    if (summary.done) m_lblVerified->setText(tr("Проверено: %1 из %2").arg(summary.verified).arg(summary.checked));
     // The values as the grid shows them: the document's tag with the register
     // value written, and with the one the device holds.
     auto shown = [this](int32_t id, uint32_t raw) {
@@ -236,6 +237,10 @@ void dlgUploadParameters::ShowVerification(const ReadBackSummary& summary) {
                 break;
             case ReadBackOutcome::NoReadFunction:
                 lines << tr("%1: не читается (нет функции чтения)").arg(name);
+                break;
+            case ReadBackOutcome::WrittenInPart:
+                lines << (r.held ? tr("%1: записано частично, в устройстве %2").arg(name, shown(r.id, r.deviceValue))
+                                 : tr("%1: записано частично, устройство не ответило на чтение").arg(name));
                 break;
             default:
                 lines << tr("%1: не удалось прочитать (нет ответа)").arg(name);

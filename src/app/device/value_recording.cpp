@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-#include <chrono>
 #include <vector>
 
 #include "document.h"
@@ -46,7 +45,10 @@ ValueRecording::ValueRecording(nltDocument& document, const QString& path)
     connect(&timer_, &QTimer::timeout, this, &ValueRecording::Check);
 }
 
-ValueRecording::~ValueRecording() { recorder_.Close(); }
+ValueRecording::~ValueRecording() {
+    if (const std::shared_ptr<PollerJob> poller = job_.lock()) poller->RemovePassObserver(recorder_.get());
+    recorder_->Close();
+}
 
 ValueRecording* ValueRecording::Start(nltDocument& document, const QString& path, QString* error) {
     const std::shared_ptr<PollerJob> poller = RunningPoller(document.Doc());
@@ -57,16 +59,15 @@ ValueRecording* ValueRecording::Start(nltDocument& document, const QString& path
     auto* recording = new ValueRecording(document, path);
     // A file that cannot be made, or that takes no header (a full disk), ends
     // the recording before it began; the recorder has logged why.
-    if (!recording->recorder_.Open(path.toStdString(), PolledParameters(document.Doc()), UserDecimalMark()) ||
-        recording->recorder_.Failed()) {
+    if (!recording->recorder_->Open(path.toStdString(), PolledParameters(document.Doc()), UserDecimalMark()) ||
+        recording->recorder_->Failed()) {
         if (error) *error = recording->Error();
         delete recording;
         return nullptr;
     }
     recording->job_ = poller;
     // The pass under way when the recording starts is its first row.
-    const uint64_t begun = poller->Passes();
-    recording->recorded_ = begun > 0 ? begun - 1 : 0;
+    poller->AddPassObserver(recording->recorder_);
     recording->timer_.start();
     return recording;
 }
@@ -79,12 +80,7 @@ void ValueRecording::Check() {
         Finish({});
         return;
     }
-    const uint64_t begun = poller->Passes();
-    const uint64_t ended = begun > 0 ? begun - 1 : 0;
-    if (ended <= recorded_) return;
-    recorded_ = ended;
-    // The values of the pass just ended are those the document holds now.
-    if (!recorder_.WriteRow(std::chrono::system_clock::now(), document_.Doc().GetTags())) Finish(Error());
+    if (recorder_->Failed()) Finish(Error());
 }
 
 void ValueRecording::Stop() { Finish({}); }
@@ -93,7 +89,8 @@ void ValueRecording::Finish(const QString& error) {
     if (finished_) return;
     finished_ = true;
     timer_.stop();
-    recorder_.Close();
+    if (const std::shared_ptr<PollerJob> poller = job_.lock()) poller->RemovePassObserver(recorder_.get());
+    recorder_->Close();
     emit ended(error);
     deleteLater();
 }

@@ -1,7 +1,7 @@
 // Recording of a document's polled parameters to a CSV file while its poller
 // runs ("Записывать значения в файл..."): a header of parameter names, then a
-// row each time the poller has ended a pass through its requests (model/
-// value_recorder.h writes the file). The recording belongs to the document
+// row for every pass through its requests that the poller ends, written by the
+// poller as the pass ends (jobs/pass_recorder.h). The recording belongs to the document
 // object and ends with it; it also ends when polling stops (or another poller
 // takes over) and when a write fails, such as on a full disk: the recorder
 // logs that at level 0, and the recording says why in `ended`. Polling is never
@@ -15,17 +15,16 @@
 #include <cstdint>
 #include <memory>
 
-#include "model/value_recorder.h"
+#include "jobs/pass_recorder.h"
 
 namespace nlt {
 
-class WorkerJob;
 class nltDocument;
 
 class ValueRecording : public QObject {
     Q_OBJECT
 public:
-    // How often the poller's passes are looked at.
+    // How often the poller and the recording are looked at.
     static constexpr int kCheckMs = 20;
 
     // The recording of `document`; nullptr when none runs.
@@ -38,11 +37,11 @@ public:
     ~ValueRecording() override;
 
     QString Path() const { return path_; }
-    size_t Rows() const { return recorder_.Rows(); }
-    bool Failed() const { return recorder_.Failed(); }
-    QString Error() const { return QString::fromStdString(recorder_.Error()); }
+    size_t Rows() const { return recorder_->Rows(); }
+    bool Failed() const { return recorder_->Failed(); }
+    QString Error() const { return QString::fromStdString(recorder_->Error()); }
 
-    // One look at the poller (the timer calls it; tests may too).
+    // One look at the poller and the file (the timer calls it; tests may too).
     void Check();
     // Ends the recording and deletes the object later. `ended` is emitted once.
     void Stop();
@@ -60,9 +59,8 @@ private:
 
     nltDocument& document_;
     QString path_;
-    ValueRecorder recorder_;
-    std::weak_ptr<WorkerJob> job_;
-    uint64_t recorded_ = 0;  // passes ended and recorded (or skipped)
+    std::shared_ptr<PassRecorder> recorder_ = std::make_shared<PassRecorder>();
+    std::weak_ptr<PollerJob> job_;
     bool finished_ = false;
     QTimer timer_;
 };

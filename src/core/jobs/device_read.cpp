@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "jobs/job_line.h"
 #include "link/frame_log.h"
 #include "log/format.h"
 #include "log/log.h"
@@ -67,7 +68,8 @@ LinkError DeviceReadJob::Run() {
     }
     link->LogOpened(device);
     const FrameLogContext context = MakeFrameLogContext(device);
-    reading.reads = ReadTagsOnce(*link, context, reading.tags, device.maxRequestSize, gap, active);
+    reading.reads = ReadTagsOnce(*link, context, reading.tags, device.maxRequestSize, gap, active,
+                                 LineAddressScheme(device, options_.link));
     reading.done = active();
     link->Close();
     LogMessage(LogInfo, Format("INFO: %s read %zu parameters, %d without an answer", context.deviceName.c_str(),

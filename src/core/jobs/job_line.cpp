@@ -4,8 +4,14 @@
 #include <memory>
 #include <thread>
 
+#include "link/network_link.h"
 
 namespace nlt {
+
+AddressScheme LineAddressScheme(const opcDeviceInfo& device, const LinkOptions& options) {
+    return UsesNetwork(device, options) && device.networkFraming == NetworkFraming::ModbusTcp ? AddressScheme::UnitId
+                                                                                              : AddressScheme::Rtu;
+}
 
 void SleepWhile(unsigned ms, const std::function<bool()>& keepGoing) {
     using namespace std::chrono;

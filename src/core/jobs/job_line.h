@@ -6,8 +6,14 @@
 #include <string>
 
 #include "jobs/jobs.h"
+#include "link/link.h"
+#include "protocol/tag_write.h"
 
 namespace nlt {
+
+// How the line a job opens with these options carries device addresses:
+// unit ids over Modbus TCP, RTU addresses on a serial line and RTU over TCP.
+AddressScheme LineAddressScheme(const opcDeviceInfo& device, const LinkOptions& options);
 
 // Sleeps up to `ms`, in short slices, while keepGoing() holds.
 void SleepWhile(unsigned ms, const std::function<bool()>& keepGoing);

@@ -77,10 +77,13 @@ public:
     virtual void Ask(std::shared_ptr<JobQuestion> question) = 0;
 };
 
-// How an upload ended: every parameter written, stopped before that (by the
-// user, a No to a question, or a stop of the session), or the port could not
-// be opened (nothing was written).
-enum class UploadEnd { Done, Stopped, PortFailed };
+// How an upload ended: every parameter written (and, when read back, held as
+// written), every parameter written but not every one confirmed by the
+// read-back (one differs or could not be read), stopped before every one was
+// written (by the user, a No to a question, a stop of the session, or a
+// parameter the device refused), or the port could not be opened (nothing was
+// written).
+enum class UploadEnd { Done, Unconfirmed, Stopped, PortFailed };
 
 // The upload dialog's side of the upload job. Called on the job's thread, in
 // this order: Started once, then Step after every write attempt (with

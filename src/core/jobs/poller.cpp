@@ -1,5 +1,6 @@
 #include "jobs/poller.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "jobs/job_line.h"
 #include "jobs/plan_log.h"
 #include "jobs/reply_check.h"
+#include "jobs/write_verify.h"
 #include "link/frame_log.h"
 #include "link/network_link.h"
 #include "log/format.h"
@@ -21,7 +23,6 @@
 #include "protocol/register_unpack.h"
 #include "protocol/tag_write.h"
 #include "session/write_handover.h"
-#include "session/write_journal.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -49,20 +50,18 @@ private:
     // One step at request k; returns true when the same request is to be taken again.
     bool Step(size_t k);
     void ReadOutcome(const modbusRequest& q, const ParsedReply& reply);
-    // The queued single write, in place of request k's step.
+    // The queued single write, in place of request k's step: one attempt of
+    // the write-and-verify step (write_verify.h), read back at once.
     void WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue, std::optional<uint32_t> before);
-    // differs: the write was accepted, but the device does not hold the value.
-    // True when the write has ended (done, refused or given up), false when
-    // it stays queued to be sent again.
-    bool WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint32_t singleWriteValue,
-                      bool differs = false);
-    // After an accepted write: reads the tag once, stores what the device
-    // holds, and tells whether that differs from what was written (with a
-    // level-1 line). False also when it could not be read.
-    bool ReadBackDiffers(const opcTagInfo& pending, uint32_t written, std::optional<uint32_t>& held);
+    // Settles the attempt in the mailbox, the tag's write state and the retry
+    // count. True when the write has ended (done, refused or given up), false
+    // when it stays queued to be sent again.
+    bool EndWriteStep(const WriteResult& result, const opcTagInfo& pending, uint32_t singleWriteValue);
+    // What the device was read back holding: a reading of the tag like any other.
+    void StoreReadBack(const opcTagInfo& pending, uint32_t held);
     // A queued write that no request can carry: taken out of the mailbox, its
     // tag marked refused.
-    void WriteRefused(const opcTagInfo& pending, uint32_t singleWriteValue, TagWriteRefusal refusal);
+    void WriteRefused(const opcTagInfo& pending, uint32_t singleWriteValue, const WriteResult& result);
     void StoreData(const modbusRequest& q, std::span<const uint8_t> data);
     void MarkFailed(const modbusRequest& q);
     // A request joined across unused registers that the device refused with
@@ -80,6 +79,8 @@ private:
     // Waits until the poll period has passed since `passStart`, while the job
     // goes on and no write is due (a write goes out at once).
     void WaitForNextPass(std::chrono::steady_clock::time_point passStart);
+    // A pass ran to its end: its observers hear of it.
+    void PassEnded();
 
     PollerJob& job_;
     nltConfigDoc& doc_;
@@ -93,10 +94,17 @@ private:
     int retries_ = kFirstRetries;
     bool errorPause_ = false;
     bool busyPause_ = false;
-    bool modbusTcp_ = false;  // unit ids 0 and 255 are ordinary there
+    // Over RTU framing device 0 (a broadcast) and 255 are never read from;
+    // over Modbus TCP they are unit ids like any other.
+    AddressScheme scheme_ = AddressScheme::Rtu;
+    std::unique_ptr<WriteVerifier> writer_;
     bool linkDown_ = false;     // the "no answer" line has been logged and not yet answered
     uint32_t silentRun_ = 0;    // failures in a row when the link went down; 0 when no change is due
+    // Failures in a row in this run (the session's counter goes on from
+    // earlier runs): what the "no answer" line counts.
+    uint32_t failuresInRow_ = 0;
     bool linkBack_ = false;     // an answer came after the "no answer" line
+    bool passCut_ = false;      // a stop cut this pass's exchange short
     ReplyBuffer reply_{};
     std::chrono::milliseconds period_{0};
 };
@@ -111,7 +119,7 @@ LinkError PollerRun::Run() {
     failureLimit_ = device.failureLimit;
     context_ = MakeFrameLogContext(device);
     link_ = MakeLink(device, job_.options_.link);
-    modbusTcp_ = UsesNetwork(device, job_.options_.link) && device.networkFraming == NetworkFraming::ModbusTcp;
+    scheme_ = LineAddressScheme(device, job_.options_.link);
     {
         std::lock_guard lock(doc_.Mutex());
         period_ = std::chrono::milliseconds(
@@ -133,10 +141,38 @@ LinkError PollerRun::Run() {
     }
     link_->LogOpened(device);
     job_.portUp_ = true;
+    // Every exchange of a write that went on the line is counted; a broadcast
+    // expects no reply, so it moves no reply counter.
+    writer_ = std::make_unique<WriteVerifier>(
+        *link_, context_, scheme_, [this] { return Active(); }, [this](std::optional<ReplyOutcome> outcome) {
+            doc_.Session().Update([&](SessionLive& live) {
+                ++live.counters[CounterFramesSent];
+                if (outcome) CountReply(live.counters, *outcome);
+            });
+        });
+
+    if (job_.options_.writeOnly) {
+        WriteMailbox mailbox;
+        while (Active() && doc_.Session().DueWrite(mailbox)) {
+            WriteStep(mailbox.pendingWrite, mailbox.singleWriteValue, mailbox.before);
+            if (errorPause_) SleepWhile(kErrorPauseMs, [this] { return Active(); });
+        }
+        Finish();
+        return LinkError::None;
+    }
 
     requests_ = PlanRequests(doc_, &polled_);
     LogUnpolledTags(deviceName_, polled_);
     LogPlannedRequests(deviceName_, requests_);
+    std::vector<uint8_t> silent;
+    for (const modbusRequest& r : requests_) {
+        if (DeviceAnswers(scheme_, r.device) || std::find(silent.begin(), silent.end(), r.device) != silent.end())
+            continue;
+        silent.push_back(r.device);
+        LogMessage(LogWarning, Format("WARNING: %s the parameters of device %u are not read: over RTU framing "
+                                      "device 0 is a broadcast and 255 is never sent to",
+                                      deviceName_.c_str(), static_cast<unsigned>(r.device)));
+    }
 
     const uint64_t maxPasses = job_.options_.maxPasses;
     std::chrono::steady_clock::time_point passStart;
@@ -153,14 +189,19 @@ LinkError PollerRun::Run() {
         }
         passStart = std::chrono::steady_clock::now();
         ++job_.passes_;
+        passCut_ = false;
         for (size_t k = 0; k < requests_.size(); ++k) {
-            if (!Active()) break;
+            if (!Active()) {
+                passCut_ = true;
+                break;
+            }
             if (Step(k)) --k;  // wraps for k == 0 and comes back to 0 with ++k
             const bool up = link_->Up();
             if (up != job_.portUp_.load()) doc_.Session().Update([&](SessionLive& live) { live.portLost = !up; });
             job_.portUp_ = up;
             doc_.Session().Touch();
         }
+        if (!passCut_) PassEnded();
     }
     Finish();
     return LinkError::None;
@@ -174,13 +215,22 @@ void PollerRun::WaitForNextPass(std::chrono::steady_clock::time_point passStart)
                [this] { return Active() && !doc_.Session().Snapshot().WriteQueued(); });
 }
 
+void PollerRun::PassEnded() {
+    std::lock_guard lock(job_.observersMutex_);
+    if (job_.observers_.empty()) return;
+    const auto now = std::chrono::system_clock::now();
+    const std::vector<opcTagInfo> tags = doc_.GetTags();
+    for (const auto& observer : job_.observers_) observer->PassEnded(now, tags);
+}
+
 void PollerRun::Finish() {
     // The session hears of the end before the port is released; a run started
     // after this one waits for this thread to end before it opens the port.
     doc_.Session().Ended(&job_);
     link_->Close();
     job_.portUp_ = false;
-    LogMessage(LogInfo, "INFO: " + deviceName_ + " polling finished normally");
+    LogMessage(LogInfo, "INFO: " + deviceName_ +
+                            (job_.options_.writeOnly ? " write finished" : " polling finished normally"));
 }
 
 bool PollerRun::Step(size_t k) {
@@ -204,17 +254,24 @@ bool PollerRun::Step(size_t k) {
     }
 
     const RequestFrame frame = BuildReadRequest(r.device, r.function, r.start, r.count);
+    if (!DeviceAnswers(scheme_, r.device)) {
+        // Over RTU framing device 0 (a broadcast) and 255 are never read from:
+        // the step only waits out the reply window, and nothing is counted.
+        link_->Exchange(frame.data(), frame.size(), false, reply_);
+        reply_.fill(0);
+        return false;
+    }
     LogReadRequest(context_, r.device, r.function, r.start, r.count);
-    // On a serial line device 255 is never sent to; its steps only wait out
-    // the reply window. Over Modbus TCP it is a unit id like any other.
-    const bool send = r.device != 255 || modbusTcp_;
 
-    const size_t length = link_->Exchange(frame.data(), frame.size(), send, reply_);
+    const size_t length = link_->Exchange(frame.data(), frame.size(), true, reply_);
     // A stop cuts the exchange short: what came (if anything) is not judged.
-    if (!Active()) return false;
+    if (!Active()) {
+        passCut_ = true;
+        return false;
+    }
     doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
 
-    const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length, send);
+    const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length);
 
     if (!r.parts.empty() && reply.outcome == ReplyOutcome::ReplyException &&
         reply.exceptionCode == kExceptionIllegalDataAddress) {
@@ -232,45 +289,26 @@ bool PollerRun::Step(size_t k) {
 
 void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue, std::optional<uint32_t> before) {
     // The value the grid converted when the write was handed over: what the
-    // user saw is what goes out, in the layout of the tag's write function.
-    const TagWrite plan = PlanTagWrite(pending, singleWriteValue);
-    if (plan.refusal != TagWriteRefusal::None) {
-        WriteRefused(pending, singleWriteValue, plan.refusal);
+    // user saw is what goes out, in the layout of the tag's write function,
+    // with the bits of other parameters in its registers as the device holds them.
+    uint32_t keep = 0;
+    {
+        std::lock_guard lock(doc_.Mutex());
+        keep = SharedRegisterBits(pending, doc_.tags);
+    }
+    const WriteResult result = writer_->Write(pending, singleWriteValue, keep, true);
+    // A stop cuts the write short: it stays queued.
+    if (result.stopped) return;
+    if (result.outcome == WriteOutcome::NotSent) {
+        WriteRefused(pending, singleWriteValue, result);
         return;
     }
-    // Every request of the write must be accepted; the first that is not ends
-    // the step with its outcome, and the whole write is repeated or abandoned.
-    ParsedReply reply;
-    for (size_t i = 0; i < plan.count; ++i) {
-        const WriteFrame& frame = plan.frames[i];
-        LogWriteRequest(context_, pending.deviceAddress, pending.writeFunction, plan.addresses[i], plan.values[i]);
-        const size_t length = link_->Exchange(frame.data(), frame.size(), true, reply_);
-        // A stop cuts the exchange short: what came is not judged, and the
-        // write stays queued.
-        if (!Active()) return;
-        doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
-        reply = CheckReply(context_, frame.data(), reply_.data(), length);
-        if (reply.outcome != ReplyOutcome::ReplyGood) break;
-        if (i + 1 < plan.count) reply_.fill(0);
-    }
-    if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
     // Read back before the write is settled, so whoever waits for it learns
-    // whether the device holds the value.
-    std::optional<uint32_t> held;
-    const bool differs = reply.outcome == ReplyOutcome::ReplyGood && ReadBackDiffers(pending, singleWriteValue, held);
-    if (WriteOutcome(reply, pending, singleWriteValue, differs)) {
-        std::string outcome;
-        if (reply.outcome == ReplyOutcome::ReplyGood)
-            outcome = differs ? "differs (device holds " + JournalValueText(pending, *held) + ")"
-                              : (held ? "verified" : "accepted");
-        else if (reply.outcome == ReplyOutcome::ReplyException)
-            outcome = "refused (code " + std::to_string(reply.exceptionCode) + ")";
-        else
-            outcome = "no answer";
-        WriteJournal::Append(JournalEntry{job_.options_.journalDocument, link_->Name(), pending.deviceAddress,
-                                          pending.id, Cp1251ToUtf8(pending.name),
-                                          before ? JournalValueText(pending, *before) : std::string(),
-                                          JournalValueText(pending, singleWriteValue), outcome});
+    // what the device holds.
+    if (result.held) StoreReadBack(pending, *result.held);
+    if (EndWriteStep(result, pending, singleWriteValue)) {
+        job_.SetLastWrite(result);
+        JournalWrite(job_.options_.journalDocument, *link_, pending, before, singleWriteValue, result);
     }
     if (busyPause_) {
         busyPause_ = false;
@@ -278,58 +316,24 @@ void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue, 
     }
 }
 
-bool PollerRun::ReadBackDiffers(const opcTagInfo& pending, uint32_t written, std::optional<uint32_t>& heldOut) {
-    const bool wide = pending.sizeBits == 32;
-    if (!IsModbusReadFunction(pending.readFunction) || pending.address < 0 ||
-        pending.address + (wide ? 1 : 0) > 0xFFFF)
-        return false;
-    modbusRequest q;
-    q.device = pending.deviceAddress;
-    q.function = pending.readFunction;
-    q.start = static_cast<uint16_t>(pending.address);
-    q.count = wide ? 2 : 1;
-    q.last = static_cast<uint16_t>(q.start + q.count - 1);
-    q.sizeBits = pending.sizeBits;
-    const RequestFrame frame = BuildReadRequest(q.device, q.function, q.start, q.count);
-    LogReadRequest(context_, q.device, q.function, q.start, q.count);
-    const size_t length = link_->Exchange(frame.data(), frame.size(), true, reply_);
-    if (!Active()) return false;
-    const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length);
-    doc_.Session().Update([&](SessionLive& live) {
-        ++live.counters[CounterFramesSent];
-        CountReply(live.counters, reply.outcome);
-    });
-    const std::string name = Cp1251ToUtf8(pending.name);
-    std::optional<uint32_t> held;
-    if (reply.outcome == ReplyOutcome::ReplyGood) held = UnpackTagValue(q, reply.data, pending);
-    if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
-    if (!held) {
-        LogMessage(LogWarning, Format("WARNING: %s parameter %s (id %d): the write could not be read back",
-                                      deviceName_.c_str(), name.c_str(), pending.id));
-        return false;
-    }
+void PollerRun::StoreReadBack(const opcTagInfo& pending, uint32_t held) {
     {
-        // What the device holds is a reading of the tag like any other.
         std::lock_guard lock(doc_.Mutex());
         if (opcTagInfo* tag = DocumentTag(pending)) {
-            tag->rawValue = static_cast<int32_t>(*held);
+            tag->rawValue = static_cast<int32_t>(held);
             tag->status = kStatusGood;
             tag->errorCount = 0;
         }
     }
     doc_.Session().NoteGoodReads({pending.id});
     doc_.Session().Touch();
-    heldOut = held;
-    if (OwnBits(pending, written) == OwnBits(pending, *held)) return false;
-    LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): written %u, the device holds %u", deviceName_.c_str(),
-                                name.c_str(), pending.id, written, *held));
-    return true;
 }
 
-void PollerRun::WriteRefused(const opcTagInfo& pending, uint32_t singleWriteValue, TagWriteRefusal refusal) {
+void PollerRun::WriteRefused(const opcTagInfo& pending, uint32_t singleWriteValue, const WriteResult& result) {
     LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): %s, not written", deviceName_.c_str(),
                                 Cp1251ToUtf8(pending.name).c_str(), pending.id,
-                                TagWriteRefusalText(pending, refusal).c_str()));
+                                TagWriteRefusalText(pending, result.refusal).c_str()));
+    job_.SetLastWrite(result);
     std::lock_guard lock(doc_.Mutex());
     bool ownTag = true;
     doc_.Session().Update([&](SessionLive& live) {
@@ -347,6 +351,7 @@ void PollerRun::CountReply(ExchangeState& c, ReplyOutcome outcome) {
     if (outcome == ReplyOutcome::ReplyGood) {
         ++c[CounterGoodReplies];
         c[CounterConsecutiveFailures] = 0;
+        failuresInRow_ = 0;
         c[StateLinkUp] = 1;
         errorPause_ = false;
         if (linkDown_) linkBack_ = true;
@@ -366,11 +371,11 @@ void PollerRun::CountReply(ExchangeState& c, ReplyOutcome outcome) {
             break;
     }
     ++c[CounterConsecutiveFailures];
+    ++failuresInRow_;
     // A reply from another device shows the line itself works.
-    if (outcome != ReplyOutcome::ReplyMismatch && c[CounterConsecutiveFailures] >= failureLimit_) {
-        c[StateLinkUp] = 0;
-        if (!linkDown_ && silentRun_ == 0) silentRun_ = c[CounterConsecutiveFailures];
-    }
+    if (outcome != ReplyOutcome::ReplyMismatch && c[CounterConsecutiveFailures] >= failureLimit_) c[StateLinkUp] = 0;
+    if (outcome != ReplyOutcome::ReplyMismatch && failuresInRow_ >= failureLimit_ && !linkDown_ && silentRun_ == 0)
+        silentRun_ = failuresInRow_;
     // Silence has waited out its time already; anything else pauses.
     if (outcome != ReplyOutcome::ReplyNone) errorPause_ = true;
 }
@@ -405,9 +410,7 @@ void PollerRun::ReadOutcome(const modbusRequest& q, const ParsedReply& reply) {
     if (outcome != ReplyOutcome::ReplyGood && outcome != ReplyOutcome::ReplyMismatch) MarkFailed(q);
 }
 
-bool PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending, uint32_t singleWriteValue,
-                             bool differs) {
-    const ReplyOutcome outcome = reply.outcome;
+bool PollerRun::EndWriteStep(const WriteResult& result, const opcTagInfo& pending, uint32_t singleWriteValue) {
     bool ended = false;
     // The document's lock is held throughout, so a hand-over (which marks its
     // tag and queues its write under that lock) comes wholly before or after.
@@ -426,18 +429,50 @@ bool PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
             ended = true;
             if (!superseded) mailbox.pollerMode = kPollerPolling;
         };
-        CountReply(c, outcome);
+        // Nothing here tells what the device did with the value: the write
+        // stays due and is sent again, but only as often as the retries allow,
+        // so a device answering from a wrong address or a noisy line cannot
+        // keep it going for ever.
+        auto again = [&] {
+            if (retries_ > 0) {
+                --retries_;
+                c[StateLastWrite] = WriteStatusRepeat;
+                return;
+            }
+            endWrite();
+            retries_ = kLaterRetries;
+            c[StateLastWrite] = WriteStatusAbandoned;
+        };
 
-        switch (outcome) {
-            case ReplyOutcome::ReplyGood:
+        switch (result.outcome) {
+            case WriteOutcome::Verified:
+            case WriteOutcome::Accepted:
+            case WriteOutcome::Differs:
+            case WriteOutcome::NotVerified:
+            case WriteOutcome::Broadcast:
+                // Taken (or sent to all): done with the write, whatever the
+                // read-back found; the tag shows that.
                 endWrite();
                 c[StateLastWrite] = WriteStatusDone;
                 retries_ = kFirstRetries;
-                // Taken, but not held: shown as a refused write.
-                tagState = differs ? kWriteFailed : kWriteDone;
+                tagState = WriteStateOf(result.outcome);
                 return;
-            case ReplyOutcome::ReplyException: {
-                const uint8_t exceptionCode = reply.exceptionCode;
+            case WriteOutcome::Refused:
+            case WriteOutcome::WrittenInPart: {
+                if (result.reply != ReplyOutcome::ReplyException) {
+                    // The second half's answer was not an exception: a wrong
+                    // echo ends it, silence or damage sends the write again.
+                    if (result.reply == ReplyOutcome::ReplyMismatch) {
+                        endWrite();
+                        retries_ = kLaterRetries;
+                        c[StateLastWrite] = WriteStatusAbandoned;
+                    } else {
+                        again();
+                    }
+                    if (ended) tagState = kWriteFailed;
+                    return;
+                }
+                const uint8_t exceptionCode = result.exceptionCode;
                 if (exceptionCode == kExceptionAcknowledge || exceptionCode == kExceptionBusy) {
                     // The device is busy, not refusing: the write stays due and
                     // its tag pending while the retries last, then it counts
@@ -471,23 +506,11 @@ bool PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
                 }
                 return;
             }
-            case ReplyOutcome::ReplyMismatch:
-            case ReplyOutcome::ReplyTooLong:
-            case ReplyOutcome::ReplyCrcError:
-            case ReplyOutcome::ReplyNone:
-                // Nothing here tells what the device did with the value: the
-                // write stays due and is sent again, but only as often as the
-                // retries allow, so a device answering from a wrong address or a
-                // noisy line cannot keep it going for ever. The tag's state is
-                // left as it is.
-                if (retries_ > 0) {
-                    --retries_;
-                    c[StateLastWrite] = WriteStatusRepeat;
-                } else {
-                    endWrite();
-                    retries_ = kLaterRetries;
-                    c[StateLastWrite] = WriteStatusAbandoned;
-                }
+            case WriteOutcome::NoAnswer:
+            case WriteOutcome::WrongEcho:
+            case WriteOutcome::NotSent:
+                // The tag's state is left as it is.
+                again();
                 return;
         }
     });
@@ -495,7 +518,7 @@ bool PollerRun::WriteOutcome(const ParsedReply& reply, const opcTagInfo& pending
         if (opcTagInfo* tag = DocumentTag(pending)) SettleWrite(*tag, *tagState);
     }
     // A refusal that is tried again is a refusal all the same.
-    return ended || (outcome == ReplyOutcome::ReplyException && tagState.has_value());
+    return ended || (result.reply == ReplyOutcome::ReplyException && tagState.has_value());
 }
 
 void PollerRun::StoreData(const modbusRequest& q, std::span<const uint8_t> reply) {
@@ -578,12 +601,24 @@ void PollerRun::MarkFailed(const modbusRequest& q) {
 
 PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : ThreadedJob(doc), options_(std::move(options)) {
     options_.link.stop = stopSignal_;
+    if (options_.passObserver) observers_.push_back(options_.passObserver);
+}
+
+void PollerJob::AddPassObserver(std::shared_ptr<PassObserver> observer) {
+    std::lock_guard lock(observersMutex_);
+    observers_.push_back(std::move(observer));
+}
+
+void PollerJob::RemovePassObserver(const PassObserver* observer) {
+    std::lock_guard lock(observersMutex_);
+    std::erase_if(observers_, [&](const auto& o) { return o.get() == observer; });
 }
 
 PollerJob::~PollerJob() { Join(); }
 
 std::shared_ptr<PollerJob> PollerJob::Start(nltConfigDoc& doc, PollerOptions options, SessionJob* running) {
-    return StartInSession<PollerJob>(doc, SessionJob::Polling, std::move(options), running);
+    const SessionJob kind = options.writeOnly ? SessionJob::Writing : SessionJob::Polling;
+    return StartInSession<PollerJob>(doc, kind, std::move(options), running);
 }
 
 LinkError PollerJob::Run() {

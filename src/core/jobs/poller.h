@@ -7,18 +7,31 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "jobs/jobs.h"
 #include "jobs/threaded_job.h"
+#include "jobs/write_verify.h"
 #include "link/link.h"
 #include "session/open_document.h"
 
 namespace nlt {
+
+// Hears of each pass through the read requests that ran to its end (not of one
+// a stop cut short), on the poller's thread, before the next pass begins.
+class PassObserver {
+public:
+    virtual ~PassObserver() = default;
+    // `tags`: the document's tags as the pass left them; `when`: the pass's end.
+    virtual void PassEnded(std::chrono::system_clock::time_point when, const std::vector<opcTagInfo>& tags) = 0;
+};
 
 struct PollerOptions {
     LinkOptions link;
@@ -29,6 +42,12 @@ struct PollerOptions {
     uint64_t maxPasses = 0;
     // The document named in the write journal's lines (its path, or its title).
     std::string journalDocument;
+    // Hears of every pass from the first (the CLI's --csv).
+    std::shared_ptr<PassObserver> passObserver;
+    // A write job (SessionJob::Writing): sends the write queued in the
+    // session's mailbox, with its read-back and retries, and ends; nothing is
+    // polled. A write queued while it runs goes out with it too.
+    bool writeOnly = false;
 };
 
 class PollerJob final : public ThreadedJob {
@@ -46,17 +65,36 @@ public:
 
     // Passes through the request list begun so far.
     uint64_t Passes() const { return passes_; }
+    // An observer for the passes that end from now on: the one under way, if it
+    // runs to its end, and every later one. Removed, it hears of no pass that
+    // ends after the removal returns.
+    void AddPassObserver(std::shared_ptr<PassObserver> observer);
+    void RemovePassObserver(const PassObserver* observer);
     // Whether the job holds a working port (false before opening, while a
     // vanished port is being reopened, and after the end).
     bool PortUp() const { return portUp_; }
+    // How the last single write that ended (or was refused before sending)
+    // went; empty before the first. Final once the job has been joined.
+    std::optional<WriteResult> LastWrite() const {
+        std::lock_guard lock(lastWriteMutex_);
+        return lastWrite_;
+    }
 
 private:
     friend class PollerRun;
     LinkError Run() override;
+    void SetLastWrite(const WriteResult& result) {
+        std::lock_guard lock(lastWriteMutex_);
+        lastWrite_ = result;
+    }
 
     PollerOptions options_;
     std::atomic<uint64_t> passes_{0};
     std::atomic<bool> portUp_{false};
+    std::mutex observersMutex_;  // also held while observers hear of a pass
+    std::vector<std::shared_ptr<PassObserver>> observers_;
+    mutable std::mutex lastWriteMutex_;
+    std::optional<WriteResult> lastWrite_;
 };
 
 }  // namespace nlt

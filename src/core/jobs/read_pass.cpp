@@ -1,10 +1,12 @@
 #include "jobs/read_pass.h"
 
+#include <cstdio>
 #include <span>
 
 #include "jobs/job_line.h"
 #include "jobs/reply_check.h"
 #include "link/frame_log.h"
+#include "protocol/frame_decode.h"
 #include "protocol/planner.h"
 #include "protocol/register_unpack.h"
 
@@ -14,6 +16,11 @@ namespace {
 
 constexpr int kReadAttempts = 3;
 constexpr unsigned kErrorPauseMs = 100;
+
+bool InRequest(const modbusRequest& q, const opcTagInfo& t) {
+    return t.kind == kKindPolled && t.deviceAddress == q.device && t.readFunction == q.function &&
+           t.address >= q.start && t.address < int64_t{q.start} + q.count;
+}
 
 class ReadPass {
 public:
@@ -36,21 +43,37 @@ public:
                 case ReplyOutcome::ReplyException:
                     // A request joined across unused registers that the device
                     // will not read: its parts, one by one.
+                    if (q.parts.empty()) Unread(q, sorted, TagUnread::Refused, reply.exceptionCode);
                     for (const modbusRequest& part : q.parts) Read(part, sorted);
                     return;
                 case ReplyOutcome::ReplyMismatch:
+                    Unread(q, sorted, TagUnread::Mismatch);
                     return;
                 case ReplyOutcome::ReplyCrcError:
                 case ReplyOutcome::ReplyTooLong:
+                    Unread(q, sorted, TagUnread::Damaged);
                     SleepWhile(kErrorPauseMs, active_);
                     break;
                 case ReplyOutcome::ReplyNone:
+                    Unread(q, sorted, TagUnread::Silent);
                     break;
             }
         }
     }
 
 private:
+    // The tags of `q` were asked for and not read, for this reason (the last
+    // try's).
+    void Unread(const modbusRequest& q, const std::vector<opcTagInfo>& sorted, TagUnread why, uint8_t code = 0) {
+        for (const opcTagInfo& t : sorted) {
+            if (!InRequest(q, t)) continue;
+            TagRead& r = results_[static_cast<size_t>(t.index)];
+            if (r.outcome != TagReadOutcome::NoAnswer) continue;
+            r.unread = why;
+            r.exceptionCode = code;
+        }
+    }
+
     void Store(const modbusRequest& q, std::span<const uint8_t> data, const std::vector<opcTagInfo>& sorted) {
         for (const opcTagInfo& t : sorted) {
             const std::optional<uint32_t> held = UnpackTagValue(q, data, t);
@@ -71,7 +94,8 @@ private:
 }  // namespace
 
 std::vector<TagRead> ReadTagsOnce(Link& link, const FrameLogContext& context, const std::vector<opcTagInfo>& tags,
-                                  uint16_t maxRequestSize, unsigned readGap, const std::function<bool()>& active) {
+                                  uint16_t maxRequestSize, unsigned readGap, const std::function<bool()>& active,
+                                  AddressScheme scheme) {
     std::vector<TagRead> results(tags.size());
     // Every readable one as a polled tag of the first priority, so that the
     // planner takes it whatever the document says of its polling.
@@ -83,6 +107,8 @@ std::vector<TagRead> ReadTagsOnce(Link& link, const FrameLogContext& context, co
         if (!IsModbusReadFunction(copy.readFunction)) {
             results[i].outcome = TagReadOutcome::NoReadFunction;
             copy.kind = 0;  // not planned, but keeps its place
+        } else if (!DeviceAnswers(scheme, copy.deviceAddress)) {
+            copy.kind = 0;  // never asked: no reply can come
         } else {
             copy.kind = kKindPolled;
         }
@@ -98,6 +124,22 @@ std::vector<TagRead> ReadTagsOnce(Link& link, const FrameLogContext& context, co
         pass.Read(q, sorted);
     }
     return results;
+}
+
+std::string TagUnreadLogText(const TagRead& read) {
+    if (read.outcome != TagReadOutcome::NoAnswer) return {};
+    switch (read.unread) {
+        case TagUnread::NotAsked: return "not asked: the reading stopped first";
+        case TagUnread::Silent: break;
+        case TagUnread::Damaged: return "damaged replies";
+        case TagUnread::Mismatch: return "a reply that does not fit the request";
+        case TagUnread::Refused: {
+            char code[8];
+            std::snprintf(code, sizeof code, "%02X", static_cast<unsigned>(read.exceptionCode));
+            return "the device refused: " + ModbusExceptionName(read.exceptionCode) + " (" + code + ")";
+        }
+    }
+    return "no answer";
 }
 
 opcTagInfo WithDeviceValue(const opcTagInfo& tag, uint32_t value) {

@@ -8,17 +8,17 @@
 #include "jobs/job_line.h"
 #include "jobs/read_pass.h"
 #include "jobs/reply_check.h"
+#include "jobs/write_verify.h"
 #include "link/frame_log.h"
 #include "log/format.h"
 #include "log/log.h"
 #include "model/read_gap.h"
 #include "model/tag_index.h"
 #include "protocol/frames.h"
+#include "protocol/joined_write.h"
 #include "protocol/planner.h"
-#include "protocol/register_unpack.h"
 #include "protocol/tag_write.h"
 #include "session/write_handover.h"
-#include "session/write_journal.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -40,6 +40,7 @@ const char* ReadBackOutcomeText(ReadBackOutcome outcome) {
         case ReadBackOutcome::Differs: return "differs";
         case ReadBackOutcome::NoReadFunction: return "not readable (no read function)";
         case ReadBackOutcome::NoAnswer: return "not readable (no answer)";
+        case ReadBackOutcome::WrittenInPart: return "written in part";
     }
     return "";
 }
@@ -52,26 +53,38 @@ public:
 private:
     bool Active() const { return doc_.Session().KeepGoing() && !job_.stop_.load(); }
     // One line of the write journal for the parameter's upload (what it holds in rawValue).
-    void Journal(const Link& link, const opcTagInfo& t, const std::string& outcome) const {
+    void Journal(const Link& link, const opcTagInfo& t, const WriteResult& result) const {
         const auto held = before_.find(t.id);
-        WriteJournal::Append(JournalEntry{job_.options_.journalDocument, link.Name(), t.deviceAddress, t.id,
-                                          Cp1251ToUtf8(t.name),
-                                          held == before_.end() ? std::string() : JournalValueText(t, held->second),
-                                          JournalValueText(t, static_cast<uint32_t>(t.rawValue)), outcome});
+        JournalWrite(job_.options_.journalDocument, link, t,
+                     held == before_.end() ? std::nullopt : std::optional<uint32_t>(held->second),
+                     static_cast<uint32_t>(t.rawValue), result);
     }
     void MarkTag(int32_t id, uint8_t writeState);
+    // What the device was read holding, stored as a reading of the tags.
+    void StoreReadings(const std::vector<std::pair<int32_t, uint32_t>>& held);
     // Reads back the parameters written (with the register values written in
     // rawValue) and compares what the device holds.
-    ReadBackSummary ReadBackWritten(Link& link, const FrameLogContext& context, const std::vector<opcTagInfo>& written);
+    ReadBackSummary ReadBackWritten(Link& link, const FrameLogContext& context, const std::vector<opcTagInfo>& written,
+                                    AddressScheme scheme);
+    // Sends a joined write (joined_write.h); true when the device took it. A
+    // busy device is asked again as for one parameter; any other answer, or
+    // none, leaves its parameters to be written one by one.
+    bool WriteJoined(Link& link, const FrameLogContext& context, const JoinedWrite& run);
+    // The document's read gap: the read-back and the reading of changed values
+    // read across unused registers as the poller does.
+    unsigned ReadGap() const {
+        std::lock_guard lock(doc_.Mutex());
+        return ReadGapSetting(doc_.parameters);
+    }
 
     UploadJob& job_;
     nltConfigDoc& doc_;
     UploadProgress* progress_;
     opcDeviceInfo device_;  // the job's own copy
     TagIndex tagIndex_;
-    ReplyBuffer reply_{};
     // What the device held before the upload, by id (read with changedOnly).
     std::map<int32_t, uint32_t> before_;
+    ReplyBuffer reply_{};  // a joined write's reply
 };
 
 LinkError UploadRun::Run() {
@@ -86,23 +99,21 @@ LinkError UploadRun::Run() {
         return error;
     }
     link.LogOpened(device_);
+    const AddressScheme scheme = LineAddressScheme(device_, job_.options_.link);
 
     // The upload list: every writable tag, by device, read function and address.
+    // The whole document says which registers parameters share.
+    const std::vector<opcTagInfo> documentTags = doc_.GetTags();
     std::vector<opcTagInfo> list;
     const std::vector<int32_t>& only = job_.options_.onlyIds;
-    for (const auto& t : doc_.GetTags())
+    for (const auto& t : documentTags)
         if (t.writable == 1 && (only.empty() || std::find(only.begin(), only.end(), t.id) != only.end()))
             list.push_back(t);
     std::stable_sort(list.begin(), list.end(), DeviceOrderLess);
     const FrameLogContext context = MakeFrameLogContext(device_);
     if (job_.options_.changedOnly && !list.empty()) {
-        unsigned gap = 0;
-        {
-            std::lock_guard lock(doc_.Mutex());
-            gap = ReadGapSetting(doc_.parameters);
-        }
         const std::vector<TagRead> reads =
-            ReadTagsOnce(link, context, list, device_.maxRequestSize, gap, [this] { return Active(); });
+            ReadTagsOnce(link, context, list, device_.maxRequestSize, ReadGap(), [this] { return Active(); }, scheme);
         std::vector<opcTagInfo> changed;
         for (size_t i = 0; i < list.size(); ++i) {
             if (reads[i].outcome == TagReadOutcome::Read) before_[list[i].id] = reads[i].value;
@@ -119,52 +130,100 @@ LinkError UploadRun::Run() {
     job_.total_ = total;
     if (progress_) progress_->Started(total);
 
+    WriteVerifier writer(link, context, scheme, [this] { return Active(); });
     size_t p = 0;
     int uploaded = 0;
     int failureRun = 0;
     int busyRun = 0;
     bool goOn = total > 0;
-    size_t part = 0;  // the request of the parameter's write that is due
-    std::vector<opcTagInfo> written;  // in upload order, rawValue as written
+    std::vector<opcTagInfo> written;  // wholly accepted, in upload order, rawValue as written
+    std::vector<ReadBack> partial;    // written in part, with what the device holds
+    std::vector<std::pair<int32_t, uint32_t>> partialHeld;
     // Set by a damaged, rejected or mismatched reply and cleared by a good one;
     // an unanswered write leaves it as it was.
     bool pause = false;
     auto keepWaiting = [this] { return Active(); };
     auto next = [&] {
-        part = 0;
         busyRun = 0;
         if (++p >= list.size()) goOn = false;
     };
+    // A parameter only partly written: listed with what the device holds, and journaled.
+    auto writtenInPart = [&](const opcTagInfo& t, const WriteResult& r) {
+        MarkTag(t.id, kWriteFailed);
+        Journal(link, t, r);
+        ReadBack back;
+        back.id = t.id;
+        back.name = Cp1251ToUtf8(t.name);
+        back.written = static_cast<uint32_t>(t.rawValue);
+        back.outcome = ReadBackOutcome::WrittenInPart;
+        back.held = r.held.has_value();
+        back.deviceValue = r.held.value_or(0);
+        partial.push_back(std::move(back));
+        if (r.held) partialHeld.emplace_back(t.id, *r.held);
+    };
+
+    // Runs of parameters that may go out in one function 16 request each: not
+    // where a register also holds other parameters' bits (those are merged one
+    // by one), nor to a device that cannot answer on this line.
+    std::vector<JoinedWrite> joins =
+        PlanJoinedWrites(list, std::min<size_t>(kMaxWriteRegisters, device_.maxRequestSize));
+    std::erase_if(joins, [&](const JoinedWrite& run) {
+        if (!DeviceAnswers(scheme, run.device)) return true;
+        for (size_t k = 0; k < run.count; ++k)
+            if (SharedRegisterBits(list[run.first + k], documentTags) != 0) return true;
+        return false;
+    });
+    size_t join = 0;  // the first run not yet tried
 
     while (goOn && Active()) {
+        while (join < joins.size() && joins[join].first < p) ++join;
+        if (join < joins.size() && joins[join].first == p) {
+            const JoinedWrite& run = joins[join++];
+            if (WriteJoined(link, context, run)) {
+                for (size_t k = 0; k < run.count; ++k) {
+                    ++uploaded;
+                    job_.uploaded_ = uploaded;
+                    if (progress_) progress_->Uploaded(uploaded);
+                    MarkTag(list[p + k].id, kWriteDone);
+                    written.push_back(list[p + k]);
+                }
+                failureRun = 0;
+                pause = false;
+                p += run.count - 1;
+                next();
+                if (progress_) progress_->Step(uploaded);
+                continue;
+            }
+            if (!Active()) break;
+        }
         const opcTagInfo& t = list[p];
         // What the document holds, as the grid shows it: the register value
         // (both registers of a 32-bit parameter), whatever its scaling steps.
-        const TagWrite plan = PlanTagWrite(t, static_cast<uint32_t>(t.rawValue));
-        if (plan.refusal != TagWriteRefusal::None) {
+        const WriteResult r =
+            writer.Write(t, static_cast<uint32_t>(t.rawValue), SharedRegisterBits(t, documentTags), false);
+        // A stop cuts the exchange short: what came (if anything) is not judged.
+        if (r.stopped) break;
+        if (r.outcome == WriteOutcome::NotSent) {
             // Never sent, and counted as not written.
             LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): %s, not written", context.deviceName.c_str(),
                                         Cp1251ToUtf8(t.name).c_str(), t.id,
-                                        TagWriteRefusalText(t, plan.refusal).c_str()));
+                                        TagWriteRefusalText(t, r.refusal).c_str()));
             MarkTag(t.id, kWriteFailed);
             next();
             continue;
         }
-        const WriteFrame& frame = plan.frames[part];
-        LogWriteRequest(context, t.deviceAddress, t.writeFunction, plan.addresses[part], plan.values[part]);
-
-        const size_t length = link.Exchange(frame.data(), frame.size(), true, reply_);
-        // A stop cuts the exchange short: what came (if anything) is not judged.
-        if (!Active()) break;
-        const ParsedReply reply = CheckReply(context, frame.data(), reply_.data(), length);
-        const ReplyOutcome outcome = reply.outcome;
+        // One progress step after every request sent; the last one's below.
+        for (size_t i = 1; progress_ && i < r.sent; ++i) progress_->Step(uploaded);
+        // A reply that says nothing of what the device did: no reply, or a damaged one.
+        const bool unknown = r.reply == ReplyOutcome::ReplyNone || r.reply == ReplyOutcome::ReplyCrcError ||
+                             r.reply == ReplyOutcome::ReplyTooLong;
 
         bool stay = false;  // the parameter is not finished even without a failure
         bool busy = false;
-        if (outcome == ReplyOutcome::ReplyException &&
-            (reply.exceptionCode == kExceptionAcknowledge || reply.exceptionCode == kExceptionBusy)) {
-            // Put off, not refused: the same request again after a pause, until
-            // the retries are spent.
+        if (r.reply == ReplyOutcome::ReplyException &&
+            (r.exceptionCode == kExceptionAcknowledge || r.exceptionCode == kExceptionBusy)) {
+            // Put off, not refused: the write again after a pause, until the
+            // retries are spent.
             if (busyRun < kBusyRetries) {
                 ++busyRun;
                 busy = true;
@@ -175,58 +234,83 @@ LinkError UploadRun::Run() {
             }
         }
         if (!busy) {
-            switch (outcome) {
-                case ReplyOutcome::ReplyGood:
+            switch (r.outcome) {
+                case WriteOutcome::Accepted:
+                case WriteOutcome::Verified:  // a second request's reply lost, but the device holds the value
+                case WriteOutcome::Broadcast:
                     failureRun = 0;
                     pause = false;
-                    if (part + 1 < plan.count) {
-                        ++part;
-                        stay = true;
+                    ++uploaded;
+                    job_.uploaded_ = uploaded;
+                    if (progress_) progress_->Uploaded(uploaded);
+                    if (r.outcome == WriteOutcome::Broadcast) {
+                        // Sent to every device, which none answers: not read back.
+                        MarkTag(t.id, kWriteUnverified);
+                        Journal(link, t, r);
                     } else {
-                        ++uploaded;
-                        job_.uploaded_ = uploaded;
-                        if (progress_) progress_->Uploaded(uploaded);
                         MarkTag(t.id, kWriteDone);
                         written.push_back(t);
                     }
                     break;
-                case ReplyOutcome::ReplyMismatch:
+                case WriteOutcome::WrittenInPart:
+                    pause = true;
+                    if (unknown) {
+                        // The second request got no clear answer: the whole write again.
+                        ++failureRun;
+                        break;
+                    }
+                    failureRun = 0;
+                    writtenInPart(t, r);
+                    break;
+                case WriteOutcome::Refused:
+                    // The device's own refusal (CheckReply takes nothing else for
+                    // one): the parameter is done, not written.
+                    failureRun = 0;
+                    MarkTag(t.id, kWriteFailed);
+                    pause = true;
+                    Journal(link, t, r);
+                    break;
+                case WriteOutcome::WrongEcho:
                     // Done, but not counted as written.
                     failureRun = 0;
                     pause = true;
-                    Journal(link, t, "no answer");
+                    Journal(link, t, r);
                     break;
-                case ReplyOutcome::ReplyException:
-                    // The device's own refusal (CheckReply takes nothing else for
-                    // one): the parameter is done, not written.
-                    MarkTag(t.id, kWriteFailed);
-                    pause = true;
-                    Journal(link, t, "refused (code " + std::to_string(reply.exceptionCode) + ")");
+                case WriteOutcome::NoAnswer:
+                    if (r.reply == ReplyOutcome::ReplyMismatch) {
+                        // Another device or function answered: done, not written.
+                        failureRun = 0;
+                        pause = true;
+                        Journal(link, t, r);
+                    } else if (r.reply == ReplyOutcome::ReplyNone) {
+                        ++failureRun;
+                    } else {
+                        ++failureRun;
+                        MarkTag(t.id, kWriteFailed);
+                        pause = true;
+                    }
                     break;
-                case ReplyOutcome::ReplyTooLong:  // not interpreted: a damaged reply
-                case ReplyOutcome::ReplyCrcError:
-                    ++failureRun;
-                    MarkTag(t.id, kWriteFailed);
-                    pause = true;
-                    break;
-                case ReplyOutcome::ReplyNone:
-                    ++failureRun;
-                    break;
+                case WriteOutcome::NotSent:
+                case WriteOutcome::Differs:
+                case WriteOutcome::NotVerified:
+                    break;  // not without a read-back
             }
         }
 
         if (failureRun > kFailuresBeforeQuestion) {
-            const bool noReply = outcome == ReplyOutcome::ReplyNone;
+            const bool noReply = r.reply == ReplyOutcome::ReplyNone;
             const bool yes =
                 AskAndWait(job_.options_.prompt,
                            noReply ? JobQuestion::Kind::UploadNoReply : JobQuestion::Kind::UploadWriteError,
                            true, keepWaiting, t.id);
             if (!yes) {
                 goOn = false;
-                Journal(link, t, "no answer");
+                if (r.outcome == WriteOutcome::WrittenInPart)
+                    writtenInPart(t, r);
+                else
+                    Journal(link, t, r);
             }
         }
-        if (outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
         if (busy)
             SleepWhile(kBusyPauseMs, keepWaiting);
         else if (pause)
@@ -237,25 +321,43 @@ LinkError UploadRun::Run() {
 
     ReadBackSummary summary;
     if (job_.options_.verify && !written.empty() && Active()) {
-        summary = ReadBackWritten(link, context, written);
+        summary = ReadBackWritten(link, context, written, scheme);
         if (progress_) progress_->Verified(summary.verified, summary.checked);
+    }
+    // The journal's line of each parameter written: what its read-back found,
+    // or "accepted" when it was not read back (or cannot be).
+    for (const opcTagInfo& t : written) {
+        WriteResult r;
+        r.outcome = summary.done ? WriteOutcome::Verified : WriteOutcome::Accepted;
+        for (const ReadBack& b : summary.problems) {
+            if (b.id != t.id) continue;
+            switch (b.outcome) {
+                case ReadBackOutcome::Differs:
+                    r.outcome = WriteOutcome::Differs;
+                    r.held = b.deviceValue;
+                    break;
+                case ReadBackOutcome::NoAnswer:
+                    // Taken, as far as its echo says, but not confirmed.
+                    r.outcome = WriteOutcome::NotVerified;
+                    MarkTag(t.id, kWriteUnverified);
+                    break;
+                default: r.outcome = WriteOutcome::Accepted; break;
+            }
+        }
+        Journal(link, t, r);
+    }
+    StoreReadings(partialHeld);
+    summary.problems.insert(summary.problems.end(), partial.begin(), partial.end());
+    {
         std::lock_guard lock(job_.resultMutex_);
         job_.verification_ = summary;
     }
-    // The journal's line of each parameter written: what its read-back found,
-    // or "accepted" when it was not read back.
-    for (const opcTagInfo& t : written) {
-        std::string outcome = summary.done ? "verified" : "accepted";
-        for (const ReadBack& r : summary.problems) {
-            if (r.id != t.id) continue;
-            outcome = r.outcome == ReadBackOutcome::Differs
-                          ? "differs (device holds " + JournalValueText(t, r.deviceValue) + ")"
-                          : "accepted";
-        }
-        Journal(link, t, outcome);
-    }
 
-    const UploadEnd closing = uploaded == total ? UploadEnd::Done : UploadEnd::Stopped;
+    // Success only when every parameter was written and, when asked, every
+    // one read back holding its value.
+    const bool confirmed = !job_.options_.verify || written.empty() || summary.allVerified();
+    const UploadEnd closing =
+        uploaded != total ? UploadEnd::Stopped : (confirmed ? UploadEnd::Done : UploadEnd::Unconfirmed);
     link.Close();
     // The session hears of the end before the dialog does (and shows the
     // closing text): a job it starts after that must not be stopped by this one.
@@ -265,11 +367,11 @@ LinkError UploadRun::Run() {
 }
 
 ReadBackSummary UploadRun::ReadBackWritten(Link& link, const FrameLogContext& context,
-                                           const std::vector<opcTagInfo>& written) {
+                                           const std::vector<opcTagInfo>& written, AddressScheme scheme) {
     ReadBackSummary summary;
     summary.checked = static_cast<int>(written.size());
     const std::vector<TagRead> reads =
-        ReadTagsOnce(link, context, written, device_.maxRequestSize, 0, [this] { return Active(); });
+        ReadTagsOnce(link, context, written, device_.maxRequestSize, ReadGap(), [this] { return Active(); }, scheme);
     std::vector<ReadBack> results(written.size());
     for (size_t i = 0; i < written.size(); ++i) {
         const opcTagInfo& t = written[i];
@@ -280,6 +382,7 @@ ReadBackSummary UploadRun::ReadBackWritten(Link& link, const FrameLogContext& co
         switch (reads[i].outcome) {
             case TagReadOutcome::Read:
                 r.deviceValue = reads[i].value;
+                r.held = true;
                 r.outcome = DiffersFromDocument(t, reads[i]) ? ReadBackOutcome::Differs : ReadBackOutcome::Verified;
                 break;
             case TagReadOutcome::NoReadFunction: r.outcome = ReadBackOutcome::NoReadFunction; break;
@@ -321,6 +424,49 @@ ReadBackSummary UploadRun::ReadBackWritten(Link& link, const FrameLogContext& co
     LogMessage(LogInfo, Format("INFO: %s upload read back: %d of %d parameters verified", context.deviceName.c_str(),
                                summary.verified, summary.checked));
     return summary;
+}
+
+bool UploadRun::WriteJoined(Link& link, const FrameLogContext& context, const JoinedWrite& run) {
+    auto keepWaiting = [this] { return Active(); };
+    for (int busy = 0;; ++busy) {
+        LogWriteRequest(context, run.device, 16, run.address, run.values[0]);
+        const size_t length = link.Exchange(run.frame.data(), run.frame.size(), true, reply_);
+        if (!Active()) return false;
+        const ParsedReply reply = CheckReply(context, run.frame.data(), reply_.data(), length);
+        const ReplyOutcome outcome = reply.outcome;
+        const uint8_t code = reply.exceptionCode;
+        if (outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
+        if (outcome == ReplyOutcome::ReplyGood) return true;
+        if (outcome == ReplyOutcome::ReplyException && (code == kExceptionAcknowledge || code == kExceptionBusy) &&
+            busy < kBusyRetries) {
+            SleepWhile(kBusyPauseMs, keepWaiting);
+            continue;
+        }
+        LogMessage(LogInfo, Format("INFO: %s registers %u-%u not written in one request, %d parameters written one by one",
+                                   context.deviceName.c_str(), static_cast<unsigned>(run.address),
+                                   static_cast<unsigned>(run.address + run.values.size() - 1),
+                                   static_cast<int>(run.count)));
+        if (outcome != ReplyOutcome::ReplyNone) SleepWhile(kErrorPauseMs, keepWaiting);
+        return false;
+    }
+}
+
+void UploadRun::StoreReadings(const std::vector<std::pair<int32_t, uint32_t>>& held) {
+    if (held.empty()) return;
+    std::vector<int32_t> read;
+    {
+        std::lock_guard lock(doc_.Mutex());
+        for (const auto& [id, value] : held) {
+            opcTagInfo* tag = tagIndex_.Find(doc_.tags, id);
+            if (tag == nullptr) continue;
+            tag->rawValue = static_cast<int32_t>(value);
+            tag->status = kStatusGood;
+            tag->errorCount = 0;
+            read.push_back(id);
+        }
+    }
+    doc_.Session().NoteGoodReads(read);
+    doc_.Session().Touch();
 }
 
 void UploadRun::MarkTag(int32_t id, uint8_t writeState) {

@@ -47,14 +47,18 @@ enum class ReadBackOutcome {
     Verified,     // the device holds what was written (on the parameter's own bits)
     Differs,      // the device holds deviceValue instead
     NoReadFunction,  // the parameter has no read function 01-04: it cannot be read back
-    NoAnswer,     // its read got no good reply
+    NoAnswer,     // its read got no good reply: not verified
+    // Only the first of its two requests was accepted (a 32-bit value through
+    // 06): deviceValue is what the device holds now, when `held`.
+    WrittenInPart,
 };
 
 struct ReadBack {
     int32_t id = 0;
     std::string name;        // UTF-8
     uint32_t written = 0;    // register value written
-    uint32_t deviceValue = 0;  // what the device holds (Differs)
+    uint32_t deviceValue = 0;  // what the device holds (Differs, WrittenInPart)
+    bool held = false;         // deviceValue was read
     ReadBackOutcome outcome = ReadBackOutcome::NoAnswer;
 };
 
@@ -62,11 +66,14 @@ struct ReadBackSummary {
     bool done = false;           // the read-back ran (not skipped, not stopped before it)
     int checked = 0;             // parameters written (M)
     int verified = 0;            // of them, verified (N)
-    std::vector<ReadBack> problems;  // every one not verified, in upload order
+    // Every one not verified, in upload order, then those written in part
+    // (listed whether the read-back ran or not).
+    std::vector<ReadBack> problems;
     bool allVerified() const { return done && verified == checked; }
 };
 
-// "verified", "differs", "not readable (no read function)", "not readable (no answer)".
+// "verified", "differs", "not readable (no read function)", "not readable (no
+// answer)", "written in part".
 const char* ReadBackOutcomeText(ReadBackOutcome outcome);
 
 class UploadJob final : public ThreadedJob {
@@ -83,7 +90,8 @@ public:
 
     // Counts so far (final once Finished()).
     UploadResult Result() const { return UploadResult{total_.load(), uploaded_.load(), unchanged_.load()}; }
-    // The read-back after the writes; valid once Finished().
+    // The read-back after the writes, with the parameters written in part;
+    // valid once Finished().
     ReadBackSummary Verification() const {
         std::lock_guard lock(resultMutex_);
         return verification_;

@@ -68,8 +68,9 @@ using LinkFactory = std::function<std::unique_ptr<Link>(const opcDeviceInfo& dev
 struct LinkOptions {
     // A device path opened instead of COM<comPort> through the port map.
     std::string portPath;
-    // End a reply as soon as a complete frame has come (serial_port.h).
-    bool earlyEnd = false;
+    // End a reply as soon as a complete frame has come (serial_port.h); off
+    // only for a device that sends a reply in pieces, whose silence must be waited out.
+    bool earlyEnd = true;
     // Shortest time between two attempts to reopen a medium that vanished.
     unsigned reopenIntervalMs = 1000;
     // The job's stop: raised, it ends every wait of the link at once (an

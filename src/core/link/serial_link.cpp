@@ -39,6 +39,10 @@ LinkError SerialLink::Open() {
     return LinkError::None;
 }
 
+void SerialLink::LogOpenFailed(const opcDeviceInfo& device) const { LogPortOpenFailed(device, path_); }
+
+void SerialLink::LogOpened(const opcDeviceInfo& device) const { LogPortOpened(device, path_); }
+
 LinkError SerialLink::Error() const {
     if (port_.IsOpen() && port_.Lost()) return LinkError::Lost;
     return openError_;

@@ -26,6 +26,9 @@ public:
     bool Up() const override { return port_.IsOpen() && !port_.Lost(); }
     LinkError Error() const override;
     std::string Name() const override { return port_.DevicePath(); }
+    // As the default, naming the path instead of COM<comPort> when one was given.
+    void LogOpenFailed(const opcDeviceInfo& device) const override;
+    void LogOpened(const opcDeviceInfo& device) const override;
 
 private:
     void TryReopen();

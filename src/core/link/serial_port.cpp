@@ -360,19 +360,27 @@ size_t SerialPort::ExchangeWithin(const uint8_t* frame, size_t length, bool send
     return total;
 }
 
-void LogPortOpenFailed(const opcDeviceInfo& device) {
-    LogMessage(LogFatal, "FATAL: Cannot open serial port COM" + std::to_string(device.comPort));
+namespace {
+
+std::string PortName(const opcDeviceInfo& device, const std::string& path) {
+    return path.empty() ? "COM" + std::to_string(device.comPort) : path;
 }
 
-void LogPortOpened(const opcDeviceInfo& device) {
+}  // namespace
+
+void LogPortOpenFailed(const opcDeviceInfo& device, const std::string& path) {
+    LogMessage(LogFatal, "FATAL: Cannot open serial port " + PortName(device, path));
+}
+
+void LogPortOpened(const opcDeviceInfo& device, const std::string& path) {
     if (!LogEnabled(LogInfo)) return;
-    char buffer[160];
-    int n = std::snprintf(buffer, sizeof buffer, " open serial port COM%u, baud %u, stopbits %u, parity %u, delays %u",
-                          static_cast<unsigned>(device.comPort), static_cast<unsigned>(device.baudRate),
-                          static_cast<unsigned>(device.stopBits), static_cast<unsigned>(device.parity),
-                          static_cast<unsigned>(device.responseTimeout));
+    char buffer[120];
+    int n = std::snprintf(buffer, sizeof buffer, ", baud %u, stopbits %u, parity %u, delays %u",
+                          static_cast<unsigned>(device.baudRate), static_cast<unsigned>(device.stopBits),
+                          static_cast<unsigned>(device.parity), static_cast<unsigned>(device.responseTimeout));
     size_t used = n > 0 ? std::min(static_cast<size_t>(n), sizeof buffer - 1) : 0;
-    LogMessage(LogInfo, "INFO: " + Cp1251ToUtf8(device.name) + std::string(buffer, used));
+    LogMessage(LogInfo, "INFO: " + Cp1251ToUtf8(device.name) + " open serial port " + PortName(device, path) +
+                            std::string(buffer, used));
 }
 
 }  // namespace nlt

@@ -121,7 +121,8 @@ private:
 
 // The job's log lines about opening: level 0 "FATAL: Cannot open serial port COM%u";
 // level 4 "INFO: %s open serial port COM%u, baud %u, stopbits %u, parity %u, delays %u".
-void LogPortOpenFailed(const opcDeviceInfo& device);
-void LogPortOpened(const opcDeviceInfo& device);
+// A port opened by its path is named by it in place of "COM%u".
+void LogPortOpenFailed(const opcDeviceInfo& device, const std::string& path = {});
+void LogPortOpened(const opcDeviceInfo& device, const std::string& path = {});
 
 }  // namespace nlt

@@ -35,6 +35,8 @@ inline constexpr uint8_t kStatusError = 101;
 inline constexpr uint8_t kWritePending = 0xFF;
 inline constexpr uint8_t kWriteDone = 0x10;
 inline constexpr uint8_t kWriteFailed = 0x20;
+// Sent, but not confirmed: the read-back got no answer, or a broadcast.
+inline constexpr uint8_t kWriteUnverified = 0x30;
 inline constexpr uint8_t kNoGroup = 0xFF;
 
 // One device parameter ("tag" in log texts). Fields in declaration order.

@@ -1,8 +1,12 @@
 #include "model/value_codec.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace nlt {
 
@@ -14,6 +18,8 @@ int64_t TruncateToInt64(double d) {
     if (d < -kTwo63) return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(d);
 }
+
+int64_t RoundToInt64(double d) { return TruncateToInt64(std::round(d)); }
 
 namespace {
 
@@ -80,44 +86,48 @@ float DeviceToReal(opcTagInfo tag) {
     return f;
 }
 
-float RealToDevice(opcTagInfo tag) {
-    float f = ToSingle(tag.value);
+double RealToDevice(const opcTagInfo& tag) {
+    double v = tag.value;
     for (auto it = tag.corrections.rbegin(); it != tag.corrections.rend(); ++it) {
         switch (it->operation) {
-            case CorrectionAdd: f = ToSingle(static_cast<double>(f) - it->operand); break;
-            case CorrectionMultiply: f = ToSingle(Divide(static_cast<double>(f), it->operand)); break;
+            case CorrectionAdd: v = v - it->operand; break;
+            case CorrectionMultiply: v = Divide(v, it->operand); break;
             default: break;
         }
     }
-    return f;
+    return v;
 }
 
 namespace {
 
 // Engineering -> device for integer types, on a word of type Word (16 bits for
-// a register, 32 for a value of two registers) starting from w.
+// a register, 32 for a value of two registers), starting from tag.value. Add
+// and multiply are undone in double precision; the value becomes a word,
+// rounded to the nearest, where a step needs one.
 template <typename Word>
-uint32_t IntegerToDeviceWord(const opcTagInfo& tag, Word w) {
-    uint32_t result = w;
+uint32_t IntegerToDeviceWord(const opcTagInfo& tag) {
+    auto word = [](double d) { return static_cast<Word>(static_cast<uint64_t>(RoundToInt64(d))); };
+    double v = tag.value;
+    uint32_t result = word(v);
     const uint32_t raw = static_cast<uint32_t>(tag.rawValue);
     for (auto it = tag.corrections.rbegin(); it != tag.corrections.rend(); ++it) {
         switch (it->operation) {
             case CorrectionAdd:
-                w = static_cast<Word>(TruncLow32(static_cast<double>(w) - it->operand));
-                result = w;
+                v = v - it->operand;
+                result = word(v);
                 break;
             case CorrectionMultiply:
-                w = static_cast<Word>(TruncLow32(Divide(static_cast<double>(w), it->operand)));
-                result = w;
+                v = Divide(v, it->operand);
+                result = word(v);
                 break;
             case CorrectionShiftRight:
-                // w keeps its unshifted value: a later step starts from it.
-                result = static_cast<uint32_t>(w) << ShiftCount(it->operand);
+                // v keeps its unshifted value: a later step starts from it.
+                result = static_cast<uint32_t>(word(v)) << ShiftCount(it->operand);
                 break;
             case CorrectionAnd: {
                 // Sets or clears the masked bits inside the current register contents.
                 const uint32_t m = MaskOperand(it->operand) & static_cast<Word>(~Word{0});
-                result = (w != 0) ? (m | raw) : (~m & raw);
+                result = (word(v) != 0) ? (m | raw) : (~m & raw);
                 break;
             }
             default: break;
@@ -126,21 +136,184 @@ uint32_t IntegerToDeviceWord(const opcTagInfo& tag, Word w) {
     return result;
 }
 
-}  // namespace
-
-int32_t IntegerToDevice(opcTagInfo tag) {
-    return static_cast<int32_t>(IntegerToDeviceWord<uint16_t>(tag, static_cast<uint16_t>(tag.rawValue16)));
+// Whether the tag's steps are all undone exactly by the inverse arithmetic:
+// a real type (only add and multiply apply to it), or an integer type whose
+// steps are add and multiply (codes it does not know do nothing either way).
+bool Arithmetic(const opcTagInfo& tag) {
+    if (tag.IsReal()) return true;
+    for (const CorrectionInfo& c : tag.corrections) {
+        switch (c.operation) {
+            case CorrectionShiftLeft:
+            case CorrectionShiftRight:
+            case CorrectionOr:
+            case CorrectionAnd: return false;
+            default: break;
+        }
+    }
+    return true;
 }
 
-uint16_t ValueToRegister(opcTagInfo tag) {
-    if (tag.IsReal()) return static_cast<uint16_t>(static_cast<uint64_t>(TruncateToInt64(RealToDevice(std::move(tag)))));
-    return static_cast<uint16_t>(static_cast<uint32_t>(IntegerToDevice(std::move(tag))));
+// The value shown for a register value.
+double Shown(const opcTagInfo& tag, uint32_t registerValue) {
+    opcTagInfo t = tag;
+    t.rawValue = static_cast<int32_t>(registerValue);
+    return EngineeringValue(t);
+}
+
+// The value a real type shows for a register value, in double precision (the
+// display rounds to single precision after each step).
+double ExactReal(const opcTagInfo& tag, uint32_t registerValue) {
+    double v = registerValue;
+    for (const CorrectionInfo& c : tag.corrections) {
+        switch (c.operation) {
+            case CorrectionAdd: v = v + c.operand; break;
+            case CorrectionMultiply: v = v * c.operand; break;
+            default: break;
+        }
+    }
+    return v;
+}
+
+// A thousandth of the step, or the few units in the last place of single
+// precision that a real type's display loses.
+double Tolerance(double step, double a, double b) {
+    return std::max(step * 1e-3, std::max(std::fabs(a), std::fabs(b)) * 4e-7);
+}
+
+int DecimalsOf(double step) {
+    constexpr int kMostDecimals = 9;
+    double scaled = step;
+    for (int d = 0; d < kMostDecimals; ++d, scaled *= 10.0)
+        if (std::fabs(scaled - std::round(scaled)) <= 1e-6 * std::max(1.0, scaled)) return d;
+    return kMostDecimals;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+int32_t IntegerToDevice(const opcTagInfo& tag) { return static_cast<int32_t>(IntegerToDeviceWord<uint16_t>(tag)); }
+
+uint16_t ValueToRegister(const opcTagInfo& tag) {
+    if (tag.IsReal()) return static_cast<uint16_t>(static_cast<uint64_t>(RoundToInt64(RealToDevice(tag))));
+    return static_cast<uint16_t>(static_cast<uint32_t>(IntegerToDevice(tag)));
 }
 
 uint32_t TagRegisterValue(const opcTagInfo& tag) {
     if (tag.sizeBits <= 16) return ValueToRegister(tag);
-    if (tag.IsReal()) return TruncLow32(static_cast<double>(RealToDevice(tag)));
-    return IntegerToDeviceWord<uint32_t>(tag, TruncLow32(tag.value));
+    if (tag.IsReal()) return static_cast<uint32_t>(static_cast<uint64_t>(RoundToInt64(RealToDevice(tag))));
+    return IntegerToDeviceWord<uint32_t>(tag);
+}
+
+uint32_t HighestRegisterValue(uint8_t sizeBits) {
+    if (sizeBits == 1) return 1;
+    if (sizeBits == 8) return 0xFF;
+    if (sizeBits > 16) return 0xFFFFFFFF;
+    return 0xFFFF;
+}
+
+ValueRange TagValueRange(const opcTagInfo& tag) {
+    ValueRange range;
+    const uint32_t top = HighestRegisterValue(tag.sizeBits);
+    const double a = tag.IsReal() ? ExactReal(tag, 0) : Shown(tag, 0);
+    const double b = tag.IsReal() ? ExactReal(tag, top) : Shown(tag, top);
+    range.lowest = std::min(a, b);
+    range.highest = std::max(a, b);
+    double step = 1.0;
+    for (const CorrectionInfo& c : tag.corrections)
+        if (c.operation == CorrectionMultiply) step *= c.operand;
+    step = std::fabs(step);
+    // An integer type shows whole numbers: a step below 1 is lost to its truncation.
+    if (!std::isfinite(step) || step == 0.0 || (!tag.IsReal() && (step < 1.0 || !Arithmetic(tag)))) step = 1.0;
+    range.step = step;
+    range.decimals = DecimalsOf(step);
+    return range;
+}
+
+std::optional<std::pair<double, double>> RangeLimits(const std::string& text) {
+    std::vector<double> numbers;
+    for (size_t i = 0; i < text.size();) {
+        // A minus is a sign only where no word or number comes right before it.
+        const bool sign = text[i] == '-' && i + 1 < text.size() && IsDigit(text[i + 1]) &&
+                          (i == 0 || !IsAsciiAlnum(text[i - 1]));
+        if (!sign && !IsDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < text.size() && IsDigit(text[end])) ++end;
+        if (end + 1 < text.size() && (text[end] == '.' || text[end] == ',') && IsDigit(text[end + 1])) {
+            end += 2;
+            while (end < text.size() && IsDigit(text[end])) ++end;
+        }
+        std::string number = text.substr(i, end - i);
+        std::replace(number.begin(), number.end(), ',', '.');
+        numbers.push_back(std::strtod(number.c_str(), nullptr));
+        i = end;
+    }
+    if (numbers.size() != 2) return std::nullopt;
+    return std::make_pair(numbers[0], numbers[1]);
+}
+
+ValueRange DeclaredValueRange(const opcTagInfo& tag) {
+    ValueRange range = TagValueRange(tag);
+    const auto limits = RangeLimits(tag.range);
+    if (!limits) return range;
+    const double low = std::min(limits->first, limits->second);
+    const double high = std::max(limits->first, limits->second);
+    // A text that shares no value with the register is no guide to it.
+    if (high < range.lowest || low > range.highest) return range;
+    range.lowest = std::max(range.lowest, low);
+    range.highest = std::min(range.highest, high);
+    // Shown as the text gives them, even where it is finer than the step.
+    range.decimals = std::max({range.decimals, DecimalsOf(std::fabs(range.lowest)), DecimalsOf(std::fabs(range.highest))});
+    return range;
+}
+
+bool InValueRange(const ValueRange& range, double value) {
+    if (!std::isfinite(value)) return false;
+    return value >= range.lowest - Tolerance(range.step, range.lowest, value) &&
+           value <= range.highest + Tolerance(range.step, range.highest, value);
+}
+
+std::optional<uint32_t> EnteredToRegister(const opcTagInfo& tag, double entered) {
+    if (!std::isfinite(entered)) return std::nullopt;
+    const uint32_t top = HighestRegisterValue(tag.sizeBits);
+    const ValueRange range = TagValueRange(tag);
+    opcTagInfo copy = tag;
+    copy.value = entered;
+    if (Arithmetic(tag)) {
+        // The nearest register value first; a neighbour where the display's
+        // truncation of an integer type needs one.
+        const double exact = RealToDevice(copy);
+        if (!std::isfinite(exact)) return std::nullopt;
+        for (const double candidate : {std::round(exact), std::floor(exact), std::ceil(exact)}) {
+            if (candidate < 0.0 || candidate > static_cast<double>(top)) continue;
+            const auto value = static_cast<uint32_t>(candidate);
+            const double shown = Shown(tag, value);
+            if (std::fabs(shown - entered) <= Tolerance(range.step, shown, entered)) return value;
+        }
+        return std::nullopt;
+    }
+    // Shifts and bit masks: a whole number inside the range, carried through
+    // the steps as they are, and nothing outside the parameter's own bits.
+    if (std::round(entered) != entered || !InValueRange(range, entered)) return std::nullopt;
+    const uint32_t value = TagRegisterValue(copy);
+    if (value > top) return std::nullopt;
+    return value;
+}
+
+std::string RangeNumberText(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 9), value);
+    std::string s = text;
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
 }
 
 double EngineeringValue(const opcTagInfo& tag) {

@@ -17,7 +17,7 @@ constexpr uint16_t kStaleWindow = 256;
 
 MbapRequest BuildMbapRequest(uint16_t transactionId, const uint8_t* rtu, size_t rtuLength) {
     MbapRequest request;
-    if (rtuLength < 4 || rtuLength > kMaxWriteFrameSize) return request;
+    if (rtuLength < 4 || rtuLength > kMaxRtuFrameSize) return request;
     const size_t body = rtuLength - 2;  // unit id + PDU
     uint8_t* b = request.bytes.data();
     EncodeMbapHeader(MbapHeader{transactionId, 0, static_cast<uint16_t>(body), rtu[0]}, b);

@@ -23,7 +23,7 @@ inline constexpr size_t kMbapMaxBody = 254;
 // A request with its header: as long as the RTU frame it came from, less its
 // CRC, plus the six header bytes before the unit id.
 struct MbapRequest {
-    std::array<uint8_t, kMaxWriteFrameSize - 2 + kMbapHeaderSize - 1> bytes{};
+    std::array<uint8_t, kMaxRtuFrameSize - 2 + kMbapHeaderSize - 1> bytes{};
     size_t length = 0;
 
     const uint8_t* data() const { return bytes.data(); }
@@ -33,7 +33,7 @@ struct MbapRequest {
 };
 
 // The same request as an RTU frame of `rtuLength` bytes (address, PDU, CRC;
-// at most kMaxWriteFrameSize) with an MBAP header instead of the CRC: the
+// at most kMaxRtuFrameSize) with an MBAP header instead of the CRC: the
 // address becomes the unit id.
 MbapRequest BuildMbapRequest(uint16_t transactionId, const uint8_t* rtu, size_t rtuLength);
 inline MbapRequest BuildMbapRequest(uint16_t transactionId, const RequestFrame& rtu) {

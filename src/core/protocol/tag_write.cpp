@@ -1,5 +1,8 @@
 #include "protocol/tag_write.h"
 
+#include "model/value_codec.h"
+#include "protocol/register_unpack.h"
+
 namespace nlt {
 
 bool WriteAddressInRange(const opcTagInfo& tag) {
@@ -13,7 +16,7 @@ std::string WriteAddressOutOfRangeText(const opcTagInfo& tag) {
            " lies outside 0..65535";
 }
 
-TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value) {
+TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value, AddressScheme scheme) {
     TagWrite plan;
     const uint8_t function = tag.writeFunction;
     const bool wide = tag.sizeBits > 16;
@@ -29,6 +32,15 @@ TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value) {
         plan.refusal = TagWriteRefusal::AddressOutOfRange;
         return plan;
     }
+    if (value > HighestRegisterValue(tag.sizeBits)) {
+        plan.refusal = TagWriteRefusal::OutOfRange;
+        return plan;
+    }
+    if (scheme == AddressScheme::Rtu && tag.deviceAddress == 255) {
+        plan.refusal = TagWriteRefusal::Device255;
+        return plan;
+    }
+    plan.broadcast = scheme == AddressScheme::Rtu && tag.deviceAddress == 0;
     const auto address = static_cast<uint16_t>(tag.writeAddress);
     const auto high = static_cast<uint16_t>(value >> 16);
     const auto low = static_cast<uint16_t>(value & 0xFFFF);
@@ -40,7 +52,7 @@ TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value) {
     };
     if (!wide) {
         add(address, std::span<const uint16_t>(&low, 1));
-    } else if (function == 16) {
+    } else if (FindFunction(function)->request == RequestShape::StartCountData) {
         const uint16_t both[] = {high, low};
         add(address, both);
     } else {
@@ -48,6 +60,46 @@ TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value) {
         add(static_cast<uint16_t>(address + 1), std::span<const uint16_t>(&low, 1));
     }
     return plan;
+}
+
+namespace {
+
+// A parameter that shares registers: one written with 06 or 16, of a size
+// other than a bit, with a write address inside the register space.
+bool WritesRegisters(const opcTagInfo& t) {
+    return t.kind != kKindGroup && IsModbusWriteFunction(t.writeFunction) && !IsBitFunction(t.writeFunction) && t.sizeBits != 1 &&
+           WriteAddressInRange(t);
+}
+
+// The tag's own bits in register `r` (0 when its write does not cover it).
+uint32_t OwnBitsInRegister(const opcTagInfo& t, int64_t r) {
+    const int64_t first = t.writeAddress;
+    const uint32_t mask = OwnMask(t);
+    if (t.sizeBits > 16) {
+        if (r == first) return (mask >> 16) & 0xFFFFu;
+        if (r == first + 1) return mask & 0xFFFFu;
+        return 0;
+    }
+    return r == first ? (mask & 0xFFFFu) : 0;
+}
+
+}  // namespace
+
+uint32_t SharedRegisterBits(const opcTagInfo& tag, const std::vector<opcTagInfo>& tags) {
+    if (!WritesRegisters(tag)) return 0;
+    const bool wide = tag.sizeBits > 16;
+    uint32_t keep = 0;
+    for (int k = 0; k < (wide ? 2 : 1); ++k) {
+        const int64_t r = int64_t{tag.writeAddress} + k;
+        uint32_t others = 0;
+        for (const opcTagInfo& q : tags) {
+            if (q.id == tag.id || q.deviceAddress != tag.deviceAddress || !WritesRegisters(q)) continue;
+            others |= OwnBitsInRegister(q, r);
+        }
+        const uint32_t word = others & ~OwnBitsInRegister(tag, r) & 0xFFFFu;
+        keep |= wide && k == 0 ? word << 16 : word;
+    }
+    return keep;
 }
 
 std::string TagWriteRefusalText(const opcTagInfo& tag, TagWriteRefusal refusal) {
@@ -59,6 +111,19 @@ std::string TagWriteRefusalText(const opcTagInfo& tag, TagWriteRefusal refusal) 
             return "write function " + function + " is not a write function (05, 06, 15 or 16)";
         case TagWriteRefusal::WideCoil:
             return "a " + std::to_string(tag.sizeBits) + "-bit value cannot be written with write function " + function;
+        case TagWriteRefusal::OutOfRange: {
+            const ValueRange range = TagValueRange(tag);
+            return "the value " + RangeNumberText(EngineeringValue(tag), range.decimals) +
+                   " lies outside what the parameter holds, " + RangeNumberText(range.lowest, range.decimals) + " to " +
+                   RangeNumberText(range.highest, range.decimals) + " in steps of " +
+                   RangeNumberText(range.step, range.decimals);
+        }
+        case TagWriteRefusal::Device255: return "device address 255 is never sent to over RTU framing";
+        case TagWriteRefusal::SharedBroadcast:
+            return "its register also holds other parameters, and a broadcast cannot read it first to keep their bits";
+        case TagWriteRefusal::SharedUnreadable:
+            return "its register also holds other parameters, and without read function 03 or 04 it cannot be read "
+                   "first to keep their bits";
     }
     return {};
 }

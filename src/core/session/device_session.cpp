@@ -36,39 +36,51 @@ std::shared_ptr<WorkerJob> DeviceSession::Start(SessionJob kind,
 }
 
 void DeviceSession::RequestStop() {
-    std::lock_guard lock(mutex_);
-    running_ = false;
-    if (job_) {
-        job_->RequestStop();
-        ending_ = std::move(job_);
-        kind_ = SessionJob::None;
+    SessionJob stopped = SessionJob::None;
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+        if (job_) {
+            job_->RequestStop();
+            ending_ = std::move(job_);
+            stopped = kind_;
+            kind_ = SessionJob::None;
+        }
     }
     Touch();
+    // Whatever the job had not sent yet is not sent later by another.
+    DropQueuedWrite(stopped == SessionJob::Polling ? WriteDropCause::PollingStopped : WriteDropCause::JobEnded);
 }
 
 void DeviceSession::StopAndWait() {
     std::shared_ptr<WorkerJob> job;
     std::shared_ptr<WorkerJob> ending;
+    SessionJob stopped = SessionJob::None;
     {
         std::lock_guard lock(mutex_);
         running_ = false;
         job = std::move(job_);
         ending = std::move(ending_);
+        stopped = kind_;
         kind_ = SessionJob::None;
     }
+    DropQueuedWrite(stopped == SessionJob::Polling ? WriteDropCause::PollingStopped : WriteDropCause::JobEnded);
     if (job) job->Join();
     if (ending) ending->Join();
     Touch();
 }
 
 void DeviceSession::Ended(const WorkerJob* job) {
-    std::lock_guard lock(mutex_);
-    if (job_.get() != job) return;
-    running_ = false;
-    // Kept for a later Start or StopAndWait to join; no longer the running job.
-    ending_ = std::move(job_);
-    kind_ = SessionJob::None;
+    {
+        std::lock_guard lock(mutex_);
+        if (job_.get() != job) return;
+        running_ = false;
+        // Kept for a later Start or StopAndWait to join; no longer the running job.
+        ending_ = std::move(job_);
+        kind_ = SessionJob::None;
+    }
     Touch();
+    DropQueuedWrite(WriteDropCause::JobEnded);
 }
 
 SessionJob DeviceSession::Job() const {
@@ -81,9 +93,13 @@ std::shared_ptr<WorkerJob> DeviceSession::workerThread() const {
     return job_;
 }
 
-void DeviceSession::QueueWrite(const opcTagInfo& tag, uint32_t registerValue, std::optional<uint32_t> before) {
+void DeviceSession::QueueWrite(const opcTagInfo& tag, uint32_t registerValue, std::optional<uint32_t> before,
+                               std::optional<int32_t> shownBefore) {
     {
         std::lock_guard lock(liveMutex_);
+        const bool replacesSameTag =
+            live_.mailbox.pollerMode == kPollerSingleWrite && live_.mailbox.pendingWrite.id == tag.id;
+        if (!replacesSameTag) shownBefore_ = shownBefore.value_or(tag.rawValue);
         live_.mailbox.pendingWrite = tag;
         live_.mailbox.singleWriteValue = registerValue;
         live_.mailbox.before = before;
@@ -95,6 +111,32 @@ void DeviceSession::QueueWrite(const opcTagInfo& tag, uint32_t registerValue, st
 WriteMailbox DeviceSession::Mailbox() const {
     std::lock_guard lock(liveMutex_);
     return live_.mailbox;
+}
+
+bool DeviceSession::DropQueuedWrite(WriteDropCause cause) {
+    DroppedWrite dropped;
+    dropped.cause = cause;
+    {
+        std::lock_guard lock(liveMutex_);
+        if (live_.mailbox.pollerMode != kPollerSingleWrite) return false;
+        dropped.write = live_.mailbox;
+        dropped.shownBefore = shownBefore_;
+        // Emptied whole, as after a write that ended.
+        live_.mailbox = WriteMailbox();
+    }
+    Touch();
+    std::function<void(const DroppedWrite&)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = dropHandler_;
+    }
+    if (handler) handler(dropped);
+    return true;
+}
+
+void DeviceSession::SetWriteDropHandler(std::function<void(const DroppedWrite&)> handler) {
+    std::lock_guard lock(mutex_);
+    dropHandler_ = std::move(handler);
 }
 
 bool DeviceSession::DueWrite(WriteMailbox& out) const {

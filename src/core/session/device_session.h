@@ -8,6 +8,11 @@
 // Only the session writes the polling state: Start sets it, the job's end and
 // the stop requests clear it. Jobs test KeepGoing() before every step.
 //
+// A queued write is sent by the job that runs now or not at all: when the job
+// is told to stop or ends by itself, a write still in the mailbox is dropped
+// (and the open document puts its parameter back and says so), as it is when
+// the document is read from the device or its line changes.
+//
 // Lock order: the document's mutex before the session's, never the other way.
 #pragma once
 
@@ -34,7 +39,7 @@ class FrameTap;
 // states (the link's and the last write step's), kept in one array because the
 // views and the JSON output take them at one moment.
 enum ExchangeItem : int {
-    CounterFramesSent = 0,           // requests handled (sent, or due to device 255)
+    CounterFramesSent = 0,           // requests that went on the line
     CounterGoodReplies = 1,          // replies accepted
     CounterCrcErrors = 2,            // replies with a wrong CRC (or too long to read)
     CounterFailures = 3,             // requests without a reply, replies not matching their request
@@ -92,8 +97,26 @@ public:
 };
 
 // The job of a session; a refused Start names the one that runs, and the
-// views and the command line word the refusal.
-enum class SessionJob { None, Polling, Upload, Reading };
+// views and the command line word the refusal. Writing: a short job that sends
+// the queued write (with its read-back) and ends, for an edit made while
+// nothing polls.
+enum class SessionJob { None, Polling, Upload, Reading, Writing };
+
+// Why a queued write was dropped before it was sent.
+enum class WriteDropCause {
+    PollingStopped,  // the poller was told to stop
+    JobEnded,        // another job was stopped, or a job ended by itself
+    ReadFromDevice,  // the document is being read from the device
+    LineChanged,     // the document's line or device number changed
+};
+
+// A write taken out of the mailbox unsent: the write, and the register contents
+// its parameter showed before the edit.
+struct DroppedWrite {
+    WriteMailbox write;
+    int32_t shownBefore = 0;
+    WriteDropCause cause = WriteDropCause::JobEnded;
+};
 
 // What the views and the status read, taken at one moment. Everything in it
 // is at least as new as `generation`.
@@ -114,7 +137,10 @@ struct SessionSnapshot {
 class DeviceSession {
 public:
     DeviceSession() = default;
-    ~DeviceSession() { StopAndWait(); }
+    ~DeviceSession() {
+        SetWriteDropHandler(nullptr);
+        StopAndWait();
+    }
     DeviceSession(const DeviceSession&) = delete;
     DeviceSession& operator=(const DeviceSession&) = delete;
 
@@ -128,13 +154,16 @@ public:
                                      SessionJob* running = nullptr);
 
     // Tells the running job to stop without waiting (the polling button, an
-    // interrupted command). The polling state clears at once.
+    // interrupted command). The polling state clears at once, and a write still
+    // queued is dropped.
     void RequestStop();
-    // Tells the running job to stop and waits until its thread has ended.
+    // Tells the running job to stop, drops a write still queued and waits
+    // until the job's thread has ended.
     void StopAndWait();
 
     // Called on the job's thread when it is done with the document (before it
-    // releases its port): clears the polling state if `job` is the current one.
+    // releases its port): clears the polling state if `job` is the current one,
+    // and then drops a write still queued.
     void Ended(const WorkerJob* job);
 
     // The polling state: true while a job runs and has not been told to stop.
@@ -147,8 +176,19 @@ public:
 
     // Queues a single write for the poller (the write hand-over's last step):
     // the tag with the entered value and its register value, then the mode.
-    // A write queued before and not yet sent is replaced.
-    void QueueWrite(const opcTagInfo& tag, uint32_t registerValue, std::optional<uint32_t> before = std::nullopt);
+    // A write queued before and not yet sent is replaced. shownBefore: the
+    // tag's register contents before the edit, put back if the write is dropped
+    // (a replaced write of the same tag keeps the first edit's).
+    void QueueWrite(const opcTagInfo& tag, uint32_t registerValue, std::optional<uint32_t> before = std::nullopt,
+                    std::optional<int32_t> shownBefore = std::nullopt);
+    // Takes a write still queued out of the mailbox and hands it to the drop
+    // handler; false when none was queued. Must not be called under the
+    // document's lock.
+    bool DropQueuedWrite(WriteDropCause cause);
+    // Who hears of a dropped write (the open document, which puts its
+    // parameter back and logs it). Called on the thread that dropped it, under
+    // no lock of the session's.
+    void SetWriteDropHandler(std::function<void(const DroppedWrite&)> handler);
     // For the poller: these tags were read good just now.
     void NoteGoodReads(const std::vector<int32_t>& ids);
     // When each tag (by id) was last read good since the document was read.
@@ -197,6 +237,8 @@ private:
     SessionLive live_;
     std::unordered_map<int32_t, ReadClock::time_point> goodReads_;  // guarded by liveMutex_
     std::shared_ptr<FrameTap> tap_;  // guarded by mutex_
+    int32_t shownBefore_ = 0;        // guarded by liveMutex_: see QueueWrite
+    std::function<void(const DroppedWrite&)> dropHandler_;  // guarded by mutex_
 };
 
 }  // namespace nlt

@@ -9,9 +9,17 @@
 
 namespace nlt {
 
+class nltConfigDoc;
+// Puts the parameter of a write the session dropped back as it was before the
+// edit, and logs the drop (session/write_handover.cpp).
+void RestoreDroppedWrite(nltConfigDoc& doc, const DroppedWrite& dropped);
+
 class nltConfigDoc : public DocumentContent {
 public:
-    nltConfigDoc() { session_.ResetLive(); }
+    nltConfigDoc() {
+        session_.ResetLive();
+        session_.SetWriteDropHandler([this](const DroppedWrite& dropped) { RestoreDroppedWrite(*this, dropped); });
+    }
     ~nltConfigDoc() override { session_.StopAndWait(); }  // stops and joins the session's job
 
     // Resets the content and the session's live state together, under the

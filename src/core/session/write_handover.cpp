@@ -1,57 +1,104 @@
 #include "session/write_handover.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
+#include "log/format.h"
 #include "log/log.h"
 #include "model/value_codec.h"
+#include "session/write_journal.h"
+#include "text/encoding.h"
 
 namespace nlt {
 
 namespace {
-
-// A register value as the device sees it: 16 bits, signed or unsigned; two
-// registers for a value wider than 16 bits.
-constexpr double kLowestRegisterValue = -32768.0;
-constexpr double kHighestRegisterValue = 65535.0;
-constexpr double kLowestWideValue = -2147483648.0;
-constexpr double kHighestWideValue = 4294967295.0;
 
 // The entered value truncated toward zero, low 16 bits.
 int16_t Truncated16(double v) {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(TruncateToInt64(v))));
 }
 
-// Step 1 and 2 of the write-back on the cell's copy; false when the entered
-// value has no register value. A tag wider than 16 bits takes the whole
-// 32-bit range and carries both registers in reg.
+// Step 1 and 2 of the write-back on the cell's copy; false when the parameter
+// cannot hold the entered value (EnteredToRegister). A tag wider than 16 bits
+// carries both registers in reg.
 bool ConvertEntered(opcTagInfo& copy, double entered, uint32_t& reg) {
-    if (!std::isfinite(entered)) return false;
-    const bool wide = copy.sizeBits > 16;
-    const double lowest = wide ? kLowestWideValue : kLowestRegisterValue;
-    const double highest = wide ? kHighestWideValue : kHighestRegisterValue;
-    if (copy.IsReal()) {
-        copy.value = entered;
-        copy.rawValue16 = Truncated16(entered);
-        // The device gets the truncated real; one that does not fit its
-        // registers would arrive as an unrelated number, so it is refused instead.
-        const float device = RealToDevice(copy);
-        if (!std::isfinite(device)) return false;
-        const double truncated = std::trunc(static_cast<double>(device));
-        if (truncated < lowest || truncated > highest) return false;
-    } else {
-        if (entered < 0.0 || entered > highest || std::trunc(entered) != entered) return false;
-        copy.value = entered;
-        copy.rawValue16 = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(entered)));
-    }
-    reg = TagRegisterValue(copy);
+    const std::optional<uint32_t> value = EnteredToRegister(copy, entered);
+    if (!value) return false;
+    copy.value = entered;
+    copy.rawValue16 = Truncated16(entered);
+    reg = *value;
     copy.rawValue = static_cast<int32_t>(reg);
     return true;
 }
 
+const char* DropCauseText(WriteDropCause cause) {
+    switch (cause) {
+        case WriteDropCause::PollingStopped: return "polling stopped";
+        case WriteDropCause::ReadFromDevice: return "the document is read from the device";
+        case WriteDropCause::LineChanged: return "the line changed";
+        case WriteDropCause::JobEnded: break;
+    }
+    return "the device job ended";
+}
+
 }  // namespace
+
+void RestoreDroppedWrite(nltConfigDoc& doc, const DroppedWrite& dropped) {
+    const opcTagInfo& pending = dropped.write.pendingWrite;
+    {
+        std::lock_guard lock(doc.Mutex());
+        for (opcTagInfo& t : doc.tags) {
+            if (t.id != pending.id || t.kind == kKindGroup) continue;
+            // Unless a reading has stored the device's value over it since, the
+            // cell shows again what it showed before the edit.
+            if (t.writeState == kWritePending && t.rawValue == static_cast<int32_t>(dropped.write.singleWriteValue)) {
+                t.rawValue = dropped.shownBefore;
+                t.value = 0.0;
+                t.rawValue16 = 0;
+            }
+            break;
+        }
+    }
+    doc.Session().Touch();
+    LogMessage(LogWarning, Format("WARNING: %s parameter %s (id %d): the queued write of %s is dropped (%s)",
+                                  Cp1251ToUtf8(doc.GetDevice().name).c_str(), Cp1251ToUtf8(pending.name).c_str(),
+                                  pending.id, JournalValueText(pending, dropped.write.singleWriteValue).c_str(),
+                                  DropCauseText(dropped.cause)));
+}
+
+void ClearWriteMarks(nltConfigDoc& doc) {
+    {
+        std::lock_guard lock(doc.Mutex());
+        for (opcTagInfo& t : doc.tags) t.writeState = kWritePending;
+    }
+    doc.Session().Touch();
+}
+
+LineIdentity LineOf(const nltConfigDoc& doc) {
+    LineIdentity line;
+    std::lock_guard lock(doc.Mutex());
+    const opcDeviceInfo& d = doc.device;
+    line.connectionType = d.connectionType;
+    if (d.connectionType == kConnectionSerial) {
+        line.comPort = d.comPort;
+    } else {
+        line.host = d.ipAddress;
+        line.port = d.ipPort;
+        line.framing = d.networkFraming;
+    }
+    for (const opcTagInfo& t : doc.tags)
+        if (t.kind != kKindGroup) line.devices.push_back(t.deviceAddress);
+    return line;
+}
+
+bool FollowLineChange(nltConfigDoc& doc, const LineIdentity& before) {
+    if (LineOf(doc) == before) return false;
+    doc.Session().DropQueuedWrite(WriteDropCause::LineChanged);
+    ClearWriteMarks(doc);
+    return true;
+}
 
 void SettleWrite(opcTagInfo& tag, uint8_t writeState) {
     tag.writeState = writeState;
@@ -66,6 +113,7 @@ WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, 
     opcTagInfo copy = cellTag;
     uint32_t reg = 0;
     std::optional<uint32_t> before;
+    int32_t shownBefore = 0;
     if (!ConvertEntered(copy, entered, reg)) return WriteHandOverResult::ConversionFailed;
 
     // Mark the document's tag pending. Found and replaced under one lock, so a
@@ -82,6 +130,7 @@ WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, 
         if (found == nullptr) return WriteHandOverResult::TagNotFound;
         // What the device last gave, for the write journal.
         if (found->status == kStatusGood) before = static_cast<uint32_t>(found->rawValue);
+        shownBefore = found->rawValue;
         found->value = copy.value;
         found->rawValue16 = copy.rawValue16;
         found->rawValue = static_cast<int32_t>(reg);
@@ -100,7 +149,7 @@ WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, 
     // compares the mailbox and marks that write's tag in one go.
     {
         std::lock_guard lock(doc.Mutex());
-        doc.Session().QueueWrite(copy, reg, before);
+        doc.Session().QueueWrite(copy, reg, before, shownBefore);
     }
     return WriteHandOverResult::Ok;
 }

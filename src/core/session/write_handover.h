@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "protocol/tag_write.h"
 #include "session/open_document.h"
@@ -14,22 +15,46 @@ namespace nlt {
 enum class WriteHandOverResult {
     Ok,                // handed over; the caller marks the document modified
     TagNotFound,       // the document has no tag with the cell's id (an internal error)
-    ConversionFailed,  // the value does not fit the cell (e.g. 70000 in a 16-bit integer cell)
+    ConversionFailed,  // the parameter cannot hold the value (TagValueRange says what it holds)
     AddressOutOfRange, // the write would land outside 0..65535
     // No write function, or a value wider than 16 bits through a coil write:
     // PlanTagWrite(tag, 0).refusal says which (NotAWriteFunction or WideCoil).
     WriteFunctionRefused,
 };
 
-// cellTag is the row's copy of the tag; entered is the typed value (a real for
-// value types 4 and 5, else it must be a whole number from 0 to 65535, or to
-// 4294967295 for a tag wider than 16 bits).
+// cellTag is the row's copy of the tag; entered is the typed engineering value,
+// converted by EnteredToRegister (model/value_codec.h): the nearest register
+// value, refused when the parameter cannot hold it.
 // A tag whose write address is out of range, or whose write function cannot
 // carry its value (PlanTagWrite), is refused before anything changes.
 // Steps: convert, mark the document tag pending, log the INFO line, then queue
 // the write in the document's session (pendingWrite, singleWriteValue and,
-// last, pollerMode 2).
+// last, pollerMode 2). The write goes out with the session's running poller,
+// or with a write job the caller starts at once (PollerOptions::writeOnly);
+// the session drops it when that job stops or ends first.
 WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, double entered);
+
+// What names the device a document's writes go to: the line (a serial port,
+// or a host, port and framing) and every parameter's device number.
+struct LineIdentity {
+    uint8_t connectionType = 0;
+    unsigned comPort = 0;
+    std::string host;
+    uint16_t port = 0;
+    NetworkFraming framing = NetworkFraming::ModbusTcp;
+    std::vector<uint8_t> devices;
+
+    bool operator==(const LineIdentity&) const = default;
+};
+LineIdentity LineOf(const nltConfigDoc& doc);
+// After the document's line settings were stored: when they name another line
+// or device than `before`, a write still queued is dropped and every write
+// mark goes (they described the other device's values). True when it changed.
+bool FollowLineChange(nltConfigDoc& doc, const LineIdentity& before);
+
+// Every parameter's write state back to "no write settled": the marks of
+// written and refused values go (a reading from the device, another line).
+void ClearWriteMarks(nltConfigDoc& doc);
 
 // Records how a write of the document tag ended (kWriteDone or kWriteFailed); a
 // write that is done also clears the value entered for it. Caller holds the

@@ -24,6 +24,7 @@ namespace {
 std::mutex g_mutex;
 std::optional<std::string> g_path;  // unset: the default
 std::set<std::string> g_failedPaths;  // each reported once
+bool g_homelessReported = false;      // the journal has no default place
 
 std::string LocalTime() {
     const std::time_t now = std::time(nullptr);
@@ -50,28 +51,42 @@ bool MakeFolders(const std::string& file) {
 }
 
 // One write() of the whole text to a file opened for appending, so lines from
-// two programs never interleave.
-bool AppendText(const std::string& path, const std::string& line) {
-    if (!MakeFolders(path)) return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+// two programs never interleave. A record is in the file whole or not at all:
+// a short write (a full disk, a file size limit) is cut back off, and a file
+// left ending inside a line (a cut that could not be undone, a program killed
+// while writing) gets its next record on a fresh line. 0, or the error.
+int AppendText(const std::string& path, const std::string& line) {
+    if (!MakeFolders(path)) return errno;
+    // Read as well, to see how the file ends; a file that may only be written to
+    // is taken as it is.
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return errno;
     std::string text;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size == 0) text = std::string(kJournalHeader) + "\n";
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    char last = '\n';
+    if (st.st_size == 0) text = std::string(kJournalHeader) + "\n";
+    else if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') text = "\n";
     text += line;
     size_t done = 0;
-    bool ok = true;
+    int error = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            ok = false;
+            error = n < 0 ? errno : ENOSPC;
             break;
         }
         done += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0) ok = false;
-    return ok;
+    if (error != 0 && done > 0) (void)::ftruncate(fd, st.st_size);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
 }
 
 std::vector<std::string> SplitCsv(const std::string& line) {
@@ -114,6 +129,11 @@ void WriteJournal::SetPath(const std::string& path) {
     g_path = path;
 }
 
+void WriteJournal::UseDefaultPath() {
+    std::lock_guard lock(g_mutex);
+    g_path.reset();
+}
+
 std::string WriteJournal::Path() {
     std::lock_guard lock(g_mutex);
     return g_path ? *g_path : DefaultPath();
@@ -126,10 +146,18 @@ void WriteJournal::Append(const JournalEntry& e) {
                              CsvField(e.outcome, ',') + '\n';
     std::lock_guard lock(g_mutex);
     const std::string path = g_path ? *g_path : DefaultPath();
-    if (path.empty()) return;
-    if (AppendText(path, line)) return;
+    if (path.empty()) {
+        // Turned off on purpose (--no-journal), or nowhere to keep it: said once.
+        if (!g_path && !g_homelessReported) {
+            g_homelessReported = true;
+            LogMessage(LogFatal, "FATAL: the write journal is off: neither XDG_STATE_HOME (an absolute path) nor "
+                                 "HOME is set; writes go on without it");
+        }
+        return;
+    }
+    const int error = AppendText(path, line);
+    if (error == 0) return;
     // Reported once per file: a full disk must not flood the log while writing goes on.
-    const int error = errno;
     if (g_failedPaths.insert(path).second)
         LogMessage(LogFatal, "FATAL: the write journal " + path + " cannot be written (" + std::strerror(error) +
                                  "); writes go on without it");

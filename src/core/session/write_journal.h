@@ -2,7 +2,8 @@
 // whoever made it (a grid edit, the CLI's write, the upload), appended to
 // $XDG_STATE_HOME/nltconfig/journal.csv (~/.local/state/nltconfig/journal.csv
 // unless set). A journal that cannot be written never stops a write: it costs
-// one level-0 line and nothing else.
+// one level-0 line and nothing else, as does a journal with no place to go
+// (neither variable set). A line is in the file whole or not at all.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ struct JournalEntry {
     std::string name;     // UTF-8
     std::string before;   // the value before, as the grid shows it; empty when not known
     std::string written;  // the value written, as the grid shows it
-    std::string outcome;  // "accepted", "refused (code N)", "no answer", "verified", "differs (device holds V)"
+    std::string outcome;  // "verified", "differs (device holds V)", ...: jobs/write_verify.h, JournalOutcomeText
 };
 
 // The columns of a journal line, in file order.
@@ -35,6 +36,8 @@ public:
     static std::string DefaultPath();
     // The file the program appends to (DefaultPath() until set); empty: no journal.
     static void SetPath(const std::string& path);
+    // Back to DefaultPath(), read at each append.
+    static void UseDefaultPath();
     static std::string Path();
 
     // Appends one line stamped with the local time and its offset. Creates the

@@ -135,6 +135,7 @@ private:
 inline const char* UploadEndName(UploadEnd end) {
     switch (end) {
         case UploadEnd::Done: return "done";
+        case UploadEnd::Unconfirmed: return "unconfirmed";
         case UploadEnd::Stopped: return "stopped";
         case UploadEnd::PortFailed: return "port failed";
     }
