@@ -138,7 +138,7 @@ protected:
     }
 
     template <class Frame>
-    ReplyOutcome Exchange(const Frame& request, bool isRead, int bits, size_t& length, unsigned timeoutMs = 300) {
+    ReplyOutcome Exchange(const Frame& request, size_t& length, unsigned timeoutMs = 300) {
         reply_.fill(0);
         length = port_.ExchangeWithin(request.data(), request.size(), true, timeoutMs, reply_);
         detail_ = CheckReply(context_, request.data(), reply_.data(), length);
@@ -158,7 +158,7 @@ TEST_F(LibmodbusLink, ReadWriteAndExceptionsAgainstAServer) {
     size_t length = 0;
 
     // Holding registers 2..5.
-    ASSERT_EQ(Exchange(BuildReadRequest(kSlave, 3, 2, 4), true, 16, length), ReplyOutcome::ReplyGood);
+    ASSERT_EQ(Exchange(BuildReadRequest(kSlave, 3, 2, 4), length), ReplyOutcome::ReplyGood);
     ASSERT_EQ(length, 5u + 8u);
     for (int i = 0; i < 4; ++i) {
         uint16_t value = static_cast<uint16_t>(reply_[3 + 2 * i] << 8 | reply_[4 + 2 * i]);
@@ -166,21 +166,21 @@ TEST_F(LibmodbusLink, ReadWriteAndExceptionsAgainstAServer) {
     }
 
     // Write one register, then read it back.
-    ASSERT_EQ(Exchange(BuildWriteRequest(kSlave, 6, 7, 0xBEEF), false, 16, length), ReplyOutcome::ReplyGood);
+    ASSERT_EQ(Exchange(BuildWriteRequest(kSlave, 6, 7, 0xBEEF), length), ReplyOutcome::ReplyGood);
     EXPECT_EQ(length, 8u);
     EXPECT_EQ(server.Register(7), 0xBEEF);
-    ASSERT_EQ(Exchange(BuildReadRequest(kSlave, 3, 7, 1), true, 16, length), ReplyOutcome::ReplyGood);
+    ASSERT_EQ(Exchange(BuildReadRequest(kSlave, 3, 7, 1), length), ReplyOutcome::ReplyGood);
     EXPECT_EQ(reply_[3], 0xBE);
     EXPECT_EQ(reply_[4], 0xEF);
 
     // Nine coils: two data bytes.
-    ASSERT_EQ(Exchange(BuildReadRequest(kSlave, 1, 0, 9), true, 1, length), ReplyOutcome::ReplyGood);
+    ASSERT_EQ(Exchange(BuildReadRequest(kSlave, 1, 0, 9), length), ReplyOutcome::ReplyGood);
     EXPECT_EQ(reply_[2], 2);
     EXPECT_EQ(reply_[3], 0b01001001);
     EXPECT_EQ(reply_[4], 0);
 
     // Past the end of the map: illegal data address.
-    EXPECT_EQ(Exchange(BuildReadRequest(kSlave, 3, 30, 5), true, 16, length), ReplyOutcome::ReplyException);
+    EXPECT_EQ(Exchange(BuildReadRequest(kSlave, 3, 30, 5), length), ReplyOutcome::ReplyException);
     EXPECT_EQ(detail_.exceptionCode, 2);
     EXPECT_TRUE(detail_.crcOk);
     EXPECT_EQ(length, 5u);
@@ -189,14 +189,14 @@ TEST_F(LibmodbusLink, ReadWriteAndExceptionsAgainstAServer) {
     port_.SetEarlyEnd(true);
     for (int i = 0; i < 3; ++i) {
         auto t0 = Clock::now();
-        ASSERT_EQ(Exchange(BuildReadRequest(kSlave, 3, 0, 10), true, 16, length, 3000), ReplyOutcome::ReplyGood);
+        ASSERT_EQ(Exchange(BuildReadRequest(kSlave, 3, 0, 10), length, 3000), ReplyOutcome::ReplyGood);
         EXPECT_LT(Clock::now() - t0, 1500ms);
     }
 
     // Another slave address: libmodbus stays silent. (Last: libmodbus then
     // listens for that slave's answer and takes our next request for it.)
     port_.SetEarlyEnd(false);
-    EXPECT_EQ(Exchange(BuildReadRequest(kSlave + 1, 3, 0, 1), true, 16, length), ReplyOutcome::ReplyNone);
+    EXPECT_EQ(Exchange(BuildReadRequest(kSlave + 1, 3, 0, 1), length), ReplyOutcome::ReplyNone);
 }
 
 // libmodbus as the master: the requests it builds are the bytes we build.
