@@ -112,13 +112,13 @@ TEST(LiveGridTest, AnEditWhileNothingPollsIsWrittenAtOnce) {
     nltGridModel* model = window->View()->GridModel();
     const QModelIndex cell = model->IndexForTag(tag.id, nltGridModel::ColValue);
 
-    ASSERT_TRUE(model->setData(cell, 1234.0));
+    ASSERT_TRUE(model->setData(cell, 42.0));
     EXPECT_NE(cell.data(Qt::BackgroundRole).value<QColor>(), nltGridModel::WrittenColour());
     ASSERT_TRUE(WaitUntil([&] {
         return doc.Session().Job() == SessionJob::None &&
                cell.data(Qt::BackgroundRole).value<QColor>() == nltGridModel::WrittenColour();
     }));
-    EXPECT_EQ(device.sim->HoldingRegister(17), 1234);
+    EXPECT_EQ(device.sim->HoldingRegister(17), 42);
     EXPECT_EQ(device.sim->Counters().writes, 1u);
     EXPECT_EQ(device.sim->Counters().requests, 2u);  // the write and its read-back
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();

@@ -76,7 +76,8 @@ WriteResult WriteVerifier::Write(const opcTagInfo& tag, uint32_t value, uint32_t
     if (plan.refusal == TagWriteRefusal::None && keep != 0) {
         if (plan.broadcast)
             plan.refusal = TagWriteRefusal::SharedBroadcast;
-        else if ((tag.readFunction != 3 && tag.readFunction != 4) || !ReadAddressInRange(tag, registers))
+        else if (!IsModbusReadFunction(tag.readFunction) || IsBitFunction(tag.readFunction) ||
+                 !ReadAddressInRange(tag, registers))
             plan.refusal = TagWriteRefusal::SharedUnreadable;
     }
     if (plan.refusal != TagWriteRefusal::None) {
@@ -100,7 +101,11 @@ WriteResult WriteVerifier::Write(const opcTagInfo& tag, uint32_t value, uint32_t
             return result;
         }
         result.written = MergeSharedBits(value, *held, keep);
-        plan = PlanTagWrite(tag, result.written, scheme_);
+        plan = PlanTagWrite(tag, result.written, scheme_, keep);
+        if (plan.refusal != TagWriteRefusal::None) {
+            result.refusal = plan.refusal;
+            return result;
+        }
     }
 
     for (size_t i = 0; i < plan.count; ++i) {

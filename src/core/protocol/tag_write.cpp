@@ -16,7 +16,7 @@ std::string WriteAddressOutOfRangeText(const opcTagInfo& tag) {
            " lies outside 0..65535";
 }
 
-TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value, AddressScheme scheme) {
+TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value, AddressScheme scheme, uint32_t keep) {
     TagWrite plan;
     const uint8_t function = tag.writeFunction;
     const bool wide = tag.sizeBits > 16;
@@ -32,7 +32,7 @@ TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value, AddressScheme schem
         plan.refusal = TagWriteRefusal::AddressOutOfRange;
         return plan;
     }
-    if (value > HighestRegisterValue(tag.sizeBits)) {
+    if ((value & ~keep) > HighestRegisterValue(tag.sizeBits)) {
         plan.refusal = TagWriteRefusal::OutOfRange;
         return plan;
     }

@@ -70,7 +70,11 @@ struct TagWrite {
 // width, which would change bits that are not the parameter's. The scheme is
 // the line's (UnitId where the line is not known yet: the grid's and the CLI's
 // early checks).
-TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value, AddressScheme scheme = AddressScheme::UnitId);
+// keep: bits of `value` that belong to other parameters sharing the register
+// (SharedRegisterBits), merged in from the device; they may lie beyond the
+// tag's own width.
+TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value, AddressScheme scheme = AddressScheme::UnitId,
+                      uint32_t keep = 0);
 
 // The bits of the value a write of `tag` sends (laid out as PlanTagWrite takes
 // it: the high word for the register at writeAddress) that belong to other
