@@ -1,6 +1,8 @@
 // The upload dialog against a simulated device: the counters and closing
 // texts, one job for a double press, the job's questions, and closing while a
 // job runs.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTableWidget>
 #include <QProgressBar>
@@ -77,6 +79,23 @@ TEST_F(UploadTest, ShowsTheCountThenUploadsEveryWritableParameterOnce) {
         EXPECT_EQ(t.writeState, kWriteDone) << t.id;
     }
     EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+// Enter does what the default button "Загрузить" says: it uploads, and the
+// dialog stays open to show how it went.
+TEST_F(UploadTest, EnterUploads) {
+    SimulatedDevice device;
+    device.MapInto(*settings);
+    dlgUploadParameters dialog(doc, *settings);
+    dialog.show();
+    ASSERT_TRUE(dialog.UploadButton()->isDefault());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &enter);
+    ASSERT_NE(dialog.Job(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.UploadedLabel()->text(), QString::number(kWritable));
+    EXPECT_EQ(device.sim->Counters().writes, static_cast<uint64_t>(kWritable));
 }
 
 // A parameter the device does not hold as written after the upload is listed

@@ -289,9 +289,10 @@ void dlgUploadParameters::closeEvent(QCloseEvent* event) {
 }
 
 void dlgUploadParameters::keyPressEvent(QKeyEvent* event) {
-    // Enter closes the dialog like its hidden OK button; Esc as usual.
+    // Enter does what the default button says: it starts the upload (nothing
+    // while one runs, when the button is disabled). Esc closes as usual.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        accept();
+        if (m_btnUpload->isEnabled()) m_btnUpload->click();
         return;
     }
     QDialog::keyPressEvent(event);
