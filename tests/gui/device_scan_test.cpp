@@ -236,6 +236,9 @@ TEST_F(ScanDialogTest, TheMapEntryGivesADeviceAPortToScan) {
         EXPECT_FALSE(line.contains(QRegularExpression("\\b(?!COM)[A-Za-z]{3,}"))) << line.toStdString();
     }
     EXPECT_TRUE(lines.last().contains("9600 бод, четность нет, 1 стоп-бит")) << lines.last().toStdString();
+    // The parity boxes speak the interface's language too.
+    for (const QCheckBox* parity : dialog.m_chkParity)
+        EXPECT_FALSE(parity->text().contains(QRegularExpression("[A-Za-z]"))) << parity->text().toStdString();
 }
 
 TEST_F(ScanDialogTest, RefusesAPortAboveCom255) {

@@ -51,6 +51,15 @@ bool dlgScanDevice::DocumentIdle(const nltConfigDoc& doc) {
 
 static_assert(std::extent_v<decltype(dlgScanDevice::m_chkParity)> == std::size(ppSerial::kParities));
 
+namespace {
+// The dialog's own words for a line parity code (0 none, 1 odd, 2 even), in
+// the interface's language, for its check boxes and the settings it found.
+const char* const kParityWords[] = {QT_TRANSLATE_NOOP("nlt::dlgScanDevice", "нет"),
+                                    QT_TRANSLATE_NOOP("nlt::dlgScanDevice", "нечёт"),
+                                    QT_TRANSLATE_NOOP("nlt::dlgScanDevice", "чёт")};
+QString ParityWord(uint8_t code) { return dlgScanDevice::tr(kParityWords[code <= 2 ? code : 0]); }
+}  // namespace
+
 dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
     : QDialog(parent), m_pDoc(doc), m_settings(settings) {
     setWindowTitle(tr("Поиск устройства"));
@@ -102,7 +111,7 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
     auto* parities = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
         // The boxes follow the connection sheet's parity list.
-        m_chkParity[i] = new QCheckBox(QString::fromUtf8(ppSerial::kParities[i].label), this);
+        m_chkParity[i] = new QCheckBox(ParityWord(ppSerial::kParities[i].code), this);
         m_chkParity[i]->setChecked(true);
         parities->addWidget(m_chkParity[i]);
     }
@@ -359,12 +368,11 @@ bool dlgScanDevice::Apply() {
 }
 
 QString dlgScanDevice::SettingText(const ScanSetting& setting) {
-    static const char* const kParity[] = {QT_TR_NOOP("нет"), QT_TR_NOOP("нечёт"), QT_TR_NOOP("чёт")};
     static const char* const kStop[] = {QT_TR_NOOP("1 стоп-бит"), QT_TR_NOOP("1,5 стоп-бита"),
                                         QT_TR_NOOP("2 стоп-бита")};
     return tr("%1 бод, четность %2, %3")
         .arg(setting.baud)
-        .arg(tr(kParity[setting.parity <= 2 ? setting.parity : 0]))
+        .arg(ParityWord(setting.parity))
         .arg(tr(kStop[setting.stopBits <= 2 ? setting.stopBits : 0]));
 }
 
