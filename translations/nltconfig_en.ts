@@ -411,6 +411,12 @@ Upload the parameters to the device</translation>
         <source>&amp;Сохранить</source>
         <translation>&amp;Save</translation>
     </message>
+    <message>
+        <source>Команды устройства
+Команды устройства</source>
+        <translation>Device commands
+Device commands</translation>
+    </message>
 </context>
 <context>
     <name>CoreTexts</name>

@@ -149,7 +149,7 @@ std::vector<Command> CommandTable() {
     t.push_back(
         Make(cmd::Upload, "",
              QT_TRANSLATE_NOOP("Commands", "Загрузить параметры в устроство\nЗагрузить параметры в устроство")));
-    t.push_back(Make(cmd::DeviceCommand, ""));
+    t.push_back(Make(cmd::DeviceCommand, "", QT_TRANSLATE_NOOP("Commands", "Команды устройства\nКоманды устройства")));
     t.push_back(Make(cmd::Chart, QT_TRANSLATE_NOOP("Commands", "Построить &график параметра")));
 
     // Tab groups

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "customize/command_catalog.h"
 #include "customize/command_keys.h"
 #include "customize/customize_dialog.h"
 #include "customize/toolbar_customizer.h"
@@ -322,6 +323,15 @@ TEST_F(CustomizeTest, AddOrRemoveButtonsHidesAButtonUntilShownAgain) {
         if (a->data().toInt() == cmd::FileSave) a->trigger();
     ASSERT_TRUE(WaitUntil([&] { return ToolbarButtons(standard).contains(cmd::FileSave); }));
     EXPECT_EQ(ToolbarButtons(standard).indexOf(cmd::FileSave), 2);
+}
+
+// Every command the dialog lists has a name of its own, the grey button of
+// the device toolbar too, never a bare number.
+TEST_F(CustomizeTest, EveryListedCommandIsNamed) {
+    auto frame = StartFrame();
+    EXPECT_EQ(CommandName(frame->Commands(), cmd::DeviceCommand), "Команды устройства");
+    for (int command : AllCommands(frame->Commands()))
+        EXPECT_FALSE(CommandName(frame->Commands(), command).startsWith("Команда ")) << command;
 }
 
 TEST_F(CustomizeTest, AButtonTakenOffInAnEarlierSessionIsListedToPutBack) {
