@@ -417,6 +417,14 @@ Upload the parameters to the device</translation>
         <translation>Device commands
 Device commands</translation>
     </message>
+    <message>
+        <source>&amp;Начать опрос устройства	F5</source>
+        <translation>Start &amp;Polling	F5</translation>
+    </message>
+    <message>
+        <source>&amp;Загрузить параметры в устройство...	Ctrl+U</source>
+        <translation>&amp;Upload Parameters to Device...	Ctrl+U</translation>
+    </message>
 </context>
 <context>
     <name>CoreTexts</name>

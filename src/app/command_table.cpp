@@ -144,11 +144,13 @@ std::vector<Command> CommandTable() {
         QT_TRANSLATE_NOOP("Commands", "Показать сведения о программе, номер версии и авторские права\nО программе")));
 
     // Device commands: handlers come with the connection and upload dialogs.
-    t.push_back(
-        Make(cmd::StartPolling, "", QT_TRANSLATE_NOOP("Commands", "Начать опрос устройства\nНачать опрос устройства")));
-    t.push_back(
-        Make(cmd::Upload, "",
-             QT_TRANSLATE_NOOP("Commands", "Загрузить параметры в устроство\nЗагрузить параметры в устроство")));
+    // In the Операции menu too, with keys, so that both are reached without a mouse.
+    t.push_back(Make(cmd::StartPolling, QT_TRANSLATE_NOOP("Commands", "&Начать опрос устройства\tF5"),
+                     QT_TRANSLATE_NOOP("Commands", "Начать опрос устройства\nНачать опрос устройства"),
+                     {QKeySequence(Qt::Key_F5)}));
+    t.push_back(Make(cmd::Upload, QT_TRANSLATE_NOOP("Commands", "&Загрузить параметры в устройство...\tCtrl+U"),
+                     QT_TRANSLATE_NOOP("Commands", "Загрузить параметры в устроство\nЗагрузить параметры в устроство"),
+                     {QKeySequence(Qt::CTRL | Qt::Key_U)}));
     t.push_back(Make(cmd::DeviceCommand, "", QT_TRANSLATE_NOOP("Commands", "Команды устройства\nКоманды устройства")));
     t.push_back(Make(cmd::Chart, QT_TRANSLATE_NOOP("Commands", "Построить &график параметра")));
 

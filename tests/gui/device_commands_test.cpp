@@ -53,7 +53,10 @@ TEST_F(DeviceCommandsTest, PollingCommandOpensTheSheetStartsAndStops) {
         ASSERT_TRUE(sheet->SerialPage()->SelectPort(SimulatedDevice::kPort));
         sheet->accept();
     });
-    EXPECT_TRUE(frame.RunCommand(cmd::StartPolling));
+    // F5 (the Операции menu's key) is the command's action; triggered as a key does.
+    EXPECT_EQ(button->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(frame.Action(cmd::Upload)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
+    button->trigger();
     ASSERT_TRUE(WaitUntil([&] { return doc.Session().JobRunning() == 1; }));
     frame.UpdateCommands();
     EXPECT_TRUE(button->isChecked());
