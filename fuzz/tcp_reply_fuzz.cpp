@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const nlt::FrameLogContext context{"fuzz", 1, false};
     const nlt::RequestFrame read = nlt::BuildReadRequest(kUnit, 3, 0, 10);
     const nlt::WriteFrame write = nlt::BuildWriteRequest(kUnit, 6, 1, 2);
-    nlt::CheckReply(context, read.data(), reply.data(), length, true, 16);
-    nlt::CheckReply(context, write.data(), reply.data(), length, false, 16);
+    nlt::CheckReply(context, read.data(), reply.data(), length);
+    nlt::CheckReply(context, write.data(), reply.data(), length);
     return 0;
 }
