@@ -60,8 +60,10 @@ private:
                      static_cast<uint32_t>(t.rawValue), result);
     }
     void MarkTag(int32_t id, uint8_t writeState);
-    // What the device was read holding, stored as a reading of the tags.
-    void StoreReadings(const std::vector<std::pair<int32_t, uint32_t>>& held);
+    // What the device was read holding, stored as a reading of the tags; a tag
+    // of `differing` shown as written is shown as a refused write instead.
+    void StoreReadings(const std::vector<std::pair<int32_t, uint32_t>>& held,
+                       const std::vector<int32_t>& differing = {});
     // Reads back the parameters written (with the register values written in
     // rawValue) and compares what the device holds.
     ReadBackSummary ReadBackWritten(Link& link, const FrameLogContext& context, const std::vector<opcTagInfo>& written,
@@ -147,6 +149,17 @@ LinkError UploadRun::Run() {
         busyRun = 0;
         if (++p >= list.size()) goOn = false;
     };
+    // A parameter wholly accepted: counted, shown as written, read back later.
+    auto count = [&] {
+        ++uploaded;
+        job_.uploaded_ = uploaded;
+        if (progress_) progress_->Uploaded(uploaded);
+    };
+    auto accepted = [&](const opcTagInfo& t) {
+        count();
+        MarkTag(t.id, kWriteDone);
+        written.push_back(t);
+    };
     // A parameter only partly written: listed with what the device holds, and journaled.
     auto writtenInPart = [&](const opcTagInfo& t, const WriteResult& r) {
         MarkTag(t.id, kWriteFailed);
@@ -180,13 +193,7 @@ LinkError UploadRun::Run() {
         if (join < joins.size() && joins[join].first == p) {
             const JoinedWrite& run = joins[join++];
             if (WriteJoined(link, context, run)) {
-                for (size_t k = 0; k < run.count; ++k) {
-                    ++uploaded;
-                    job_.uploaded_ = uploaded;
-                    if (progress_) progress_->Uploaded(uploaded);
-                    MarkTag(list[p + k].id, kWriteDone);
-                    written.push_back(list[p + k]);
-                }
+                for (size_t k = 0; k < run.count; ++k) accepted(list[p + k]);
                 failureRun = 0;
                 pause = false;
                 p += run.count - 1;
@@ -240,17 +247,14 @@ LinkError UploadRun::Run() {
                 case WriteOutcome::Broadcast:
                     failureRun = 0;
                     pause = false;
-                    ++uploaded;
-                    job_.uploaded_ = uploaded;
-                    if (progress_) progress_->Uploaded(uploaded);
-                    if (r.outcome == WriteOutcome::Broadcast) {
-                        // Sent to every device, which none answers: not read back.
-                        MarkTag(t.id, kWriteUnverified);
-                        Journal(link, t, r);
-                    } else {
-                        MarkTag(t.id, kWriteDone);
-                        written.push_back(t);
+                    if (r.outcome != WriteOutcome::Broadcast) {
+                        accepted(t);
+                        break;
                     }
+                    // Sent to every device, which none answers: not read back.
+                    count();
+                    MarkTag(t.id, kWriteUnverified);
+                    Journal(link, t, r);
                     break;
                 case WriteOutcome::WrittenInPart:
                     pause = true;
@@ -391,22 +395,14 @@ ReadBackSummary UploadRun::ReadBackWritten(Link& link, const FrameLogContext& co
     }
     // What the device holds is a reading like any other: stored, and a value
     // it does not hold as written is shown as a refused write.
-    std::vector<int32_t> read;
-    {
-        std::lock_guard lock(doc_.Mutex());
-        for (const ReadBack& r : results) {
-            if (r.outcome != ReadBackOutcome::Verified && r.outcome != ReadBackOutcome::Differs) continue;
-            opcTagInfo* tag = tagIndex_.Find(doc_.tags, r.id);
-            if (tag == nullptr) continue;
-            tag->rawValue = static_cast<int32_t>(r.deviceValue);
-            tag->status = kStatusGood;
-            tag->errorCount = 0;
-            read.push_back(r.id);
-            if (r.outcome == ReadBackOutcome::Differs && tag->writeState == kWriteDone) tag->writeState = kWriteFailed;
-        }
+    std::vector<std::pair<int32_t, uint32_t>> held;
+    std::vector<int32_t> differing;
+    for (const ReadBack& r : results) {
+        if (r.outcome != ReadBackOutcome::Verified && r.outcome != ReadBackOutcome::Differs) continue;
+        held.emplace_back(r.id, r.deviceValue);
+        if (r.outcome == ReadBackOutcome::Differs) differing.push_back(r.id);
     }
-    doc_.Session().NoteGoodReads(read);
-    doc_.Session().Touch();
+    StoreReadings(held, differing);
     for (ReadBack& r : results) {
         if (r.outcome == ReadBackOutcome::Verified) {
             ++summary.verified;
@@ -451,7 +447,8 @@ bool UploadRun::WriteJoined(Link& link, const FrameLogContext& context, const Jo
     }
 }
 
-void UploadRun::StoreReadings(const std::vector<std::pair<int32_t, uint32_t>>& held) {
+void UploadRun::StoreReadings(const std::vector<std::pair<int32_t, uint32_t>>& held,
+                              const std::vector<int32_t>& differing) {
     if (held.empty()) return;
     std::vector<int32_t> read;
     {
@@ -463,6 +460,8 @@ void UploadRun::StoreReadings(const std::vector<std::pair<int32_t, uint32_t>>& h
             tag->status = kStatusGood;
             tag->errorCount = 0;
             read.push_back(id);
+            if (tag->writeState == kWriteDone && std::find(differing.begin(), differing.end(), id) != differing.end())
+                tag->writeState = kWriteFailed;
         }
     }
     doc_.Session().NoteGoodReads(read);
