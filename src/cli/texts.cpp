@@ -220,6 +220,7 @@ const char* LineSettingsErrorText(LineSettingsError error) {
         case LineSettingsError::Port: return "the network port must be 1-65535";
         case LineSettingsError::ReadGap: return "the read gap must be 0-125";
         case LineSettingsError::PollPeriod: return "the poll period must be 0-3600000 ms";
+        case LineSettingsError::MergedDevices: return "two device addresses would take one number";
     }
     return "";
 }

@@ -3,6 +3,8 @@
 // nothing at all.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -136,6 +138,52 @@ TEST(LineSettings, AValueOutOfRangeIsRefusedAndNothingIsWritten) {
         Fill(doc);
         EXPECT_EQ(ApplyLineSettings(doc, c.settings), c.error);
         EXPECT_EQ(StoredIn(doc), kBefore);
+    }
+}
+
+// A document of several devices: each address asked gets its new number,
+// every other parameter (and every group row) is left as it was, and two
+// addresses are never put on one number: that is refused and nothing written.
+TEST(LineSettings, SeveralDevicesAreRenumberedAddressByAddress) {
+    // A group row at 9, then parameters at 1, 2, 2, 5.
+    const std::vector<int> before{9, 1, 2, 2, 5};
+    struct Case {
+        const char* name;
+        std::map<uint8_t, uint8_t> numbers;
+        std::vector<int> after;  // empty: refused
+        std::optional<MergedAddresses> merged;
+    };
+    const Case cases[] = {
+        {"one address changed", {{2, 7}}, {9, 1, 7, 7, 5}, {}},
+        {"named with its own number", {{1, 1}, {5, 5}}, {9, 1, 2, 2, 5}, {}},
+        {"swapped", {{1, 2}, {2, 1}}, {9, 2, 1, 1, 5}, {}},
+        {"an address no parameter uses", {{9, 3}, {4, 6}}, {9, 1, 2, 2, 5}, {}},
+        {"onto an address kept", {{2, 5}}, {}, MergedAddresses{2, 5, 5}},
+        {"two onto one new number", {{1, 8}, {5, 8}}, {}, MergedAddresses{1, 5, 8}},
+        {"onto the group row's address", {{5, 9}}, {9, 1, 2, 2, 9}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nltConfigDoc doc;
+        Fill(doc);
+        doc.tags.resize(before.size());
+        for (size_t i = 0; i < before.size(); ++i) doc.tags[i].deviceAddress = static_cast<uint8_t>(before[i]);
+        doc.tags[0].kind = kKindGroup;
+        const std::map<uint8_t, size_t> use = DeviceAddressUse(doc.tags);
+        EXPECT_EQ(use, (std::map<uint8_t, size_t>{{1, 1}, {2, 2}, {5, 1}}));
+        EXPECT_EQ(FindMergedAddresses(use, c.numbers), c.merged);
+
+        LineSettings settings{SerialLineSettings{3u, {}, {}, {}}, 400, {}, {}};
+        settings.deviceNumbers = c.numbers;
+        EXPECT_EQ(ApplyLineSettings(doc, settings),
+                  c.after.empty() ? LineSettingsError::MergedDevices : LineSettingsError::None);
+        Stored expected = kBefore;
+        expected.addresses = c.after.empty() ? before : c.after;
+        if (!c.after.empty()) {
+            expected.line.comPort = 3;
+            expected.line.timeout = 400;
+        }
+        EXPECT_EQ(StoredIn(doc), expected);
     }
 }
 

@@ -1,14 +1,18 @@
 // How a document's device is reached, written into the document in one step:
 // the line settings into the device record with the connection type they
-// stand for, the device number into every tag, the framing, the read gap and
-// the poll period into the named settings. The connection sheet, the scan dialog's "Применить"
+// stand for, the device number into every tag (or, for a document whose
+// parameters use several device addresses, a new number for each address
+// asked), the framing, the read gap and the poll period into the named settings. The connection sheet, the scan dialog's "Применить"
 // and the command line's line flags all go through here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "model/records.h"
 
@@ -42,6 +46,11 @@ struct LineSettings {
     std::optional<unsigned> readGap;          // 0..kMaxReadGap (model/read_gap.h)
     // 0..kMaxPollPeriodMs (model/poll_period.h); the default of the line's kind removes the setting
     std::optional<unsigned> pollPeriod{};
+    // Several devices: a device address the parameters use, to the number its
+    // parameters take. An address not named (or named with its own number)
+    // keeps its parameters as they are; group rows are left alone. Not used
+    // when deviceNumber is given.
+    std::map<uint8_t, uint8_t> deviceNumbers{};
 };
 
 enum class LineSettingsError {
@@ -54,10 +63,28 @@ enum class LineSettingsError {
     Port,      // 0
     ReadGap,   // above kMaxReadGap
     PollPeriod,  // above kMaxPollPeriodMs
+    MergedDevices,  // deviceNumbers would put two addresses in use on one number
 };
 
-// Checks every given value, then writes them all under doc.Mutex(). On an
-// error nothing is written.
+// How many parameters (tags other than group rows) use each device address.
+std::map<uint8_t, size_t> DeviceAddressUse(const std::vector<opcTagInfo>& tags);
+
+// Two addresses in use that a renumbering would leave on one number, so that
+// their parameters could no longer be told apart: `first` below `second`.
+struct MergedAddresses {
+    uint8_t first = 0;
+    uint8_t second = 0;
+    uint8_t number = 0;  // the number both would take
+    bool operator==(const MergedAddresses&) const = default;
+};
+// The first such pair (by the number they would share, then by address);
+// none when every address in `use` keeps a number of its own.
+std::optional<MergedAddresses> FindMergedAddresses(const std::map<uint8_t, size_t>& use,
+                                                   const std::map<uint8_t, uint8_t>& numbers);
+
+// Checks every given value (deviceNumbers against the addresses the
+// parameters use under the lock), then writes them all under doc.Mutex(). On
+// an error nothing is written.
 [[nodiscard]] LineSettingsError ApplyLineSettings(DocumentContent& doc, const LineSettings& settings);
 
 }  // namespace nlt
