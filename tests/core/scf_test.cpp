@@ -117,6 +117,41 @@ TEST(OpcFile, OtherVersionsOpenEmptyWithTheLevel0Line) {
     }
 }
 
+// A document keeps one device: of several records the last, and one level-1
+// line says how many were dropped.
+TEST(OpcFile, SeveralDeviceRecordsKeepTheLastAndSayHowManyWereDropped) {
+    MemoryLogSink log;
+    ScopedLogSink scope(&log);
+    SetDebugLevel(1);
+    const std::string tagFile = OneTagFile(113, "");
+    const std::string head = tagFile.substr(0, tagFile.size() - kOneEmptyDevice.size() - kNoSettings.size());
+    struct Case {
+        std::string names;  // one device record named by each letter
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"A", {}},
+        {"AB", {"ERROR: /plant/two.scf holds 2 device records: 1 dropped, the document keeps the last one"}},
+        {"ABC", {"ERROR: /plant/two.scf holds 3 device records: 2 dropped, the document keeps the last one"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names);
+        std::string bytes = head + Bytes({static_cast<int>(c.names.size()), 0, 0, 0});
+        for (char name : c.names) bytes += Bytes({1}) + name + std::string(22, '\0');
+        bytes += kNoSettings;
+        log.Clear();
+        nltConfigDoc doc;
+        Archive in = Archive::LoadFromMemory(bytes);
+        ASSERT_TRUE(ReadOpcConfiguration(in, doc, "/plant/two.scf"));
+        EXPECT_EQ(in.BytesLeft(), 0u);
+        EXPECT_EQ(doc.device.name, c.names.empty() ? nltConfigDoc().device.name : c.names.substr(c.names.size() - 1));
+        EXPECT_EQ(doc.tags.size(), 1u);
+        EXPECT_EQ(log.Lines(), c.lines);
+    }
+    SetDebugLevel(0);
+}
+
 TEST(OpcFile, CutAtEveryOffsetKeepsTheCompleteRecords) {
     const std::string full = ReadAll(kSampleScf);
     ASSERT_FALSE(full.empty());

@@ -217,7 +217,7 @@ const char* NetworkFramingName(NetworkFraming framing) {
     return framing == NetworkFraming::RtuOverTcp ? "Modbus RTU over TCP" : "Modbus TCP";
 }
 
-void ReadDevicesAndSettings(Archive& ar, DocumentContent& doc) {
+uint32_t ReadDevicesAndSettings(Archive& ar, DocumentContent& doc) {
     uint32_t devices = ar.ReadCount();
     for (uint32_t i = 0; i < devices; ++i) {
         opcDeviceInfo d;
@@ -234,6 +234,7 @@ void ReadDevicesAndSettings(Archive& ar, DocumentContent& doc) {
         doc.parameters.push_back(p);
         ApplyDeviceSetting(doc.parameters.back(), doc.device);
     }
+    return devices;
 }
 
 void WriteSettings(Archive& ar, const DocumentContent& doc) {

@@ -44,8 +44,9 @@ void WriteDeviceRecord(Archive& ar, const opcDeviceInfo& device);
 
 // The tail shared by both formats, read after the tag records: the device
 // records (the last one wins) and the named settings, each setting followed by
-// the "DEVICE_MAX_REQUESTS_SIZE" rule.
-void ReadDevicesAndSettings(Archive& ar, DocumentContent& doc);
+// the "DEVICE_MAX_REQUESTS_SIZE" rule. Returns how many device records the
+// file held.
+uint32_t ReadDevicesAndSettings(Archive& ar, DocumentContent& doc);
 void WriteSettings(Archive& ar, const DocumentContent& doc);
 
 // "DEVICE_MAX_REQUESTS_SIZE" with a value "a,b" (comma neither first nor last)

@@ -1,6 +1,7 @@
 #include "scf/opc_file.h"
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 #include "log/log.h"
@@ -29,7 +30,11 @@ bool ReadOpcConfiguration(Archive& ar, DocumentContent& doc, const std::string& 
         ReadTagRecord(ar, layout, tag);
         doc.tags.push_back(std::move(tag));
     }
-    ReadDevicesAndSettings(ar, doc);
+    // A document describes one device: the last record wins, and the loss of
+    // the others is said, not silent.
+    if (const uint32_t devices = ReadDevicesAndSettings(ar, doc); devices > 1)
+        LogMessage(LogError, "ERROR: " + path + " holds " + std::to_string(devices) + " device records: " +
+                                 std::to_string(devices - 1) + " dropped, the document keeps the last one");
     LogMessage(LogInfo, "Загрузка конфигурации " + path + " завершена.");
     return true;
 }

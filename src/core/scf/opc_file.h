@@ -18,8 +18,10 @@ inline constexpr int32_t kOpcFreeIdBase = 20001;
 
 // Reads an OPC-server configuration into doc, which is expected to be new. A
 // version other than 114 or 113 logs the unsupported-version line at level 0,
-// reads nothing more and returns false. On success logs "Загрузка конфигурации
-// <path> завершена." at level 4 (path as given, UTF-8). Throws ArchiveError /
+// reads nothing more and returns false. The document keeps the last device
+// record; a file with several logs at level 1 how many were dropped. On
+// success logs "Загрузка конфигурации <path> завершена." at level 4 (path as
+// given, UTF-8). Throws ArchiveError /
 // ArchiveEndOfFile; records read completely before the error stay in doc.
 bool ReadOpcConfiguration(Archive& ar, DocumentContent& doc, const std::string& path);
 
