@@ -935,6 +935,33 @@ Device commands</translation>
     </message>
 </context>
 <context>
+    <name>nlt::DeviceNumbersBox</name>
+    <message>
+        <source>Номера приборов</source>
+        <translation>Device numbers</translation>
+    </message>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Параметров</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>Новый номер</source>
+        <translation>New number</translation>
+    </message>
+    <message>
+        <source>Номер, который получат параметры прибора %1</source>
+        <translation>The number the parameters of device %1 are to take</translation>
+    </message>
+    <message>
+        <source>Приборы %1 и %2 получили бы один номер %3, и их параметры было бы уже не разделить. Задайте им разные номера.</source>
+        <translation>Devices %1 and %2 would both take number %3, and their parameters could no longer be told apart. Give them different numbers.</translation>
+    </message>
+</context>
+<context>
     <name>nlt::DeviceReadCommand</name>
     <message>
         <source>Сравнение с устройством</source>

@@ -4,11 +4,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimer>
 
 #include "app/device/connect_dialog.h"
+#include "app/device/device_numbers_box.h"
 #include "app/device/polling_command.h"
 #include "app/device/port_map_dialog.h"
 #include "app/device/port_enumeration.h"
@@ -217,6 +219,97 @@ TEST_F(ConnectTest, OkStoresTheLineAndDeviceNumberAndStartsPolling) {
         EXPECT_EQ(doc.Session().workerThread(), nullptr);
         EXPECT_FALSE(PollingButtonChecked(doc));
         doc.Session().StopAndWait();
+    }
+}
+
+// A document whose parameters use several device addresses: the sheet shows
+// each address with its parameters and takes a number for each; OK changes the
+// parameters of the addresses given a new number and no others, and refuses to
+// put two addresses on one number. A document of one address keeps the one
+// number for every parameter.
+TEST_F(ConnectTest, SeveralDeviceAddressesAreNumberedEachOnItsOwn) {
+    SimulatedDevice device;
+    device.MapInto(*settings);
+    struct Case {
+        const char* name;
+        std::vector<int> pattern;  // the addresses given to the parameters in turn
+        std::map<int, QString> entered;  // by address; for one address the page's number
+        QString message;                 // empty: accepted
+        std::map<int, int> after;        // each address to what its parameters hold after OK
+    };
+    const Case cases[] = {
+        {"one device", {1}, {{1, "5"}}, "", {{1, 5}}},
+        {"one of three changed", {1, 2, 3}, {{2, " 9 "}}, "", {{1, 1}, {2, 9}, {3, 3}}},
+        {"onto another address", {1, 2, 3}, {{2, "3"}},
+         "Приборы 2 и 3 получили бы один номер 3, и их параметры было бы уже не разделить. Задайте им разные номера.",
+         {{1, 1}, {2, 2}, {3, 3}}},
+        {"beyond the line", {1, 2}, {{2, "248"}}, "Введите целое число от 1 до 247.", {{1, 1}, {2, 2}}},
+        {"a broadcast address left as it is", {0, 1}, {{1, "5"}}, "", {{0, 0}, {1, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nltConfigDoc doc;
+        LoadSample(doc);
+        std::vector<uint8_t> groupsBefore;
+        std::map<int, int> use;
+        {
+            size_t n = 0;
+            for (opcTagInfo& t : doc.tags) {
+                if (t.kind == kKindGroup) {
+                    groupsBefore.push_back(t.deviceAddress);
+                    continue;
+                }
+                t.deviceAddress = static_cast<uint8_t>(c.pattern[n++ % c.pattern.size()]);
+                ++use[t.deviceAddress];
+            }
+        }
+        dlgConnect sheet(doc, *settings);
+        sheet.SetStartsPolling(false);
+        sheet.show();
+        ASSERT_TRUE(sheet.SerialPage()->SelectPort(SimulatedDevice::kPort));
+        DeviceNumbersBox* box = sheet.DeviceNumbers();
+        const bool several = c.pattern.size() > 1;
+        ASSERT_EQ(box != nullptr, several);
+        EXPECT_EQ(sheet.SerialPage()->m_edDeviceNumber->isVisibleTo(sheet.SerialPage()), !several);
+        if (several) {
+            // Each address with the number of its parameters, and its own number to start with.
+            QStringList shown{"Адрес", "Параметров", "Новый номер"};
+            for (const auto& [address, count] : use) shown << QString::number(address) << QString::number(count);
+            QStringList labels;
+            for (const QLabel* label : box->findChildren<QLabel*>()) labels << label->text();
+            EXPECT_EQ(labels, shown);
+            ASSERT_EQ(box->Rows(), static_cast<int>(use.size()));
+            for (int row = 0; row < box->Rows(); ++row) {
+                EXPECT_EQ(box->NumberEdit(row)->text(), QString::number(box->Address(row)));
+                if (c.entered.contains(box->Address(row))) box->NumberEdit(row)->setText(c.entered.at(box->Address(row)));
+            }
+        } else {
+            sheet.SerialPage()->m_edDeviceNumber->setText(c.entered.begin()->second);
+        }
+        messages.messages.clear();
+        sheet.accept();
+        EXPECT_EQ(messages.messages, c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+        EXPECT_EQ(sheet.result() == QDialog::Accepted, c.message.isEmpty());
+        EXPECT_EQ(doc.GetDevice().comPort, c.message.isEmpty() ? SimulatedDevice::kPort : 1);
+        EXPECT_EQ(doc.Session().workerThread(), nullptr);
+
+        // Every parameter went where its address was sent; group rows as they were.
+        std::map<int, int> held;
+        std::vector<uint8_t> groups;
+        size_t n = 0;
+        for (const opcTagInfo& t : doc.GetTags()) {
+            if (t.kind == kKindGroup) {
+                groups.push_back(t.deviceAddress);
+                continue;
+            }
+            const int address = c.pattern[n++ % c.pattern.size()];
+            const auto [it, fresh] = held.emplace(address, t.deviceAddress);
+            EXPECT_EQ(it->second, t.deviceAddress) << "address " << address;
+        }
+        EXPECT_EQ(held, c.after);
+        if (several) {
+            EXPECT_EQ(groups, groupsBefore);
+        }
     }
 }
 

@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <map>
 #include <mutex>
 
 #include "core_texts.h"
+#include "device_numbers_box.h"
 #include "prompts.h"
 #include "jobs/poller.h"
 #include "session/open_document.h"
@@ -48,6 +50,7 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
     // from another one.
     const opcDeviceInfo device = doc.GetDevice();
     int deviceNumber = 0;
+    std::map<uint8_t, size_t> addresses;
     {
         std::lock_guard lock(doc.Mutex());
         for (const opcTagInfo& tag : doc.tags) {
@@ -55,6 +58,7 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
             deviceNumber = tag.deviceAddress;
             break;
         }
+        addresses = DeviceAddressUse(doc.tags);
     }
     if (device.connectionType == kConnectionSerial) {
         m_pSerialPage->ShowSettings(device, deviceNumber);
@@ -63,6 +67,13 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
         m_tabs->setCurrentWidget(m_pNetworkPage);
     }
     if (const unsigned last = m_settings.value(kLastPortKey, 0).toUInt()) m_pSerialPage->SelectPort(last);
+    // One number for every parameter would merge the devices of a document
+    // that has several: each address gets its own.
+    if (addresses.size() > 1) {
+        m_deviceNumbers = new DeviceNumbersBox(addresses, this);
+        m_pSerialPage->SetDeviceNumberShown(false);
+        m_pNetworkPage->SetDeviceNumberShown(false);
+    }
 
     // Reading across unused registers saves an exchange per gap; a device that
     // refuses them is read part by part again.
@@ -110,6 +121,7 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
+    if (m_deviceNumbers) layout->addWidget(m_deviceNumbers);
     layout->addLayout(gapRow);
     layout->addLayout(periodRow);
     layout->addWidget(buttons);
@@ -167,10 +179,12 @@ bool dlgConnect::StoreSerial() {
     }
     const SerialLineSettings line{static_cast<unsigned>(port), m_pSerialPage->BaudRate(), m_pSerialPage->Parity(),
                                   m_pSerialPage->StopBits()};
-    const LineSettingsError error = ApplyLineSettings(
-        m_pDoc, {line, static_cast<uint16_t>(m_pSerialPage->Timeout()),
-                 static_cast<uint8_t>(m_pSerialPage->DeviceNumber()), static_cast<unsigned>(m_spReadGap->value()),
-                 static_cast<unsigned>(m_spPollPeriod->value())});
+    LineSettings settings{line, static_cast<uint16_t>(m_pSerialPage->Timeout()), {},
+                          static_cast<unsigned>(m_spReadGap->value()), static_cast<unsigned>(m_spPollPeriod->value())};
+    if (!TakeDeviceNumbers(settings, m_pSerialPage->DeviceNumber(), ppSerial::kMinDeviceNumber,
+                           ppSerial::kMaxDeviceNumber))
+        return false;
+    const LineSettingsError error = ApplyLineSettings(m_pDoc, settings);
     if (error == LineSettingsError::ComPort) {
         Prompts::Current().Message(this, ApplicationTitle(), ppSerial::PortOutOfRangeText(static_cast<unsigned>(port)));
         m_pSerialPage->m_cbPort->setFocus();
@@ -187,11 +201,22 @@ bool dlgConnect::StoreNetwork() {
     if (!m_pNetworkPage->ExchangeAndValidate()) return false;
     const NetworkLineSettings line{m_pNetworkPage->Host().toStdString(), m_pNetworkPage->Port(),
                                    m_pNetworkPage->Framing()};
-    // The page checked every value.
-    return ApplyLineSettings(m_pDoc, {line, static_cast<uint16_t>(m_pNetworkPage->Timeout()),
-                                      static_cast<uint8_t>(m_pNetworkPage->DeviceNumber()),
-                                      static_cast<unsigned>(m_spReadGap->value()),
-                                      static_cast<unsigned>(m_spPollPeriod->value())}) == LineSettingsError::None;
+    LineSettings settings{line, static_cast<uint16_t>(m_pNetworkPage->Timeout()), {},
+                          static_cast<unsigned>(m_spReadGap->value()), static_cast<unsigned>(m_spPollPeriod->value())};
+    const bool rtu = m_pNetworkPage->Framing() == NetworkFraming::RtuOverTcp;
+    if (!TakeDeviceNumbers(settings, m_pNetworkPage->DeviceNumber(), rtu ? ppNetwork::kMinRtuDevice : 0,
+                           rtu ? ppNetwork::kMaxRtuDevice : ppNetwork::kMaxTcpUnit))
+        return false;
+    // The page and the box checked every value.
+    return ApplyLineSettings(m_pDoc, settings) == LineSettingsError::None;
+}
+
+bool dlgConnect::TakeDeviceNumbers(LineSettings& settings, int pageNumber, int low, int high) {
+    if (!m_deviceNumbers) {
+        settings.deviceNumber = static_cast<uint8_t>(pageNumber);
+        return true;
+    }
+    return m_deviceNumbers->ExchangeAndValidate(low, high, settings.deviceNumbers);
 }
 
 }  // namespace nlt

@@ -4,7 +4,10 @@
 // page showing into the device record (with the connection type that page
 // stands for), the device number into every parameter and the read gap and the
 // poll period into the document's named settings, then starts the poller
-// (unless it only sets the line for another job).
+// (unless it only sets the line for another job). For a document whose
+// parameters use several device addresses the pages' device number gives way
+// to a number per address (DeviceNumbersBox): OK changes the parameters of the
+// addresses given a new number and no others.
 #pragma once
 
 #include <QDialog>
@@ -18,6 +21,8 @@ class QTabWidget;
 
 namespace nlt {
 
+class DeviceNumbersBox;
+struct LineSettings;
 class nltConfigDoc;
 class ppNetwork;
 class ppSerial;
@@ -41,6 +46,8 @@ public:
     // "Период опроса, мс": the document's period; one left at the default of
     // one kind of line follows to the other's when the page changes.
     QSpinBox* PollPeriodBox() const { return m_spPollPeriod; }
+    // The number of each device address; none when the parameters use one address.
+    DeviceNumbersBox* DeviceNumbers() const { return m_deviceNumbers; }
 
     // The OK button: see the file comment. Stays open on a validation failure or
     // when no usable port is selected.
@@ -49,6 +56,10 @@ public:
 private:
     bool StoreSerial();
     bool StoreNetwork();
+    // The device numbers into `settings`: the page's for every parameter, or
+    // for several devices those changed in the box, a new one within
+    // low..high. False when the box refused them.
+    bool TakeDeviceNumbers(LineSettings& settings, int pageNumber, int low, int high);
 
     nltConfigDoc& m_pDoc;
     QString m_journalDocument;
@@ -58,6 +69,7 @@ private:
     ppNetwork* m_pNetworkPage = nullptr;
     QSpinBox* m_spReadGap = nullptr;
     QSpinBox* m_spPollPeriod = nullptr;
+    DeviceNumbersBox* m_deviceNumbers = nullptr;
     bool m_periodOnNetwork = false;  // the page the period box was last shown with
     bool m_startsPolling = true;
 };

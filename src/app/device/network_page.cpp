@@ -66,6 +66,11 @@ bool ppNetwork::CheckHost(QWidget* owner, const QString& host) {
     return false;
 }
 
+void ppNetwork::SetDeviceNumberShown(bool shown) {
+    m_deviceNumberShown = shown;
+    if (auto* form = qobject_cast<QFormLayout*>(layout())) form->setRowVisible(m_edDeviceNumber, shown);
+}
+
 NetworkFraming ppNetwork::Framing() const { return FramingOf(m_cbFraming); }
 
 bool ppNetwork::ExchangeAndValidate() {
@@ -78,8 +83,8 @@ bool ppNetwork::ExchangeAndValidate() {
     const bool rtu = Framing() == NetworkFraming::RtuOverTcp;
     int port = m_nPort, number = m_nDeviceNumber, timeout = m_nTimeout;
     if (!ExchangeIntField(window(), m_edPort, kMinPort, kMaxPort, port) ||
-        !ExchangeIntField(window(), m_edDeviceNumber, rtu ? kMinRtuDevice : 0, rtu ? kMaxRtuDevice : kMaxTcpUnit,
-                          number) ||
+        (m_deviceNumberShown && !ExchangeIntField(window(), m_edDeviceNumber, rtu ? kMinRtuDevice : 0,
+                                                  rtu ? kMaxRtuDevice : kMaxTcpUnit, number)) ||
         !ExchangeIntField(window(), m_edTimeout, ppSerial::kMinTimeout, ppSerial::kMaxTimeout, timeout))
         return false;
     m_host = host;

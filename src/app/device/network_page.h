@@ -48,6 +48,9 @@ public:
     uint16_t Port() const { return static_cast<uint16_t>(m_nPort); }
     NetworkFraming Framing() const;
     int DeviceNumber() const { return m_nDeviceNumber; }
+    // Hides the "Номер прибора:" row, for a document of several devices whose
+    // numbers the sheet takes address by address.
+    void SetDeviceNumberShown(bool shown);
     int Timeout() const { return m_nTimeout; }
 
     QLineEdit* m_edAddress = nullptr;
@@ -61,6 +64,7 @@ private:
     int m_nPort = 502;
     int m_nDeviceNumber = 1;
     int m_nTimeout = 1000;
+    bool m_deviceNumberShown = true;  // a hidden number is neither checked nor taken
 };
 
 }  // namespace nlt

@@ -156,8 +156,14 @@ void ppSerial::AddMappedPort(unsigned number, const QString& path) {
 }
 
 bool ppSerial::ExchangeAndValidate() {
-    return ExchangeIntField(window(), m_edDeviceNumber, kMinDeviceNumber, kMaxDeviceNumber, m_nDeviceNumber) &&
+    return (!m_deviceNumberShown ||
+            ExchangeIntField(window(), m_edDeviceNumber, kMinDeviceNumber, kMaxDeviceNumber, m_nDeviceNumber)) &&
            ExchangeIntField(window(), m_edTimeout, kMinTimeout, kMaxTimeout, m_nTimeout);
+}
+
+void ppSerial::SetDeviceNumberShown(bool shown) {
+    m_deviceNumberShown = shown;
+    if (auto* form = qobject_cast<QFormLayout*>(layout())) form->setRowVisible(m_edDeviceNumber, shown);
 }
 
 int ppSerial::PortNumber() const {

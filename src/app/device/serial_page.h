@@ -60,6 +60,9 @@ public:
     uint8_t Parity() const;
     uint8_t StopBits() const;  // 0 "1", 1 "1.5", 2 "2"
     int DeviceNumber() const { return m_nDeviceNumber; }
+    // Hides the "Номер прибора:" row, for a document of several devices whose
+    // numbers the sheet takes address by address.
+    void SetDeviceNumberShown(bool shown);
     int Timeout() const { return m_nTimeout; }
     bool EarlyEnd() const;
 
@@ -96,6 +99,7 @@ private:
     int m_lastPortIndex = -1;
     int m_nDeviceNumber = 1;
     int m_nTimeout = 1000;
+    bool m_deviceNumberShown = true;  // a hidden number is neither checked nor taken
 };
 
 }  // namespace nlt
