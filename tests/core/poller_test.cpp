@@ -268,6 +268,29 @@ TEST(Poller, Devices0And255AreNeverReadFrom) {
     }
 }
 
+// A document of two devices: the session counts each device's exchanges on
+// its own (the simulator is device 1, so device 2 never answers), and the two
+// add up to the line's counters.
+TEST(Poller, CountsEachDeviceOfTheDocumentOnItsOwn) {
+    Rig rig;
+    rig.doc.tags = {Param(1, 10), Param(2, 20, 16, 0, 3, 0, 2)};
+    rig.Serve();
+    PollerOptions o;
+    o.link.portPath = rig.path;
+    o.maxPasses = 4;
+    auto job = PollerJob::Start(rig.doc, o);
+    ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
+    const SessionSnapshot s = rig.doc.Session().Snapshot();
+    ASSERT_EQ(s.devices.size(), 2u);
+    const ExchangeState& one = s.devices.at(1);
+    const ExchangeState& two = s.devices.at(2);
+    EXPECT_EQ(one, (ExchangeState{4, 4, 0, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(two, (ExchangeState{4, 0, 0, 4, 4, 0, 0, 0}));
+    for (const ExchangeItem c :
+         {CounterFramesSent, CounterGoodReplies, CounterCrcErrors, CounterFailures, CounterExceptions})
+        EXPECT_EQ(one[c] + two[c], s.Counter(c)) << c;
+}
+
 // The data of a good reply is cut apart by each tag's address and size.
 TEST(Poller, StoresReplyDataByAddressAndSize) {
     Rig rig;

@@ -253,6 +253,7 @@ bool PollerRun::Step(size_t k) {
         return true;
     }
 
+    doc_.Session().SetExchangeDevice(r.device);
     const RequestFrame frame = BuildReadRequest(r.device, r.function, r.start, r.count);
     if (!DeviceAnswers(scheme_, r.device)) {
         // Over RTU framing device 0 (a broadcast) and 255 are never read from:
@@ -291,6 +292,7 @@ void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue, 
     // The value the grid converted when the write was handed over: what the
     // user saw is what goes out, in the layout of the tag's write function,
     // with the bits of other parameters in its registers as the device holds them.
+    doc_.Session().SetExchangeDevice(pending.deviceAddress);
     uint32_t keep = 0;
     {
         std::lock_guard lock(doc_.Mutex());

@@ -150,9 +150,40 @@ void DeviceSession::ResetLive() {
     {
         std::lock_guard lock(liveMutex_);
         live_ = SessionLive();
+        exchangeDevice_.reset();
         goodReads_.clear();
     }
     Touch();
+}
+
+void DeviceSession::SetExchangeDevice(uint8_t device) {
+    std::lock_guard lock(liveMutex_);
+    exchangeDevice_ = device;
+}
+
+void DeviceSession::ForgetDeviceCounters() {
+    {
+        std::lock_guard lock(liveMutex_);
+        live_.devices.clear();
+    }
+    Touch();
+}
+
+void DeviceSession::CountForDevice(const ExchangeState& before) {
+    const ExchangeState& after = live_.counters;
+    if (!exchangeDevice_ || after == before) return;
+    ExchangeState& device = live_.devices[*exchangeDevice_];
+    for (const ExchangeItem counter :
+         {CounterFramesSent, CounterGoodReplies, CounterCrcErrors, CounterFailures, CounterExceptions})
+        device[counter] += after[counter] - before[counter];
+    // The line's run of failures ends at any device's answer; a device's own
+    // only at its own.
+    if (after[CounterGoodReplies] != before[CounterGoodReplies]) {
+        device[CounterConsecutiveFailures] = 0;
+        device[StateLinkUp] = 1;
+    } else if (after[CounterConsecutiveFailures] > before[CounterConsecutiveFailures]) {
+        device[CounterConsecutiveFailures] += after[CounterConsecutiveFailures] - before[CounterConsecutiveFailures];
+    }
 }
 
 SessionSnapshot DeviceSession::Snapshot() const {
@@ -166,6 +197,7 @@ SessionSnapshot DeviceSession::Snapshot() const {
     }
     std::lock_guard lock(liveMutex_);
     s.counters = live_.counters;
+    s.devices = live_.devices;
     s.pollerMode = live_.mailbox.pollerMode;
     s.openError = live_.openError;
     s.portLost = live_.portLost;

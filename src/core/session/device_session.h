@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -78,6 +79,12 @@ struct WriteMailbox {
 // What a running job keeps up to date for the views.
 struct SessionLive {
     ExchangeState counters{};
+    // The same counters for each device address the poller's exchanges went
+    // to (a document's parameters may use several): the five counters and the
+    // failures in a row, that device's own; StateLinkUp is 1 once the device
+    // has answered and StateLastWrite is not kept. Counted by the session
+    // (DeviceSession::SetExchangeDevice), never by a job's change.
+    std::map<uint8_t, ExchangeState> devices;
     WriteMailbox mailbox;
     LinkError openError = LinkError::None;  // why the last poller could not open its line
     bool portLost = false;                  // the poller's line went away while it ran
@@ -125,6 +132,7 @@ struct SessionSnapshot {
     bool pollingActive = false;
     SessionJob job = SessionJob::None;  // the job that has not ended yet, if any
     ExchangeState counters{};
+    std::map<uint8_t, ExchangeState> devices;  // SessionLive::devices
     uint8_t pollerMode = kPollerPolling;
     LinkError openError = LinkError::None;
     bool portLost = false;
@@ -201,15 +209,24 @@ public:
 
     // For the jobs: changes the live state under the session's lock and then
     // tells the views. `change` must neither log nor take the document's lock
-    // (a caller may hold the document's lock around the call).
+    // (a caller may hold the document's lock around the call). What it adds
+    // to the counters is counted for the exchange's device as well.
     template <class Change>
     void Update(Change&& change) {
         {
             std::lock_guard lock(liveMutex_);
+            const ExchangeState before = live_.counters;
             change(live_);
+            CountForDevice(before);
         }
         Touch();
     }
+    // For the poller: the device address of the exchange it begins; the
+    // counters move for that device until the next one begins.
+    void SetExchangeDevice(uint8_t device);
+    // Every device's counters start again (the document's line or device
+    // numbers changed: they described other devices).
+    void ForgetDeviceCounters();
 
     // Something the views show has changed (tags, counters, the mailbox, the
     // job): the next refresh has work to do. Called after the change.
@@ -226,6 +243,9 @@ private:
     friend class nltConfigDoc;
     // A document read anew starts with zero counters and no queued write.
     void ResetLive();
+    // What an update added to live_.counters since `before`, for the
+    // exchange's device. Caller holds liveMutex_.
+    void CountForDevice(const ExchangeState& before);
 
     mutable std::mutex mutex_;
     std::shared_ptr<WorkerJob> job_;  // the current job, until it has ended
@@ -235,6 +255,7 @@ private:
     std::atomic<uint64_t> generation_{0};
     mutable std::mutex liveMutex_;  // guards live_; taken after the document's mutex, never before
     SessionLive live_;
+    std::optional<uint8_t> exchangeDevice_;  // guarded by liveMutex_
     std::unordered_map<int32_t, ReadClock::time_point> goodReads_;  // guarded by liveMutex_
     std::shared_ptr<FrameTap> tap_;  // guarded by mutex_
     int32_t shownBefore_ = 0;        // guarded by liveMutex_: see QueueWrite

@@ -97,6 +97,7 @@ bool FollowLineChange(nltConfigDoc& doc, const LineIdentity& before) {
     if (LineOf(doc) == before) return false;
     doc.Session().DropQueuedWrite(WriteDropCause::LineChanged);
     ClearWriteMarks(doc);
+    doc.Session().ForgetDeviceCounters();
     return true;
 }
 

@@ -49,7 +49,8 @@ struct LineIdentity {
 LineIdentity LineOf(const nltConfigDoc& doc);
 // After the document's line settings were stored: when they name another line
 // or device than `before`, a write still queued is dropped and every write
-// mark goes (they described the other device's values). True when it changed.
+// mark and each device's counters go (they described the other device's
+// values). True when it changed.
 bool FollowLineChange(nltConfigDoc& doc, const LineIdentity& before);
 
 // Every parameter's write state back to "no write settled": the marks of
