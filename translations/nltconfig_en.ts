@@ -1301,6 +1301,32 @@ Response time: mean %1 ms, 95% %2 ms</translation>
         <source>Опрос остановлен</source>
         <translation>Polling stopped</translation>
     </message>
+    <message>
+        <source>
+
+По приборам:</source>
+        <translation>
+
+By device:</translation>
+    </message>
+    <message>
+        <source>
+Прибор %1: запросов %2, ответов %3, ошибок %4</source>
+        <translation>
+Device %1: requests %2, replies %3, errors %4</translation>
+    </message>
+    <message>
+        <source>, нет ответа</source>
+        <translation>, no answer</translation>
+    </message>
+    <message>
+        <source>Нет ответа от прибора %1</source>
+        <translation>No answer from device %1</translation>
+    </message>
+    <message>
+        <source>Нет ответа от приборов %1</source>
+        <translation>No answer from devices %1</translation>
+    </message>
 </context>
 <context>
     <name>nlt::Looks</name>

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStringList>
 
 #include "link/traffic.h"
 #include "session/open_document.h"
@@ -43,6 +44,28 @@ QString CountersText(const SessionSnapshot& s) {
         .arg(s.Counter(CounterFailures))
         .arg(s.Counter(CounterConsecutiveFailures))
         .arg(s.Counter(CounterExceptions));
+}
+
+// A device is silent after as many failures in a row as the document's
+// limit, as the poller judges the line.
+bool DeviceSilent(const ExchangeState& device, uint8_t failureLimit) {
+    const uint32_t run = device[CounterConsecutiveFailures];
+    return run > 0 && run >= failureLimit;
+}
+
+// Each device's counters, for a document polled at several addresses.
+QString DevicesText(const SessionSnapshot& s, uint8_t failureLimit) {
+    if (s.devices.size() < 2) return {};
+    QString text = QCoreApplication::translate("nlt::LinkIndicator", "\n\nПо приборам:");
+    for (const auto& [address, c] : s.devices) {
+        text += QCoreApplication::translate("nlt::LinkIndicator", "\nПрибор %1: запросов %2, ответов %3, ошибок %4")
+                    .arg(address)
+                    .arg(c[CounterFramesSent])
+                    .arg(c[CounterGoodReplies])
+                    .arg(c[CounterCrcErrors] + c[CounterFailures] + c[CounterExceptions]);
+        if (DeviceSilent(c, failureLimit)) text += QCoreApplication::translate("nlt::LinkIndicator", ", нет ответа");
+    }
+    return text;
 }
 
 // The exchange on the whole line as the session's traffic log counted it.
@@ -109,6 +132,13 @@ void LinkIndicator::Refresh() {
         lastAnswer_ = now;
     }
 
+    // Of several devices, those that stopped answering while others answer.
+    const uint8_t failureLimit = s.devices.size() > 1 ? doc_->GetDevice().failureLimit : 0;
+    QStringList silentDevices;
+    for (const auto& [address, c] : s.devices)
+        if (s.devices.size() > 1 && DeviceSilent(c, failureLimit)) silentDevices << QString::number(address);
+    const bool someSilent = !silentDevices.isEmpty() && silentDevices.size() < static_cast<qsizetype>(s.devices.size());
+
     QString text;
     QColor colour;
     if (s.job == SessionJob::Upload) {
@@ -118,6 +148,11 @@ void LinkIndicator::Refresh() {
     } else if (s.job == SessionJob::Polling && s.portLost) {
         state_ = State::PortLost;
         text = tr("Порт потерян");
+        colour = QColor(255, 192, 192);
+    } else if (s.job == SessionJob::Polling && someSilent) {
+        state_ = State::SomeSilent;
+        text = silentDevices.size() == 1 ? tr("Нет ответа от прибора %1").arg(silentDevices.front())
+                                         : tr("Нет ответа от приборов %1").arg(silentDevices.join(QStringLiteral(", ")));
         colour = QColor(255, 192, 192);
     } else if (s.job == SessionJob::Polling && s.Counter(CounterConsecutiveFailures) > 0 && !s.LinkUp()) {
         state_ = State::Silent;
@@ -150,7 +185,7 @@ void LinkIndicator::Refresh() {
     p.setColor(QPalette::Window, colour);
     p.setColor(QPalette::WindowText, Qt::black);
     setPalette(p);
-    const QString tip = CountersText(s) + LineStatisticsText(*doc_);
+    const QString tip = CountersText(s) + DevicesText(s, failureLimit) + LineStatisticsText(*doc_);
     if (toolTip() != tip) setToolTip(tip);
     setVisible(true);
 }

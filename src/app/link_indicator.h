@@ -2,7 +2,9 @@
 // of its line (waiting for the first answer, answering, no answer for some
 // seconds, port lost, line not opened, stopped), with the session's exchange
 // counters and the line's statistics from its traffic log in its tooltip.
-// Hidden for a document that has not been polled.
+// For a document polled at several device addresses the tooltip also gives
+// each device's counters, and a device that stops answering while the others
+// answer is named (SomeSilent). Hidden for a document that has not been polled.
 #pragma once
 
 #include <QFrame>
@@ -27,7 +29,7 @@ QString LinkErrorCause(LinkError error);
 class LinkIndicator : public QFrame {
     Q_OBJECT
 public:
-    enum class State { Hidden, Waiting, Answering, Silent, PortLost, NotOpened, Uploading, Stopped };
+    enum class State { Hidden, Waiting, Answering, SomeSilent, Silent, PortLost, NotOpened, Uploading, Stopped };
 
     explicit LinkIndicator(QWidget* parent = nullptr);
 

@@ -1,7 +1,10 @@
 // The status bar's link indicator against a simulated device: a device that
 // does not answer, one that answers, and a port that goes away; the output
 // pane gets one line when the device stops answering, not one per request.
+#include <QRegularExpression>
 #include <QSettings>
+
+#include <mutex>
 
 #include "device_support.h"
 #include "link_indicator.h"
@@ -79,6 +82,34 @@ TEST_F(LinkIndicatorTest, SilentThenAnsweringThenPortGone) {
     EXPECT_EQ(indicator->text(), "Порт потерян");
     doc.Session().StopAndWait();
     SetDebugLevel(0);
+}
+
+// A document of two devices of which one does not answer: the indicator names
+// that device although the other keeps answering, and the tooltip gives each
+// device's counters.
+TEST_F(LinkIndicatorTest, NamesTheDeviceThatDoesNotAnswerAmongSeveral) {
+    CMainFrame frame;
+    ASSERT_NE(frame.OpenDocumentFile(NLT_SAMPLES_DIR "/sample.nlt"), nullptr);
+    nltConfigDoc& doc = frame.ActiveDocument()->Doc();
+    {
+        // The simulator is device 1: the parameters of one request move to device 2.
+        std::lock_guard lock(doc.Mutex());
+        for (opcTagInfo& t : doc.tags)
+            if (t.kind != kKindGroup && t.id >= 401 && t.id <= 403) t.deviceAddress = 2;
+    }
+    LinkIndicator* indicator = frame.LinkStatus();
+    SimulatedDevice device;
+    PollerOptions options;
+    options.link.portPath = device.path;
+    ASSERT_NE(PollerJob::Start(doc, options), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return indicator->CurrentState() == LinkIndicator::State::SomeSilent; }, 20000));
+    EXPECT_EQ(indicator->text(), "Нет ответа от прибора 2");
+    const QString tip = indicator->toolTip();
+    EXPECT_TRUE(tip.contains(QRegularExpression("\\nПрибор 1: запросов [1-9][0-9]*, ответов [1-9][0-9]*, ошибок 0\\n")))
+        << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QRegularExpression("\\nПрибор 2: запросов ([1-9][0-9]*), ответов 0, ошибок \\1, нет ответа")))
+        << tip.toStdString();
+    doc.Session().StopAndWait();
 }
 
 }  // namespace
