@@ -169,6 +169,7 @@ SessionSnapshot DeviceSession::Snapshot() const {
     s.pollerMode = live_.mailbox.pollerMode;
     s.openError = live_.openError;
     s.portLost = live_.portLost;
+    s.resting = live_.resting;
     return s;
 }
 
@@ -190,6 +191,16 @@ std::unordered_map<int32_t, ReadClock::time_point> DeviceSession::GoodReads() co
 void DeviceSession::SetTap(std::shared_ptr<FrameTap> tap) {
     std::lock_guard lock(mutex_);
     tap_ = std::move(tap);
+}
+
+void DeviceSession::SetName(std::string name) {
+    std::lock_guard lock(mutex_);
+    name_ = std::move(name);
+}
+
+std::string DeviceSession::Name() const {
+    std::lock_guard lock(mutex_);
+    return name_;
 }
 
 std::shared_ptr<FrameTap> DeviceSession::Tap() const {
