@@ -688,6 +688,8 @@ void PollerRun::MarkFailed(const modbusRequest& q) {
 
 PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : ThreadedJob(doc), options_(std::move(options)) {
     options_.link.stop = stopSignal_;
+    // A write queued while a read waits for the shared line goes right after it.
+    if (!options_.link.hurry) options_.link.hurry = doc.Session().WriteDueFlag();
     if (options_.passObserver) observers_.push_back(options_.passObserver);
 }
 

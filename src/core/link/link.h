@@ -9,6 +9,7 @@
 // same for every medium.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,9 @@ struct LineTurn {
     unsigned replyTimeoutMs = 0;
     bool earlyEnd = true;
     FrameLogContext context;
+    // Raised while the job has a write due: a read of its that waits for the
+    // line then goes before other jobs' reads, so the write follows at once.
+    std::shared_ptr<const std::atomic<bool>> hurry;
 };
 
 class Link {
@@ -96,6 +100,8 @@ struct LinkOptions {
     LinkFactory factory;
     // Sees every exchange of the link (traffic.h); none: nothing is recorded.
     std::shared_ptr<FrameTap> tap;
+    // Whether the job has a write due (LineTurn::hurry); none: never.
+    std::shared_ptr<const std::atomic<bool>> hurry;
     // Who uses the line, for a message to another document that wants it
     // with other settings: the document's name. Empty: the device's name.
     std::string owner;

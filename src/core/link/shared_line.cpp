@@ -23,6 +23,8 @@ namespace {
 
 // How often a job waiting for its turn looks at its stop.
 constexpr std::chrono::milliseconds kTurnSlice{20};
+// How long the line is kept for a job between its read and the write it has due.
+constexpr std::chrono::milliseconds kReserveForWrite{50};
 
 struct SerialSettings {
     uint32_t baudRate = 0;
@@ -83,17 +85,29 @@ public:
         auto place = queue_.end();
         if (urgent)
             place = std::find_if(queue_.begin(), queue_.end(), [](const Waiting& w) { return !w.urgent; });
-        queue_.insert(place, Waiting{ticket, urgent});
-        while (busy_ || queue_.front().ticket != ticket) {
+        queue_.insert(place, Waiting{ticket, urgent, turn.hurry});
+        auto myTurn = [&] {
+            if (busy_) return false;
+            if (reservedFor_) {
+                if (reservedFor_ == turn.hurry) return true;
+                if (std::chrono::steady_clock::now() < reservedUntil_) return false;
+                reservedFor_.reset();
+            }
+            return queue_.front().ticket == ticket;
+        };
+        while (!myTurn()) {
             if (turn.stop && turn.stop->Raised()) {
                 queue_.erase(std::find_if(queue_.begin(), queue_.end(),
                                           [&](const Waiting& w) { return w.ticket == ticket; }));
                 turnChanged_.notify_all();
                 return 0;
             }
+            PromoteHurried();
+            if (myTurn()) break;
             turnChanged_.wait_for(lock, kTurnSlice);
         }
-        queue_.pop_front();
+        queue_.erase(std::find_if(queue_.begin(), queue_.end(), [&](const Waiting& w) { return w.ticket == ticket; }));
+        reservedFor_.reset();
         busy_ = true;
         lock.unlock();
 
@@ -103,6 +117,13 @@ public:
         lock.lock();
         Refresh();
         ++exchanges_;
+        // A job whose write fell due while it waited goes next; one that has
+        // a write due keeps the line for it.
+        PromoteHurried();
+        if (turn.hurry && turn.hurry->load()) {
+            reservedFor_ = turn.hurry;
+            reservedUntil_ = std::chrono::steady_clock::now() + kReserveForWrite;
+        }
         busy_ = false;
         turnChanged_.notify_all();
         return received;
@@ -137,7 +158,17 @@ private:
     struct Waiting {
         uint64_t ticket;
         bool urgent;
+        std::shared_ptr<const std::atomic<bool>> hurry;
     };
+
+    // Moves every waiting read whose job has a write due to the end of the
+    // urgent ones, in the order they came. Called under turnMutex_.
+    void PromoteHurried() {
+        const auto plain = std::find_if(queue_.begin(), queue_.end(), [](const Waiting& w) { return !w.urgent; });
+        // The flags are read once: they may change meanwhile.
+        for (auto it = plain; it != queue_.end(); ++it) it->urgent = it->hurry && it->hurry->load();
+        std::stable_partition(plain, queue_.end(), [](const Waiting& w) { return w.urgent; });
+    }
 
     const std::string key_;
     const std::unique_ptr<Link> medium_;
@@ -149,6 +180,9 @@ private:
     std::condition_variable turnChanged_;
     std::deque<Waiting> queue_;
     uint64_t lastTicket_ = 0;
+    // The job that has a write due after its exchange: the line waits for it a moment.
+    std::shared_ptr<const std::atomic<bool>> reservedFor_;
+    std::chrono::steady_clock::time_point reservedUntil_;
     bool busy_ = false;
     std::string name_;
     std::atomic<bool> up_{false};
@@ -226,6 +260,7 @@ public:
         turn_.replyTimeoutMs = device.responseTimeout;
         turn_.earlyEnd = options.earlyEnd;
         turn_.context = MakeFrameLogContext(device);
+        turn_.hurry = options.hurry;
     }
     ~LineShare() override { Close(); }
 

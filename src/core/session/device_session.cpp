@@ -104,6 +104,7 @@ void DeviceSession::QueueWrite(const opcTagInfo& tag, uint32_t registerValue, st
         live_.mailbox.singleWriteValue = registerValue;
         live_.mailbox.before = before;
         live_.mailbox.pollerMode = kPollerSingleWrite;
+        SyncWriteDue();
     }
     Touch();
 }
@@ -123,6 +124,7 @@ bool DeviceSession::DropQueuedWrite(WriteDropCause cause) {
         dropped.shownBefore = shownBefore_;
         // Emptied whole, as after a write that ended.
         live_.mailbox = WriteMailbox();
+        SyncWriteDue();
     }
     Touch();
     std::function<void(const DroppedWrite&)> handler;
@@ -150,6 +152,7 @@ void DeviceSession::ResetLive() {
     {
         std::lock_guard lock(liveMutex_);
         live_ = SessionLive();
+        SyncWriteDue();
         goodReads_.clear();
     }
     Touch();

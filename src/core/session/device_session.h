@@ -216,9 +216,14 @@ public:
         {
             std::lock_guard lock(liveMutex_);
             change(live_);
+            SyncWriteDue();
         }
         Touch();
     }
+
+    // Raised while a write is queued: what a job's waiting for its line
+    // looks at, without any lock.
+    std::shared_ptr<const std::atomic<bool>> WriteDueFlag() const { return writeDue_; }
 
     // Something the views show has changed (tags, counters, the mailbox, the
     // job): the next refresh has work to do. Called after the change.
@@ -240,7 +245,11 @@ private:
     // A document read anew starts with zero counters and no queued write.
     void ResetLive();
 
+    // Under liveMutex_, after every change of the mailbox.
+    void SyncWriteDue() { writeDue_->store(live_.mailbox.pollerMode == kPollerSingleWrite); }
+
     mutable std::mutex mutex_;
+    const std::shared_ptr<std::atomic<bool>> writeDue_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<WorkerJob> job_;  // the current job, until it has ended
     SessionJob kind_ = SessionJob::None;
     std::shared_ptr<WorkerJob> ending_;  // told to stop, maybe still closing its port
