@@ -77,6 +77,13 @@ struct WriteMailbox {
 };
 
 // What a running job keeps up to date for the views.
+// A device that has not answered for several passes: the poller asks it only
+// now and then until it answers again.
+struct RestingDevice {
+    uint8_t address = 0;
+    std::chrono::steady_clock::time_point since;  // when it was put at rest
+};
+
 struct SessionLive {
     ExchangeState counters{};
     // The same counters for each device address the poller's exchanges went
@@ -85,6 +92,7 @@ struct SessionLive {
     // has answered and StateLastWrite is not kept. Counted by the session
     // (DeviceSession::SetExchangeDevice), never by a job's change.
     std::map<uint8_t, ExchangeState> devices;
+    std::vector<RestingDevice> resting;
     WriteMailbox mailbox;
     LinkError openError = LinkError::None;  // why the last poller could not open its line
     bool portLost = false;                  // the poller's line went away while it ran
@@ -136,6 +144,7 @@ struct SessionSnapshot {
     uint8_t pollerMode = kPollerPolling;
     LinkError openError = LinkError::None;
     bool portLost = false;
+    std::vector<RestingDevice> resting;
 
     uint32_t Counter(ExchangeItem c) const { return counters[static_cast<size_t>(c)]; }
     bool LinkUp() const { return Counter(StateLinkUp) == 1; }
@@ -218,6 +227,7 @@ public:
             const ExchangeState before = live_.counters;
             change(live_);
             CountForDevice(before);
+            SyncWriteDue();
         }
         Touch();
     }
@@ -227,6 +237,10 @@ public:
     // Every device's counters start again (the document's line or device
     // numbers changed: they described other devices).
     void ForgetDeviceCounters();
+
+    // Raised while a write is queued: what a job's waiting for its line
+    // looks at, without any lock.
+    std::shared_ptr<const std::atomic<bool>> WriteDueFlag() const { return writeDue_; }
 
     // Something the views show has changed (tags, counters, the mailbox, the
     // job): the next refresh has work to do. Called after the change.
@@ -238,6 +252,10 @@ public:
     // not recorded). Set before a job starts; a running job keeps its own.
     void SetTap(std::shared_ptr<FrameTap> tap);
     std::shared_ptr<FrameTap> Tap() const;
+    // The document's name (UTF-8) its jobs give the line they share, so that
+    // another document refused the line learns whose it is.
+    void SetName(std::string name);
+    std::string Name() const;
 
 private:
     friend class nltConfigDoc;
@@ -247,7 +265,11 @@ private:
     // exchange's device. Caller holds liveMutex_.
     void CountForDevice(const ExchangeState& before);
 
+    // Under liveMutex_, after every change of the mailbox.
+    void SyncWriteDue() { writeDue_->store(live_.mailbox.pollerMode == kPollerSingleWrite); }
+
     mutable std::mutex mutex_;
+    const std::shared_ptr<std::atomic<bool>> writeDue_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<WorkerJob> job_;  // the current job, until it has ended
     SessionJob kind_ = SessionJob::None;
     std::shared_ptr<WorkerJob> ending_;  // told to stop, maybe still closing its port
@@ -258,6 +280,7 @@ private:
     std::optional<uint8_t> exchangeDevice_;  // guarded by liveMutex_
     std::unordered_map<int32_t, ReadClock::time_point> goodReads_;  // guarded by liveMutex_
     std::shared_ptr<FrameTap> tap_;  // guarded by mutex_
+    std::string name_;               // guarded by mutex_
     int32_t shownBefore_ = 0;        // guarded by liveMutex_: see QueueWrite
     std::function<void(const DroppedWrite&)> dropHandler_;  // guarded by mutex_
 };
