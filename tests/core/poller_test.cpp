@@ -278,6 +278,7 @@ TEST(Poller, CountsEachDeviceOfTheDocumentOnItsOwn) {
     PollerOptions o;
     o.link.portPath = rig.path;
     o.maxPasses = 4;
+    o.silentPasses = 0;  // device 2 is asked on every pass
     auto job = PollerJob::Start(rig.doc, o);
     ASSERT_TRUE(WaitUntil([&] { return job->Finished(); }));
     const SessionSnapshot s = rig.doc.Session().Snapshot();
