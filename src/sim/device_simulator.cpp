@@ -80,12 +80,6 @@ void DeviceSimulator::AddDevice(const DocumentContent& doc, SimulatedDeviceOptio
     if (live) Find(address)->live.emplace(doc.GetTags(), seed);
 }
 
-std::vector<uint8_t> DeviceSimulator::Addresses() const {
-    std::vector<uint8_t> addresses;
-    for (const Device& d : devices_) addresses.push_back(d.address);
-    return addresses;
-}
-
 DeviceSimulator::Device* DeviceSimulator::Find(uint8_t address) {
     for (Device& d : devices_)
         if (d.address == address) return &d;

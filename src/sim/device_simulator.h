@@ -109,8 +109,6 @@ public:
     // std::logic_error once the line runs.
     void AddDevice(RegisterMap map, SimulatedDeviceOptions options);
     void AddDevice(const DocumentContent& doc, SimulatedDeviceOptions options);
-    // The addresses on the line, in the order the devices were given.
-    std::vector<uint8_t> Addresses() const;
 
     // Makes a pseudo-terminal, starts serving it and returns the path a client opens.
     // Throws std::system_error (or std::logic_error when already running).
