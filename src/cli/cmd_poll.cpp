@@ -328,7 +328,9 @@ int RunPoll(const std::vector<std::string>& argv) {
     }
 
     CatchStopSignals();
-    OrderedStarts starts;
+    std::vector<const CommandDocument*> documents;
+    for (const PolledDocument& p : polled) documents.push_back(&p.document);
+    const SharedSerialLines held(documents);
     for (PolledDocument& p : polled) {
         if (!p.document.doc) continue;
         PollerOptions options;
@@ -337,9 +339,7 @@ int RunPoll(const std::vector<std::string>& argv) {
         // With --trace the frames go on stderr as well.
         options.link.tap = line.trace ? TraceTap(p.traffic) : std::shared_ptr<FrameTap>(p.traffic);
         options.passObserver = p.observer;
-        starts.Before(p.document);
         p.job = PollerJob::Start(*p.document.doc, options);
-        starts.Started(p.document, p.job);
     }
 
     std::vector<const PolledDocument*> shown;

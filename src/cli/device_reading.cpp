@@ -13,16 +13,16 @@ namespace nlt::cli {
 std::vector<DocumentReading> ReadDevices(const char* command, std::vector<CommandDocument>& documents,
                                          const LineFlags& line, bool writableOnly) {
     CatchStopSignals();
-    OrderedStarts starts;
+    std::vector<const CommandDocument*> named;
+    for (const CommandDocument& d : documents) named.push_back(&d);
+    const SharedSerialLines held(named);
     std::vector<std::shared_ptr<DeviceReadJob>> jobs(documents.size());
     for (size_t i = 0; i < documents.size(); ++i) {
         if (!documents[i].doc) continue;
         DeviceReadOptions options;
         options.link = documents[i].link;
         options.writableOnly = writableOnly;
-        starts.Before(documents[i]);
         jobs[i] = DeviceReadJob::Start(*documents[i].doc, options);
-        starts.Started(documents[i], jobs[i]);
     }
     const auto running = [&] {
         return std::any_of(jobs.begin(), jobs.end(), [](const auto& job) { return job && !job->Finished(); });

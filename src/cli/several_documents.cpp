@@ -1,25 +1,12 @@
 #include "several_documents.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "link/shared_line.h"
 #include "model/file_error.h"
 
 namespace nlt::cli {
-
-namespace {
-
-// Whether `owner` holds a share of the line `key` now.
-bool HoldsLine(const std::string& key, const std::string& owner) {
-    for (const LineInUse& line : LinesInUse())
-        if (line.key == key) return std::find(line.owners.begin(), line.owners.end(), owner) != line.owners.end();
-    return false;
-}
-
-}  // namespace
 
 std::vector<CommandDocument> LoadDocuments(const char* command, const std::vector<std::string>& files,
                                            const LineFlags& line) {
@@ -42,16 +29,26 @@ std::vector<CommandDocument> LoadDocuments(const char* command, const std::vecto
     return documents;
 }
 
-void OrderedStarts::Before(const CommandDocument& document) const {
-    for (const Start& s : started_) {
-        if (s.lineKey.empty() || s.lineKey != document.lineKey || !s.job) continue;
-        while (!s.job->Finished() && !HoldsLine(s.lineKey, s.owner) && !StopSignalled())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+SharedSerialLines::SharedSerialLines(const std::vector<const CommandDocument*>& documents) {
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < documents.size(); ++i) {
+        const CommandDocument& first = *documents[i];
+        if (!first.doc || first.lineKey.rfind("serial:", 0) != 0) continue;
+        if (std::find(seen.begin(), seen.end(), first.lineKey) != seen.end()) continue;
+        seen.push_back(first.lineKey);
+        const bool shared = std::any_of(documents.begin() + static_cast<long>(i) + 1, documents.end(),
+                                        [&](const CommandDocument* d) { return d->doc && d->lineKey == first.lineKey; });
+        if (!shared) continue;
+        LinkOptions options = first.link;
+        options.owner = first.doc->Session().Name();
+        options.tap.reset();
+        std::unique_ptr<Link> hold = ShareLine(first.doc->GetDevice(), options);
+        if (hold->Open() == LinkError::None) held_.push_back(std::move(hold));
     }
 }
 
-void OrderedStarts::Started(const CommandDocument& document, std::shared_ptr<ThreadedJob> job) {
-    started_.push_back({document.lineKey, document.doc->Session().Name(), std::move(job)});
+SharedSerialLines::~SharedSerialLines() {
+    for (auto& hold : held_) hold->Close();
 }
 
 std::string DocumentHeading(const std::string& file) { return "== " + file + " =="; }

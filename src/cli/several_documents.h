@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/threaded_job.h"
+#include "link/link.h"
 #include "line_options.h"
 
 namespace nlt::cli {
@@ -27,23 +27,20 @@ struct CommandDocument {
 std::vector<CommandDocument> LoadDocuments(const char* command, const std::vector<std::string>& files,
                                            const LineFlags& line);
 
-// Starts the jobs of several documents in the order given. Before a job starts
-// on a line, the jobs started before it on that line have taken their place on
-// it or ended: of two documents on one serial port with other line settings,
-// the one later on the command line is the one refused.
-class OrderedStarts {
+// Holds each serial line that several of the documents name for as long as it
+// lives, at the line settings of the first of them: a later document that asks
+// other settings of the port is refused (with the first named as the holder)
+// however its job's turn falls, even when the first one's job has ended. A line
+// that cannot be opened is not held; its jobs report why themselves.
+class SharedSerialLines {
 public:
-    // Waits (Ctrl+C ends the wait) for the earlier jobs on the line of `document`.
-    void Before(const CommandDocument& document) const;
-    void Started(const CommandDocument& document, std::shared_ptr<ThreadedJob> job);
+    explicit SharedSerialLines(const std::vector<const CommandDocument*>& documents);
+    ~SharedSerialLines();
+    SharedSerialLines(const SharedSerialLines&) = delete;
+    SharedSerialLines& operator=(const SharedSerialLines&) = delete;
 
 private:
-    struct Start {
-        std::string lineKey;
-        std::string owner;
-        std::shared_ptr<ThreadedJob> job;
-    };
-    std::vector<Start> started_;
+    std::vector<std::unique_ptr<Link>> held_;
 };
 
 // The heading a document's part of the output starts with when there are several.
