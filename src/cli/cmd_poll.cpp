@@ -374,17 +374,17 @@ int RunPoll(const std::vector<std::string>& argv) {
             code = kExitFailure;
         }
     }
-    for (const PolledDocument* p : shown) {
-        if (p->job->Error() == LinkError::None) continue;
-        code = PortFailure("poll", p->document.file, LinkTarget(line, *p->document.doc), p->job->Error());
-    }
-    if (polled.size() == 1 && code != kExitOk && !polled[0].Polled()) return code;
-
+    const auto failed = [](const PolledDocument* p) { return p->job->Error() != LinkError::None; };
+    if (polled.size() == 1 && failed(shown.front()))
+        return PortFailure("poll", files[0], LinkTarget(line, *polled[0].document.doc), polled[0].job->Error());
+    // The live table's last drawing goes up over what it drew before: the
+    // failures come after it.
+    if (live) table.Draw(shown, true);  // the counters are each block's last line
+    for (const PolledDocument* p : shown)
+        if (failed(p)) code = PortFailure("poll", p->document.file, LinkTarget(line, *p->document.doc), p->job->Error());
     if (json) {
         PrintJson(polled);
-    } else if (live) {
-        table.Draw(shown, true);  // the counters are each block's last line
-    } else {
+    } else if (!live) {
         for (const PolledDocument* p : shown) {
             if (p != shown.front()) std::printf("\n");
             for (const auto& l : BlockLines(*p, polled.size() > 1, SIZE_MAX, false)) std::printf("%s\n", l.c_str());
