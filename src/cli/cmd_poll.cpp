@@ -124,6 +124,9 @@ size_t TerminalRows() {
     return 24;
 }
 
+// What a document that could not be read shows.
+constexpr const char* kNotRead = "the file could not be read";
+
 // One document of the command and its job.
 struct PolledDocument {
     CommandDocument document;
@@ -140,7 +143,11 @@ struct PolledDocument {
 std::vector<std::string> BlockLines(const PolledDocument& p, bool heading, size_t maxRows, bool portDown) {
     std::vector<std::string> lines;
     if (heading) lines.push_back(DocumentHeading(p.document.file));
-    if (p.job && p.job->Finished() && p.job->Error() != LinkError::None) {
+    if (!p.job) {
+        lines.push_back(kNotRead);
+        return lines;
+    }
+    if (p.job->Finished() && p.job->Error() != LinkError::None) {
         lines.push_back(LinkErrorMessage(p.job->Error()));
         return lines;
     }
@@ -237,7 +244,7 @@ void PrintJson(const std::vector<PolledDocument>& polled) {
             w.BeginObject().Field("file", std::string_view(p.document.file));
             if (p.Polled()) DocumentJson(w, *p.document.doc, p.traffic->Statistics());
             else if (p.job) w.Field("error", LinkErrorMessage(p.job->Error()));
-            else w.Field("error", "the file could not be read");
+            else w.Field("error", kNotRead);
             w.EndObject();
         }
         w.EndArray();
@@ -342,22 +349,25 @@ int RunPoll(const std::vector<std::string>& argv) {
         p.job = PollerJob::Start(*p.document.doc, options);
     }
 
+    // Every document, each in its place; one that could not be read says so.
     std::vector<const PolledDocument*> shown;
-    for (const PolledDocument& p : polled)
-        if (p.job) shown.push_back(&p);
+    for (const PolledDocument& p : polled) shown.push_back(&p);
     const bool live = !json && ::isatty(STDOUT_FILENO) == 1;
     LiveTable table;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     const auto finished = [&] {
-        return std::all_of(shown.begin(), shown.end(), [](const PolledDocument* p) { return p->job->Finished(); });
+        return std::all_of(shown.begin(), shown.end(),
+                           [](const PolledDocument* p) { return !p->job || p->job->Finished(); });
     };
     const auto anyPass = [&] {
-        return std::any_of(shown.begin(), shown.end(), [](const PolledDocument* p) { return p->job->Passes() > 0; });
+        return std::any_of(shown.begin(), shown.end(),
+                           [](const PolledDocument* p) { return p->job && p->job->Passes() > 0; });
     };
     unsigned sinceDraw = 500;
     while (!finished()) {
         if (StopSignalled() || (seconds != 0 && std::chrono::steady_clock::now() >= end))
-            for (const PolledDocument* p : shown) p->document.doc->Session().RequestStop();
+            for (const PolledDocument* p : shown)
+                if (p->job) p->document.doc->Session().RequestStop();
         if (live && sinceDraw >= 500 && anyPass()) {
             table.Draw(shown, false);
             sinceDraw = 0;
@@ -365,7 +375,8 @@ int RunPoll(const std::vector<std::string>& argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         sinceDraw += 20;
     }
-    for (const PolledDocument* p : shown) p->document.doc->Session().StopAndWait();
+    for (const PolledDocument* p : shown)
+        if (p->job) p->document.doc->Session().StopAndWait();
     if (!csv.empty()) {
         recording.Close();
         if (recording.Failed()) {
@@ -374,7 +385,7 @@ int RunPoll(const std::vector<std::string>& argv) {
             code = kExitFailure;
         }
     }
-    const auto failed = [](const PolledDocument* p) { return p->job->Error() != LinkError::None; };
+    const auto failed = [](const PolledDocument* p) { return p->job && p->job->Error() != LinkError::None; };
     if (polled.size() == 1 && failed(shown.front()))
         return PortFailure("poll", files[0], LinkTarget(line, *polled[0].document.doc), polled[0].job->Error());
     // The live table's last drawing goes up over what it drew before: the

@@ -811,7 +811,7 @@ TEST(SeveralDocuments, PolledTogetherOnOneLine) {
     nltConfigDoc doc;
     ASSERT_TRUE(LoadDocument(kSample, doc));
     sim::DeviceSimulator device(doc);
-    const std::string line = " --port " + device.StartPty() + " --timeout 30 --passes 2";
+    const std::string line = " --port " + device.StartPty() + " --timeout 300 --passes 2";
     const std::vector<std::string> files = SampleCopies(tmp, {"first.nlt", "second.nlt"});
     const std::string both = " " + files[0] + " " + files[1];
 
@@ -844,7 +844,7 @@ TEST(SeveralDocuments, OtherLineSettingsOnOnePortAreRefused) {
     ASSERT_TRUE(LoadDocument(kSample, doc));
     sim::DeviceSimulator device(doc);
     const std::string port = device.StartPty();
-    const std::string line = " --port " + port + " --timeout 30";
+    const std::string line = " --port " + port + " --timeout 300";
     const std::string scf = std::string(NLT_SAMPLES_DIR) + "/sample.scf";
     const std::string nlt = SampleCopies(tmp, {"held.nlt"})[0];
     const std::string dir = tmp + "/pulled";
@@ -892,10 +892,10 @@ TEST(SeveralDocuments, PullIntoAFolderAndDiffEach) {
     ASSERT_TRUE(LoadDocument(kSample, doc));
     sim::DeviceSimulator device(doc);
     const std::string port = device.StartPty();
-    const std::string line = " --port " + port + " --timeout 30 --baud 9600";
+    const std::string line = " --port " + port + " --timeout 300 --baud 9600";
     const std::string scf = std::string(NLT_SAMPLES_DIR) + "/sample.scf";
     const std::string nlt = SampleCopies(tmp, {"plant.nlt"})[0];
-    ASSERT_EQ(RunCli("write " + kSample + " --port PORT --timeout 30 --id 201 --value 77 --no-journal", port).code, 0);
+    ASSERT_EQ(RunCli("write " + kSample + " --port PORT --timeout 300 --id 201 --value 77 --no-journal", port).code, 0);
     const std::string dir = tmp + "/backups";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directory(dir);

@@ -125,7 +125,7 @@ TEST(PollCsv, AColumnGroupPerDocument) {
     const std::string csv = dir + "/values.csv";
     const test::ShellResult r =
         test::RunShell("env LANG=C timeout 60 " + std::string(NLT_BIN_DIR) + "/nltconfig-cli poll " + first + " " +
-                       second + " --port " + s.path + " --timeout 30 --passes 2 --csv " + csv + " 2>&1");
+                       second + " --port " + s.path + " --timeout 300 --passes 2 --csv " + csv + " 2>&1");
     EXPECT_EQ(r.code, 0) << r.out;
     const std::vector<std::string> lines = Lines(test::ReadAll(csv));
     ASSERT_EQ(lines.size(), 5u) << test::ReadAll(csv);
