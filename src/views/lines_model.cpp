@@ -39,6 +39,7 @@ void LinesModel::SetLines(std::vector<LineRow> lines) {
     for (size_t i = 0; i < lines.size(); ++i) {
         LineRow& held = lines_[i];
         LineRow& next = lines[i];
+        if (held == next) continue;
         for (size_t d = 0; d < next.devices.size(); ++d) {
             if (held.devices[d] == next.devices[d]) continue;
             held.devices[d] = std::move(next.devices[d]);
