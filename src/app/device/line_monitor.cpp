@@ -18,8 +18,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <span>
-
 #include "link/link_error.h"
 #include "link_indicator.h"
 #include "model/value_recorder.h"
@@ -203,14 +201,20 @@ LineMonitorWindow::~LineMonitorWindow() { Stop(); }
 
 LinkError LineMonitorWindow::Start() {
     if (Listening()) return LinkError::None;
-    const LinkError error =
-        listener_.Open({}, settings_.portNumber, settings_.baudRate, settings_.parity, settings_.stopBits);
-    if (error != LinkError::None) return error;
-    listener_.SetStop(&stop_);
-    thread_ = std::thread([this] { Run(); });
+    MonitorOptions options;
+    options.portNumber = settings_.portNumber;
+    options.baudRate = settings_.baudRate;
+    options.parity = settings_.parity;
+    options.stopBits = settings_.stopBits;
+    options.answerWindow = std::chrono::milliseconds(settings_.answerMs);
+    // A window that is not drawn meanwhile keeps no more than it could show.
+    options.keep = kRowLimit;
+    LinkError error = LinkError::None;
+    job_ = MonitorJob::Start(options, &error);
+    if (!job_) return error;
     status_->setText(tr("Прослушивание COM%1 (%2): %3 бод, чётность %4, стоп-биты %5")
                          .arg(settings_.portNumber)
-                         .arg(QString::fromStdString(listener_.DevicePath()))
+                         .arg(QString::fromStdString(job_->DevicePath()))
                          .arg(settings_.baudRate)
                          .arg(ppSerial::ParityLabel(settings_.parity), ppSerial::StopBitsLabel(settings_.stopBits)));
     stopButton_->setEnabled(true);
@@ -218,45 +222,10 @@ LinkError LineMonitorWindow::Start() {
     return LinkError::None;
 }
 
-void LineMonitorWindow::Run() {
-    FrameSplitter splitter(settings_.baudRate, std::chrono::milliseconds(settings_.answerMs));
-    const auto hand = [this](std::vector<LineFrame> frames) {
-        if (frames.empty()) return;
-        std::lock_guard lock(mutex_);
-        for (LineFrame& f : frames) heard_.push_back(std::move(f));
-        // A window that is not drawn meanwhile keeps no more than it could show.
-        if (heard_.size() > kRowLimit)
-            heard_.erase(heard_.begin(), heard_.end() - static_cast<std::ptrdiff_t>(kRowLimit));
-    };
-    uint8_t buffer[256];
-    while (!stop_.Raised()) {
-        const size_t n = listener_.Read(buffer, sizeof buffer, std::chrono::milliseconds(10));
-        const auto now = std::chrono::steady_clock::now();
-        if (n > 0)
-            splitter.Feed(std::span<const uint8_t>(buffer, n), now);
-        else
-            splitter.Idle(now);
-        hand(splitter.Take());
-        if (listener_.Lost()) {
-            std::lock_guard lock(mutex_);
-            lost_ = true;
-            break;
-        }
-    }
-    splitter.Finish(std::chrono::steady_clock::now());
-    hand(splitter.Take());
-    listener_.Close();
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-}
-
 void LineMonitorWindow::Stop() {
-    if (!thread_.joinable()) return;
-    stop_.Raise();
-    thread_.join();
+    if (!job_) return;
+    job_->Join();
     TakeBatch();
-    batchTimer_.stop();
-    stopButton_->setEnabled(false);
 }
 
 LineFramesModel::Row LineMonitorWindow::MakeRow(const LineFrame& f) const {
@@ -280,14 +249,10 @@ LineFramesModel::Row LineMonitorWindow::MakeRow(const LineFrame& f) const {
 }
 
 void LineMonitorWindow::TakeBatch() {
-    std::vector<LineFrame> frames;
-    bool lost = false, ended = false;
-    {
-        std::lock_guard lock(mutex_);
-        frames.swap(heard_);
-        lost = lost_;
-        ended = ended_;
-    }
+    if (!job_) return;
+    // Asked before the frames are taken: a job that has ended has given out its last.
+    const bool ended = job_->Finished();
+    const std::vector<LineFrame> frames = job_->Take();
     if (!frames.empty()) {
         // Follows the newest row unless the user has scrolled up to read.
         QScrollBar* bar = table_->verticalScrollBar();
@@ -300,14 +265,16 @@ void LineMonitorWindow::TakeBatch() {
         if (atEnd) table_->scrollToBottom();
     }
     if (ended) {
+        // Stopped, or the port went away and the job ended by itself.
+        const bool lost = job_->Error() == LinkError::Lost;
+        job_->Join();
+        job_.reset();
         batchTimer_.stop();
         stopButton_->setEnabled(false);
         status_->setText(lost ? tr("Порт COM%1 пропал: прослушивание остановлено. Кадров: %2")
                                     .arg(settings_.portNumber)
                                     .arg(shown_)
                               : tr("Прослушивание остановлено. Кадров: %1").arg(shown_));
-        // A port that went away leaves its thread ended; it is joined here.
-        if (lost && thread_.joinable()) thread_.join();
     }
 }
 

@@ -1,8 +1,8 @@
 // Listening to a serial line that another master drives ("Прослушивание
 // линии..."): a sheet asks the port and the line settings, then a window shows
 // every frame heard, decoded and paired with its request, with the parameter
-// values it carries when a document names them. The port is only read, on a
-// thread of the window's own; nothing is ever sent.
+// values it carries when a document names them. The port is only read, by a
+// MonitorJob (jobs/monitor_job.h); nothing is ever sent.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -14,14 +14,10 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
-#include "link/line_listener.h"
-#include "link/stop_signal.h"
+#include "jobs/monitor_job.h"
 #include "model/records.h"
-#include "protocol/frame_splitter.h"
 
 class QLabel;
 class QPushButton;
@@ -98,9 +94,9 @@ public:
 
     // Opens the port and starts listening; the cause when it cannot be opened.
     LinkError Start();
-    // Ends the listening and waits for its thread (at most one read's wait).
+    // Ends the listening and waits for its job (at most one read's wait).
     void Stop();
-    bool Listening() const { return thread_.joinable(); }
+    bool Listening() const { return job_ != nullptr; }
 
     LineFramesModel* Frames() const { return model_; }
     QTableView* Table() const { return table_; }
@@ -116,20 +112,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Run();
     LineFramesModel::Row MakeRow(const LineFrame& frame) const;
 
     ListenSettings settings_;
     std::vector<opcTagInfo> tags_;
     char decimalMark_ = '.';
     std::chrono::system_clock::duration wallOffset_{};
-    LineListener listener_;
-    StopSignal stop_;
-    std::thread thread_;
-    std::mutex mutex_;               // guards the three below
-    std::vector<LineFrame> heard_;   // given out by the thread, not yet shown
-    bool lost_ = false;
-    bool ended_ = false;
+    std::shared_ptr<MonitorJob> job_;  // from Start until its end has been shown
     uint64_t shown_ = 0;
     LineFramesModel* model_ = nullptr;
     QTableView* table_ = nullptr;
