@@ -5,7 +5,6 @@
 // MonitorJob (jobs/monitor_job.h); nothing is ever sent.
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QDialog>
 #include <QString>
 #include <QTimer>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "jobs/monitor_job.h"
+#include "line_frames_model.h"
 #include "model/records.h"
 
 class QLabel;
@@ -52,32 +52,6 @@ public:
 private:
     ppSerial* m_page = nullptr;
     ListenSettings m_settings;
-};
-
-// The frames shown, the newest last, at most Limit() of them: the oldest go first.
-class LineFramesModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    enum Column { ColTime, ColDirection, ColBytes, ColMeaning, ColParameters, kColumns };
-    struct Row {
-        QString time, direction, bytes, meaning, parameters;
-        bool error = false;
-    };
-
-    explicit LineFramesModel(size_t limit, QObject* parent = nullptr) : QAbstractTableModel(parent), limit_(limit) {}
-    size_t Limit() const { return limit_; }
-    // Adds a batch of rows at the end, dropping the oldest beyond the limit.
-    void Append(std::vector<Row> rows);
-    const Row& At(int row) const { return rows_.at(static_cast<size_t>(row)); }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    size_t limit_;
-    std::deque<Row> rows_;
 };
 
 // The window of one listening. Non-modal; closing it stops the listening.
