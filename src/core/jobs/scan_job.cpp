@@ -18,13 +18,9 @@ LinkError ScanJob::Run() {
     LinkScanLine line(options_.line, options_.link);
     ScanCallbacks callbacks = options_.callbacks;
     callbacks.keepGoing = [this, asked = options_.callbacks.keepGoing] { return !stop_ && (!asked || asked()); };
-    ScanResult result = RunScan(line, options_.scan, callbacks);
-    {
-        std::lock_guard lock(resultMutex_);
-        result_ = result;
-    }
-    if (options_.ended) options_.ended(result);
-    return result.openError;
+    result_ = RunScan(line, options_.scan, callbacks);
+    if (options_.ended) options_.ended(result_);
+    return result_.openError;
 }
 
 }  // namespace nlt

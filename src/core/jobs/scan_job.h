@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "jobs/bus_scan.h"
 #include "jobs/threaded_job.h"
@@ -35,18 +34,14 @@ public:
     explicit ScanJob(ScanJobOptions options);
     ~ScanJob() override;
 
-    // What the scan found; complete once Finished(). Error() is its openError.
-    ScanResult Result() const {
-        std::lock_guard lock(resultMutex_);
-        return result_;
-    }
+    // What the scan found; read it once Finished(). Error() is its openError.
+    const ScanResult& Result() const { return result_; }
 
 private:
     LinkError Run() override;
 
     ScanJobOptions options_;
-    mutable std::mutex resultMutex_;
-    ScanResult result_;
+    ScanResult result_;  // written by the job's thread before it is Finished()
 };
 
 }  // namespace nlt
