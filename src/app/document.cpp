@@ -26,12 +26,14 @@ void nltDocument::SetModified(bool modified) {
 void nltDocument::SetUntitled(int number) {
     path_.clear();
     title_ = QStringLiteral("NLTConfig%1").arg(number);
+    doc_->Session().SetName(title_.toStdString());
     emit stateChanged();
 }
 
 void nltDocument::SetPath(const QString& path) {
     path_ = path;
     title_ = QFileInfo(path).fileName();
+    doc_->Session().SetName(title_.toStdString());
     emit stateChanged();
 }
 

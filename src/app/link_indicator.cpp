@@ -23,6 +23,8 @@ QString CauseText(LinkError error) {
         case LinkError::SetupFailed:
             return QCoreApplication::translate("nlt::LinkIndicator", "не удалось настроить порт");
         case LinkError::OpenFailed: return QCoreApplication::translate("nlt::LinkIndicator", "порт не открылся");
+        case LinkError::LineSettingsDiffer:
+            return QCoreApplication::translate("nlt::LinkIndicator", "порт занят документом с другими параметрами линии");
         case LinkError::HostNotFound: return QCoreApplication::translate("nlt::LinkIndicator", "адрес не найден");
         case LinkError::ConnectionRefused:
             return QCoreApplication::translate("nlt::LinkIndicator", "соединение отклонено");

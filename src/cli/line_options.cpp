@@ -174,7 +174,10 @@ LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
 }
 
 bool LoadDocumentFor(const char* command, const std::string& path, nltConfigDoc& doc) {
-    if (LoadDocument(path, doc)) return true;
+    if (LoadDocument(path, doc)) {
+        doc.Session().SetName(path);
+        return true;
+    }
     std::fprintf(stderr, "nltconfig-cli %s: %s: not a document (.nlt) or OPC-server configuration (.scf)\n", command,
                  path.c_str());
     return false;

@@ -124,6 +124,9 @@ const char* LinkErrorMessage(LinkError error) {
             return Pick({"параметры линии не удалось применить к порту",
                          "the line settings could not be applied to the port"});
         case LinkError::OpenFailed: break;
+        case LinkError::LineSettingsDiffer:
+            return Pick({"порт занят другим документом с другими параметрами линии (скорость, чётность, стоп-биты)",
+                         "another document uses the port with other line settings (speed, parity, stop bits)"});
         case LinkError::HostNotFound: return Pick({"узел не найден: проверьте адрес", "host not found: check the address"});
         case LinkError::ConnectionRefused:
             return Pick({"в соединении отказано: по этому адресу и порту никто не ждёт соединений",

@@ -54,6 +54,8 @@ QString LinkErrorMessage(LinkError error) {
         case LinkError::Lost: return QCoreApplication::translate("CoreTexts", "связь с устройством потеряна (адаптер отключён или линия закрыта)");
         case LinkError::SetupFailed: return QCoreApplication::translate("CoreTexts", "параметры линии не удалось применить к порту");
         case LinkError::OpenFailed: break;
+        case LinkError::LineSettingsDiffer:
+            return QCoreApplication::translate("CoreTexts", "порт занят другим документом с другими параметрами линии (скорость, чётность, стоп-биты)");
         case LinkError::HostNotFound: return QCoreApplication::translate("CoreTexts", "узел не найден: проверьте адрес");
         case LinkError::ConnectionRefused:
             return QCoreApplication::translate("CoreTexts", "в соединении отказано: по этому адресу и порту никто не ждёт соединений");

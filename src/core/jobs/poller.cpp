@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "jobs/job_line.h"
 #include "jobs/plan_log.h"
-#include "jobs/reply_check.h"
+#include "jobs/transaction.h"
 #include "jobs/write_verify.h"
 #include "link/frame_log.h"
 #include "link/network_link.h"
+#include "link/shared_line.h"
 #include "log/format.h"
 #include "log/log.h"
 #include "model/poll_period.h"
@@ -81,6 +83,15 @@ private:
     void WaitForNextPass(std::chrono::steady_clock::time_point passStart);
     // A pass ran to its end: its observers hear of it.
     void PassEnded();
+    // Whether request `r` is skipped because its device rests; lets one
+    // request through when the rest interval is over.
+    bool Resting(const modbusRequest& r);
+    // What a request's reply says of its device's silence.
+    void NoteReply(uint8_t device, ReplyOutcome outcome);
+    // At the end of a pass: devices silent through it are put at rest.
+    void SettleSilence();
+    // Other devices are polled on this line: by this document or another.
+    bool LineHasOthers(uint8_t device) const;
 
     PollerJob& job_;
     nltConfigDoc& doc_;
@@ -98,6 +109,7 @@ private:
     // over Modbus TCP they are unit ids like any other.
     AddressScheme scheme_ = AddressScheme::Rtu;
     std::unique_ptr<WriteVerifier> writer_;
+    std::optional<Transaction> exchange_;  // the reads of the pass
     bool linkDown_ = false;     // the "no answer" line has been logged and not yet answered
     uint32_t silentRun_ = 0;    // failures in a row when the link went down; 0 when no change is due
     // Failures in a row in this run (the session's counter goes on from
@@ -107,6 +119,17 @@ private:
     bool passCut_ = false;      // a stop cut this pass's exchange short
     ReplyBuffer reply_{};
     std::chrono::milliseconds period_{0};
+    struct Silence {
+        unsigned passes = 0;      // passes in a row without a reply
+        bool asked = false;       // in this pass
+        bool answered = false;    // in this pass
+        bool resting = false;
+        bool probed = false;      // the one request of this rest interval went out
+        std::chrono::steady_clock::time_point nextProbe;
+    };
+    std::map<uint8_t, Silence> silence_;
+    std::string lineKey_;
+    unsigned sentThisPass_ = 0;
 };
 
 LinkError PollerRun::Run() {
@@ -119,6 +142,7 @@ LinkError PollerRun::Run() {
     failureLimit_ = device.failureLimit;
     context_ = MakeFrameLogContext(device);
     link_ = MakeLink(device, job_.options_.link);
+    lineKey_ = LineKeyOf(device, job_.options_.link);
     scheme_ = LineAddressScheme(device, job_.options_.link);
     {
         std::lock_guard lock(doc_.Mutex());
@@ -141,6 +165,7 @@ LinkError PollerRun::Run() {
     }
     link_->LogOpened(device);
     job_.portUp_ = true;
+    exchange_.emplace(*link_, context_, [this] { return Active(); });
     // Every exchange of a write that went on the line is counted; a broadcast
     // expects no reply, so it moves no reply counter.
     writer_ = std::make_unique<WriteVerifier>(
@@ -190,6 +215,7 @@ LinkError PollerRun::Run() {
         passStart = std::chrono::steady_clock::now();
         ++job_.passes_;
         passCut_ = false;
+        sentThisPass_ = 0;
         for (size_t k = 0; k < requests_.size(); ++k) {
             if (!Active()) {
                 passCut_ = true;
@@ -201,7 +227,12 @@ LinkError PollerRun::Run() {
             job_.portUp_ = up;
             doc_.Session().Touch();
         }
-        if (!passCut_) PassEnded();
+        if (!passCut_) {
+            SettleSilence();
+            PassEnded();
+        }
+        // Every device at rest and no poll period: nothing to spin on.
+        if (sentThisPass_ == 0 && Active()) SleepWhile(kIdleSliceMs, [this] { return Active(); });
     }
     Finish();
     return LinkError::None;
@@ -223,9 +254,67 @@ void PollerRun::PassEnded() {
     for (const auto& observer : job_.observers_) observer->PassEnded(now, tags);
 }
 
+bool PollerRun::Resting(const modbusRequest& r) {
+    if (job_.options_.silentPasses == 0) return false;
+    Silence& s = silence_[r.device];
+    if (!s.resting) return false;
+    if (s.probed || std::chrono::steady_clock::now() < s.nextProbe) return true;
+    s.probed = true;
+    return false;
+}
+
+void PollerRun::NoteReply(uint8_t device, ReplyOutcome outcome) {
+    Silence& s = silence_[device];
+    s.asked = true;
+    // A reply that fits the request, good or a refusal, is the device itself.
+    if (outcome != ReplyOutcome::ReplyGood && outcome != ReplyOutcome::ReplyException) return;
+    s.answered = true;
+    s.passes = 0;
+    if (!s.resting) return;
+    s.resting = false;
+    doc_.Session().Update([&](SessionLive& live) {
+        std::erase_if(live.resting, [&](const RestingDevice& d) { return d.address == device; });
+    });
+    LogMessage(LogInfo, Format("INFO: %s device %u answers, asked on every pass again", deviceName_.c_str(),
+                               static_cast<unsigned>(device)));
+}
+
+bool PollerRun::LineHasOthers(uint8_t device) const {
+    if (std::any_of(requests_.begin(), requests_.end(), [&](const modbusRequest& r) { return r.device != device; }))
+        return true;
+    return !lineKey_.empty() && LineShares(lineKey_) > 1;
+}
+
+void PollerRun::SettleSilence() {
+    const unsigned limit = job_.options_.silentPasses;
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& [device, s] : silence_) {
+        if (s.asked && !s.answered) ++s.passes;
+        s.asked = s.answered = false;
+        if (limit == 0) continue;
+        if (s.resting) {
+            if (s.probed) {
+                s.probed = false;
+                s.nextProbe = now + std::chrono::milliseconds(job_.options_.restIntervalMs);
+            }
+            continue;
+        }
+        // A device alone on its line holds nobody up: it is asked on every pass.
+        if (s.passes < limit || !LineHasOthers(device)) continue;
+        s.resting = true;
+        s.probed = false;
+        s.nextProbe = now + std::chrono::milliseconds(job_.options_.restIntervalMs);
+        doc_.Session().Update([&](SessionLive& live) { live.resting.push_back(RestingDevice{device, now}); });
+        LogMessage(LogWarning, Format("WARNING: %s device %u silent for %u passes, asked every %u ms until it answers",
+                                      deviceName_.c_str(), static_cast<unsigned>(device), s.passes,
+                                      job_.options_.restIntervalMs));
+    }
+}
+
 void PollerRun::Finish() {
     // The session hears of the end before the port is released; a run started
     // after this one waits for this thread to end before it opens the port.
+    doc_.Session().Update([](SessionLive& live) { live.resting.clear(); });
     doc_.Session().Ended(&job_);
     link_->Close();
     job_.portUp_ = false;
@@ -253,6 +342,7 @@ bool PollerRun::Step(size_t k) {
         return true;
     }
 
+    if (Resting(r)) return false;
     const RequestFrame frame = BuildReadRequest(r.device, r.function, r.start, r.count);
     if (!DeviceAnswers(scheme_, r.device)) {
         // Over RTU framing device 0 (a broadcast) and 255 are never read from:
@@ -261,27 +351,24 @@ bool PollerRun::Step(size_t k) {
         reply_.fill(0);
         return false;
     }
-    LogReadRequest(context_, r.device, r.function, r.start, r.count);
-
-    const size_t length = link_->Exchange(frame.data(), frame.size(), true, reply_);
+    const Exchanged done = exchange_->Run(frame, RequestTrace{r.device, r.function, r.start, r.count});
     // A stop cuts the exchange short: what came (if anything) is not judged.
-    if (!Active()) {
+    if (done.stopped) {
         passCut_ = true;
         return false;
     }
     doc_.Session().Update([](SessionLive& live) { ++live.counters[CounterFramesSent]; });
-
-    const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length);
+    const ParsedReply& reply = done.reply;
+    ++sentThisPass_;
+    NoteReply(r.device, reply.outcome);
 
     if (!r.parts.empty() && reply.outcome == ReplyOutcome::ReplyException &&
         reply.exceptionCode == kExceptionIllegalDataAddress) {
-        reply_.fill(0);
         SplitBack(k);
         return true;
     }
 
     ReadOutcome(r, reply);
-    if (reply.outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
 
     if (errorPause_) SleepWhile(kErrorPauseMs, [this] { return Active(); });
     return false;
@@ -601,6 +688,8 @@ void PollerRun::MarkFailed(const modbusRequest& q) {
 
 PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : ThreadedJob(doc), options_(std::move(options)) {
     options_.link.stop = stopSignal_;
+    // A write queued while a read waits for the shared line goes right after it.
+    if (!options_.link.hurry) options_.link.hurry = doc.Session().WriteDueFlag();
     if (options_.passObserver) observers_.push_back(options_.passObserver);
 }
 

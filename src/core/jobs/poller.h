@@ -48,6 +48,12 @@ struct PollerOptions {
     // session's mailbox, with its read-back and retries, and ends; nothing is
     // polled. A write queued while it runs goes out with it too.
     bool writeOnly = false;
+    // A device that gave no reply through this many passes in a row is put at
+    // rest: asked once per restIntervalMs instead of on every pass, so that
+    // it does not hold up the other devices of the line, until it answers.
+    // 0: never.
+    unsigned silentPasses = 3;
+    unsigned restIntervalMs = 5000;
 };
 
 class PollerJob final : public ThreadedJob {

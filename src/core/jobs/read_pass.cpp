@@ -4,8 +4,7 @@
 #include <span>
 
 #include "jobs/job_line.h"
-#include "jobs/reply_check.h"
-#include "link/frame_log.h"
+#include "jobs/transaction.h"
 #include "protocol/frame_decode.h"
 #include "protocol/planner.h"
 #include "protocol/register_unpack.h"
@@ -26,38 +25,28 @@ class ReadPass {
 public:
     ReadPass(Link& link, const FrameLogContext& context, std::vector<TagRead>& results,
              const std::function<bool()>& active)
-        : link_(link), context_(context), results_(results), active_(active) {}
+        : exchange_(link, context, active), results_(results) {}
 
     void Read(const modbusRequest& q, const std::vector<opcTagInfo>& sorted) {
-        const RequestFrame frame = BuildReadRequest(q.device, q.function, q.start, q.count);
-        for (int attempt = 0; attempt < kReadAttempts && active_(); ++attempt) {
-            LogReadRequest(context_, q.device, q.function, q.start, q.count);
-            reply_.fill(0);
-            const size_t length = link_.Exchange(frame.data(), frame.size(), true, reply_);
-            if (!active_()) return;
-            const ParsedReply reply = CheckReply(context_, frame.data(), reply_.data(), length);
-            switch (reply.outcome) {
-                case ReplyOutcome::ReplyGood:
-                    Store(q, reply.data, sorted);
-                    return;
-                case ReplyOutcome::ReplyException:
-                    // A request joined across unused registers that the device
-                    // will not read: its parts, one by one.
-                    if (q.parts.empty()) Unread(q, sorted, TagUnread::Refused, reply.exceptionCode);
-                    for (const modbusRequest& part : q.parts) Read(part, sorted);
-                    return;
-                case ReplyOutcome::ReplyMismatch:
-                    Unread(q, sorted, TagUnread::Mismatch);
-                    return;
-                case ReplyOutcome::ReplyCrcError:
-                case ReplyOutcome::ReplyTooLong:
-                    Unread(q, sorted, TagUnread::Damaged);
-                    SleepWhile(kErrorPauseMs, active_);
-                    break;
-                case ReplyOutcome::ReplyNone:
-                    Unread(q, sorted, TagUnread::Silent);
-                    break;
-            }
+        if (!exchange_.Active()) return;
+        const Exchanged done = exchange_.Read(q.device, q.function, q.start, q.count,
+                                              ExchangePolicy{.attempts = kReadAttempts, .damagedPauseMs = kErrorPauseMs});
+        if (done.stopped) return;
+        const ParsedReply& reply = done.reply;
+        switch (reply.outcome) {
+            case ReplyOutcome::ReplyGood:
+                Store(q, reply.data, sorted);
+                return;
+            case ReplyOutcome::ReplyException:
+                // A request joined across unused registers that the device
+                // will not read: its parts, one by one.
+                if (q.parts.empty()) Unread(q, sorted, TagUnread::Refused, reply.exceptionCode);
+                for (const modbusRequest& part : q.parts) Read(part, sorted);
+                return;
+            case ReplyOutcome::ReplyMismatch: Unread(q, sorted, TagUnread::Mismatch); return;
+            case ReplyOutcome::ReplyCrcError:
+            case ReplyOutcome::ReplyTooLong: Unread(q, sorted, TagUnread::Damaged); return;
+            case ReplyOutcome::ReplyNone: Unread(q, sorted, TagUnread::Silent); return;
         }
     }
 
@@ -84,11 +73,8 @@ private:
         }
     }
 
-    Link& link_;
-    const FrameLogContext& context_;
+    Transaction exchange_;
     std::vector<TagRead>& results_;
-    const std::function<bool()>& active_;
-    ReplyBuffer reply_{};
 };
 
 }  // namespace

@@ -70,6 +70,7 @@ protected:
                                                SessionJob* running) {
         std::shared_ptr<Job> job;
         if (!options.link.tap) options.link.tap = doc.Session().Tap();
+        if (options.link.owner.empty()) options.link.owner = doc.Session().Name();
         doc.Session().Start(
             kind,
             [&]() -> std::shared_ptr<WorkerJob> {

@@ -7,7 +7,7 @@
 
 #include "jobs/job_line.h"
 #include "jobs/read_pass.h"
-#include "jobs/reply_check.h"
+#include "jobs/transaction.h"
 #include "jobs/write_verify.h"
 #include "link/frame_log.h"
 #include "log/format.h"
@@ -86,7 +86,6 @@ private:
     TagIndex tagIndex_;
     // What the device held before the upload, by id (read with changedOnly).
     std::map<int32_t, uint32_t> before_;
-    ReplyBuffer reply_{};  // a joined write's reply
 };
 
 LinkError UploadRun::Run() {
@@ -424,27 +423,20 @@ ReadBackSummary UploadRun::ReadBackWritten(Link& link, const FrameLogContext& co
 
 bool UploadRun::WriteJoined(Link& link, const FrameLogContext& context, const JoinedWrite& run) {
     auto keepWaiting = [this] { return Active(); };
-    for (int busy = 0;; ++busy) {
-        LogWriteRequest(context, run.device, 16, run.address, run.values[0]);
-        const size_t length = link.Exchange(run.frame.data(), run.frame.size(), true, reply_);
-        if (!Active()) return false;
-        const ParsedReply reply = CheckReply(context, run.frame.data(), reply_.data(), length);
-        const ReplyOutcome outcome = reply.outcome;
-        const uint8_t code = reply.exceptionCode;
-        if (outcome != ReplyOutcome::ReplyNone) reply_.fill(0);
-        if (outcome == ReplyOutcome::ReplyGood) return true;
-        if (outcome == ReplyOutcome::ReplyException && (code == kExceptionAcknowledge || code == kExceptionBusy) &&
-            busy < kBusyRetries) {
-            SleepWhile(kBusyPauseMs, keepWaiting);
-            continue;
-        }
-        LogMessage(LogInfo, Format("INFO: %s registers %u-%u not written in one request, %d parameters written one by one",
-                                   context.deviceName.c_str(), static_cast<unsigned>(run.address),
-                                   static_cast<unsigned>(run.address + run.values.size() - 1),
-                                   static_cast<int>(run.count)));
-        if (outcome != ReplyOutcome::ReplyNone) SleepWhile(kErrorPauseMs, keepWaiting);
-        return false;
-    }
+    Transaction exchange(link, context, keepWaiting);
+    const Exchanged done =
+        exchange.Run(std::span<const uint8_t>(run.frame.data(), run.frame.size()),
+                     RequestTrace{run.device, 16, run.address, run.values[0]},
+                     ExchangePolicy{.busyRetries = kBusyRetries, .busyPauseMs = kBusyPauseMs});
+    if (done.stopped) return false;
+    const ReplyOutcome outcome = done.reply.outcome;
+    if (outcome == ReplyOutcome::ReplyGood) return true;
+    LogMessage(LogInfo, Format("INFO: %s registers %u-%u not written in one request, %d parameters written one by one",
+                               context.deviceName.c_str(), static_cast<unsigned>(run.address),
+                               static_cast<unsigned>(run.address + run.values.size() - 1),
+                               static_cast<int>(run.count)));
+    if (outcome != ReplyOutcome::ReplyNone) SleepWhile(kErrorPauseMs, keepWaiting);
+    return false;
 }
 
 void UploadRun::StoreReadings(const std::vector<std::pair<int32_t, uint32_t>>& held,

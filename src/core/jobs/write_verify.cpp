@@ -1,6 +1,5 @@
 #include "jobs/write_verify.h"
 
-#include "jobs/reply_check.h"
 #include "log/format.h"
 #include "log/log.h"
 #include "protocol/planner.h"
@@ -65,7 +64,8 @@ void JournalWrite(const std::string& document, const Link& link, const opcTagInf
 
 WriteVerifier::WriteVerifier(Link& link, const FrameLogContext& context, AddressScheme scheme,
                              std::function<bool()> active, Counted counted)
-    : link_(link), context_(context), scheme_(scheme), active_(std::move(active)), counted_(std::move(counted)) {}
+    : exchange_(link, context, active, std::move(counted)), context_(context), scheme_(scheme),
+      active_(std::move(active)) {}
 
 WriteResult WriteVerifier::Write(const opcTagInfo& tag, uint32_t value, uint32_t keep, bool readBack) {
     WriteResult result;
@@ -110,18 +110,15 @@ WriteResult WriteVerifier::Write(const opcTagInfo& tag, uint32_t value, uint32_t
 
     for (size_t i = 0; i < plan.count; ++i) {
         const WriteFrame& frame = plan.frames[i];
-        LogWriteRequest(context_, tag.deviceAddress, tag.writeFunction, plan.addresses[i], plan.values[i]);
-        reply_.fill(0);
-        const size_t length = link_.Exchange(frame.data(), frame.size(), true, reply_);
-        // A stop cuts the exchange short: what came (if anything) is not judged.
-        if (!active_()) {
+        const Exchanged done =
+            exchange_.Run(std::span<const uint8_t>(frame.data(), frame.size()), RequestTrace{tag.deviceAddress, tag.writeFunction, plan.addresses[i], plan.values[i]},
+                          ExchangePolicy{.replyExpected = !plan.broadcast});
+        if (done.stopped) {
             result.stopped = true;
             return result;
         }
         ++result.sent;
-        const ParsedReply reply =
-            CheckReply(context_, frame.data(), reply_.data(), length, !plan.broadcast);
-        if (counted_) counted_(plan.broadcast ? std::nullopt : std::optional<ReplyOutcome>(reply.outcome));
+        const ParsedReply& reply = done.reply;
         result.reply = reply.outcome;
         if (plan.broadcast) continue;
         if (reply.outcome == ReplyOutcome::ReplyException) result.exceptionCode = reply.exceptionCode;
@@ -184,15 +181,7 @@ void WriteVerifier::Judge(const opcTagInfo& tag, WriteResult& result, bool whole
 }
 
 ParsedReply WriteVerifier::ReadOnce(uint8_t device, uint8_t function, uint16_t start, uint16_t count) {
-    const RequestFrame frame = BuildReadRequest(device, function, start, count);
-    LogReadRequest(context_, device, function, start, count);
-    reply_.fill(0);
-    const size_t length = link_.Exchange(frame.data(), frame.size(), true, reply_);
-    if (!active_()) return ParsedReply{};
-    const ParsedReply reply =
-        CheckReply(context_, frame.data(), reply_.data(), length);
-    if (counted_) counted_(reply.outcome);
-    return reply;
+    return exchange_.Read(device, function, start, count).reply;
 }
 
 std::optional<uint32_t> WriteVerifier::ReadRegisters(const opcTagInfo& tag, uint16_t count, ParsedReply& reply) {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "jobs/transaction.h"
 #include "link/frame_log.h"
 #include "link/link.h"
 #include "model/records.h"
@@ -78,7 +79,7 @@ class WriteVerifier {
 public:
     // Called after every exchange that went on the line: with the reply's
     // outcome, or empty when no reply was expected (a broadcast).
-    using Counted = std::function<void(std::optional<ReplyOutcome>)>;
+    using Counted = Transaction::Counted;
 
     WriteVerifier(Link& link, const FrameLogContext& context, AddressScheme scheme, std::function<bool()> active,
                   Counted counted = {});
@@ -103,12 +104,10 @@ private:
     // read-back found.
     void Judge(const opcTagInfo& tag, WriteResult& result, bool whole);
 
-    Link& link_;
+    Transaction exchange_;
     const FrameLogContext& context_;
     AddressScheme scheme_;
     std::function<bool()> active_;
-    Counted counted_;
-    ReplyBuffer reply_{};
 };
 
 }  // namespace nlt

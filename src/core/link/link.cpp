@@ -1,8 +1,8 @@
 #include "link/link.h"
 
 #include "link/network_link.h"
-#include "link/serial_link.h"
 #include "link/serial_port.h"
+#include "link/shared_line.h"
 #include "link/traffic.h"
 #include "model/nlt_file.h"
 
@@ -12,8 +12,7 @@ namespace {
 
 std::unique_ptr<Link> MakeMedium(const opcDeviceInfo& device, const LinkOptions& options) {
     if (options.factory) return options.factory(device, options);
-    if (UsesNetwork(device, options)) return std::make_unique<NetworkLink>(device, options);
-    return std::make_unique<SerialLink>(device, options);
+    return ShareLine(device, options);
 }
 
 }  // namespace

@@ -9,18 +9,33 @@
 // same for every medium.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "link/frame_log.h"
 #include "link/link_error.h"
 #include "link/stop_signal.h"
 #include "model/records.h"
 #include "protocol/frames.h"
 
 namespace nlt {
+
+// Whose exchange a shared medium carries next (shared_line.h): the job's
+// stop, its device's reply time-out, whether a reply ends as soon as it is
+// complete, and the name its log lines carry.
+struct LineTurn {
+    std::shared_ptr<StopSignal> stop;
+    unsigned replyTimeoutMs = 0;
+    bool earlyEnd = true;
+    FrameLogContext context;
+    // Raised while the job has a write due: a read of its that waits for the
+    // line then goes before other jobs' reads, so the write follows at once.
+    std::shared_ptr<const std::atomic<bool>> hurry;
+};
 
 class Link {
 public:
@@ -40,6 +55,11 @@ public:
     // waits out its window and returns 0, and may try to reopen the medium.
     // The window is never shorter than the medium's floor (reply_timing.h).
     virtual size_t Exchange(const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) = 0;
+
+    // A medium that several jobs share takes on the next job's stop, reply
+    // time-out and log name before each of its exchanges. The default keeps
+    // what the medium was made with.
+    virtual void TakeTurn(const LineTurn& turn) { (void)turn; }
 
     // Open and not vanished.
     virtual bool Up() const = 0;
@@ -80,12 +100,18 @@ struct LinkOptions {
     LinkFactory factory;
     // Sees every exchange of the link (traffic.h); none: nothing is recorded.
     std::shared_ptr<FrameTap> tap;
+    // Whether the job has a write due (LineTurn::hurry); none: never.
+    std::shared_ptr<const std::atomic<bool>> hurry;
+    // Who uses the line, for a message to another document that wants it
+    // with other settings: the document's name. Empty: the device's name.
+    std::string owner;
 };
 
-// The link a job opens, decided here alone: options.factory's when set; the
-// serial port of options.portPath when given; a NetworkLink when the device
-// record says the device is on the network (connection type 100); else the
-// record's serial port.
+// The link a job opens, decided here alone: options.factory's when set (a
+// medium of the job's own); otherwise the job's share of the process's one
+// line (shared_line.h) for the serial port of options.portPath when given, a
+// NetworkLink when the device record says the device is on the network
+// (connection type 100), else the record's serial port.
 std::unique_ptr<Link> MakeLink(const opcDeviceInfo& device, const LinkOptions& options);
 
 }  // namespace nlt

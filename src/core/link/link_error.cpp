@@ -15,6 +15,8 @@ const char* LinkErrorText(LinkError error) {
         case LinkError::Lost: return "the device was lost (adapter unplugged or line closed)";
         case LinkError::SetupFailed: return "the line settings could not be applied to the port";
         case LinkError::OpenFailed: return "the port could not be opened";
+        case LinkError::LineSettingsDiffer:
+            return "another document uses the port with other line settings (speed, parity, stop bits)";
         case LinkError::HostNotFound: return "host not found: check the address";
         case LinkError::ConnectionRefused:
             return "connection refused: nothing listens at that address and port";

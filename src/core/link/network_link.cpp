@@ -48,6 +48,12 @@ void NetworkLink::SetStop(std::shared_ptr<StopSignal> stop) {
     socket_.SetStop(stop_.get());
 }
 
+void NetworkLink::TakeTurn(const LineTurn& turn) {
+    SetStop(turn.stop);
+    timeoutMs_ = turn.replyTimeoutMs;
+    logContext_ = turn.context;
+}
+
 bool NetworkLink::Connect() {
     // A short time-out still gets a fair chance to connect.
     const milliseconds timeout(EffectiveReplyTimeoutMs(timeoutMs_, LinkMedium::Network));

@@ -51,6 +51,7 @@ public:
     LinkError Open() override;
     void Close() override { socket_.Close(); }
     size_t Exchange(const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) override;
+    void TakeTurn(const LineTurn& turn) override;
     bool Up() const override { return socket_.IsOpen() && !lost_; }
     LinkError Error() const override;
     // "host:port".

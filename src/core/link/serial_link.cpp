@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "link/frame_log.h"
 #include "link/reply_timing.h"
 #include "log/format.h"
@@ -59,6 +61,14 @@ void SerialLink::TryReopen() {
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
     openError_ = port_.Reopen();
     if (openError_ == LinkError::None) LogMessage(LogInfo, "INFO: " + port_.LogContext().deviceName + " serial port " + path + " reopened");
+}
+
+void SerialLink::TakeTurn(const LineTurn& turn) {
+    stop_ = turn.stop;
+    port_.SetStop(stop_.get());
+    port_.SetEarlyEnd(turn.earlyEnd);
+    port_.SetLogContext(turn.context);
+    timeoutMs_ = std::max(turn.replyTimeoutMs, ReplyTimeoutFloorMs(LinkMedium::Serial, baudRate_));
 }
 
 size_t SerialLink::Exchange(const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) {

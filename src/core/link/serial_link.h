@@ -23,6 +23,9 @@ public:
     // While the port is lost the exchange tries to reopen the same path at most
     // once per reopen interval and otherwise just waits out the reply window.
     size_t Exchange(const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) override;
+    // The next job's reply time-out (never below the line's floor), stop,
+    // early end and log name.
+    void TakeTurn(const LineTurn& turn) override;
     bool Up() const override { return port_.IsOpen() && !port_.Lost(); }
     LinkError Error() const override;
     std::string Name() const override { return port_.DevicePath(); }

@@ -14,6 +14,9 @@ enum class LinkError {
     Lost,              // the device vanished while in use (adapter unplugged, peer closed)
     SetupFailed,       // opened, but the line settings could not be applied
     OpenFailed,        // any other reason the device could not be opened
+    // Another document of this program polls the port with other speed,
+    // parity or stop bits.
+    LineSettingsDiffer,
     // A device on the network:
     HostNotFound,       // the address does not resolve
     ConnectionRefused,  // nothing listens at that address and port

@@ -104,6 +104,7 @@ void DeviceSession::QueueWrite(const opcTagInfo& tag, uint32_t registerValue, st
         live_.mailbox.singleWriteValue = registerValue;
         live_.mailbox.before = before;
         live_.mailbox.pollerMode = kPollerSingleWrite;
+        SyncWriteDue();
     }
     Touch();
 }
@@ -123,6 +124,7 @@ bool DeviceSession::DropQueuedWrite(WriteDropCause cause) {
         dropped.shownBefore = shownBefore_;
         // Emptied whole, as after a write that ended.
         live_.mailbox = WriteMailbox();
+        SyncWriteDue();
     }
     Touch();
     std::function<void(const DroppedWrite&)> handler;
@@ -150,6 +152,7 @@ void DeviceSession::ResetLive() {
     {
         std::lock_guard lock(liveMutex_);
         live_ = SessionLive();
+        SyncWriteDue();
         goodReads_.clear();
     }
     Touch();
@@ -169,6 +172,7 @@ SessionSnapshot DeviceSession::Snapshot() const {
     s.pollerMode = live_.mailbox.pollerMode;
     s.openError = live_.openError;
     s.portLost = live_.portLost;
+    s.resting = live_.resting;
     return s;
 }
 
@@ -190,6 +194,16 @@ std::unordered_map<int32_t, ReadClock::time_point> DeviceSession::GoodReads() co
 void DeviceSession::SetTap(std::shared_ptr<FrameTap> tap) {
     std::lock_guard lock(mutex_);
     tap_ = std::move(tap);
+}
+
+void DeviceSession::SetName(std::string name) {
+    std::lock_guard lock(mutex_);
+    name_ = std::move(name);
+}
+
+std::string DeviceSession::Name() const {
+    std::lock_guard lock(mutex_);
+    return name_;
 }
 
 std::shared_ptr<FrameTap> DeviceSession::Tap() const {

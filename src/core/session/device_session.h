@@ -76,8 +76,16 @@ struct WriteMailbox {
 };
 
 // What a running job keeps up to date for the views.
+// A device that has not answered for several passes: the poller asks it only
+// now and then until it answers again.
+struct RestingDevice {
+    uint8_t address = 0;
+    std::chrono::steady_clock::time_point since;  // when it was put at rest
+};
+
 struct SessionLive {
     ExchangeState counters{};
+    std::vector<RestingDevice> resting;
     WriteMailbox mailbox;
     LinkError openError = LinkError::None;  // why the last poller could not open its line
     bool portLost = false;                  // the poller's line went away while it ran
@@ -128,6 +136,7 @@ struct SessionSnapshot {
     uint8_t pollerMode = kPollerPolling;
     LinkError openError = LinkError::None;
     bool portLost = false;
+    std::vector<RestingDevice> resting;
 
     uint32_t Counter(ExchangeItem c) const { return counters[static_cast<size_t>(c)]; }
     bool LinkUp() const { return Counter(StateLinkUp) == 1; }
@@ -207,9 +216,14 @@ public:
         {
             std::lock_guard lock(liveMutex_);
             change(live_);
+            SyncWriteDue();
         }
         Touch();
     }
+
+    // Raised while a write is queued: what a job's waiting for its line
+    // looks at, without any lock.
+    std::shared_ptr<const std::atomic<bool>> WriteDueFlag() const { return writeDue_; }
 
     // Something the views show has changed (tags, counters, the mailbox, the
     // job): the next refresh has work to do. Called after the change.
@@ -221,13 +235,21 @@ public:
     // not recorded). Set before a job starts; a running job keeps its own.
     void SetTap(std::shared_ptr<FrameTap> tap);
     std::shared_ptr<FrameTap> Tap() const;
+    // The document's name (UTF-8) its jobs give the line they share, so that
+    // another document refused the line learns whose it is.
+    void SetName(std::string name);
+    std::string Name() const;
 
 private:
     friend class nltConfigDoc;
     // A document read anew starts with zero counters and no queued write.
     void ResetLive();
 
+    // Under liveMutex_, after every change of the mailbox.
+    void SyncWriteDue() { writeDue_->store(live_.mailbox.pollerMode == kPollerSingleWrite); }
+
     mutable std::mutex mutex_;
+    const std::shared_ptr<std::atomic<bool>> writeDue_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<WorkerJob> job_;  // the current job, until it has ended
     SessionJob kind_ = SessionJob::None;
     std::shared_ptr<WorkerJob> ending_;  // told to stop, maybe still closing its port
@@ -237,6 +259,7 @@ private:
     SessionLive live_;
     std::unordered_map<int32_t, ReadClock::time_point> goodReads_;  // guarded by liveMutex_
     std::shared_ptr<FrameTap> tap_;  // guarded by mutex_
+    std::string name_;               // guarded by mutex_
     int32_t shownBefore_ = 0;        // guarded by liveMutex_: see QueueWrite
     std::function<void(const DroppedWrite&)> dropHandler_;  // guarded by mutex_
 };
