@@ -724,6 +724,10 @@ Device commands</translation>
         <source>Запись параметров завершена, не все значения подтверждены</source>
         <translation>Parameter upload completed, not every value confirmed</translation>
     </message>
+    <message>
+        <source>порт занят другим документом с другими параметрами линии (скорость, чётность, стоп-биты)</source>
+        <translation>another document uses the port with other line settings (speed, parity, stop bits)</translation>
+    </message>
 </context>
 <context>
     <name>DeviceCommands</name>
@@ -1273,6 +1277,10 @@ Response time: mean %1 ms, 95% %2 ms</translation>
     <message>
         <source>Опрос остановлен</source>
         <translation>Polling stopped</translation>
+    </message>
+    <message>
+        <source>порт занят документом с другими параметрами линии</source>
+        <translation>port used by a document with other line settings</translation>
     </message>
 </context>
 <context>

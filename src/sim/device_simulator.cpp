@@ -44,12 +44,52 @@ nanoseconds CharacterTime(uint32_t baud) { return std::chrono::duration_cast<nan
 
 nanoseconds InterFrameGap(uint32_t baud) { return std::chrono::duration_cast<nanoseconds>(RtuInterFrameGap(baud)); }
 
-DeviceSimulator::DeviceSimulator(RegisterMap map, SimulatorOptions options)
-    : map_(std::move(map)), options_(std::move(options)) {}
+DeviceSimulator::DeviceSimulator(RegisterMap map, SimulatorOptions options) : options_(std::move(options)) {
+    Device first;
+    first.address = options_.address;
+    first.map = std::move(map);
+    first.faults = options_.faults;
+    first.turnaroundMs = options_.turnaroundMs;
+    devices_.push_back(std::move(first));
+}
 
 DeviceSimulator::DeviceSimulator(const DocumentContent& doc, SimulatorOptions options)
     : DeviceSimulator(RegisterMap::FromDocument(doc), std::move(options)) {
-    if (options_.live) live_.emplace(doc.GetTags(), options_.seed);
+    if (options_.live) devices_.front().live.emplace(doc.GetTags(), options_.seed);
+}
+
+void DeviceSimulator::AddDevice(RegisterMap map, SimulatedDeviceOptions options) {
+    if (thread_.joinable()) throw std::logic_error("simulator already running");
+    if (options.address == kBroadcastAddress) throw std::invalid_argument("device address 0 is the broadcast");
+    if (Find(options.address) != nullptr)
+        throw std::invalid_argument("two devices at address " + std::to_string(options.address));
+    Device device;
+    device.address = options.address;
+    device.map = std::move(map);
+    device.faults = std::move(options.faults);
+    device.turnaroundMs = options.turnaroundMs;
+    std::lock_guard lock(mutex_);
+    devices_.push_back(std::move(device));
+}
+
+void DeviceSimulator::AddDevice(const DocumentContent& doc, SimulatedDeviceOptions options) {
+    const bool live = options.live;
+    const uint64_t seed = options.seed;
+    const uint8_t address = options.address;
+    AddDevice(RegisterMap::FromDocument(doc), std::move(options));
+    if (live) Find(address)->live.emplace(doc.GetTags(), seed);
+}
+
+DeviceSimulator::Device* DeviceSimulator::Find(uint8_t address) {
+    for (Device& d : devices_)
+        if (d.address == address) return &d;
+    return nullptr;
+}
+
+const DeviceSimulator::Device* DeviceSimulator::Find(uint8_t address) const {
+    for (const Device& d : devices_)
+        if (d.address == address) return &d;
+    return nullptr;
 }
 
 DeviceSimulator::~DeviceSimulator() { Stop(); }
@@ -67,14 +107,14 @@ void DeviceSimulator::StartOnFd(int fd, std::string path) {
     {
         std::lock_guard lock(mutex_);
         path_ = std::move(path);
-        SimLog(LogInfo,
-            "INFO: simulator device %u on %s, %s%s%s, %zu holding registers, %zu input registers, %zu coils, "
-            "%zu discrete inputs",
-            options_.address, path_.c_str(),
-            DescribeLine(options_.baud, options_.parity, options_.stopBits == 1 || options_.stopBits == 2).c_str(),
-            options_.pace ? " (paced)" : "", live_ ? " (live)" : "",
-            map_.Size(Table::HoldingRegisters), map_.Size(Table::InputRegisters), map_.Size(Table::Coils),
-            map_.Size(Table::DiscreteInputs));
+        for (const Device& d : devices_)
+            SimLog(LogInfo,
+                "INFO: simulator device %u on %s, %s%s%s, %zu holding registers, %zu input registers, %zu coils, "
+                "%zu discrete inputs",
+                d.address, path_.c_str(),
+                DescribeLine(options_.baud, options_.parity, options_.stopBits == 1 || options_.stopBits == 2).c_str(),
+                options_.pace ? " (paced)" : "", d.live ? " (live)" : "", d.map.Size(Table::HoldingRegisters),
+                d.map.Size(Table::InputRegisters), d.map.Size(Table::Coils), d.map.Size(Table::DiscreteInputs));
     }
     stopping_ = false;
     running_ = true;
@@ -107,33 +147,64 @@ std::string DeviceSimulator::Path() const {
     return path_;
 }
 
-std::optional<uint16_t> DeviceSimulator::Get(Table table, uint16_t address) const {
+std::optional<uint16_t> DeviceSimulator::Get(Unit unit, Table table, uint16_t address) const {
     std::lock_guard lock(mutex_);
-    return map_.Get(table, address);
+    const Device* d = Find(unit.address);
+    return d != nullptr ? d->map.Get(table, address) : std::nullopt;
 }
 
-bool DeviceSimulator::Set(Table table, uint16_t address, uint16_t value) {
+bool DeviceSimulator::Set(Unit unit, Table table, uint16_t address, uint16_t value) {
     std::lock_guard lock(mutex_);
-    return map_.Set(table, address, value);
+    Device* d = Find(unit.address);
+    return d != nullptr && d->map.Set(table, address, value);
 }
 
-std::optional<uint32_t> DeviceSimulator::HoldingRegister32(uint16_t address) const {
+std::optional<uint32_t> DeviceSimulator::HoldingRegister32(Unit unit, uint16_t address) const {
     if (address == 0xFFFF) return std::nullopt;
     std::lock_guard lock(mutex_);
-    auto hi = map_.Get(Table::HoldingRegisters, address);
-    auto lo = map_.Get(Table::HoldingRegisters, static_cast<uint16_t>(address + 1));
+    const Device* d = Find(unit.address);
+    if (d == nullptr) return std::nullopt;
+    auto hi = d->map.Get(Table::HoldingRegisters, address);
+    auto lo = d->map.Get(Table::HoldingRegisters, static_cast<uint16_t>(address + 1));
     if (!hi || !lo) return std::nullopt;
     return (static_cast<uint32_t>(*hi) << 16) | *lo;
 }
 
-void DeviceSimulator::SetFaults(std::vector<FaultSpec> faults) {
+bool DeviceSimulator::SetFaults(Unit unit, std::vector<FaultSpec> faults) {
     std::lock_guard lock(mutex_);
-    options_.faults = std::move(faults);
+    Device* d = Find(unit.address);
+    if (d == nullptr) return false;
+    d->faults = std::move(faults);
+    return true;
 }
+
+namespace {
+
+// The counts a device keeps of its own.
+void AddDeviceCounts(SimulatorCounters& to, const SimulatorCounters& device) {
+    to.requests += device.requests;
+    to.writes += device.writes;
+    to.replies += device.replies;
+    to.exceptions += device.exceptions;
+    to.faults += device.faults;
+}
+
+}  // namespace
 
 SimulatorCounters DeviceSimulator::Counters() const {
     std::lock_guard lock(mutex_);
-    return counters_;
+    SimulatorCounters total = counters_;
+    for (const Device& d : devices_) AddDeviceCounts(total, d.counters);
+    total.replies += gatewayReplies_;
+    total.exceptions += gatewayReplies_;
+    return total;
+}
+
+SimulatorCounters DeviceSimulator::Counters(Unit unit) const {
+    std::lock_guard lock(mutex_);
+    SimulatorCounters one = counters_;
+    if (const Device* d = Find(unit.address)) AddDeviceCounts(one, d->counters);
+    return one;
 }
 
 bool DeviceSimulator::WaitForHandled(uint64_t n, std::chrono::milliseconds timeout) const {
@@ -177,14 +248,16 @@ void DeviceSimulator::HandleFrame(int out, const std::vector<uint8_t>& frame, Cl
     FaultPlan faults;
     SlaveResult result;
     uint64_t requestNumber = 0;
-    if (live_) {
-        std::lock_guard lock(mutex_);
-        live_->AdvanceTo(map_, Clock::now());
-    }
+    unsigned turnaroundMs = 0;
+    bool gatewayAnswer = false;
     if (address == kBroadcastAddress) {
         {
+            // Every device on the line hears it and carries out a write; none answers.
             std::lock_guard lock(mutex_);
-            ServeRequest(map_, options_.address, frame.data(), frame.size());
+            for (Device& d : devices_) {
+                if (d.live) d.live->AdvanceTo(d.map, Clock::now());
+                ServeRequest(d.map, d.address, frame.data(), frame.size());
+            }
             ++counters_.broadcasts;
         }
         SimLog(LogTrace, "TRACE: simulator broadcast: function %02X, start %04X, number %04X", function, start, number);
@@ -193,29 +266,43 @@ void DeviceSimulator::HandleFrame(int out, const std::vector<uint8_t>& frame, Cl
     }
     {
         std::lock_guard lock(mutex_);
-        if (address != options_.address) {
+        Device* device = Find(address);
+        if (device == nullptr) {
             ++counters_.otherAddress;
-            return;
-        }
-        requestNumber = ++counters_.requests;
-        if (IsModbusWriteFunction(function)) ++counters_.writes;
-        faults = PlanFaults(options_.faults, requestNumber);
-        if (faults.Any()) ++counters_.faults;
-        if (faults.exception) {
+            // A gateway in front of a line answers for a unit it cannot reach;
+            // a line itself stays silent.
+            if (mbap == nullptr || devices_.size() < 2) return;
+            gatewayAnswer = true;
             result.disposition = RequestDisposition::Exception;
-            result.exceptionCode = *faults.exception;
-            result.reply = BuildExceptionReply(address, function, *faults.exception);
+            result.exceptionCode = kGatewayTargetFailed;
+            result.reply = BuildExceptionReply(address, function, kGatewayTargetFailed);
         } else {
-            result = ServeRequest(map_, options_.address, frame.data(), frame.size());
+            if (device->live) device->live->AdvanceTo(device->map, Clock::now());
+            SimulatorCounters& counts = device->counters;
+            requestNumber = ++counts.requests;
+            if (IsModbusWriteFunction(function)) ++counts.writes;
+            faults = PlanFaults(device->faults, requestNumber);
+            if (faults.Any()) ++counts.faults;
+            if (faults.exception) {
+                result.disposition = RequestDisposition::Exception;
+                result.exceptionCode = *faults.exception;
+                result.reply = BuildExceptionReply(address, function, *faults.exception);
+            } else {
+                result = ServeRequest(device->map, device->address, frame.data(), frame.size());
+            }
+            faults.Spoil(result.reply, noise_);
+            turnaroundMs = device->turnaroundMs;
         }
-        faults.Spoil(result.reply, noise_);
     }
-    SimLog(LogTrace, "TRACE: simulator request %llu: function %02X, start %04X, number %04X: %s%s%s",
-        static_cast<unsigned long long>(requestNumber), function, start, number,
-        result.disposition == RequestDisposition::Exception
-            ? ("exception " + std::to_string(result.exceptionCode)).c_str()
-            : "answered",
-        faults.Any() ? ", fault" : "", faults.names.c_str());
+    if (gatewayAnswer)
+        SimLog(LogTrace, "TRACE: simulator gateway: no device at unit %u, exception 0B", address);
+    else
+        SimLog(LogTrace, "TRACE: simulator device %u request %llu: function %02X, start %04X, number %04X: %s%s%s",
+            address, static_cast<unsigned long long>(requestNumber), function, start, number,
+            result.disposition == RequestDisposition::Exception
+                ? ("exception " + std::to_string(result.exceptionCode)).c_str()
+                : "answered",
+            faults.Any() ? ", fault" : "", faults.names.c_str());
 
     if (faults.silence || result.reply.empty()) {
         CountHandled();
@@ -234,7 +321,7 @@ void DeviceSimulator::HandleFrame(int out, const std::vector<uint8_t>& frame, Cl
     }
     const nanoseconds charTime = CharacterTime(options_.baud);
     Clock::time_point begin;
-    if (options_.pace) {
+    if (options_.pace && !gatewayAnswer) {
         // On a real line the request ends when its last character has been sent,
         // and the device answers only after the inter-frame silence.
         const auto requestEnd =
@@ -243,16 +330,19 @@ void DeviceSimulator::HandleFrame(int out, const std::vector<uint8_t>& frame, Cl
     } else {
         begin = Clock::now();
     }
-    begin += std::chrono::milliseconds(options_.turnaroundMs + faults.lateMs);
+    begin += std::chrono::milliseconds(turnaroundMs + faults.lateMs);
     const size_t splitAt = faults.splitMs ? std::max<size_t>(1, result.reply.size() / 2) : 0;
     const bool sent =
         SendReply(out, result.reply, begin, splitAt, std::chrono::milliseconds(faults.splitMs.value_or(0)));
-    {
+    if (sent && gatewayAnswer) {
         std::lock_guard lock(mutex_);
-        if (sent) {
-            ++counters_.replies;
-            if (result.disposition == RequestDisposition::Exception) ++counters_.exceptions;
-        }
+        ++gatewayReplies_;
+    } else if (sent) {
+        std::lock_guard lock(mutex_);
+        // The list of devices does not change while the line runs.
+        SimulatorCounters& counts = Find(address)->counters;
+        ++counts.replies;
+        if (result.disposition == RequestDisposition::Exception) ++counts.exceptions;
     }
     CountHandled();
 }

@@ -1,6 +1,10 @@
-// A Modbus RTU device served on a pseudo-terminal or a serial path, with its
-// registers taken from a document. The line runs on its own thread; register
-// accessors and counters may be used from any thread while it runs.
+// Modbus RTU devices served on a pseudo-terminal, a serial path or TCP, each
+// with its registers taken from a document. One device is made with the
+// simulator; more join the same line with AddDevice before it starts, each at
+// its own address with its own registers, live values and faults, as on an
+// RS-485 bus: one line, one speed, one request at a time. The line runs on its
+// own thread; register accessors and counters may be used from any thread
+// while it runs.
 #pragma once
 
 #include <atomic>
@@ -23,6 +27,18 @@
 
 namespace nlt::sim {
 
+// What a device on the line has of its own.
+struct SimulatedDeviceOptions {
+    uint8_t address = 1;  // its Modbus address (1..255)
+    // Measurements drift and bits change (live_values.h), from this seed.
+    bool live = false;
+    uint64_t seed = 1;
+    unsigned turnaroundMs = 0;  // delay between the end of a request and its reply
+    std::vector<FaultSpec> faults;
+};
+
+// The line, and the first device on it (address, live, seed, turnaroundMs and
+// faults are that device's).
 struct SimulatorOptions {
     uint8_t address = 1;       // own Modbus address (1..255)
     uint32_t baud = 9600;      // line speed: sets the 3.5-character silence and the pacing
@@ -48,14 +64,17 @@ struct SimulatorOptions {
     size_t maxConnections = 16;
 };
 
+// Of the whole line; Counters(Unit) gives one device's requests, writes,
+// replies, exceptions and faults beside the line's other counts.
 struct SimulatorCounters {
-    uint64_t requests = 0;      // good frames addressed to this device; faults count these
+    uint64_t requests = 0;      // good frames addressed to a device; faults count these
     uint64_t writes = 0;        // of them, writes (functions 05, 06, 15 and 16)
     uint64_t replies = 0;       // answers put on the line (normal, exception or spoilt)
     uint64_t exceptions = 0;    // exception answers among them
     uint64_t broadcasts = 0;    // good frames to address 0
     uint64_t badFrames = 0;     // frames dropped for a wrong CRC or too short
-    uint64_t otherAddress = 0;  // good frames for other devices, ignored
+    uint64_t otherAddress = 0;  // good frames for an address no device has: ignored on a line,
+                                // exception 0x0B from a gateway (several devices over Modbus TCP)
     uint64_t lineMismatches = 0;  // frames sent at other line settings (checkLine), ignored
     uint64_t faults = 0;        // requests a fault acted on
     uint64_t bytesReceived = 0;
@@ -72,6 +91,11 @@ struct SimulatorCounters {
 std::chrono::nanoseconds CharacterTime(uint32_t baud);
 std::chrono::nanoseconds InterFrameGap(uint32_t baud);
 
+// Names one device of the line by its address, for the accessors below.
+struct Unit {
+    uint8_t address;
+};
+
 class DeviceSimulator {
 public:
     explicit DeviceSimulator(RegisterMap map, SimulatorOptions options = {});
@@ -80,6 +104,12 @@ public:
     DeviceSimulator(const DeviceSimulator&) = delete;
     DeviceSimulator& operator=(const DeviceSimulator&) = delete;
 
+    // Puts another device on the line, before it starts. Throws
+    // std::invalid_argument when the address is 0 or already taken, and
+    // std::logic_error once the line runs.
+    void AddDevice(RegisterMap map, SimulatedDeviceOptions options);
+    void AddDevice(const DocumentContent& doc, SimulatedDeviceOptions options);
+
     // Makes a pseudo-terminal, starts serving it and returns the path a client opens.
     // Throws std::system_error (or std::logic_error when already running).
     std::string StartPty();
@@ -87,6 +117,12 @@ public:
     void Start(const std::string& path);
     // Listens on host:port (port 0: one the system chooses) and serves every
     // client in turn, with Modbus TCP or with RTU frames over the stream.
+    // RTU frames over the stream keep the line's rules. Over Modbus TCP one
+    // device is a server reached directly (unit ids 0 and 255 are its own,
+    // other units get no answer); several devices are a gateway in front of
+    // their line: a unit id is a device's address, 0 is a broadcast to every
+    // device (never answered), and a unit no device has gets exception 0x0B
+    // (gateway target device failed to respond).
     // Returns the address clients connect to, "127.0.0.1:PORT". Throws
     // std::system_error, or std::invalid_argument for a host that does not resolve.
     std::string StartTcp(const std::string& host, uint16_t port, NetworkFraming framing);
@@ -99,24 +135,52 @@ public:
     // listening address).
     std::string Path() const;
 
-    // Register access, thread-safe. Bit tables read and store 0 or 1.
-    std::optional<uint16_t> Get(Table table, uint16_t address) const;
-    bool Set(Table table, uint16_t address, uint16_t value);
-    std::optional<uint16_t> HoldingRegister(uint16_t address) const { return Get(Table::HoldingRegisters, address); }
+    // Register access, thread-safe. Bit tables read and store 0 or 1. Without
+    // a Unit they reach the first device; a unit the line does not have holds nothing.
+    std::optional<uint16_t> Get(Unit unit, Table table, uint16_t address) const;
+    bool Set(Unit unit, Table table, uint16_t address, uint16_t value);
+    std::optional<uint16_t> Get(Table table, uint16_t address) const { return Get(First(), table, address); }
+    bool Set(Table table, uint16_t address, uint16_t value) { return Set(First(), table, address, value); }
+    std::optional<uint16_t> HoldingRegister(Unit unit, uint16_t address) const {
+        return Get(unit, Table::HoldingRegisters, address);
+    }
+    std::optional<uint16_t> HoldingRegister(uint16_t address) const { return HoldingRegister(First(), address); }
     // Two holding registers, the first one the high word.
-    std::optional<uint32_t> HoldingRegister32(uint16_t address) const;
+    std::optional<uint32_t> HoldingRegister32(Unit unit, uint16_t address) const;
+    std::optional<uint32_t> HoldingRegister32(uint16_t address) const { return HoldingRegister32(First(), address); }
 
-    // Replaces the faults; request numbering goes on.
-    void SetFaults(std::vector<FaultSpec> faults);
+    // Replaces a device's faults (the first device's without a Unit); its
+    // request numbering goes on. False when the line has no such device.
+    bool SetFaults(Unit unit, std::vector<FaultSpec> faults);
+    void SetFaults(std::vector<FaultSpec> faults) { SetFaults(First(), std::move(faults)); }
 
+    // The whole line's counters.
     SimulatorCounters Counters() const;
-    // Waits until at least n requests (to this device) or broadcasts have been
+    // One device's requests, writes, replies, exceptions and faults, with the
+    // line's other counts.
+    SimulatorCounters Counters(Unit unit) const;
+    // Waits until at least n requests (to any device) or broadcasts have been
     // handled in full (reply sent). False on time-out.
     bool WaitForHandled(uint64_t n, std::chrono::milliseconds timeout) const;
 
+    // The options the simulator was made with (SetFaults does not change them).
     const SimulatorOptions& Options() const { return options_; }
 
 private:
+    // One device on the line: guarded by mutex_, except that the list itself
+    // changes only before the line starts.
+    struct Device {
+        uint8_t address = 1;
+        RegisterMap map;
+        std::optional<LiveValues> live;
+        std::vector<FaultSpec> faults;
+        unsigned turnaroundMs = 0;
+        SimulatorCounters counters;  // requests, writes, replies, exceptions, faults
+    };
+
+    Unit First() const { return Unit{devices_.front().address}; }
+    Device* Find(uint8_t address);
+    const Device* Find(uint8_t address) const;
     void StartOnFd(int fd, std::string path);
     void Loop();     // serial_server.cpp
     void TcpLoop();  // tcp_server.cpp
@@ -125,8 +189,9 @@ private:
     // `last` are the arrival times of what rx holds.
     void AnswerCompleteRequests(int out, std::vector<uint8_t>& rx, std::chrono::steady_clock::time_point& first,
                                 std::chrono::steady_clock::time_point& last);
-    // Answers one good RTU frame (CRC included) on `out`. With `mbap` set the
-    // frame came as Modbus TCP under that header, and so goes the answer.
+    // Answers one good RTU frame (CRC included) on `out` from the device it
+    // names. With `mbap` set the frame came as Modbus TCP under that header,
+    // and so goes the answer.
     void HandleFrame(int out, const std::vector<uint8_t>& frame, std::chrono::steady_clock::time_point firstByte,
                      std::chrono::steady_clock::time_point lastByte, const MbapHeader* mbap = nullptr);
     // Sleeps until the deadline; false when Stop() interrupted the wait.
@@ -151,11 +216,11 @@ private:
     // Unread answers a TCP client may have waiting before it is no longer read.
     static constexpr size_t kTcpOutputCap = 4096;
 
-    mutable std::mutex mutex_;  // guards map_, options_.faults, path_ and counters_
-    RegisterMap map_;
-    SimulatorOptions options_;
-    std::optional<LiveValues> live_;
-    SimulatorCounters counters_;
+    mutable std::mutex mutex_;  // guards the devices' state, path_ and counters_
+    std::vector<Device> devices_;  // never empty; the first is the one made with the simulator
+    SimulatorOptions options_;  // the line's settings
+    SimulatorCounters counters_;  // the line's own counts (the devices' are added up on demand)
+    uint64_t gatewayReplies_ = 0;  // exceptions 0x0B for units no device has
     uint64_t handled_ = 0;
     mutable std::condition_variable handledChanged_;
     uint32_t noise_ = 0x2545F491;

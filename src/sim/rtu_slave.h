@@ -19,6 +19,8 @@ inline constexpr uint8_t kBroadcastAddress = 0;
 inline constexpr uint8_t kIllegalFunction = 1;
 inline constexpr uint8_t kIllegalDataAddress = 2;
 inline constexpr uint8_t kIllegalDataValue = 3;
+// What a gateway answers for a unit it has no device for.
+inline constexpr uint8_t kGatewayTargetFailed = 0x0B;
 
 using nlt::AppendCrc;
 using nlt::FrameCrcValid;

@@ -197,8 +197,10 @@ void DeviceSimulator::TcpLoop() {
             // The request as an RTU frame, so that it is served as on the line.
             std::vector<uint8_t> frame(c.rx.begin() + kMbapHeaderSize - 1, c.rx.begin() + static_cast<long>(whole));
             // A server reached directly takes unit ids 0 and 255 as its own:
-            // no broadcast over Modbus TCP.
-            if (frame[0] == kBroadcastAddress || frame[0] == 0xFF) frame[0] = options_.address;
+            // no broadcast over Modbus TCP. Several devices are a gateway's
+            // line, and the unit id the address on it (HandleFrame).
+            if (devices_.size() == 1 && (frame[0] == kBroadcastAddress || frame[0] == 0xFF))
+                frame[0] = devices_.front().address;
             AppendCrc(frame);
             c.rx.erase(c.rx.begin(), c.rx.begin() + static_cast<long>(whole));
             c.heard = Clock::now();

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <map>
 #include <regex>
 #include <string>
@@ -762,4 +764,207 @@ TEST(PollTrace, FramesOnStandardError) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find(" <- 01 03 0C 02 8A "), std::string::npos) << r.out;
+}
+
+namespace {
+
+// Standard output and standard error apart.
+struct Outputs {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// `dir` holds the standard error's file (TempDir() empties its folder).
+Outputs RunCliApart(const std::string& args, const std::string& dir) {
+    const std::string err = dir + "/stderr.txt";
+    const test::ShellResult r = test::RunShell("timeout 60 " + std::string(NLT_BIN_DIR) + "/nltconfig-cli " + args +
+                                               " 2>" + err + " </dev/null");
+    return {r.code, r.out, test::ReadAll(err)};
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Copies of the sample under other names in `dir`.
+std::vector<std::string> SampleCopies(const std::string& dir, const std::vector<std::string>& names) {
+    nltConfigDoc doc;
+    EXPECT_TRUE(LoadDocument(kSample, doc));
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+        paths.push_back(dir + "/" + name);
+        SaveDocument(paths.back(), doc);
+    }
+    return paths;
+}
+
+}  // namespace
+
+// Two documents of one device on one pseudo-terminal, polled together: each by
+// its own job (the device gets both documents' requests), each under its
+// heading; --json is an array of one object per document, each naming its file.
+TEST(SeveralDocuments, PolledTogetherOnOneLine) {
+    const std::string tmp = test::TempDir();
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    sim::DeviceSimulator device(doc);
+    const std::string line = " --port " + device.StartPty() + " --timeout 300 --passes 2";
+    const std::vector<std::string> files = SampleCopies(tmp, {"first.nlt", "second.nlt"});
+    const std::string both = " " + files[0] + " " + files[1];
+
+    const Outputs text = RunCliApart("poll" + both + line, tmp);
+    EXPECT_EQ(text.code, 0) << text.err;
+    const size_t first = text.out.find("== " + files[0] + " ==\nGroup ");
+    const size_t second = text.out.find("\n\n== " + files[1] + " ==\nGroup ");
+    EXPECT_NE(first, std::string::npos) << text.out;
+    EXPECT_NE(second, std::string::npos) << text.out;
+    EXPECT_LT(first, second);
+    EXPECT_EQ(Occurrences(text.out, "frames sent 10, good replies 10,"), 2u) << text.out;
+    EXPECT_EQ(Occurrences(text.out, "Температура масла            25 "), 2u) << text.out;
+    EXPECT_EQ(device.Counters().requests, 20u);
+
+    const Outputs json = RunCliApart("poll" + both + line + " --json", tmp);
+    EXPECT_EQ(json.code, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("[\n  {\n    \"file\": \"" + files[0] + "\",\n    \"counters\": {", 0), 0u) << json.out;
+    EXPECT_NE(json.out.find("},\n  {\n    \"file\": \"" + files[1] + "\",\n    \"counters\": {"), std::string::npos)
+        << json.out;
+    EXPECT_EQ(Occurrences(json.out, "\"goodCount\": 10,"), 2u) << json.out;
+    EXPECT_TRUE(json.out.ends_with("\n  }\n]\n")) << json.out;
+}
+
+// The sample's description (.scf) asks 115200 baud of the port the sample
+// polls at 9600: the later of the two on the command line is refused with the
+// reason, naming the document that holds the port, and the other is still read.
+TEST(SeveralDocuments, OtherLineSettingsOnOnePortAreRefused) {
+    const std::string tmp = test::TempDir();
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    sim::DeviceSimulator device(doc);
+    const std::string port = device.StartPty();
+    const std::string line = " --port " + port + " --timeout 300";
+    const std::string scf = std::string(NLT_SAMPLES_DIR) + "/sample.scf";
+    const std::string nlt = SampleCopies(tmp, {"held.nlt"})[0];
+    const std::string dir = tmp + "/pulled";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    const std::string refusal = "another document uses the port with other line settings (speed, parity, stop bits)";
+    struct Case {
+        std::string args;
+        int code;
+        std::vector<std::string> out;  // standard output holds these
+        std::string refused;  // the document refused
+        std::string holder;
+    };
+    const Case cases[] = {
+        {"poll " + nlt + " " + scf + " --passes 2 --json", 1,
+         {"\"goodCount\": 10,", "  {\n    \"file\": \"" + scf + "\",\n    \"error\": \"" + refusal + "\"\n  }\n]\n"}, scf,
+         nlt},
+        {"poll " + scf + " " + nlt + " --passes 1", 1, {"frames sent 5, good replies 5,", "== " + nlt + " ==\n" + refusal + "\n"},
+         nlt, scf},
+        {"diff " + nlt + " " + scf, 3, {"== " + scf + " ==\n" + refusal + "\n"}, scf, nlt},
+        {"pull " + nlt + " " + scf + " --output-dir " + dir, 1, {"14 parameters read into " + dir + "/held.nlt\n"}, scf,
+         nlt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outputs r = RunCliApart("--lang en " + c.args + line, tmp);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        for (const std::string& text : c.out) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+        const std::string command = c.args.substr(0, 4);
+        EXPECT_NE(r.err.find("nltconfig-cli " + command + ": " + c.refused + ": port " + port + ": " + refusal + "\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(port + ": " + c.holder + " uses it at "), std::string::npos) << r.err;
+    }
+    // Only the document read was written.
+    EXPECT_TRUE(std::filesystem::exists(dir + "/held.nlt"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/sample.nlt"));
+}
+
+// pull writes each document into the folder under its own name (a
+// description's as .nlt); diff judges each on its own and exits with the worst.
+TEST(SeveralDocuments, PullIntoAFolderAndDiffEach) {
+    const std::string tmp = test::TempDir();
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    sim::DeviceSimulator device(doc);
+    const std::string port = device.StartPty();
+    const std::string line = " --port " + port + " --timeout 300 --baud 9600";
+    const std::string scf = std::string(NLT_SAMPLES_DIR) + "/sample.scf";
+    const std::string nlt = SampleCopies(tmp, {"plant.nlt"})[0];
+    ASSERT_EQ(RunCli("write " + kSample + " --port PORT --timeout 300 --id 201 --value 77 --no-journal", port).code, 0);
+    const std::string dir = tmp + "/backups";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+
+    const Outputs pull = RunCliApart("pull " + nlt + " " + scf + line + " --output-dir " + dir, tmp);
+    EXPECT_EQ(pull.code, 0) << pull.err;
+    EXPECT_EQ(pull.out, "14 parameters read into " + dir + "/plant.nlt\n14 parameters read into " + dir + "/sample.nlt\n");
+    for (const std::string name : {"/plant.nlt", "/sample.nlt"}) {
+        nltConfigDoc pulled;
+        ASSERT_TRUE(LoadDocument(dir + name, pulled));
+        for (const opcTagInfo& t : pulled.tags)
+            if (t.id == 201) {
+                EXPECT_EQ(EngineeringValue(t), 77) << name;
+            }
+    }
+
+    struct Case {
+        std::string files;
+        int code;
+        std::string out;
+    };
+    const Case cases[] = {
+        {dir + "/plant.nlt " + nlt, 1,
+         "== " + dir + "/plant.nlt ==\n\n== " + nlt + " ==\n201 (Уставка температуры): document 50, device 77\n"},
+        {nlt + " " + dir + "/missing.nlt " + dir + "/sample.nlt", 3,
+         "== " + nlt + " ==\n201 (Уставка температуры): document 50, device 77\n\n== " + dir +
+             "/missing.nlt ==\nthe file could not be read\n\n== " + dir + "/sample.nlt ==\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files);
+        const Outputs r = RunCliApart("diff " + c.files + line, tmp);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    const Outputs json = RunCliApart("diff " + nlt + " " + dir + "/plant.nlt" + line + " --json", tmp);
+    EXPECT_EQ(json.code, 1);
+    EXPECT_EQ(json.out.rfind("[\n  {\n    \"file\": \"" + nlt + "\",\n    \"compared\": 4,", 0), 0u) << json.out;
+    EXPECT_NE(json.out.find("  {\n    \"file\": \"" + dir + "/plant.nlt\",\n    \"compared\": 4,\n    \"complete\": true,\n"
+                            "    \"differences\": [],"),
+              std::string::npos)
+        << json.out;
+
+    // Usage: one OUT for several, two documents of one name.
+    EXPECT_EQ(RunCliApart("pull " + nlt + " " + scf + line + " --output " + dir + "/x.nlt", tmp).code, 2);
+    EXPECT_EQ(RunCliApart("pull " + nlt + " " + dir + "/plant.nlt" + line + " --output-dir " + dir, tmp).code, 2);
+}
+
+// Without --port or --host, documents on the network are polled at once, each
+// at its own address.
+TEST(SeveralDocuments, OwnLinesAtTheSameTime) {
+    const std::string tmp = test::TempDir();
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSample, doc));
+    std::vector<std::unique_ptr<sim::DeviceSimulator>> devices;
+    std::vector<std::string> files;
+    for (const char* name : {"north.nlt", "south.nlt"}) {
+        devices.push_back(std::make_unique<sim::DeviceSimulator>(doc));
+        const std::string where = devices.back()->StartTcp("127.0.0.1", 0, NetworkFraming::ModbusTcp);
+        nltConfigDoc copy;
+        ASSERT_TRUE(LoadDocument(kSample, copy));
+        copy.device.connectionType = kConnectionNetwork;
+        copy.device.ipAddress = "127.0.0.1";
+        copy.device.ipPort = static_cast<uint16_t>(std::stoi(where.substr(where.rfind(':') + 1)));
+        copy.device.responseTimeout = 300;
+        files.push_back(tmp + "/" + name);
+        SaveDocument(files.back(), copy);
+    }
+    const Outputs r = RunCliApart("poll " + files[0] + " " + files[1] + " --passes 2 --json", tmp);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Occurrences(r.out, "\"goodCount\": 10,"), 2u) << r.out;
+    for (const auto& device : devices) EXPECT_EQ(device->Counters().requests, 10u);
 }

@@ -113,6 +113,41 @@ TEST(PollCsv, AFullDiskEndsTheRecordingNotThePolling) {
     EXPECT_NE(r.out.find("frames sent 10, good replies 10"), std::string::npos) << r.out;
 }
 
+// Several documents: one file, a column group per document ("FILE: NAME"),
+// a row for every pass of either, with that document's values in its group and
+// the other group empty.
+TEST(PollCsv, AColumnGroupPerDocument) {
+    Served s;
+    const std::string dir = test::TempDir();
+    const std::string first = dir + "/first.nlt", second = dir + "/second.nlt";
+    SaveDocument(first, s.doc);
+    SaveDocument(second, s.doc);
+    const std::string csv = dir + "/values.csv";
+    const test::ShellResult r =
+        test::RunShell("env LANG=C timeout 60 " + std::string(NLT_BIN_DIR) + "/nltconfig-cli poll " + first + " " +
+                       second + " --port " + s.path + " --timeout 300 --passes 2 --csv " + csv + " 2>&1");
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::vector<std::string> lines = Lines(test::ReadAll(csv));
+    ASSERT_EQ(lines.size(), 5u) << test::ReadAll(csv);
+    const std::string header = lines[0];
+    const size_t columns = static_cast<size_t>(std::count(header.begin(), header.end(), ','));
+    ASSERT_EQ(columns % 2, 0u);
+    EXPECT_EQ(header.rfind("Time," + first + ": Температура масла," + first + ": Давление на выходе,", 0), 0u) << header;
+    EXPECT_NE(header.find("," + second + ": Температура масла," + second + ": Давление на выходе,"), std::string::npos)
+        << header;
+    EXPECT_EQ(header.find("," + second + ": Температура масла"), header.find("," + first + ": Слово состояния") +
+                                                                         std::string("," + first + ": Слово состояния").size());
+    const std::string empty(columns / 2, ',');
+    size_t ofFirst = 0, ofSecond = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string values = ValuesOf(lines[i], ',');
+        if (values.rfind("23,12.34,15.3,", 0) == 0 && values.ends_with(empty)) ++ofFirst;
+        if (values.rfind(empty + "23,12.34,15.3,", 0) == 0) ++ofSecond;
+    }
+    EXPECT_EQ(ofFirst, 2u) << test::ReadAll(csv);
+    EXPECT_EQ(ofSecond, 2u) << test::ReadAll(csv);
+}
+
 TEST(PollCsv, DecimalMarkOfLocaleNames) {
     const std::pair<const char*, char> cases[] = {
         {"ru_RU.UTF-8", ','}, {"uk_UA", ','}, {"de_DE@euro", ','}, {"fr_FR.UTF-8", ','}, {"pt_BR.UTF-8", ','},

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <thread>
 
+#include "common/files.h"
 #include "common/records.h"
 #include "common/scripted_slave.h"
 #include "common/wait.h"
@@ -231,4 +233,34 @@ TEST(SharedLine, DeviceAloneOnItsLineIsNeverPutAtRest) {
     ASSERT_TRUE(WaitUntil([&] { return b.job->Passes() >= 6; }));
     EXPECT_TRUE(b.doc.Session().Snapshot().resting.empty());
     EXPECT_GE(bus.RequestsTo(3), 5u);
+}
+
+// The adapter is pulled and plugged in again under a new node: both documents
+// on it lose the port and get it back together.
+TEST(SharedLine, PortLostAndBackInEveryDocumentOnIt) {
+    auto bus = std::make_unique<Bus>(std::set<uint8_t>{1, 2});
+    const std::filesystem::path dir(nlt::test::TempDir());
+    const auto node = dir / "ttyNLTBUS";
+    std::filesystem::create_symlink(bus->Path(), node);
+    Device a("A.nlt", 1), b("B.nlt", 2);
+    PollerOptions o;
+    o.link.reopenIntervalMs = 100;
+    a.Poll(node.string(), o);
+    b.Poll(node.string(), o);
+    ASSERT_TRUE(WaitUntil([&] { return a.Good() >= 2 && b.Good() >= 2; }));
+
+    bus.reset();
+    ASSERT_TRUE(WaitUntil([&] { return a.doc.Session().Snapshot().portLost && b.doc.Session().Snapshot().portLost; }));
+    EXPECT_FALSE(a.job->PortUp());
+    EXPECT_FALSE(b.job->PortUp());
+
+    bus = std::make_unique<Bus>(std::set<uint8_t>{1, 2});
+    const auto next = dir / "next";
+    std::filesystem::create_symlink(bus->Path(), next);
+    std::filesystem::rename(next, node);
+    const uint32_t goodA = a.Good(), goodB = b.Good();
+    ASSERT_TRUE(WaitUntil([&] { return a.Good() > goodA + 1 && b.Good() > goodB + 1; }));
+    EXPECT_FALSE(a.doc.Session().Snapshot().portLost);
+    EXPECT_FALSE(b.doc.Session().Snapshot().portLost);
+    EXPECT_EQ(LinesInUse().size(), 1u);
 }

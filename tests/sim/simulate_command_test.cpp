@@ -115,6 +115,27 @@ TEST_F(SimulateCommand, ServesThePtyItPrintsAndExitsCleanly) {
     }
 }
 
+// Several FILEs are several devices on one pty, each at its own address (the
+// document's unless --address gives one) with the options after its FILE.
+TEST_F(SimulateCommand, ServesSeveralDevicesOnOneLine) {
+    const std::string second = (dir_ / "second.nlt").string();
+    nltConfigDoc doc;
+    opcTagInfo a = Tag(10, 16, 0x0777);
+    a.deviceAddress = 7;
+    doc.tags = {a};
+    SaveDocument(second, doc);
+    const std::string path = Start({file_, "--address", "3", second, "--fault", "exception:1:6", "--pty"});
+    ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
+    ClientLine line(path);
+    ASSERT_TRUE(line.ok());
+    EXPECT_EQ(line.Exchange(ReadRequest(3, 3, 10, 2)), WithCrc({3, 3, 4, 0x12, 0x34, 0x00, 0x42}));
+    EXPECT_EQ(line.Exchange(ReadRequest(7, 3, 10, 1)), WithCrc({7, 0x83, 6}));
+    EXPECT_TRUE(line.Exchange(ReadRequest(5, 3, 10, 1)).empty());  // the first document's own address, moved
+    EXPECT_EQ(line.Exchange(WriteSingle(3, 11, 9)), WriteSingle(3, 11, 9));
+    EXPECT_EQ(line.Exchange(ReadRequest(3, 3, 11, 1)), WithCrc({3, 3, 2, 0, 9}));
+    EXPECT_EQ(Terminate(SIGTERM), 0);
+}
+
 TEST_F(SimulateCommand, ServesOneEndOfASocatPairWithOptions) {
     if (!test::Installed("socat")) GTEST_SKIP() << "socat is not installed";
     const std::string a = (dir_ / "a").string(), b = (dir_ / "b").string();
@@ -183,6 +204,11 @@ TEST_F(SimulateCommand, RejectsBadArguments) {
     EXPECT_EQ(RunSimulate(file_ + " --tcp 70000"), 2);
     EXPECT_EQ(RunSimulate(file_ + " --tcp localhost"), 2);  // no port
     EXPECT_EQ(RunSimulate(file_ + " --tcp no-such-host.invalid:0"), 1);
+    // Several devices: each at an address of its own, its options after its FILE.
+    EXPECT_EQ(RunSimulate(file_ + " " + file_ + " --pty"), 2);
+    EXPECT_EQ(RunSimulate(file_ + " --address 2 " + file_ + " --address 2 --pty"), 2);
+    EXPECT_EQ(RunSimulate("--fault silence:2 " + file_ + " " + file_ + " --address 2 --pty"), 2);
+    EXPECT_EQ(RunSimulate(file_ + " " + file_ + " --address 2 --seed 4 --pty"), 2);
 }
 
 // --tcp prints the address it listens on and serves both framings there.

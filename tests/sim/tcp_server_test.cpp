@@ -259,6 +259,65 @@ TEST_F(TcpServer, UnitIdsZeroAnd255) {
     }
 }
 
+// Several devices over TCP. Modbus TCP makes the simulator a gateway in front
+// of their line: the unit id is the device address, 0 a broadcast (carried
+// out by every device, never answered), a unit no device has gets exception
+// 0x0B. RTU frames over the stream keep the line's rules: no device, no answer.
+TEST_F(TcpServer, UnitIdsOfSeveralDevices) {
+    struct Case {
+        const char* name;
+        NetworkFraming framing;
+        uint8_t unit;
+        Bytes reply;  // to a read of register 10 (RTU frame without its CRC); empty: none
+        uint16_t written5, written6;  // register 11 of devices 5 and 6 after a write of 77
+    } cases[] = {
+        {"Modbus TCP, unit 5", NetworkFraming::ModbusTcp, 5, {5, 3, 2, 0x12, 0x34}, 77, 0x0066},
+        {"Modbus TCP, unit 6", NetworkFraming::ModbusTcp, 6, {6, 3, 2, 0x00, 0x65}, 0x0042, 77},
+        {"Modbus TCP, unit 0", NetworkFraming::ModbusTcp, 0, {}, 77, 77},
+        {"Modbus TCP, unit 7", NetworkFraming::ModbusTcp, 7, {7, 0x83, 0x0B}, 0x0042, 0x0066},
+        {"Modbus TCP, unit 255", NetworkFraming::ModbusTcp, 255, {255, 0x83, 0x0B}, 0x0042, 0x0066},
+        {"RTU over TCP, unit 6", NetworkFraming::RtuOverTcp, 6, {6, 3, 2, 0x00, 0x65}, 0x0042, 77},
+        {"RTU over TCP, unit 0", NetworkFraming::RtuOverTcp, 0, {}, 77, 77},
+        {"RTU over TCP, unit 7", NetworkFraming::RtuOverTcp, 7, {}, 0x0042, 0x0066},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nltConfigDoc second;
+        second.tags = {Tag(10, 16, 0x0065), Tag(11, 16, 0x0066)};
+        SimulatedDeviceOptions at6;
+        at6.address = 6;
+        nltConfigDoc first;
+        first.tags = {Tag(10, 16, 0x1234), Tag(11, 16, 0x0042)};
+        SimulatorOptions options;
+        options.address = 5;
+        sim_ = std::make_unique<DeviceSimulator>(first, options);
+        sim_->AddDevice(second, at6);
+        address_ = sim_->StartTcp("127.0.0.1", 0, c.framing);
+        HostAndPort where;
+        ASSERT_EQ(SplitHostPort(address_, where), HostPortError::None) << address_;
+        port_ = where.port;
+        auto s = Connect();
+        const bool mbap = c.framing == NetworkFraming::ModbusTcp;
+        const Bytes write = WriteSingle(c.unit, 11, 77);
+        // What a read gets, the write the same: an echo, or the same exception.
+        Bytes writeAnswer;
+        if (!c.reply.empty()) writeAnswer = (c.reply[1] & 0x80) != 0 ? Bytes{c.unit, 0x86, 0x0B} : Body(write);
+        auto ask = [&](uint16_t transaction, const Bytes& rtu, const Bytes& answer) {
+            const size_t size = answer.empty() ? rtu.size() : answer.size() + (mbap ? 6 : 2);
+            const Bytes got = mbap ? Ask(*s, MbapFrame(transaction, Body(rtu)), size, 300ms) : Ask(*s, rtu, size, 300ms);
+            if (answer.empty())
+                EXPECT_TRUE(got.empty());
+            else
+                EXPECT_EQ(got, mbap ? MbapFrame(transaction, answer) : WithCrc(answer));
+        };
+        ask(4, ReadRequest(c.unit, 3, 10, 1), c.reply);
+        ask(5, write, writeAnswer);
+        EXPECT_EQ(sim_->HoldingRegister(Unit{5}, 11), c.written5);
+        EXPECT_EQ(sim_->HoldingRegister(Unit{6}, 11), c.written6);
+        sim_.reset();
+    }
+}
+
 TEST_F(TcpServer, FaultsActAsOnTheLine) {
     SimulatorOptions options;
     options.faults = {FaultSpec::Parse("silence:2"), FaultSpec::Parse("badcrc:3"), FaultSpec::Parse("exception:5:6")};

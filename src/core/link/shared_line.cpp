@@ -39,9 +39,15 @@ std::string SettingsText(const SerialSettings& s) {
     return Format("%u baud, parity %s, stop bits %s", static_cast<unsigned>(s.baudRate), parity, stop);
 }
 
-std::string SerialPath(const opcDeviceInfo& device, const LinkOptions& options) {
+// The path a job names: its own, else its port number's through the port map.
+std::string NamedSerialPath(const opcDeviceInfo& device, const LinkOptions& options) {
     std::string path = options.portPath.empty() ? DevicePathForPort(device.comPort) : options.portPath;
-    if (path.empty()) return "COM" + std::to_string(device.comPort);
+    return path.empty() ? "COM" + std::to_string(device.comPort) : path;
+}
+
+std::string SerialPath(const opcDeviceInfo& device, const LinkOptions& options) {
+    std::string path = NamedSerialPath(device, options);
+    if (path.rfind("COM", 0) == 0) return path;
     // Two names of one node (a by-id link and the node itself) are one line.
     std::error_code error;
     const std::filesystem::path canonical = std::filesystem::canonical(path, error);
@@ -256,6 +262,7 @@ public:
         serial_ = !UsesNetwork(device, options);
         settings_ = SerialSettings{device.baudRate, device.parity, device.stopBits};
         owner_ = options.owner.empty() ? Cp1251ToUtf8(device.name) : options.owner;
+        name_ = serial_ ? NamedSerialPath(device, options) : JoinHostPort(Cp1251ToUtf8(device.ipAddress), device.ipPort);
         turn_.stop = options.stop;
         turn_.replyTimeoutMs = device.responseTimeout;
         turn_.earlyEnd = options.earlyEnd;
@@ -305,15 +312,13 @@ public:
 
     bool Up() const override { return line_ && line_->Up(); }
     LinkError Error() const override { return line_ ? line_->Error() : error_; }
-    std::string Name() const override {
-        if (line_) return line_->Name();
-        return key_.substr(key_.find(':') + 1);
-    }
+    std::string Name() const override { return line_ ? line_->Name() : name_; }
 
     void LogOpenFailed(const opcDeviceInfo& device) const override {
         if (error_ == LinkError::LineSettingsDiffer) {
+            (void)device;
             LogMessage(LogFatal, Format("FATAL: %s cannot use %s: %s uses it at %s, this document asks %s",
-                                        Cp1251ToUtf8(device.name).c_str(), Name().c_str(), holder_.c_str(),
+                                        owner_.c_str(), Name().c_str(), holder_.c_str(),
                                         SettingsText(held_).c_str(), SettingsText(settings_).c_str()));
             return;
         }
@@ -331,6 +336,7 @@ private:
     bool serial_ = true;
     SerialSettings settings_;
     std::string owner_;
+    std::string name_;  // the path or host:port, before the line is attached
     LineTurn turn_;
     std::shared_ptr<Line> line_;
     std::shared_ptr<Line> failed_;
