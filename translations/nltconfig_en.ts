@@ -1177,6 +1177,122 @@ Device commands</translation>
     </message>
 </context>
 <context>
+    <name>nlt::LinesDock</name>
+    <message>
+        <source>Линии</source>
+        <translation>Lines</translation>
+    </message>
+    <message>
+        <source>&amp;Линии</source>
+        <translation>&amp;Lines</translation>
+    </message>
+    <message>
+        <source>Начать опрос линии</source>
+        <translation>Start Polling the Line</translation>
+    </message>
+    <message>
+        <source>Начать опрос всех открытых документов этой линии, которые не опрашиваются</source>
+        <translation>Start polling every open document on this line that is not polled</translation>
+    </message>
+    <message>
+        <source>Остановить опрос линии</source>
+        <translation>Stop Polling the Line</translation>
+    </message>
+    <message>
+        <source>Остановить опрос всех документов этой линии</source>
+        <translation>Stop polling every document on this line</translation>
+    </message>
+    <message>
+        <source>Перейти к документу</source>
+        <translation>Go to the Document</translation>
+    </message>
+    <message>
+        <source>Не удалось запустить опрос устройства:
+%1</source>
+        <translation>Could not start polling the device:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::LinesModel</name>
+    <message>
+        <source>ожидание ответа</source>
+        <translation>waiting for an answer</translation>
+    </message>
+    <message>
+        <source>отвечает</source>
+        <translation>answering</translation>
+    </message>
+    <message>
+        <source>нет ответа %1 с</source>
+        <translation>no answer for %1 s</translation>
+    </message>
+    <message>
+        <source>порт потерян</source>
+        <translation>port lost</translation>
+    </message>
+    <message>
+        <source>нет связи</source>
+        <translation>no connection</translation>
+    </message>
+    <message>
+        <source>нет связи: %1</source>
+        <translation>no connection: %1</translation>
+    </message>
+    <message>
+        <source>остановлен</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>загрузка параметров</source>
+        <translation>uploading parameters</translation>
+    </message>
+    <message>
+        <source>чтение из устройства</source>
+        <translation>reading the device</translation>
+    </message>
+    <message>
+        <source>запись значения</source>
+        <translation>writing a value</translation>
+    </message>
+    <message>
+        <source>занимает линию</source>
+        <translation>holds the line</translation>
+    </message>
+    <message>
+        <source>закрыта</source>
+        <translation>closed</translation>
+    </message>
+    <message>
+        <source>открыта</source>
+        <translation>open</translation>
+    </message>
+    <message>
+        <source>%1, адрес %2</source>
+        <translation>%1, address %2</translation>
+    </message>
+    <message>
+        <source>Линия, устройство</source>
+        <translation>Line, device</translation>
+    </message>
+    <message>
+        <source>Состояние</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Запросов/с</source>
+        <translation>Requests/s</translation>
+    </message>
+    <message>
+        <source>Ошибок</source>
+        <translation>Errors</translation>
+    </message>
+    <message>
+        <source>Последний ответ, мс</source>
+        <translation>Last response, ms</translation>
+    </message>
+</context>
+<context>
     <name>nlt::LinkIndicator</name>
     <message>
         <source>порт занят другой программой</source>

@@ -28,6 +28,7 @@
 #include "grid_view.h"
 #include "help.h"
 #include "icons.h"
+#include "lines_pane.h"
 #include "link_indicator.h"
 #include "looks.h"
 #include "output_pane.h"
@@ -84,6 +85,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     traffic_ = new TrafficDock(this);
     addDockWidget(Qt::BottomDockWidgetArea, traffic_);
     tabifyDockWidget(output_, traffic_);
+    lines_ = new LinesDock(*this);
+    addDockWidget(Qt::BottomDockWidgetArea, lines_);
+    tabifyDockWidget(traffic_, lines_);
     output_->raise();
     connect(this, &CMainFrame::activeDocumentChanged, traffic_,
             [this](nltDocument* d) { traffic_->Follow(d != nullptr ? d->Traffic() : nullptr); });
@@ -192,6 +196,7 @@ void CMainFrame::AddBarList(QMenu* menu) {
     for (QToolBar* bar : customizer_->Bars()) menu->addAction(bar->toggleViewAction());
     menu->addAction(output_->toggleViewAction());
     menu->addAction(traffic_->toggleViewAction());
+    menu->addAction(lines_->toggleViewAction());
     menu->addSeparator();
     menu->addAction(Action(cmd::Customize));
 }

@@ -24,6 +24,7 @@ namespace nlt {
 
 class CChildFrame;
 class COutputBar;
+class LinesDock;
 class TabGroupArea;
 class ToolbarCustomizer;
 class TrafficDock;
@@ -94,6 +95,8 @@ public:
     COutputBar* Output() const { return output_; }
     // The traffic dock "Обмен", tabbed with the output pane; it shows the active document's traffic.
     TrafficDock* Traffic() const { return traffic_; }
+    // The dock "Линии", tabbed with the output pane: every line and the devices on it.
+    LinesDock* Lines() const { return lines_; }
     QToolBar* StandardBar() const { return standardBar_; }
     QToolBar* DeviceBar() const { return deviceBar_; }
     ToolbarCustomizer* Customizer() const { return customizer_; }
@@ -132,6 +135,7 @@ private:
     ToolbarCustomizer* customizer_ = nullptr;
     COutputBar* output_ = nullptr;
     TrafficDock* traffic_ = nullptr;
+    LinesDock* lines_ = nullptr;
     TabGroupArea* tabs_ = nullptr;
     QLabel* readyLabel_ = nullptr;
     QLabel* capsLabel_ = nullptr;

@@ -377,7 +377,7 @@ QString MenuText(const QList<QAction*>& actions) {
 
 TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     CMainFrame frame;
-    const QString bars = "&Панели инструментов{Стандартная|Команды устройства|Вывод|Обмен|-|Настройка...}";
+    const QString bars = "&Панели инструментов{Стандартная|Команды устройства|Вывод|Обмен|&Линии|-|Настройка...}";
     const QString view = "&Вид{" + bars + "|&Строка состояния|-|&Журнал изменений}";
     const QString help = "По&мощь{&Вызов справки|-|&О программе...}";
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),

@@ -28,6 +28,7 @@
 #include "device/upload_dialog.h"
 #include "gui_support.h"
 #include "language.h"
+#include "lines_pane.h"
 #include "main_window.h"
 #include "output_pane.h"
 #include "shell_fixture.h"
@@ -143,6 +144,7 @@ TEST_P(LanguageTest, MenusPromptsBarsAndPanesSpeakOneLanguage) {
     ASSERT_NE(frame.findChild<COutputBar*>(), nullptr);
     EXPECT_EQ(frame.findChild<COutputBar*>()->windowTitle(), want.outputDock);
     EXPECT_EQ(frame.Traffic()->windowTitle(), want.trafficDock);
+    EXPECT_EQ(frame.Lines()->toggleViewAction()->text(), GetParam() ? "&Lines" : "&Линии");
 
     nltConfigDoc doc;
     QSettings settings;
