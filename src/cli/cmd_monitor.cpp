@@ -9,18 +9,17 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands.h"
 #include "json.h"
 #include "line_options.h"
-#include "link/line_listener.h"
+#include "jobs/monitor_job.h"
 #include "log/log.h"
 #include "model/value_codec.h"
 #include "model/value_recorder.h"
-#include "protocol/frame_splitter.h"
 #include "protocol/frame_values.h"
 #include "text/csv.h"
 #include "text/encoding.h"
@@ -194,18 +193,20 @@ int RunMonitor(const std::vector<std::string>& argv) {
     }
 
     CatchStopSignals();
-    LineListener listener;
-    listener.SetStop(StopSignalWaits().get());
-    unsigned comPort = 0;
-    const std::string path = DevicePathFor(line.port, comPort);
-    if (const LinkError error = listener.Open(path, comPort, baud, parity, stopBits); error != LinkError::None)
-        return PortFailure("monitor", files.empty() ? line.port : files[0], "port " + line.port, error);
+    MonitorOptions options;
+    options.path = DevicePathFor(line.port, options.portNumber);
+    options.baudRate = baud;
+    options.parity = parity;
+    options.stopBits = stopBits;
+    options.answerWindow = std::chrono::milliseconds(answerMs);
+    LinkError error = LinkError::None;
+    const std::shared_ptr<MonitorJob> job = MonitorJob::Start(options, &error);
+    if (!job) return PortFailure("monitor", files.empty() ? line.port : files[0], "port " + line.port, error);
 
     std::fprintf(stderr, "nltconfig-cli monitor: listening to %s at %u baud, parity %s, %s stop bit%s; Ctrl+C ends\n",
-                 listener.DevicePath().c_str(), static_cast<unsigned>(baud), ParityName(parity), StopBitsName(stopBits),
+                 job->DevicePath().c_str(), static_cast<unsigned>(baud), ParityName(parity), StopBitsName(stopBits),
                  stopBits == 0 ? "" : "s");
 
-    FrameSplitter splitter(baud, std::chrono::milliseconds(answerMs));
     // Frames carry the steady clock of their reads; they are shown on the wall clock.
     const auto wallOffset = SystemClock::now().time_since_epoch() -
                             std::chrono::duration_cast<SystemClock::duration>(SteadyClock::now().time_since_epoch());
@@ -224,25 +225,15 @@ int RunMonitor(const std::vector<std::string>& argv) {
     };
 
     const auto end = SteadyClock::now() + std::chrono::seconds(seconds);
-    uint8_t buffer[kMaxRtuFrameSize];
-    bool lost = false;
-    while (!StopSignalled() && (seconds == 0 || SteadyClock::now() < end)) {
-        const size_t n = listener.Read(buffer, sizeof buffer, std::chrono::milliseconds(10));
-        const auto now = SteadyClock::now();
-        if (n > 0)
-            splitter.Feed(std::span<const uint8_t>(buffer, n), now);
-        else
-            splitter.Idle(now);
-        show(splitter.Take());
-        if (listener.Lost()) {
-            lost = true;
-            break;
-        }
+    while (!job->Finished()) {
+        if (StopSignalled() || (seconds != 0 && SteadyClock::now() >= end)) job->RequestStop();
+        show(job->Take());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    splitter.Finish(SteadyClock::now());
-    show(splitter.Take());
-    listener.Close();
-    if (lost) return PortFailure("monitor", files.empty() ? line.port : files[0], "port " + line.port, LinkError::Lost);
+    show(job->Take());
+    // A port that went away ends the job by itself.
+    if (job->Error() != LinkError::None)
+        return PortFailure("monitor", files.empty() ? line.port : files[0], "port " + line.port, job->Error());
     return recording && recording->Failed() ? kExitFailure : kExitOk;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands.h"
@@ -13,9 +14,8 @@
 #include "json.h"
 #include "line_options.h"
 #include "texts.h"
-#include "jobs/bus_scan.h"
+#include "jobs/scan_job.h"
 #include "protocol/planner.h"
-#include "jobs/link_scan_line.h"
 #include "link/tcp_socket.h"
 #include "text/encoding.h"
 
@@ -166,26 +166,23 @@ int RunScan(const std::vector<std::string>& argv) {
     const std::vector<std::string>& targets = hosts.empty() ? ports : hosts;
     for (size_t i = 0; i < targets.size(); ++i) {
         const std::string& port = targets[i];
-        opcDeviceInfo device;
-        LinkOptions link;
-        link.stop = StopSignalWaits();
-        if (trace) link.tap = TraceTap();
+        ScanJobOptions job;
+        job.scan = options;
+        if (trace) job.link.tap = TraceTap();
         if (hosts.empty()) {
             unsigned comPort = 0;
-            device.connectionType = kConnectionSerial;
-            link.portPath = DevicePathFor(port, comPort);
-            device.comPort = static_cast<uint8_t>(comPort);
+            job.line.connectionType = kConnectionSerial;
+            job.link.portPath = DevicePathFor(port, comPort);
+            job.line.comPort = static_cast<uint8_t>(comPort);
         } else {
-            device.connectionType = kConnectionNetwork;
-            device.ipAddress = Utf8ToCp1251(where[i].host);
-            device.ipPort = where[i].port;
-            device.networkFraming = rtuOverTcp ? NetworkFraming::RtuOverTcp : NetworkFraming::ModbusTcp;
+            job.line.connectionType = kConnectionNetwork;
+            job.line.ipAddress = Utf8ToCp1251(where[i].host);
+            job.line.ipPort = where[i].port;
+            job.line.networkFraming = rtuOverTcp ? NetworkFraming::RtuOverTcp : NetworkFraming::ModbusTcp;
         }
-        LinkScanLine line(device, link);
-        ScanCallbacks callbacks;
-        callbacks.keepGoing = [] { return !StopSignalled(); };
+        // The progress and the finds are printed on the scan's thread as they come.
         if (terminal)
-            callbacks.progress = [&](const ScanProgress& p) {
+            job.callbacks.progress = [&](const ScanProgress& p) {
                 std::fprintf(stderr, "\r\x1b[2K%s: %s (%zu/%zu), address %u, found %zu, at most %llds left", port.c_str(),
                              DescribeScanSetting(p.setting).c_str(), p.settingIndex + 1, p.settingsTotal,
                              static_cast<unsigned>(p.address), found + p.found,
@@ -193,12 +190,17 @@ int RunScan(const std::vector<std::string>& argv) {
                 std::fflush(stderr);
             };
         if (!json)
-            callbacks.found = [&](const ScanFind& f) {
+            job.callbacks.found = [&](const ScanFind& f) {
                 if (terminal) std::fputs("\r\x1b[2K", stderr);
                 std::printf("%s\n", FindLine(port, f, options.probe).c_str());
                 std::fflush(stdout);
             };
-        ScanResult r = nlt::RunScan(line, options, callbacks);
+        const std::shared_ptr<ScanJob> scan = ScanJob::Start(std::move(job));
+        while (!scan->Finished()) {
+            if (StopSignalled()) scan->RequestStop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ScanResult r = scan->Result();
         if (terminal) std::fputs("\r\x1b[2K", stderr);
         if (r.openError != LinkError::None)
             std::fprintf(stderr, "nltconfig-cli scan: %s: %s\n", port.c_str(), ScanErrorMessage(r).c_str());

@@ -1,5 +1,6 @@
 // The scan's pure parts: the order of settings, what counts as a find, and the
-// run over a line that answers from a table.
+// run over a line that answers from a table; and the scan as a job over a
+// scripted link.
 #include "jobs/bus_scan.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,10 @@
 #include <map>
 #include <vector>
 
+#include "common/wait.h"
 #include "common/with_crc.h"
+#include "jobs/scan_job.h"
+#include "link/scripted_link.h"
 
 namespace nlt {
 namespace {
@@ -139,6 +143,73 @@ TEST(BusScan, RunStopsAtTheFirstFindUnlessAllAndCountsNoise) {
     const ScanResult failed = RunScan(line, options);
     EXPECT_EQ(failed.openError, LinkError::NoSuchDevice);
     EXPECT_EQ(failed.probes, 0u);
+}
+
+Bytes Probe(uint8_t address) {
+    const RequestFrame f = BuildReadRequest(address, 3, 0, 1);
+    return Bytes(f.begin(), f.end());
+}
+
+ScanJobOptions JobOver(LinkScript& script) {
+    ScanJobOptions o;
+    o.link.factory = script.Factory();
+    o.scan.settings = {{9600, 0, 0}};
+    o.scan.firstAddress = 1;
+    o.scan.lastAddress = 3;
+    return o;
+}
+
+TEST(ScanJob, EndsWithWhatItFoundOrWhyItsLineDidNotOpen) {
+    struct Case {
+        const char* name;
+        LinkError openError;
+        size_t finds;
+        uint64_t probes;
+    } cases[] = {{"opens", LinkError::None, 1, 3}, {"busy", LinkError::PortBusy, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkScript script;
+        script.FailOpen(c.openError);
+        script.Expect(Probe(1), {});
+        script.Expect(Probe(2), {});
+        script.Expect(Probe(3), WithCrc({3, 3, 2, 0, 7}));
+        ScanJobOptions options = JobOver(script);
+        std::vector<uint8_t> heard;
+        ScanResult ended;
+        options.callbacks.found = [&](const ScanFind& f) { heard.push_back(f.address); };
+        options.ended = [&](const ScanResult& r) { ended = r; };
+        const auto job = ScanJob::Start(options);
+        ASSERT_TRUE(test::WaitUntil([&] { return job->Finished(); }));
+        EXPECT_EQ(job->Error(), c.openError);
+        const ScanResult result = job->Result();
+        EXPECT_EQ(result.openError, c.openError);
+        ASSERT_EQ(result.finds.size(), c.finds);
+        EXPECT_EQ(result.probes, c.probes);
+        EXPECT_EQ(ended.probes, c.probes);
+        EXPECT_EQ(heard, c.finds ? std::vector<uint8_t>{3} : std::vector<uint8_t>{});
+        if (c.finds) {
+            EXPECT_EQ(result.finds[0].reply.data, (Bytes{0, 7}));
+        }
+        EXPECT_FALSE(result.stopped);
+    }
+}
+
+TEST(ScanJob, AStopEndsTheScanAfterTheProbeUnderWay) {
+    LinkScript script;
+    script.Expect(Probe(1), {});
+    script.Expect(Probe(2), {});
+    script.Expect(Probe(3), WithCrc({3, 3, 2, 0, 7}));
+    script.AllowExchanges(1);  // the second probe waits
+    const auto job = ScanJob::Start(JobOver(script));
+    ASSERT_TRUE(script.WaitForArrivals(2, std::chrono::seconds(20)));
+    job->RequestStop();
+    script.AllowExchanges(SIZE_MAX);
+    ASSERT_TRUE(test::WaitUntil([&] { return job->Finished(); }));
+    const ScanResult result = job->Result();
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.probes, 2u);
+    EXPECT_TRUE(result.finds.empty());
+    EXPECT_EQ(job->Error(), LinkError::None);
 }
 
 }  // namespace

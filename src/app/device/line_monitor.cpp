@@ -1,11 +1,8 @@
 #include "line_monitor.h"
 
-#include <QBrush>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QColor>
 #include <QDateTime>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -17,8 +14,6 @@
 #include <QSettings>
 #include <QTableView>
 #include <QVBoxLayout>
-
-#include <span>
 
 #include "link/link_error.h"
 #include "link_indicator.h"
@@ -33,17 +28,6 @@ namespace nlt {
 
 namespace {
 const char* const kLastPortKey = "Connection/last port";
-
-// Translated in the frames table's context, which shows it.
-QString DirectionText(LineDirection direction) {
-    switch (direction) {
-        case LineDirection::Request: return QCoreApplication::translate("nlt::LineFramesModel", "запрос");
-        case LineDirection::Reply: return QCoreApplication::translate("nlt::LineFramesModel", "ответ");
-        case LineDirection::Unknown: return QCoreApplication::translate("nlt::LineFramesModel", "шум");
-        case LineDirection::NoAnswer: return QCoreApplication::translate("nlt::LineFramesModel", "нет ответа");
-    }
-    return {};
-}
 }  // namespace
 
 // ---------------------------------------------------------------- the sheet
@@ -87,66 +71,6 @@ void dlgListenLine::accept() {
     m_settings = {static_cast<unsigned>(port), m_page->BaudRate(), m_page->Parity(), m_page->StopBits(),
                   static_cast<unsigned>(m_page->Timeout())};
     QDialog::accept();
-}
-
-// ---------------------------------------------------------------- the rows
-
-void LineFramesModel::Append(std::vector<Row> rows) {
-    if (rows.empty()) return;
-    if (rows.size() > limit_) rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(limit_));
-    const size_t drop = rows_.size() + rows.size() > limit_ ? rows_.size() + rows.size() - limit_ : 0;
-    if (drop > 0) {
-        beginRemoveRows({}, 0, static_cast<int>(drop) - 1);
-        rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(drop));
-        endRemoveRows();
-    }
-    const int first = static_cast<int>(rows_.size());
-    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    for (Row& r : rows) rows_.push_back(std::move(r));
-    endInsertRows();
-}
-
-int LineFramesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
-int LineFramesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
-
-QVariant LineFramesModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
-    const Row& r = rows_[static_cast<size_t>(index.row())];
-    switch (role) {
-        case Qt::DisplayRole:
-        case Qt::ToolTipRole:
-            switch (index.column()) {
-                case ColTime: return r.time;
-                case ColDirection: return r.direction;
-                case ColBytes: return r.bytes;
-                case ColMeaning: return r.meaning;
-                case ColParameters: return r.parameters;
-                default: return {};
-            }
-        case Qt::ForegroundRole:
-            if (r.error) return QBrush(QColor(176, 0, 0));
-            return {};
-        case Qt::BackgroundRole:
-            if (r.error) return QBrush(QColor(255, 232, 232));
-            return {};
-        default: return {};
-    }
-}
-
-QVariant LineFramesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    switch (section) {
-        case ColTime: return tr("Время");
-        case ColDirection: return tr("Направление");
-        case ColBytes: return tr("Байты");
-        case ColMeaning: return tr("Расшифровка");
-        case ColParameters: return tr("Параметры");
-        default: return {};
-    }
 }
 
 // ---------------------------------------------------------------- the window
@@ -203,14 +127,20 @@ LineMonitorWindow::~LineMonitorWindow() { Stop(); }
 
 LinkError LineMonitorWindow::Start() {
     if (Listening()) return LinkError::None;
-    const LinkError error =
-        listener_.Open({}, settings_.portNumber, settings_.baudRate, settings_.parity, settings_.stopBits);
-    if (error != LinkError::None) return error;
-    listener_.SetStop(&stop_);
-    thread_ = std::thread([this] { Run(); });
+    MonitorOptions options;
+    options.portNumber = settings_.portNumber;
+    options.baudRate = settings_.baudRate;
+    options.parity = settings_.parity;
+    options.stopBits = settings_.stopBits;
+    options.answerWindow = std::chrono::milliseconds(settings_.answerMs);
+    // A window that is not drawn meanwhile keeps no more than it could show.
+    options.keep = kRowLimit;
+    LinkError error = LinkError::None;
+    job_ = MonitorJob::Start(options, &error);
+    if (!job_) return error;
     status_->setText(tr("Прослушивание COM%1 (%2): %3 бод, чётность %4, стоп-биты %5")
                          .arg(settings_.portNumber)
-                         .arg(QString::fromStdString(listener_.DevicePath()))
+                         .arg(QString::fromStdString(job_->DevicePath()))
                          .arg(settings_.baudRate)
                          .arg(ppSerial::ParityLabel(settings_.parity), ppSerial::StopBitsLabel(settings_.stopBits)));
     stopButton_->setEnabled(true);
@@ -218,45 +148,10 @@ LinkError LineMonitorWindow::Start() {
     return LinkError::None;
 }
 
-void LineMonitorWindow::Run() {
-    FrameSplitter splitter(settings_.baudRate, std::chrono::milliseconds(settings_.answerMs));
-    const auto hand = [this](std::vector<LineFrame> frames) {
-        if (frames.empty()) return;
-        std::lock_guard lock(mutex_);
-        for (LineFrame& f : frames) heard_.push_back(std::move(f));
-        // A window that is not drawn meanwhile keeps no more than it could show.
-        if (heard_.size() > kRowLimit)
-            heard_.erase(heard_.begin(), heard_.end() - static_cast<std::ptrdiff_t>(kRowLimit));
-    };
-    uint8_t buffer[256];
-    while (!stop_.Raised()) {
-        const size_t n = listener_.Read(buffer, sizeof buffer, std::chrono::milliseconds(10));
-        const auto now = std::chrono::steady_clock::now();
-        if (n > 0)
-            splitter.Feed(std::span<const uint8_t>(buffer, n), now);
-        else
-            splitter.Idle(now);
-        hand(splitter.Take());
-        if (listener_.Lost()) {
-            std::lock_guard lock(mutex_);
-            lost_ = true;
-            break;
-        }
-    }
-    splitter.Finish(std::chrono::steady_clock::now());
-    hand(splitter.Take());
-    listener_.Close();
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-}
-
 void LineMonitorWindow::Stop() {
-    if (!thread_.joinable()) return;
-    stop_.Raise();
-    thread_.join();
+    if (!job_) return;
+    job_->Join();
     TakeBatch();
-    batchTimer_.stop();
-    stopButton_->setEnabled(false);
 }
 
 LineFramesModel::Row LineMonitorWindow::MakeRow(const LineFrame& f) const {
@@ -265,7 +160,7 @@ LineFramesModel::Row LineMonitorWindow::MakeRow(const LineFrame& f) const {
         wallOffset_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(f.time.time_since_epoch()));
     const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
     row.time = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss.zzz"));
-    row.direction = DirectionText(f.direction);
+    row.direction = LineFramesModel::DirectionText(f.direction);
     row.bytes = QString::fromStdString(HexBytes(f.bytes));
     row.meaning = QString::fromStdString(f.meaning.text);
     row.error = f.meaning.error;
@@ -280,14 +175,10 @@ LineFramesModel::Row LineMonitorWindow::MakeRow(const LineFrame& f) const {
 }
 
 void LineMonitorWindow::TakeBatch() {
-    std::vector<LineFrame> frames;
-    bool lost = false, ended = false;
-    {
-        std::lock_guard lock(mutex_);
-        frames.swap(heard_);
-        lost = lost_;
-        ended = ended_;
-    }
+    if (!job_) return;
+    // Asked before the frames are taken: a job that has ended has given out its last.
+    const bool ended = job_->Finished();
+    const std::vector<LineFrame> frames = job_->Take();
     if (!frames.empty()) {
         // Follows the newest row unless the user has scrolled up to read.
         QScrollBar* bar = table_->verticalScrollBar();
@@ -300,14 +191,16 @@ void LineMonitorWindow::TakeBatch() {
         if (atEnd) table_->scrollToBottom();
     }
     if (ended) {
+        // Stopped, or the port went away and the job ended by itself.
+        const bool lost = job_->Error() == LinkError::Lost;
+        job_->Join();
+        job_.reset();
         batchTimer_.stop();
         stopButton_->setEnabled(false);
         status_->setText(lost ? tr("Порт COM%1 пропал: прослушивание остановлено. Кадров: %2")
                                     .arg(settings_.portNumber)
                                     .arg(shown_)
                               : tr("Прослушивание остановлено. Кадров: %1").arg(shown_));
-        // A port that went away leaves its thread ended; it is joined here.
-        if (lost && thread_.joinable()) thread_.join();
     }
 }
 

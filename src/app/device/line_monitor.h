@@ -1,11 +1,10 @@
 // Listening to a serial line that another master drives ("Прослушивание
 // линии..."): a sheet asks the port and the line settings, then a window shows
 // every frame heard, decoded and paired with its request, with the parameter
-// values it carries when a document names them. The port is only read, on a
-// thread of the window's own; nothing is ever sent.
+// values it carries when a document names them. The port is only read, by a
+// MonitorJob (jobs/monitor_job.h); nothing is ever sent.
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QDialog>
 #include <QString>
 #include <QTimer>
@@ -14,14 +13,11 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
-#include "link/line_listener.h"
-#include "link/stop_signal.h"
+#include "jobs/monitor_job.h"
+#include "line_frames_model.h"
 #include "model/records.h"
-#include "protocol/frame_splitter.h"
 
 class QLabel;
 class QPushButton;
@@ -58,32 +54,6 @@ private:
     ListenSettings m_settings;
 };
 
-// The frames shown, the newest last, at most Limit() of them: the oldest go first.
-class LineFramesModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    enum Column { ColTime, ColDirection, ColBytes, ColMeaning, ColParameters, kColumns };
-    struct Row {
-        QString time, direction, bytes, meaning, parameters;
-        bool error = false;
-    };
-
-    explicit LineFramesModel(size_t limit, QObject* parent = nullptr) : QAbstractTableModel(parent), limit_(limit) {}
-    size_t Limit() const { return limit_; }
-    // Adds a batch of rows at the end, dropping the oldest beyond the limit.
-    void Append(std::vector<Row> rows);
-    const Row& At(int row) const { return rows_.at(static_cast<size_t>(row)); }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    size_t limit_;
-    std::deque<Row> rows_;
-};
-
 // The window of one listening. Non-modal; closing it stops the listening.
 class LineMonitorWindow : public QDialog {
     Q_OBJECT
@@ -98,9 +68,9 @@ public:
 
     // Opens the port and starts listening; the cause when it cannot be opened.
     LinkError Start();
-    // Ends the listening and waits for its thread (at most one read's wait).
+    // Ends the listening and waits for its job (at most one read's wait).
     void Stop();
-    bool Listening() const { return thread_.joinable(); }
+    bool Listening() const { return job_ != nullptr; }
 
     LineFramesModel* Frames() const { return model_; }
     QTableView* Table() const { return table_; }
@@ -116,20 +86,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Run();
     LineFramesModel::Row MakeRow(const LineFrame& frame) const;
 
     ListenSettings settings_;
     std::vector<opcTagInfo> tags_;
     char decimalMark_ = '.';
     std::chrono::system_clock::duration wallOffset_{};
-    LineListener listener_;
-    StopSignal stop_;
-    std::thread thread_;
-    std::mutex mutex_;               // guards the three below
-    std::vector<LineFrame> heard_;   // given out by the thread, not yet shown
-    bool lost_ = false;
-    bool ended_ = false;
+    std::shared_ptr<MonitorJob> job_;  // from Start until its end has been shown
     uint64_t shown_ = 0;
     LineFramesModel* model_ = nullptr;
     QTableView* table_ = nullptr;

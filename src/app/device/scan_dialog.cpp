@@ -28,7 +28,7 @@
 #include "session/write_handover.h"
 #include "model/line_settings.h"
 #include "protocol/planner.h"
-#include "jobs/link_scan_line.h"
+#include "jobs/scan_job.h"
 #include "network_page.h"
 #include "port_enumeration.h"
 #include "port_map_dialog.h"
@@ -192,7 +192,7 @@ dlgScanDevice::~dlgScanDevice() {
 }
 
 void dlgScanDevice::Join() {
-    if (m_worker.joinable()) m_worker.join();
+    if (m_job) m_job->Join();
 }
 
 bool dlgScanDevice::Start() {
@@ -257,45 +257,39 @@ bool dlgScanDevice::Start() {
     m_progress->setRange(0, static_cast<int>(options.settings.size() * (options.lastAddress - options.firstAddress + 1)));
     m_progress->setValue(0);
     m_lblStatus->clear();
-    m_stop = false;
-    m_stopWaits = std::make_shared<StopSignal>();
     m_running = true;
     options.all = m_chkAll->isChecked();
 
-    opcDeviceInfo target;
+    ScanJobOptions job;
+    job.scan = options;
     if (network) {
-        target.connectionType = kConnectionNetwork;
-        target.ipAddress = Utf8ToCp1251(m_host.toStdString());
-        target.ipPort = m_netPort;
-        target.networkFraming = m_framing;
+        job.line.connectionType = kConnectionNetwork;
+        job.line.ipAddress = Utf8ToCp1251(m_host.toStdString());
+        job.line.ipPort = m_netPort;
+        job.line.networkFraming = m_framing;
     } else {
-        target.connectionType = kConnectionSerial;
-        target.comPort = static_cast<uint8_t>(m_port);
+        job.line.connectionType = kConnectionSerial;
+        job.line.comPort = static_cast<uint8_t>(m_port);
     }
-    LinkOptions link;
-    link.stop = m_stopWaits;
-    link.tap = m_pDoc.Session().Tap();  // the scan's frames show with the document's traffic
-    m_worker = std::thread([this, options, target, link] {
-        LinkScanLine line(target, link);
-        ScanCallbacks callbacks;
-        callbacks.keepGoing = [this] { return !m_stop.load(); };
-        callbacks.progress = [this](const ScanProgress& p) {
-            QMetaObject::invokeMethod(this, [this, p] { OnProgress(p); }, Qt::QueuedConnection);
-        };
-        callbacks.found = [this](const ScanFind& f) {
-            QMetaObject::invokeMethod(this, [this, f] { OnFound(f); }, Qt::QueuedConnection);
-        };
-        ScanResult result = RunScan(line, options, callbacks);
+    job.link.tap = m_pDoc.Session().Tap();  // the scan's frames show with the document's traffic
+    // The job's thread hands everything to the window's.
+    job.callbacks.progress = [this](const ScanProgress& p) {
+        QMetaObject::invokeMethod(this, [this, p] { OnProgress(p); }, Qt::QueuedConnection);
+    };
+    job.callbacks.found = [this](const ScanFind& f) {
+        QMetaObject::invokeMethod(this, [this, f] { OnFound(f); }, Qt::QueuedConnection);
+    };
+    job.ended = [this](const ScanResult& result) {
         QMetaObject::invokeMethod(this, [this, result] { OnEnded(result); }, Qt::QueuedConnection);
-    });
+    };
+    m_job = ScanJob::Start(std::move(job));
     UpdateButtons();
     return true;
 }
 
 void dlgScanDevice::Stop() {
-    m_stop = true;
     // Also ends the probe under way, whatever its time-out.
-    if (m_stopWaits) m_stopWaits->Raise();
+    if (m_job) m_job->RequestStop();
 }
 
 void dlgScanDevice::OnProgress(const ScanProgress& p) {

@@ -1,21 +1,18 @@
 // "Поиск устройства...": finds at which address and line settings a device
 // answers on a port, or at which address it answers behind a network address
-// (there only the addresses are tried). The scan runs on a worker thread, so the window stays
-// responsive; finds appear as they come. "Применить" writes the chosen find's
-// line settings and address into the document, as the connection sheet's OK
-// does, without starting the poll. Refused while the document's poll or
-// upload runs.
+// (there only the addresses are tried). The scan runs as a job
+// (jobs/scan_job.h), so the window stays responsive; finds appear as they
+// come. "Применить" writes the chosen find's line settings and address into
+// the document, as the connection sheet's OK does, without starting the poll.
+// Refused while the document's poll or upload runs.
 #pragma once
 
 #include <QDialog>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
-#include "link/stop_signal.h"
-#include "jobs/bus_scan.h"
+#include "jobs/scan_job.h"
 #include "model/records.h"
 
 class QCheckBox;
@@ -107,9 +104,7 @@ private:
     uint16_t m_netPort = 0;
     NetworkFraming m_framing{};
     std::vector<ScanFind> m_found;
-    std::thread m_worker;
-    std::atomic<bool> m_stop{false};
-    std::shared_ptr<StopSignal> m_stopWaits;  // the running scan's: ends its waits at once
+    std::shared_ptr<ScanJob> m_job;  // the running or last scan
     bool m_running = false;
 };
 

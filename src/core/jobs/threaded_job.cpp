@@ -2,7 +2,7 @@
 
 namespace nlt {
 
-void ThreadedJob::Launch() {
+void JobThread::Launch() {
     std::lock_guard lock(joinMutex_);
     thread_ = std::thread([this] {
         error_ = Run();
@@ -10,7 +10,7 @@ void ThreadedJob::Launch() {
     });
 }
 
-void ThreadedJob::Join() {
+void JobThread::Join() {
     stop_ = true;
     stopSignal_->Raise();
     std::lock_guard lock(joinMutex_);

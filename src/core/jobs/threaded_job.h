@@ -1,6 +1,8 @@
-// What the device jobs (the poller, the upload) share: one worker thread for
-// one document, started as the job of the document's session, told to stop by
-// a flag and a stop signal handed to its link, and joined once.
+// The one threaded-job base. JobThread: one worker thread, told to stop by a
+// flag and a stop signal handed to its link or port, ended with a LinkError,
+// joined once. ThreadedJob: a JobThread for one document, started as the job
+// of the document's session (the poller, the upload, the reading). The bus
+// scan and the line monitor are JobThreads of their own, with no session.
 #pragma once
 
 #include <atomic>
@@ -15,10 +17,10 @@
 
 namespace nlt {
 
-class ThreadedJob : public WorkerJob {
+class JobThread : public WorkerJob {
 public:
-    ThreadedJob(const ThreadedJob&) = delete;
-    ThreadedJob& operator=(const ThreadedJob&) = delete;
+    JobThread(const JobThread&) = delete;
+    JobThread& operator=(const JobThread&) = delete;
 
     // Tells this job to stop and waits until its thread has ended.
     void Join() final;
@@ -30,12 +32,35 @@ public:
 
     bool Finished() const { return finished_; }
     // How the job ended: None after a run (however it went, which the job's own
-    // results tell), else why its link could not be opened. Valid once Finished().
+    // results tell), else why its link could not be opened or why its line
+    // was lost. Valid once Finished().
     LinkError Error() const { return error_; }
 
 protected:
-    explicit ThreadedJob(nltConfigDoc& doc) : doc_(doc) {}
+    JobThread() = default;
     // A derived job joins in its own destructor, before its members go.
+    ~JobThread() override = default;
+
+    // Starts the thread that runs Run(); once.
+    void Launch();
+
+    // The job's work, on its own thread; the result becomes Error().
+    virtual LinkError Run() = 0;
+
+    std::atomic<bool> stop_{false};
+    // Handed to the link, so a stop also ends the exchange under way.
+    std::shared_ptr<StopSignal> stopSignal_ = std::make_shared<StopSignal>();
+
+private:
+    std::thread thread_;
+    std::mutex joinMutex_;
+    std::atomic<bool> finished_{false};
+    std::atomic<LinkError> error_{LinkError::None};
+};
+
+class ThreadedJob : public JobThread {
+protected:
+    explicit ThreadedJob(nltConfigDoc& doc) : doc_(doc) {}
     ~ThreadedJob() override = default;
 
     // Makes a Job of `options` and launches it as the job of the document's
@@ -57,21 +82,7 @@ protected:
         return job;
     }
 
-    // The job's work, on its own thread; the result becomes Error().
-    virtual LinkError Run() = 0;
-
     nltConfigDoc& doc_;
-    std::atomic<bool> stop_{false};
-    // Handed to the link, so a stop also ends the exchange under way.
-    std::shared_ptr<StopSignal> stopSignal_ = std::make_shared<StopSignal>();
-
-private:
-    void Launch();
-
-    std::thread thread_;
-    std::mutex joinMutex_;
-    std::atomic<bool> finished_{false};
-    std::atomic<LinkError> error_{LinkError::None};
 };
 
 }  // namespace nlt
