@@ -1,7 +1,8 @@
 // One Modbus exchange as one call: the request's log line, the exchange on
 // the link, the check of the reply (its log lines and beep), the count, and
 // the tries again that a policy allows, ending at once on the job's stop.
-// Every job that talks to a device goes through here.
+// Every job that talks to a device goes through here, except the bus scan,
+// whose probes judge silence and noise on their own (bus_scan.h).
 #pragma once
 
 #include <cstddef>

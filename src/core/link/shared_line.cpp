@@ -69,17 +69,13 @@ public:
 
     // Opens the medium unless it is open already; the same result for
     // every share that asks while it is being opened.
-    LinkError EnsureOpen(const opcDeviceInfo& device, bool& opened) {
+    LinkError EnsureOpen() {
         std::lock_guard lock(openMutex_);
-        opened = false;
         if (open_) return LinkError::None;
         const LinkError error = medium_->Open();
-        if (error == LinkError::None) {
-            open_ = true;
-            opened = true;
-        }
+        open_ = error == LinkError::None;
+        std::lock_guard turn(turnMutex_);
         Refresh();
-        (void)device;
         return error;
     }
 
@@ -286,8 +282,7 @@ public:
             error_ = LinkError::LineSettingsDiffer;
             return error_;
         }
-        bool opened = false;
-        const LinkError error = attached.line->EnsureOpen(device_, opened);
+        const LinkError error = attached.line->EnsureOpen();
         if (error != LinkError::None) {
             Lines().Detach(attached.line, owner_);
             failed_ = attached.line;  // for its log line
