@@ -63,7 +63,7 @@ std::vector<Command> CommandTable() {
     t.push_back(Make(cmd::AppExit, QT_TRANSLATE_NOOP("Commands", "&Выход"),
                      QT_TRANSLATE_NOOP("Commands", "Выйти из программы, предложив сохранить документы\nВыход")));
 
-    // Edit: offered, never handled.
+    // Edit: copying is handled by the main window; the others are offered, never handled.
     t.push_back(Make(cmd::EditUndo, QT_TRANSLATE_NOOP("Commands", "&Отменить\tCtrl+Z"),
                      QT_TRANSLATE_NOOP("Commands", "Отменить последнее действие\nОтменить"),
                      {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)}));

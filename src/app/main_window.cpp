@@ -33,6 +33,7 @@
 #include "looks.h"
 #include "output_pane.h"
 #include "prompts.h"
+#include "row_copy.h"
 #include "settings_keys.h"
 #include "tab_groups.h"
 #include "traffic_pane.h"
@@ -159,6 +160,13 @@ void CMainFrame::BindCommands() {
     bind(cmd::FileSaveAs, [this] { if (auto* d = ActiveDocument()) SaveDocumentCopy(d); }, hasDoc);
     bind(cmd::FilePrintSetup, [] {}, hasDoc);
     bind(cmd::AppExit, [this] { close(); });
+
+    // Edit: the selected rows of the view holding the focus (grid, comparison).
+    bind(cmd::EditCopy, [this] { if (RowCopier* c = RowCopier::Of(focusWidget())) c->Copy(); },
+         [this] {
+             const RowCopier* c = RowCopier::Of(focusWidget());
+             return c != nullptr && c->HasSelection();
+         });
 
     // View and windows
     bind(cmd::ViewStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); }, {},

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSettings>
 
+#include "row_copy.h"
 #include "session/open_document.h"
 #include "value_delegate.h"
 
@@ -22,7 +23,9 @@ nltGridView::nltGridView(nltConfigDoc* doc, QWidget* parent) : QTreeView(parent)
     setIndentation(0);
     setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Copied rows say where a parameter is, what it is called and what it holds.
+    RowCopier::Attach(this, {nltGridModel::ColGroup, nltGridModel::ColName, nltGridModel::ColValue});
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setExpandsOnDoubleClick(false);  // handled below, also on the hidden group column

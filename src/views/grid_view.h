@@ -1,6 +1,7 @@
 // The parameter grid of a document window: a tree of parameter groups over
 // nltGridModel, with the group column hidden, sortable and movable columns whose
 // layout is kept in the settings under "Grid", and a 500 ms value refresh.
+// Several rows may be selected; copying them gives group, name and value.
 #pragma once
 
 #include <QTimer>

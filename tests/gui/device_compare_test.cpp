@@ -3,10 +3,12 @@
 // device into a document, and the upload of changed values only.
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <set>
@@ -111,6 +113,69 @@ protected:
     std::unique_ptr<CMainFrame> window;
     CChildFrame* grid = nullptr;
 };
+
+// A grid row by its name, as the tree shows it under its group.
+QModelIndex GridRow(const nltGridModel& model, const QString& name) {
+    for (int g = 0; g < model.rowCount(); ++g) {
+        const QModelIndex group = model.index(g, 0);
+        for (int r = 0; r < model.rowCount(group); ++r)
+            if (model.index(r, nltGridModel::ColName, group).data().toString() == name)
+                return model.index(r, 0, group);
+    }
+    return {};
+}
+
+// Edit → Copy (and Ctrl+C) puts the selected rows of the focused view on the
+// clipboard as tab-separated lines: group, name and value from the grid, every
+// column from the comparison tab; with nothing selected it is not offered.
+TEST_F(CompareTest, CopyTakesTheSelectedRowsOfTheFocusedView) {
+    window->show();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QAction* copy = frame().Action(cmd::EditCopy);
+    auto* view = qobject_cast<nltGridView*>(grid->Content());
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    frame().UpdateCommands();
+    EXPECT_FALSE(copy->isEnabled());
+
+    const QModelIndex gain = GridRow(*view->GridModel(), QStringLiteral("Коэффициент усиления"));
+    const QModelIndex setPoint = GridRow(*view->GridModel(), QStringLiteral("Уставка температуры"));
+    ASSERT_TRUE(gain.isValid() && setPoint.isValid());
+    const auto rows = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+    view->selectionModel()->select(gain, rows);
+    view->selectionModel()->select(setPoint, rows);
+    // Raw 900 times 0.1 less 40, raw 150 times 0.01; the rows in the grid's order.
+    const std::string gridText = "Уставки\tУставка температуры\t50\n"
+                                 "Уставки\tКоэффициент усиления\t1.5\n";
+    clipboard->clear();
+    ASSERT_TRUE(frame().RunCommand(cmd::EditCopy));
+    EXPECT_EQ(clipboard->text().toStdString(), gridText);
+    clipboard->clear();
+    QKeyEvent ctrlC(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view, &ctrlC);
+    EXPECT_EQ(clipboard->text().toStdString(), gridText);
+    view->clearSelection();
+    frame().UpdateCommands();
+    EXPECT_FALSE(copy->isEnabled());
+
+    ASSERT_TRUE(device.sim->Set(Table::HoldingRegisters, 16, 950));
+    QTimer::singleShot(0, [&] {
+        auto* sheet = qobject_cast<dlgConnect*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SerialPage()->SelectPort(SimulatedDevice::kPort));
+        sheet->accept();
+    });
+    ASSERT_TRUE(frame().RunCommand(cmd::CompareDevice));
+    nltCompareView* compare = WaitForComparison();
+    ASSERT_NE(compare, nullptr);
+    compare->Table()->setFocus();
+    frame().UpdateCommands();
+    EXPECT_FALSE(copy->isEnabled());
+    compare->Table()->selectRow(RowOf(*compare->Model(), 201));
+    clipboard->clear();
+    ASSERT_TRUE(frame().RunCommand(cmd::EditCopy));
+    EXPECT_EQ(clipboard->text().toStdString(), "Уставки\tУставка температуры\t50\t55\n");
+}
 
 // Two set points differ on the device: the tab marks them, "Только различия"
 // keeps only them, "Взять из устройства" brings the device's values into the

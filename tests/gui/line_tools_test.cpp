@@ -3,9 +3,11 @@
 // the recording, not the polling), and listening to a bus of pseudo-terminals
 // without ever writing to it.
 #include <QAction>
+#include <QClipboard>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -240,6 +242,16 @@ TEST_F(LineToolsTest, ListeningShowsDecodedFramesAndNeverWrites) {
     EXPECT_TRUE(rows->index(2, LineFramesModel::ColMeaning).data(Qt::ForegroundRole).isValid());
     EXPECT_FALSE(rows->index(0, LineFramesModel::ColMeaning).data(Qt::ForegroundRole).isValid());
     EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$").match(rows->At(0).time).hasMatch());
+    // Ctrl+C copies the selected frames, a tab-separated line each.
+    window->Table()->selectRow(0);
+    QKeyEvent ctrlC(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::sendEvent(window->Table(), &ctrlC);
+    const LineFramesModel::Row& first = rows->At(0);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              QStringList({first.time, first.direction, first.bytes, first.meaning, first.parameters})
+                      .join('\t')
+                      .toStdString() +
+                  "\n");
 
     window->StopButton()->click();
     EXPECT_FALSE(window->Listening());

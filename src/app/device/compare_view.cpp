@@ -16,6 +16,7 @@
 #include "document.h"
 #include "log/format.h"
 #include "log/log.h"
+#include "row_copy.h"
 #include "upload_dialog.h"
 
 namespace nlt {
@@ -30,6 +31,7 @@ nltCompareView::nltCompareView(nltDocument& document, QWidget* parent) : QWidget
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    RowCopier::Attach(table_);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setColumnWidth(nltCompareModel::ColGroup, 150);

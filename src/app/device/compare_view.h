@@ -3,7 +3,7 @@
 // write the document's values of the chosen rows to the device (through the
 // upload dialog, which verifies them) or take the device's values into the
 // document. The rows chosen are the selected ones, or every differing row
-// when none is selected.
+// when none is selected. The selected rows copy as text, every column.
 #pragma once
 
 #include <QDateTime>

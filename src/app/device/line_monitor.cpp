@@ -21,6 +21,7 @@
 #include "ok_cancel_buttons.h"
 #include "prompts.h"
 #include "protocol/frame_values.h"
+#include "row_copy.h"
 #include "serial_page.h"
 #include "text/encoding.h"
 
@@ -93,6 +94,7 @@ LineMonitorWindow::LineMonitorWindow(const ListenSettings& settings, std::vector
     table_ = new QTableView(this);
     table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    RowCopier::Attach(table_);
     table_->setWordWrap(false);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
