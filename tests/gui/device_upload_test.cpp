@@ -12,7 +12,9 @@
 #include "app/device/upload_dialog.h"
 #include "common/files.h"
 #include "device_support.h"
+#include "jobs/poller.h"
 #include "jobs/upload.h"
+#include "log/log.h"
 #include "session/write_journal.h"
 #include "session/open_document.h"
 #include "sim/fault.h"
@@ -181,6 +183,51 @@ TEST_F(UploadTest, APortThatCannotBeOpenedKeepsTheShownTextsAndAllowsAnotherRun)
     dialog.OnUpload();
     EXPECT_TRUE(dialog.Running());
     ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
+}
+
+// Uploading while the document polls: the poll pauses for the upload (it is
+// not refused) and takes up again afterwards, with the output pane told both.
+TEST_F(UploadTest, UploadWhilePollingPausesThePollAndResumesIt) {
+    SimulatedDevice device;
+    device.MapInto(*settings);
+    class Lines final : public LogSink {
+    public:
+        void Append(std::string line) override {
+            std::lock_guard lock(mutex);
+            lines.push_back(std::move(line));
+        }
+        bool Has(const std::string& text) {
+            std::lock_guard lock(mutex);
+            for (const auto& l : lines)
+                if (l.find(text) != std::string::npos) return true;
+            return false;
+        }
+        std::mutex mutex;
+        std::vector<std::string> lines;
+    } log;
+    ScopedLogSink sink(&log);
+    const int level = DebugLevel();
+    SetDebugLevel(LogMessageLevel);
+    struct Restore {
+        int level;
+        ~Restore() { SetDebugLevel(level); }
+    } restore{level};
+    ASSERT_NE(PollerJob::Start(doc), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return doc.Session().Snapshot().Counter(CounterGoodReplies) >= 2; }));
+
+    dlgUploadParameters dialog(doc, *settings);
+    dialog.show();
+    dialog.UploadButton()->click();
+    ASSERT_NE(dialog.Job(), nullptr);
+    EXPECT_TRUE(messages.messages.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
+    EXPECT_EQ(device.sim->Counters().writes, static_cast<uint64_t>(kWritable));
+    EXPECT_EQ(dialog.UploadedLabel()->text(), QString::number(kWritable));
+    EXPECT_EQ(doc.Session().Job(), SessionJob::Polling);
+    const uint32_t good = doc.Session().Snapshot().Counter(CounterGoodReplies);
+    ASSERT_TRUE(WaitUntil([&] { return doc.Session().Snapshot().Counter(CounterGoodReplies) > good + 1; }));
+    EXPECT_TRUE(log.Has("polling paused for the upload"));
+    EXPECT_TRUE(log.Has("polling resumed after the upload"));
 }
 
 }  // namespace

@@ -26,6 +26,8 @@
 #include "core_texts.h"
 #include "prompts.h"
 #include "jobs/upload.h"
+#include "log/log.h"
+#include "text/encoding.h"
 #include "model/value_codec.h"
 #include "session/open_document.h"
 #include "port_enumeration.h"
@@ -145,6 +147,8 @@ dlgUploadParameters::~dlgUploadParameters() {
         m_pThread->Join();
         m_pThread.reset();
     }
+    // An upload closed before its end still gives the polling back.
+    ResumePolling();
 }
 
 void dlgUploadParameters::showEvent(QShowEvent* event) {
@@ -172,6 +176,7 @@ void dlgUploadParameters::OnUpload() {
     options.changedOnly = m_chkChangedOnly->isChecked();
     options.onlyIds = m_onlyIds;
     QString refusal;
+    PausePolling();
     try {
         SessionJob running = SessionJob::None;
         m_pThread = UploadJob::Start(m_pDoc, options, &running);
@@ -180,12 +185,32 @@ void dlgUploadParameters::OnUpload() {
         m_pThread.reset();
         refusal = QString::fromStdString(e.what());
     }
+    if (!m_pThread) ResumePolling();
     // The choice holds for the run under way.
     m_chkChangedOnly->setEnabled(m_pThread == nullptr);
     // No thread: "Загрузить" can be pressed again.
     if (!m_pThread)
         Prompts::Current().Message(this, ApplicationTitle(), tr("Не удалось запустить запись параметров: %1")
                                                                  .arg(refusal));
+}
+
+void dlgUploadParameters::PausePolling() {
+    if (m_pDoc.Session().Job() != SessionJob::Polling) return;
+    const auto poller = std::dynamic_pointer_cast<PollerJob>(m_pDoc.Session().workerThread());
+    if (!poller) return;
+    m_pausedPoll = PausedPoll{poller->ResumeOptions(), poller->PassObservers()};
+    LogMessage(LogMessageLevel, "INFO: " + Cp1251ToUtf8(m_pDoc.GetDevice().name) + " polling paused for the upload");
+    m_pDoc.Session().StopAndWait();
+}
+
+void dlgUploadParameters::ResumePolling() {
+    if (!m_pausedPoll) return;
+    PausedPoll paused = std::move(*m_pausedPoll);
+    m_pausedPoll.reset();
+    const auto poller = PollerJob::Start(m_pDoc, std::move(paused.options));
+    if (!poller) return;
+    for (auto& observer : paused.observers) poller->AddPassObserver(std::move(observer));
+    LogMessage(LogMessageLevel, "INFO: " + Cp1251ToUtf8(m_pDoc.GetDevice().name) + " polling resumed after the upload");
 }
 
 void dlgUploadParameters::OnStarted(int total, const QString& status) {
@@ -210,6 +235,7 @@ void dlgUploadParameters::OnEnded(int exitCode, const QString& status) {
     }
     m_pThread.reset();
     m_chkChangedOnly->setEnabled(true);
+    ResumePolling();
     emit jobEnded(exitCode);
 }
 

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "jobs/poller.h"
 
 class QCheckBox;
 class QLabel;
@@ -96,6 +99,14 @@ private:
     std::unique_ptr<UploadProgressRelay> m_relay;
     std::shared_ptr<UploadJob> m_pThread;
     bool m_closing = false;
+    // The polling paused for the upload, taken up again when it ends.
+    struct PausedPoll {
+        PollerOptions options;
+        std::vector<std::shared_ptr<PassObserver>> observers;
+    };
+    std::optional<PausedPoll> m_pausedPoll;
+    void PausePolling();
+    void ResumePolling();
 };
 
 }  // namespace nlt

@@ -695,6 +695,19 @@ PollerJob::PollerJob(nltConfigDoc& doc, PollerOptions options) : ThreadedJob(doc
     if (options_.passObserver) observers_.push_back(options_.passObserver);
 }
 
+PollerOptions PollerJob::ResumeOptions() const {
+    PollerOptions options = options_;
+    options.link.stop.reset();  // the new job's own
+    options.passObserver.reset();
+    options.maxPasses = 0;
+    return options;
+}
+
+std::vector<std::shared_ptr<PassObserver>> PollerJob::PassObservers() {
+    std::lock_guard lock(observersMutex_);
+    return observers_;
+}
+
 void PollerJob::AddPassObserver(std::shared_ptr<PassObserver> observer) {
     std::lock_guard lock(observersMutex_);
     observers_.push_back(std::move(observer));

@@ -71,6 +71,10 @@ public:
 
     // Passes through the request list begun so far.
     uint64_t Passes() const { return passes_; }
+    // What the job was started with, and the observers added since: what a
+    // job that takes up the polling again after a pause starts with.
+    PollerOptions ResumeOptions() const;
+    std::vector<std::shared_ptr<PassObserver>> PassObservers();
     // An observer for the passes that end from now on: the one under way, if it
     // runs to its end, and every later one. Removed, it hears of no pass that
     // ends after the removal returns.
