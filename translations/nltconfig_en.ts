@@ -2206,20 +2206,20 @@ under which it will be shown in the port list.</translation>
 <context>
     <name>nlt::nltCompareView</name>
     <message>
-        <source>Только различия</source>
-        <translation>Differences only</translation>
+        <source>&amp;Только различия</source>
+        <translation>&amp;Differences only</translation>
     </message>
     <message>
-        <source>Записать в устройство</source>
-        <translation>Write to Device</translation>
+        <source>&amp;Записать в устройство</source>
+        <translation>&amp;Write to Device</translation>
     </message>
     <message>
         <source>Записать значения документа выбранных строк (или всех различий) в устройство</source>
         <translation>Write the document&apos;s values of the selected rows (or of all differences) to the device</translation>
     </message>
     <message>
-        <source>Взять из устройства</source>
-        <translation>Take from Device</translation>
+        <source>&amp;Взять из устройства</source>
+        <translation>&amp;Take from Device</translation>
     </message>
     <message>
         <source>Записать в документ значения устройства выбранных строк (или всех различий)</source>

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QKeyEvent>
+#include <QSet>
 #include <QTimer>
 
 #include <set>
@@ -198,6 +199,18 @@ TEST_F(CompareTest, ComparisonMarksDifferencesTakesAndWrites) {
     EXPECT_TRUE(sheetShown);
     nltCompareView* view = WaitForComparison();
     ASSERT_NE(view, nullptr);
+    // The keyboard: Tab leaves the table, and the tab's controls have access keys of their own.
+    EXPECT_FALSE(view->Table()->tabKeyNavigation());
+    {
+        QSet<QChar> keys;
+        for (const QString& text : {view->WriteButton()->text(), view->TakeButton()->text(),
+                                    view->findChild<QCheckBox*>()->text()}) {
+            const qsizetype amp = text.indexOf('&');
+            ASSERT_GE(amp, 0) << text.toStdString();
+            EXPECT_FALSE(keys.contains(text.at(amp + 1).toLower())) << text.toStdString();
+            keys.insert(text.at(amp + 1).toLower());
+        }
+    }
     EXPECT_EQ(frame().ActiveWindow()->Content(), view);
     EXPECT_EQ(frame().Tabs()->GroupOf(frame().ActiveWindow()), frame().Tabs()->GroupOf(grid));
     EXPECT_EQ(device.sim->Counters().writes, writesBefore);

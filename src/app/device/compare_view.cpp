@@ -24,22 +24,24 @@ namespace nlt {
 nltCompareView::nltCompareView(nltDocument& document, QWidget* parent) : QWidget(parent), document_(document) {
     model_ = new nltCompareModel(document_.Doc(), this);
 
-    onlyDifferences_ = new QCheckBox(tr("Только различия"), this);
+    onlyDifferences_ = new QCheckBox(tr("&Только различия"), this);
     summary_ = new QLabel(this);
     table_ = new QTableView(this);
     table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the buttons; the arrows move between its cells.
+    table_->setTabKeyNavigation(false);
     RowCopier::Attach(table_);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setColumnWidth(nltCompareModel::ColGroup, 150);
     table_->setColumnWidth(nltCompareModel::ColName, 300);
     table_->setColumnWidth(nltCompareModel::ColDocument, 170);
-    write_ = new QPushButton(tr("Записать в устройство"), this);
+    write_ = new QPushButton(tr("&Записать в устройство"), this);
     write_->setToolTip(tr("Записать значения документа выбранных строк (или всех различий) в устройство"));
-    take_ = new QPushButton(tr("Взять из устройства"), this);
+    take_ = new QPushButton(tr("&Взять из устройства"), this);
     take_->setToolTip(tr("Записать в документ значения устройства выбранных строк (или всех различий)"));
 
     auto* top = new QHBoxLayout;
