@@ -65,8 +65,6 @@ public:
                    const ExchangePolicy& policy = {});
 
     bool Active() const { return active_(); }
-    const FrameLogContext& Context() const { return context_; }
-    Link& LinkUsed() const { return link_; }
 
 private:
     Link& link_;

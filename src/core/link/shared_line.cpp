@@ -118,7 +118,6 @@ public:
 
         lock.lock();
         Refresh();
-        ++exchanges_;
         // A job whose write fell due while it waited goes next; one that has
         // a write due keeps the line for it.
         PromoteHurried();
@@ -141,7 +140,6 @@ public:
 
     bool Up() const { return up_.load(); }
     LinkError Error() const { return error_.load(); }
-    uint64_t Exchanges() const { return exchanges_.load(); }
     void LogOpenFailed(const opcDeviceInfo& device) const { medium_->LogOpenFailed(device); }
     void LogOpened(const opcDeviceInfo& device) const { medium_->LogOpened(device); }
 
@@ -189,7 +187,6 @@ private:
     std::string name_;
     std::atomic<bool> up_{false};
     std::atomic<LinkError> error_{LinkError::None};
-    std::atomic<uint64_t> exchanges_{0};
 };
 
 // The lines of the process by key, with the number of shares holding each.
@@ -232,11 +229,17 @@ public:
         lines_.erase(line->Key());
     }
 
+    size_t Shares(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        const auto it = lines_.find(key);
+        return it == lines_.end() ? 0 : it->second->owners.size();
+    }
+
     std::vector<LineInUse> InUse() {
         std::lock_guard lock(mutex_);
         std::vector<LineInUse> lines;
         for (const auto& [key, line] : lines_)
-            lines.push_back(LineInUse{key, line->Name(), line->owners, line->Up(), line->Exchanges()});
+            lines.push_back(LineInUse{key, line->Name(), line->owners, line->Up()});
         return lines;
     }
 
@@ -352,11 +355,7 @@ std::string LineKeyOf(const opcDeviceInfo& device, const LinkOptions& options) {
 
 std::vector<LineInUse> LinesInUse() { return Lines().InUse(); }
 
-size_t LineShares(const std::string& key) {
-    for (const LineInUse& line : LinesInUse())
-        if (line.key == key) return line.owners.size();
-    return 0;
-}
+size_t LineShares(const std::string& key) { return Lines().Shares(key); }
 
 std::unique_ptr<Link> ShareLine(const opcDeviceInfo& device, const LinkOptions& options) {
     return std::make_unique<LineShare>(device, options, LineKeyOf(device, options));

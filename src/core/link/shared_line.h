@@ -34,7 +34,6 @@ struct LineInUse {
     std::string name;            // the path or host:port
     std::vector<std::string> owners;  // one per job holding it, in the order they came
     bool up = false;
-    uint64_t exchanges = 0;
 };
 std::vector<LineInUse> LinesInUse();
 // The number of jobs holding the line of this key.
