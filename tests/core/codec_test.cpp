@@ -8,6 +8,7 @@
 
 #include "common/conversions.h"
 #include "common/records.h"
+#include "model/tag_format.h"
 #include "model/value_codec.h"
 #include "report/text_report.h"
 
@@ -273,4 +274,56 @@ TEST(Codec, HostileOperandsAreDefined) {
     EXPECT_EQ(ValueToRegister(div0), 0);
     EXPECT_TRUE(std::isinf(DeviceToReal(Tag({Step(CorrectionMultiply, 1e300)}, 5))));
     EXPECT_EQ(DeviceToReal(Tag({Step(CorrectionMultiply, 3.4028235e38 / 5)}, 5)), std::numeric_limits<float>::max());
+}
+
+// A parameter with a value format: shown from its registers through its add
+// and multiply steps, and a typed value back to the registers that show it.
+TEST(TagFormat, ShownAndTypedThroughTheSteps) {
+    struct Case {
+        ValueFormat format;
+        WordOrder order;
+        DisplayBase display;
+        std::vector<CorrectionInfo> steps;
+        std::vector<uint16_t> registers;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {ValueFormat::Float32, WordOrder::CDAB, DisplayBase::Decimal, {}, {0xE979, 0x42F6}, "123.456"},
+        {ValueFormat::Float32, WordOrder::ABCD, DisplayBase::Decimal, {Step(CorrectionMultiply, 0.1)},
+         {0x42F6, 0xE979}, "12.3456"},
+        {ValueFormat::Int32, WordOrder::ABCD, DisplayBase::Decimal, kScaled, {0xFFFF, 0xFF38}, "-60"},
+        {ValueFormat::Int32, WordOrder::ABCD, DisplayBase::Decimal, {Step(CorrectionMultiply, 0.01)},
+         {0x0000, 0x3039}, "123.45"},
+        {ValueFormat::UInt16, WordOrder::ABCD, DisplayBase::Hex, kScaled, {0x00FF}, "0x00FF"},
+        {ValueFormat::Text, WordOrder::BADC, DisplayBase::Decimal, {}, {0x454D, 0x4554, 0x0052}, "METER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        opcTagInfo tag;
+        tag.format = c.format;
+        tag.wordOrder = c.order;
+        tag.display = c.display;
+        tag.corrections = c.steps;
+        tag.textRegisters = static_cast<uint8_t>(c.registers.size());
+        EXPECT_EQ(FormatTagText(tag), "") << "before a reading";
+        tag.registers = c.registers;
+        EXPECT_EQ(FormatTagText(tag), c.shown);
+        const auto back = EnteredToRegisters(tag, c.shown);
+        ASSERT_TRUE(std::holds_alternative<std::vector<uint16_t>>(back));
+        EXPECT_EQ(std::get<std::vector<uint16_t>>(back), c.registers);
+    }
+}
+
+TEST(TagFormat, TypedValuesTheParameterCannotShowAreRefused) {
+    opcTagInfo tag;
+    tag.format = ValueFormat::UInt16;
+    tag.corrections = {Step(CorrectionMultiply, 0.1)};
+    EXPECT_EQ(std::get<ValueTextError>(EnteredToRegisters(tag, "1.25")), ValueTextError::NotANumber);  // between steps
+    EXPECT_EQ(std::get<ValueTextError>(EnteredToRegisters(tag, "-0.1")), ValueTextError::OutOfRange);
+    EXPECT_EQ(std::get<ValueTextError>(EnteredToRegisters(tag, "6553.6")), ValueTextError::OutOfRange);
+    EXPECT_EQ(std::get<std::vector<uint16_t>>(EnteredToRegisters(tag, "6553,5")), std::vector<uint16_t>{65535});
+    tag.format = ValueFormat::UInt64;
+    tag.corrections = {Step(CorrectionMultiply, 1e-10)};
+    EXPECT_EQ(std::get<ValueTextError>(EnteredToRegisters(tag, "1e10")), ValueTextError::OutOfRange);
+    EXPECT_TRUE(std::isnan(EngineeringValue(tag))) << "no reading yet";
 }

@@ -369,6 +369,47 @@ TEST(DocumentFile, SetNetworkFramingKeepsOneDecidingSetting) {
 
 // Another version reads nothing, logs the level-0 line, and LoadDocument fails
 // with that text instead of showing a silently empty document.
+// Value formats make the file version 115: everything of version 114 as it
+// was, then a record of four bytes per tag; a damaged record is refused.
+TEST(DocumentFile, ValueFormatsRoundTripAsVersion115) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(kSampleNlt, doc));
+    const std::string old = StoredDocument(doc);
+    doc.tags[3].format = ValueFormat::Float32;
+    doc.tags[3].wordOrder = WordOrder::CDAB;
+    doc.tags[4].format = ValueFormat::Text;
+    doc.tags[4].textRegisters = 8;
+    doc.tags[5].display = DisplayBase::Hex;
+    const std::string bytes = StoredDocument(doc);
+    ASSERT_EQ(bytes.size(), old.size() + 4 * doc.tags.size());
+    EXPECT_EQ(bytes.substr(4, old.size() - 4), old.substr(4));
+    EXPECT_EQ(bytes[0], 115);
+
+    nltConfigDoc back;
+    ASSERT_TRUE(ReadBack(doc, back));
+    ASSERT_EQ(back.tags.size(), doc.tags.size());
+    for (size_t i = 0; i < doc.tags.size(); ++i) {
+        EXPECT_EQ(back.tags[i].format, doc.tags[i].format) << i;
+        EXPECT_EQ(back.tags[i].wordOrder, doc.tags[i].wordOrder) << i;
+        EXPECT_EQ(back.tags[i].textRegisters, doc.tags[i].textRegisters) << i;
+        EXPECT_EQ(back.tags[i].display, doc.tags[i].display) << i;
+    }
+    EXPECT_EQ(StoredDocument(back), bytes);
+
+    struct Damage {
+        size_t tagIndex;
+        size_t byte;
+        uint8_t value;
+    };
+    for (const Damage& d : {Damage{0, 0, 10}, Damage{0, 1, 4}, Damage{0, 3, 3}, Damage{4, 2, 0}, Damage{4, 2, 124}}) {
+        std::string damaged = bytes;
+        damaged[old.size() + 4 * d.tagIndex + d.byte] = static_cast<char>(d.value);
+        nltConfigDoc hurt;
+        Archive in = Archive::LoadFromMemory(damaged);
+        EXPECT_THROW(ReadDocumentFile(in, hurt), ArchiveError) << d.tagIndex << " " << d.byte;
+    }
+}
+
 TEST(DocumentFile, OtherVersionOpensEmptyAndFailsTheLoad) {
     std::string path = TempDir() + "/old.nlt";
     std::string bytes = ReadAll(kSampleNlt);

@@ -17,6 +17,24 @@ constexpr std::size_t kMinTagRecordBytes = 46;
 constexpr std::size_t kStepBytes = 13;
 constexpr std::size_t kMinSettingBytes = 2;
 
+// A tag's format record of a version-115 file; a value no version knows is a
+// damaged file.
+void ReadTagFormat(Archive& ar, opcTagInfo& tag) {
+    const uint8_t format = ar.ReadU8();
+    const uint8_t order = ar.ReadU8();
+    const uint8_t textRegisters = ar.ReadU8();
+    const uint8_t display = ar.ReadU8();
+    if (format > static_cast<uint8_t>(ValueFormat::Text) || order > static_cast<uint8_t>(WordOrder::DCBA) ||
+        display > static_cast<uint8_t>(DisplayBase::Binary))
+        throw ArchiveError("unknown value format");
+    tag.format = static_cast<ValueFormat>(format);
+    tag.wordOrder = static_cast<WordOrder>(order);
+    tag.display = static_cast<DisplayBase>(display);
+    tag.textRegisters = textRegisters;
+    if (tag.format == ValueFormat::Text && (textRegisters == 0 || textRegisters > kMaxTextRegisters))
+        throw ArchiveError("text of no registers or more than a read carries");
+}
+
 void ReadSteps(Archive& ar, opcTagInfo& tag) {
     uint32_t count = ar.ReadCount();
     tag.corrections.reserve(ar.ReserveLimit(count, std::max(kStepBytes, sizeof(CorrectionInfo))));
@@ -245,8 +263,15 @@ void WriteSettings(Archive& ar, const DocumentContent& doc) {
     }
 }
 
+bool NeedsFormatsVersion(const DocumentContent& doc) {
+    return std::any_of(doc.tags.begin(), doc.tags.end(), [](const opcTagInfo& tag) {
+        return tag.HasFormat() || tag.display != DisplayBase::Decimal;
+    });
+}
+
 bool ReadDocumentFile(Archive& ar, DocumentContent& doc) {
-    if (ar.ReadI32() != kDocumentVersion) {
+    const int32_t version = ar.ReadI32();
+    if (version != kDocumentVersion && version != kFormatsDocumentVersion) {
         LogMessage(LogFatal, kUnsupportedVersionText);
         return false;
     }
@@ -259,17 +284,29 @@ bool ReadDocumentFile(Archive& ar, DocumentContent& doc) {
         doc.tags.push_back(std::move(tag));
     }
     ReadDevicesAndSettings(ar, doc);
+    if (version == kFormatsDocumentVersion) {
+        const size_t first = doc.tags.size() - count;
+        for (uint32_t i = 0; i < count; ++i) ReadTagFormat(ar, doc.tags[first + i]);
+    }
     return true;
 }
 
 void WriteDocumentFile(Archive& ar, const DocumentContent& doc) {
-    ar.WriteI32(kDocumentVersion);
+    const bool formats = NeedsFormatsVersion(doc);
+    ar.WriteI32(formats ? kFormatsDocumentVersion : kDocumentVersion);
     ar.WriteI32(static_cast<int32_t>(doc.tags.size()));
     ar.WriteI32(doc.headerValue);
     for (const opcTagInfo& tag : doc.tags) WriteTagRecord(ar, TagRecordLayout::Document, tag);
     ar.WriteI32(1);
     WriteDeviceRecord(ar, doc.device);
     WriteSettings(ar, doc);
+    if (formats)
+        for (const opcTagInfo& tag : doc.tags) {
+            ar.WriteU8(static_cast<uint8_t>(tag.format));
+            ar.WriteU8(static_cast<uint8_t>(tag.wordOrder));
+            ar.WriteU8(tag.textRegisters);
+            ar.WriteU8(static_cast<uint8_t>(tag.display));
+        }
 }
 
 }  // namespace nlt

@@ -13,6 +13,11 @@
 namespace nlt {
 
 inline constexpr int32_t kDocumentVersion = 114;
+// A document whose parameters use value formats or a display other than the
+// files' own: version 114's stream, then, after the settings, one record per
+// tag (format, word order, text registers, display; a byte each). A reader of
+// version 114 refuses the file as a newer version instead of misreading it.
+inline constexpr int32_t kFormatsDocumentVersion = 115;
 inline constexpr const char* kMaxRequestsSizeSetting = "DEVICE_MAX_REQUESTS_SIZE";
 // Which framing a network device uses: kModbusTcpValue (also when the setting
 // is absent) or kRtuOverTcpValue.
@@ -27,12 +32,14 @@ enum class TagRecordLayout {
     Opc113,    // fields 1-23, steps
 };
 
-// Reads a version-114 document stream into doc, which is expected to be new.
-// Another version: logs kUnsupportedVersionText at level 0, reads nothing more
+// Reads a version-114 or 115 document stream into doc, which is expected to
+// be new. Another version: logs kUnsupportedVersionText at level 0, reads nothing more
 // and returns false. Throws ArchiveError / ArchiveEndOfFile; the records read
 // completely before the error stay in doc.
 bool ReadDocumentFile(Archive& ar, DocumentContent& doc);
-// Writes doc as a version-114 document stream (device count 1).
+// Writes doc as a version-114 document stream (device count 1); as version 115
+// when a tag has a value format or a display other than decimal.
+bool NeedsFormatsVersion(const DocumentContent& doc);
 void WriteDocumentFile(Archive& ar, const DocumentContent& doc);
 
 // Shared record codecs. Reading starts from whatever `tag`/`device` holds

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/value_format.h"
+
 namespace nlt {
 
 // Scaling-step operation codes.
@@ -74,8 +76,20 @@ struct opcTagInfo {
     uint8_t groupIndex = 0;
     std::string groupName;
     std::vector<CorrectionInfo> corrections;
+    // How the device holds the value: Legacy (valueType and sizeBits, as the
+    // files of the OPC server know them) or one of the other formats, which
+    // span FormatRegisters(format, textRegisters) registers in wordOrder and
+    // keep their last reading in `registers` (rawValue stays 0 for them).
+    ValueFormat format = ValueFormat::Legacy;
+    WordOrder wordOrder = WordOrder::ABCD;
+    uint8_t textRegisters = 0;
+    DisplayBase display = DisplayBase::Decimal;
+    std::vector<uint16_t> registers;
 
     bool IsReal() const { return valueType == 4 || valueType == 5; }
+    // A format beside the files' own types (the document is then written as
+    // version 115).
+    bool HasFormat() const { return format != ValueFormat::Legacy; }
     bool operator==(const opcTagInfo&) const = default;
 };
 

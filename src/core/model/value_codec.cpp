@@ -1,5 +1,7 @@
 #include "model/value_codec.h"
 
+#include "model/tag_format.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -317,6 +319,7 @@ std::string RangeNumberText(double value, int decimals) {
 }
 
 double EngineeringValue(const opcTagInfo& tag) {
+    if (tag.HasFormat()) return FormatEngineeringValue(tag);
     if (tag.IsReal()) return static_cast<double>(DeviceToReal(tag));
     return static_cast<double>(DisplayedInteger(tag));
 }

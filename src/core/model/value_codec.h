@@ -75,7 +75,8 @@ std::optional<uint32_t> EnteredToRegister(const opcTagInfo& tag, double entered)
 std::string RangeNumberText(double value, int decimals);
 
 // What the grid, the chart, the CLI and JSON show: DeviceToReal for value types
-// 4 and 5, else DisplayedInteger.
+// 4 and 5, else DisplayedInteger; FormatEngineeringValue (tag_format.h) for a
+// parameter with a value format.
 double EngineeringValue(const opcTagInfo& tag);
 
 // The integer a user sees for an integer parameter: DeviceToInteger read as
