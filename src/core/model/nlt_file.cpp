@@ -33,6 +33,11 @@ void ReadTagFormat(Archive& ar, opcTagInfo& tag) {
     tag.textRegisters = textRegisters;
     if (tag.format == ValueFormat::Text && (textRegisters == 0 || textRegisters > kMaxTextRegisters))
         throw ArchiveError("text of no registers or more than a read carries");
+    const uint8_t count = ar.ReadU8();
+    if (count != 0 && (!tag.HasFormat() || count != FormatRegisters(tag.format, tag.textRegisters)))
+        throw ArchiveError("a value of another size than its format");
+    tag.registers.resize(count);
+    for (uint16_t& r : tag.registers) r = ar.ReadU16();
 }
 
 void ReadSteps(Archive& ar, opcTagInfo& tag) {
@@ -306,6 +311,12 @@ void WriteDocumentFile(Archive& ar, const DocumentContent& doc) {
             ar.WriteU8(static_cast<uint8_t>(tag.wordOrder));
             ar.WriteU8(tag.textRegisters);
             ar.WriteU8(static_cast<uint8_t>(tag.display));
+            // The document's value of a format parameter: all its registers, or none.
+            const bool whole = tag.HasFormat() && static_cast<int>(tag.registers.size()) ==
+                                                      FormatRegisters(tag.format, tag.textRegisters);
+            ar.WriteU8(whole ? static_cast<uint8_t>(tag.registers.size()) : 0);
+            if (whole)
+                for (uint16_t r : tag.registers) ar.WriteU16(r);
         }
 }
 
