@@ -193,7 +193,7 @@ std::optional<uint8_t> FunctionOf(std::string_view s) {
     if (name == "discrete" || name == "discrete input" || name == "discrete inputs") return 2;
     if (name == "holding" || name == "holding register" || name == "holding registers") return 3;
     if (name == "input" || name == "input register" || name == "input registers") return 4;
-    return WholeNumber<uint8_t>(name, 1, 4);
+    return WholeNumber<uint8_t>(name, 0, 4);  // 0: a parameter that is not read
 }
 
 std::optional<bool> YesNo(std::string_view s) {
@@ -408,8 +408,10 @@ std::variant<std::vector<opcTagInfo>, RegisterMapError> ReadRegisterMap(std::str
             tag.sizeBits = bits ? 1 : 16;
             tag.valueType = 2;
             if (!Trim(field(ColBits)).empty()) {
-                const auto size = WholeNumber<int>(field(ColBits), 1, 32);
-                if (!size || (*size != 1 && *size != 8 && *size != 16 && *size != 32)) return bad(ColBits);
+                // 0 is what a record of the files that never set its size holds.
+                const auto size = WholeNumber<int>(field(ColBits), 0, 32);
+                if (!size || (*size != 0 && *size != 1 && *size != 8 && *size != 16 && *size != 32))
+                    return bad(ColBits);
                 tag.sizeBits = static_cast<uint8_t>(*size);
             }
             if (!Trim(field(ColType)).empty()) {
