@@ -110,7 +110,7 @@ int main(int argc, char* argv[]) {
     bool ok = true;
     {
         nlt::CMainFrame frame;
-        frame.resize(1000, 620);
+        frame.resize(900, 600);
         frame.show();
         nlt::CChildFrame* grid = frame.OpenDocumentFile(NLT_SAMPLES_DIR "/sample.nlt");
         if (grid == nullptr) return 1;

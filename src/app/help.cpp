@@ -30,7 +30,7 @@ QDialog* HelpWindow(QWidget* parent, const QString& name) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(name);
     dialog->setWindowTitle(Tr(QT_TRANSLATE_NOOP("nlt::Help", "Справка NLTConfig")));
-    dialog->resize(860, 640);
+    dialog->resize(1000, 700);
     return dialog;
 }
 
