@@ -777,6 +777,30 @@ Device commands</translation>
         <source>Дата сборки: %1</source>
         <translation>Build date: %1</translation>
     </message>
+    <message>
+        <source>Файл настроек: %1</source>
+        <translation>Settings file: %1</translation>
+    </message>
+    <message>
+        <source>Журнал изменений: не ведётся</source>
+        <translation>Change journal: not kept</translation>
+    </message>
+    <message>
+        <source>Журнал изменений: %1</source>
+        <translation>Change journal: %1</translation>
+    </message>
+    <message>
+        <source>Руководство: не найдено</source>
+        <translation>Manual: not found</translation>
+    </message>
+    <message>
+        <source>Руководство: %1</source>
+        <translation>Manual: %1</translation>
+    </message>
+    <message>
+        <source>Лицензия: проприетарная, все права защищены. Распространяется производителем среди пользователей его приборов.</source>
+        <translation>Licence: proprietary, all rights reserved. Distributed by the maker to the users of its devices.</translation>
+    </message>
 </context>
 <context>
     <name>nlt::CMainFrame</name>
@@ -1117,6 +1141,18 @@ Device commands</translation>
         <source>Справка NLTConfig</source>
         <translation>NLTConfig Help</translation>
     </message>
+    <message>
+        <source>&lt; &amp;Назад</source>
+        <translation>&lt; &amp;Back</translation>
+    </message>
+    <message>
+        <source>&amp;Вперёд &gt;</source>
+        <translation>&amp;Forward &gt;</translation>
+    </message>
+    <message>
+        <source>&amp;Содержание</source>
+        <translation>&amp;Contents</translation>
+    </message>
 </context>
 <context>
     <name>nlt::IntField</name>
@@ -1127,6 +1163,14 @@ Device commands</translation>
     <message>
         <source>Введите целое число от %1 до %2.</source>
         <translation>Enter an integer between %1 and %2.</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::Language</name>
+    <message>
+        <source>ru</source>
+        <comment>the interface language&apos;s code</comment>
+        <translation>en</translation>
     </message>
 </context>
 <context>

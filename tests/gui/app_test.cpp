@@ -32,6 +32,7 @@
 #include "commands.h"
 #include "grid_view.h"
 #include "gui_support.h"
+#include "help.h"
 #include "log/log.h"
 #include "main_window.h"
 #include "new_file_dialog.h"
@@ -427,18 +428,18 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     EXPECT_EQ(panes, (QStringList{"Готово", "CAP", "NUM", "SCRL"}));
 }
 
-// F1 shows the manual page when no HTML manual is installed.
+// Without an HTML manual F1 falls back to the manual page, shown in a window.
 TEST_F(AppTest, HelpShowsTheManualPage) {
     ASSERT_TRUE(QDir().mkpath(Path("man/man1")));
     ASSERT_TRUE(QFile::copy(NLT_SAMPLES_DIR "/../packaging/man/nltconfig.1", Path("man/man1/nltconfig.1")));
     const QByteArray manpath = qgetenv("MANPATH");
     qputenv("MANPATH", QFile::encodeName(Path("man")));
     CMainFrame frame;
-    EXPECT_TRUE(frame.RunCommand(cmd::Help));
+    EXPECT_TRUE(ShowManualPage(&frame));
     if (manpath.isNull()) qunsetenv("MANPATH");
     else qputenv("MANPATH", manpath);
-    auto* window = frame.findChild<QDialog*>("helpWindow");
-    ASSERT_NE(window, nullptr) << prompts.messages.join("|").toStdString();
+    auto* window = frame.findChild<QDialog*>("manualPageWindow");
+    ASSERT_NE(window, nullptr);
     auto* text = window->findChild<QPlainTextEdit*>();
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->toPlainText().contains("nltconfig")) << text->toPlainText().left(200).toStdString();

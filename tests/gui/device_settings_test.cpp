@@ -12,6 +12,7 @@
 #include "app/language.h"
 #include "device_support.h"
 #include "log/log.h"
+#include "session/write_journal.h"
 
 namespace nlt {
 namespace {
@@ -118,6 +119,14 @@ TEST_F(SettingsTest, AboutShowsTheVersionBuildDateAndQtAndNoPlaceholderAddress) 
     EXPECT_TRUE(MakerUrl().isEmpty());
     EXPECT_EQ(about.LinkButton(), nullptr);
     for (const QLabel* l : about.findChildren<QLabel*>()) EXPECT_FALSE(l->text().contains("example"));
+
+    // Where this run keeps its settings and its change journal.
+    QStringList shown;
+    for (const QLabel* l : about.findChildren<QLabel*>()) shown << l->text();
+    const QString journal = QString::fromStdString(WriteJournal::Path());
+    ASSERT_FALSE(journal.isEmpty());
+    EXPECT_TRUE(shown.contains("Файл настроек: " + QSettings().fileName())) << shown.join("|").toStdString();
+    EXPECT_TRUE(shown.contains("Журнал изменений: " + journal)) << shown.join("|").toStdString();
 }
 
 }  // namespace
