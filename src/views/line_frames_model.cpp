@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QColor>
 
+#include "state_colours.h"
+
 namespace nlt {
 
 QString LineFramesModel::DirectionText(LineDirection direction) {
@@ -51,10 +53,10 @@ QVariant LineFramesModel::data(const QModelIndex& index, int role) const {
                 default: return {};
             }
         case Qt::ForegroundRole:
-            if (r.error) return QBrush(QColor(176, 0, 0));
+            if (r.error) return QBrush(CurrentStateColours().errorText);
             return {};
         case Qt::BackgroundRole:
-            if (r.error) return QBrush(QColor(255, 232, 232));
+            if (r.error) return QBrush(CurrentStateColours().errorBackground);
             return {};
         default: return {};
     }

@@ -30,6 +30,7 @@
 #include "text/encoding.h"
 #include "model/value_codec.h"
 #include "session/open_document.h"
+#include "state_colours.h"
 #include "port_enumeration.h"
 #include "serial_page.h"
 #include "ui_job_prompt.h"
@@ -95,7 +96,7 @@ dlgUploadParameters::dlgUploadParameters(nltConfigDoc& doc, QSettings& settings,
     {
         // The parameters the device does not hold as written stand out.
         QPalette palette = m_lblDifferences->palette();
-        palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+        palette.setColor(QPalette::WindowText, CurrentStateColours().errorText);
         m_lblDifferences->setPalette(palette);
     }
     m_lblDifferences->hide();
