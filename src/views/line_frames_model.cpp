@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QStringList>
 
 #include "state_colours.h"
 
@@ -30,6 +31,16 @@ void LineFramesModel::Append(std::vector<Row> rows) {
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
     for (Row& r : rows) rows_.push_back(std::move(r));
     endInsertRows();
+}
+
+QString LineFramesModel::Text() const {
+    QStringList titles;
+    for (int c = 0; c < kColumns; ++c) titles << headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QString text = titles.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    for (const Row& r : rows_)
+        text += QStringList{r.time, r.direction, r.bytes, r.meaning, r.parameters}.join(QLatin1Char('\t')) +
+                QLatin1Char('\n');
+    return text;
 }
 
 int LineFramesModel::rowCount(const QModelIndex& parent) const {
