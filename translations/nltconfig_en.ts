@@ -1246,6 +1246,38 @@ Device commands</translation>
         <source>Прослушивание остановлено. Кадров: %1</source>
         <translation>Listening stopped. Frames: %1</translation>
     </message>
+    <message>
+        <source>Пауза</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Остановить список, не прекращая прослушивания</source>
+        <translation>Hold the list still without ending the listening</translation>
+    </message>
+    <message>
+        <source>Сохранить...</source>
+        <translation>Save...</translation>
+    </message>
+    <message>
+        <source>Пауза: кадров не показано: %1</source>
+        <translation>Paused: frames not shown: %1</translation>
+    </message>
+    <message>
+        <source>Сохранить кадры</source>
+        <translation>Save frames</translation>
+    </message>
+    <message>
+        <source>кадры.txt</source>
+        <translation>frames.txt</translation>
+    </message>
+    <message>
+        <source>Текстовый файл (*.txt)</source>
+        <translation>Text file (*.txt)</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить кадры в файл %1: %2</source>
+        <translation>Could not save the frames to file %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>nlt::LinesDock</name>
@@ -2295,6 +2327,22 @@ under which it will be shown in the port list.</translation>
     <message>
         <source>Язык изменится при следующем запуске программы.</source>
         <translation>The language changes the next time the program starts.</translation>
+    </message>
+    <message>
+        <source>Оформление:</source>
+        <translation>Theme:</translation>
+    </message>
+    <message>
+        <source>Как в системе</source>
+        <translation>As the system</translation>
+    </message>
+    <message>
+        <source>Светлое</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>Тёмное</source>
+        <translation>Dark</translation>
     </message>
 </context>
 <context>

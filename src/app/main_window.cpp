@@ -115,6 +115,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
         if (!menuBar()->actions().isEmpty()) menuBar()->setActiveAction(menuBar()->actions().first());
     });
     addAction(menuKey);
+    ApplyTheme(StoredTheme(QSettings()));
     SetLook(look_);
     InstallDeviceCommands(*this);
 

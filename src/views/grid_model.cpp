@@ -345,7 +345,7 @@ QVariant nltGridModel::data(const QModelIndex& index, int role) const {
             return row->secondColour ? SecondRowColour() : FirstRowColour();
         case Qt::ForegroundRole:
             if (index.column() == ColValue && row->read != ReadLive) return NotLiveColour();
-            return QColor(Qt::black);
+            return CurrentStateColours().text;
         case Qt::ToolTipRole:
             if (index.column() == ColValue) return ReadToolTip(*row);
             return {};

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "session/open_document.h"
+#include "state_colours.h"
 
 namespace nlt {
 
@@ -34,14 +35,15 @@ class nltGridModel : public QAbstractItemModel {
 public:
     enum Column { ColGroup, ColAddress, ColNumber, ColName, ColValue, ColRange, ColComment, ColumnCount };
 
-    static QColor FirstRowColour() { return QColor(255, 255, 255); }
-    static QColor SecondRowColour() { return QColor(230, 247, 255); }
-    static QColor WrittenColour() { return QColor(192, 255, 192); }
-    static QColor WriteFailedColour() { return QColor(255, 192, 192); }
+    // The colours of the application's present scheme (state_colours.h).
+    static QColor FirstRowColour() { return CurrentStateColours().firstRow; }
+    static QColor SecondRowColour() { return CurrentStateColours().secondRow; }
+    static QColor WrittenColour() { return CurrentStateColours().written; }
+    static QColor WriteFailedColour() { return CurrentStateColours().refused; }
     // Sent, but not confirmed by a read-back (no answer to it, or a broadcast): amber.
-    static QColor UnverifiedColour() { return QColor(255, 224, 150); }
+    static QColor UnverifiedColour() { return CurrentStateColours().unverified; }
     // Text of a value that is not a live reading (never read, or its last read failed).
-    static QColor NotLiveColour() { return QColor(150, 150, 150); }
+    static QColor NotLiveColour() { return CurrentStateColours().stale; }
 
     // Column widths in pixels, in column order.
     static int DefaultWidth(int column);
