@@ -255,6 +255,22 @@ QModelIndex nltGridModel::ValueIndex(const Row& row) const {
     return createIndex(row.position, ColValue, static_cast<quintptr>(row.group + 1));
 }
 
+int32_t nltGridModel::TagIdAt(const QModelIndex& index) const {
+    const Row* row = RowAt(index);
+    return row != nullptr ? row->tag.id : 0;
+}
+
+std::string nltGridModel::GroupNameAt(const QModelIndex& index) const {
+    if (!index.isValid()) return {};
+    if (index.internalId() != 0) {
+        const Row* row = RowAt(index);
+        return row != nullptr ? row->tag.groupName : std::string();
+    }
+    if (static_cast<size_t>(index.row()) >= groups_.size()) return {};
+    const auto& members = groups_[static_cast<size_t>(index.row())].members;
+    return members.empty() ? std::string() : rows_[static_cast<size_t>(members.front())].tag.groupName;
+}
+
 QModelIndex nltGridModel::IndexForTag(int32_t id, int column) const {
     for (const Row& row : rows_)
         if (row.tag.id == id) return createIndex(row.position, column, static_cast<quintptr>(row.group + 1));
