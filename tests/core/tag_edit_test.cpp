@@ -148,7 +148,11 @@ TEST(TagEditTest, ScalingStepsAsText) {
     EXPECT_EQ(ParseCorrections(">>8; &0xFF; *0.1; +-40"), steps);
     EXPECT_EQ(ParseCorrections(" >> 8 ;&0xff;* 0.1;+ -40 "), steps);
     EXPECT_EQ(ParseCorrections(""), std::vector<CorrectionInfo>{});
-    for (const char* bad : {"*", "x2", "*0,1", "+1; ", "&0xZZ", "*1e999"}) EXPECT_EQ(ParseCorrections(bad), std::nullopt) << bad;
+    // A stored integer and an operation no conversion knows come back as they were.
+    const std::vector<CorrectionInfo> odd = {{CorrectionMultiply, 5, 0.1}, {9, 0, 2.5}, {CorrectionAnd, -1, 255}};
+    EXPECT_EQ(CorrectionsText(odd), "*0.1@5; #9:2.5; &0xFF@-1");
+    EXPECT_EQ(ParseCorrections(CorrectionsText(odd)), odd);
+    for (const char* bad : {"*", "x2", "*0,1", "+1; ", "&0xZZ", "*1e999", "*2@", "#300:1", "#4"}) EXPECT_EQ(ParseCorrections(bad), std::nullopt) << bad;
 }
 
 // A take of values into the document keeps the values it changed, and its reversal restores them alone.

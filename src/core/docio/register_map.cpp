@@ -10,6 +10,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "model/correction_text.h"
 #include "model/groups.h"
 #include "text/csv.h"
 #include "text/encoding.h"
@@ -203,15 +204,6 @@ std::optional<bool> YesNo(std::string_view s) {
     return std::nullopt;
 }
 
-struct StepOp {
-    const char* prefix;
-    uint8_t operation;
-};
-constexpr StepOp kStepOps[] = {
-    {"<<", CorrectionShiftLeft}, {">>", CorrectionShiftRight}, {"*", CorrectionMultiply},
-    {"+", CorrectionAdd},        {"|", CorrectionOr},          {"&", CorrectionAnd},
-};
-
 // Whether the steps are the scale-and-offset kind: a multiply, an add, or a
 // multiply then an add, with no stored integers.
 bool ScaleAndOffset(const std::vector<CorrectionInfo>& steps, double& scale, double& offset, bool& hasScale,
@@ -242,68 +234,6 @@ std::string RawText(const opcTagInfo& tag) {
 }
 
 }  // namespace
-
-std::string StepsText(const std::vector<CorrectionInfo>& steps) {
-    std::string out;
-    for (const CorrectionInfo& step : steps) {
-        if (!out.empty()) out += ';';
-        const StepOp* op = nullptr;
-        for (const StepOp& o : kStepOps)
-            if (o.operation == step.operation) op = &o;
-        if (op) out += op->prefix;
-        else out += "#" + std::to_string(step.operation) + ":";
-        out += Shortest(step.operand);
-        if (step.auxInt != 0) out += "@" + std::to_string(step.auxInt);
-    }
-    return out;
-}
-
-bool ParseSteps(std::string_view text, std::vector<CorrectionInfo>& steps) {
-    steps.clear();
-    text = Trim(text);
-    if (text.empty()) return true;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find(';', start), text.size());
-        std::string_view token = Trim(text.substr(start, end - start));
-        CorrectionInfo step;
-        bool known = false;
-        if (token.size() > 1 && token[0] == '#') {
-            const size_t colon = token.find(':');
-            if (colon == std::string_view::npos) return false;
-            const auto code = WholeNumber<uint8_t>(token.substr(1, colon - 1), 0, 255);
-            if (!code) return false;
-            step.operation = *code;
-            token.remove_prefix(colon + 1);
-            known = true;
-        }
-        for (const StepOp& o : kStepOps) {
-            if (known) break;
-            const std::string_view prefix = o.prefix;
-            if (token.substr(0, prefix.size()) == prefix) {
-                step.operation = o.operation;
-                token.remove_prefix(prefix.size());
-                known = true;
-            }
-        }
-        if (!known) return false;
-        const size_t at = token.find('@');
-        if (at != std::string_view::npos) {
-            const auto aux = WholeNumber<int32_t>(token.substr(at + 1), std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max());
-            if (!aux) return false;
-            step.auxInt = *aux;
-            token = token.substr(0, at);
-        }
-        const auto operand = Real(token);
-        if (!operand) return false;
-        step.operand = *operand;
-        steps.push_back(step);
-        if (end == text.size()) break;
-        start = end + 1;
-    }
-    return true;
-}
 
 std::variant<std::vector<opcTagInfo>, RegisterMapError> ReadRegisterMap(std::string_view csv,
                                                                        const std::string& defaultGroup) {
@@ -443,7 +373,11 @@ std::variant<std::vector<opcTagInfo>, RegisterMapError> ReadRegisterMap(std::str
             if (!offset) return bad(ColOffset);
             tag.corrections.push_back(CorrectionInfo{CorrectionAdd, 0, *offset});
         }
-        if (!scaled && !ParseSteps(field(ColSteps), tag.corrections)) return bad(ColSteps);
+        if (!scaled) {
+            auto steps = ParseCorrections(field(ColSteps));
+            if (!steps) return bad(ColSteps);
+            tag.corrections = std::move(*steps);
+        }
 
         bool writable = false;
         if (!Trim(field(ColWritable)).empty()) {
@@ -571,7 +505,7 @@ std::string WriteRegisterMap(const std::vector<opcTagInfo>& tags) {
             if (hasScale) fields[ColScale] = Shortest(scale);
             if (hasOffset) fields[ColOffset] = Shortest(offset);
         } else {
-            fields[ColSteps] = StepsText(tag.corrections);
+            fields[ColSteps] = CorrectionsText(tag.corrections);
         }
         fields[ColWritable] = tag.writable ? "1" : "0";
         fields[ColWriteFunction] = std::to_string(tag.writeFunction);

@@ -58,10 +58,4 @@ std::variant<std::vector<opcTagInfo>, RegisterMapError> ReadRegisterMap(std::str
 // of kRegisterMapColumns, comma-separated, lines ending in "\r\n".
 std::string WriteRegisterMap(const std::vector<opcTagInfo>& tags);
 
-// The scaling steps as the "steps" column writes them: "*0.1;+-40" (also
-// "<<2", ">>1", "|0x10", "&0xFF"; "@N" after a step keeps its stored
-// integer; "#op:operand" an operation no conversion knows), and back.
-std::string StepsText(const std::vector<CorrectionInfo>& steps);
-bool ParseSteps(std::string_view text, std::vector<CorrectionInfo>& steps);
-
 }  // namespace nlt

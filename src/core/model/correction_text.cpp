@@ -41,11 +41,12 @@ std::string CorrectionsText(const std::vector<CorrectionInfo>& steps) {
     std::string out;
     for (const CorrectionInfo& c : steps) {
         if (!out.empty()) out += "; ";
-        const char* sign = "?";
+        std::string sign = "#" + std::to_string(c.operation) + ":";  // an operation no conversion knows
         for (const auto& o : kOperations)
             if (o.operation == c.operation) sign = o.sign;
         out += sign;
         out += NumberText(c.operand, c.operation == CorrectionOr || c.operation == CorrectionAnd);
+        if (c.auxInt != 0) out += "@" + std::to_string(c.auxInt);
     }
     return out;
 }
@@ -59,14 +60,34 @@ std::optional<std::vector<CorrectionInfo>> ParseCorrections(std::string_view tex
         const size_t end = text.find(';', start);
         std::string_view part = Trim(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
         CorrectionInfo step;
+        bool known = false;
+        if (part.starts_with("#")) {
+            const size_t colon = part.find(':');
+            unsigned code = 0;
+            if (colon == std::string_view::npos) return std::nullopt;
+            auto r = std::from_chars(part.data() + 1, part.data() + colon, code);
+            if (r.ec != std::errc() || r.ptr != part.data() + colon || code > 255) return std::nullopt;
+            step.operation = static_cast<uint8_t>(code);
+            part = Trim(part.substr(colon + 1));
+            known = true;
+        }
+        // "@N" keeps the integer a step stores beside its operand.
+        if (const size_t at = part.find('@'); at != std::string_view::npos) {
+            const std::string_view aux = Trim(part.substr(at + 1));
+            auto r = std::from_chars(aux.data(), aux.data() + aux.size(), step.auxInt);
+            if (aux.empty() || r.ec != std::errc() || r.ptr != aux.data() + aux.size()) return std::nullopt;
+            part = Trim(part.substr(0, at));
+        }
         for (const auto& o : kOperations) {
+            if (known) break;
             if (part.starts_with(o.sign)) {
+                known = true;
                 step.operation = o.operation;
                 part = Trim(part.substr(std::string_view(o.sign).size()));
                 break;
             }
         }
-        if (step.operation == 0 || part.empty()) return std::nullopt;
+        if (!known || part.empty()) return std::nullopt;
         // from_chars, not strtod: the desktop program runs under the user's
         // locale, whose decimal separator may be a comma.
         const char* first = part.data();

@@ -1,7 +1,9 @@
 // A parameter's scaling steps as one line of text and back: the steps in
 // order, separated by ';', each an operation and its operand: "+-40", "*0.1",
-// "<<2", ">>8", "|0x10", "&0xFF" (a mask in hexadecimal). What the parameter
-// editor shows and takes.
+// "<<2", ">>8", "|0x10", "&0xFF" (a mask in hexadecimal); "@N" after a step
+// keeps the integer it stores, "#op:operand" an operation no conversion knows,
+// so that the text gives back the very steps. What the parameter editor and
+// the register map's "steps" column show and take.
 #pragma once
 
 #include <optional>
