@@ -217,6 +217,23 @@ std::string RegisterMapErrorText(const RegisterMapError& error) {
             return text + (ru ? "указаны и scale/offset, и steps" : "both scale/offset and steps are given");
         case RegisterMapProblem::RepeatedId:
             return text + (ru ? "id " + error.field + " уже был" : "id " + error.field + " given twice");
+        case RegisterMapProblem::Check: {
+            if (!ru) return text + TagProblemText(error.check);
+            const std::string v = std::to_string(error.check.value);
+            switch (error.check.kind) {
+                case TagProblemKind::ReadFunctionInvalid: return text + "функция чтения " + v + " не читает (нужна 01-04)";
+                case TagProblemKind::WriteFunctionDoesNotWrite:
+                    return text + "функция записи " + v + " не пишет (нужна 05, 06, 15 или 16)";
+                case TagProblemKind::WideValueOnBits:
+                    return text + "значение шире бита не помещается в катушки и дискретные входы (функция " + v + ")";
+                case TagProblemKind::AddressOutOfRange: return text + "адрес " + v + " вне диапазона 0-65535";
+                case TagProblemKind::WriteAddressOutOfRange: return text + "адрес записи " + v + " вне диапазона 0-65535";
+                case TagProblemKind::Overlap:
+                    return text + "регистр " + v + " занят параметром " + std::to_string(error.check.otherId) +
+                           " того же прибора и функции";
+            }
+            return text;
+        }
     }
     return text;
 }

@@ -62,6 +62,7 @@ TEST(RegisterMap, ExportThenImportGivesTheSameParameters) {
     // texts that need quoting.
     opcTagInfo f = doc.tags.back();
     f.id = 900;
+    f.address = f.writeAddress = 500;
     f.name = Utf8ToCp1251("Энергия, \"кВт·ч\"");
     f.comment = Utf8ToCp1251("две строки\nописания");
     f.format = ValueFormat::Float32;  // a format has no value type or raw value of the files' own
@@ -73,6 +74,7 @@ TEST(RegisterMap, ExportThenImportGivesTheSameParameters) {
     f.corrections = {{CorrectionShiftRight, 3, 8}, {CorrectionAnd, 0, 255}, {CorrectionAdd, 0, 0.1}};
     doc.tags.push_back(f);
     f.id = 901;
+    f.address = f.writeAddress = 600;
     f.format = ValueFormat::Text;
     f.sizeBits = 16;
     f.textRegisters = 3;
@@ -144,6 +146,8 @@ TEST(RegisterMap, ARowThatCannotBeReadIsNamedWithItsLine) {
         {head + "\"A,3,1\n", 2, RegisterMapProblem::UnclosedQuote, ""},
         {head + "A\xFF,3,1\n", 2, RegisterMapProblem::NotUtf8, "name"},
         {head + "Ω 😀,3,1\n", 2, RegisterMapProblem::NotCp1251, "name"},
+        {head + "A,3,10,float32\nB,3,20\nC,3,11\n", 4, RegisterMapProblem::Check, ""},
+        {head + "A,1,10,float32\n", 2, RegisterMapProblem::Check, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.csv);

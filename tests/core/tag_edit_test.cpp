@@ -68,6 +68,16 @@ TEST(TagChecksTest, TableOfParametersAndTheirProblems) {
         {"a 32-bit value over the other's register",
          [](opcTagInfo& t) { t.sizeBits = 32; t.address = 9; t.writeFunction = 16; },
          {{K::Overlap, 2, 1, 9}}, {"register 9 overlaps parameter 1 of the same device and function"}},
+        {"a float64 whose four registers reach the other's",
+         [](opcTagInfo& t) { t.format = ValueFormat::Float64; t.address = 7; t.writeFunction = 16; },
+         {{K::Overlap, 2, 1, 7}}, {"register 7 overlaps parameter 1 of the same device and function"}},
+        {"a float64 just before the other", [](opcTagInfo& t) { t.format = ValueFormat::Float64; t.address = 6; t.writeFunction = 16; }, {}, {}},
+        {"a text of ten registers ending past the end",
+         [](opcTagInfo& t) { t.format = ValueFormat::Text; t.textRegisters = 10; t.address = 65530; t.writeAddress = 0; },
+         {{K::AddressOutOfRange, 2, 0, 65539}}, {"address 65539 is out of range 0-65535"}},
+        {"a float32 on discrete inputs",
+         [](opcTagInfo& t) { t.format = ValueFormat::Float32; t.readFunction = 2; t.address = 11; t.writable = 0; t.writeFunction = 0; },
+         {{K::WideValueOnBits, 2, 0, 2}}, {"a 32-bit value cannot be on function 2 (coils and discrete inputs)"}},
         {"the same register of another device", [](opcTagInfo& t) { t.address = 10; t.deviceAddress = 2; }, {}, {}},
         {"the same number in input registers", [](opcTagInfo& t) { t.address = 10; t.readFunction = 4; }, {}, {}},
         {"the same register shared by masks (the other keeps the low byte)",
@@ -87,6 +97,16 @@ TEST(TagChecksTest, TableOfParametersAndTheirProblems) {
         // An edit of the second is checked the same way against the others.
         EXPECT_EQ(CheckTagAmong(second, tags), c.problems) << c.what;
     }
+}
+
+// An earlier parameter of many registers reaches a later one far from its start.
+TEST(TagChecksTest, AWideEarlierParameterOverlapsALaterOne) {
+    opcTagInfo text = Param(1, 100);
+    text.format = ValueFormat::Text;
+    text.textRegisters = 20;
+    const std::vector<TagProblem> expected{{TagProblemKind::Overlap, 2, 1, 119}};
+    EXPECT_EQ(CheckTags({text, Param(2, 119)}), expected);
+    EXPECT_TRUE(CheckTags({text, Param(2, 120)}).empty());
 }
 
 std::vector<opcTagInfo> Sample() {

@@ -262,6 +262,7 @@ std::variant<std::vector<opcTagInfo>, RegisterMapError> ReadRegisterMap(std::str
     std::vector<opcTagInfo> params;
     params.reserve(records.size());
     std::vector<std::string> groupOf;  // UTF-8, per parameter
+    std::vector<int> lineOf;           // the row of each parameter
     groupOf.reserve(records.size());
     std::set<int32_t> ids;
     for (size_t r = 1; r < records.size(); ++r) {
@@ -434,6 +435,7 @@ std::variant<std::vector<opcTagInfo>, RegisterMapError> ReadRegisterMap(std::str
             }
         }
         params.push_back(std::move(tag));
+        lineOf.push_back(row.line);
     }
 
     // Ids: the given ones stay; the others are numbered after the highest.
@@ -468,6 +470,13 @@ std::variant<std::vector<opcTagInfo>, RegisterMapError> ReadRegisterMap(std::str
         }
     }
     NumberGroups(tags);
+    const std::vector<TagProblem> problems = CheckTags(tags);
+    if (!problems.empty()) {
+        RegisterMapError error{0, RegisterMapProblem::Check, {}, {}, problems.front()};
+        for (size_t i = 0; i < params.size(); ++i)
+            if (params[i].id == error.check.id) error.line = lineOf[i];
+        return error;
+    }
     return tags;
 }
 

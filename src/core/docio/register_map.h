@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/records.h"
+#include "model/tag_checks.h"
 
 namespace nlt {
 
@@ -37,20 +38,28 @@ enum class RegisterMapProblem : uint8_t {
     FormatWithBits,    // a format with a "type", or "bits" other than the format's
     ScaleWithSteps,    // "scale"/"offset" and "steps" together
     RepeatedId,        // detail: the id
+    Check,             // the parameter fails the document's checks (`check`)
 };
 
 struct RegisterMapError {
+    RegisterMapError() = default;
+    RegisterMapError(int atLine, RegisterMapProblem what, std::string inColumn = {}, std::string asGiven = {},
+                     TagProblem fault = {})
+        : line(atLine), problem(what), column(std::move(inColumn)), field(std::move(asGiven)), check(fault) {}
+
     int line = 0;  // the file's line (from 1) where the row starts
     RegisterMapProblem problem = RegisterMapProblem::Empty;
     std::string column;  // UTF-8
     std::string field;   // UTF-8, the field as the row has it
+    TagProblem check;    // Check: what is wrong (the other parameter of an overlap by id)
 };
 
 // The parameters of the rows, each after a group record of its "group" (one
 // per group name, in order of first use; `defaultGroup`, UTF-8, for an empty
 // one), with ids from the "id" column or numbered after the highest. The
 // separator is the first of ',', ';' or a tab in the header row. A row that
-// cannot be read gives the first error and no parameters.
+// cannot be read, or whose parameter fails the checks a document is saved
+// with (CheckTags), gives the first error and no parameters.
 std::variant<std::vector<opcTagInfo>, RegisterMapError> ReadRegisterMap(std::string_view csv,
                                                                        const std::string& defaultGroup);
 

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "model/own_bits.h"
+#include "model/tag_format.h"
 
 namespace nlt {
 
@@ -14,8 +15,12 @@ bool IsOneBitFunction(uint8_t function) { return function == 1 || function == 2 
 
 namespace {
 
-// Registers a value takes: two for a 32-bit value, else one (a bit or a register).
-int32_t Span(const opcTagInfo& tag) { return tag.sizeBits == 32 ? 2 : 1; }
+// Registers a value takes: two for a 32-bit value, those of its format, else
+// one (a bit or a register).
+int32_t Span(const opcTagInfo& tag) { return std::max(TagRegisterCount(tag), 1); }
+
+// A value of more than one bit-item: a 32-bit value or any value format.
+bool Wide(const opcTagInfo& tag) { return tag.sizeBits == 32 || tag.HasFormat(); }
 
 bool OutOfRange(int64_t first, int32_t span, int64_t* bad) {
     if (first < 0 || first > kHighestRegister) {
@@ -34,6 +39,7 @@ bool WriteSideUsed(const opcTagInfo& tag) { return tag.writable != 0 || tag.writ
 // The bits a parameter takes of each register it reads: its own mask over
 // one register, a 32-bit value's high word in the first and low word in the second.
 uint32_t MaskInRegister(const opcTagInfo& tag, int32_t registerOffset) {
+    if (tag.HasFormat()) return 0xFFFFu;  // a format owns its registers whole
     const uint32_t mask = OwnMask(tag);
     if (tag.sizeBits != 32) return mask;
     return registerOffset == 0 ? mask >> 16 : mask & 0xFFFFu;
@@ -63,7 +69,7 @@ std::vector<TagProblem> CheckTag(const opcTagInfo& tag) {
         problems.push_back({TagProblemKind::ReadFunctionInvalid, tag.id, 0, tag.readFunction});
     if (WriteSideUsed(tag) && !IsWritingFunction(tag.writeFunction))
         problems.push_back({TagProblemKind::WriteFunctionDoesNotWrite, tag.id, 0, tag.writeFunction});
-    if (tag.sizeBits == 32) {
+    if (Wide(tag)) {
         if (IsOneBitFunction(tag.readFunction))
             problems.push_back({TagProblemKind::WideValueOnBits, tag.id, 0, tag.readFunction});
         else if (WriteSideUsed(tag) && IsOneBitFunction(tag.writeFunction))
@@ -81,19 +87,21 @@ std::vector<TagProblem> CheckTags(const std::vector<opcTagInfo>& tags) {
     // Parameters by device, function and first register; a later parameter is
     // compared with the earlier ones whose registers can reach its own.
     std::map<std::tuple<uint8_t, uint8_t, int64_t>, std::vector<size_t>> seen;
+    int32_t widest = 1;  // the most registers an earlier parameter takes
     for (size_t i = 0; i < tags.size(); ++i) {
         const opcTagInfo& tag = tags[i];
         if (!IsParameter(tag)) continue;
         for (TagProblem& p : CheckTag(tag)) problems.push_back(p);
         if (!IsReadingFunction(tag.readFunction)) continue;
-        // An earlier parameter starting one register before may be 32 bits wide.
-        for (int64_t first = int64_t{tag.address} - 1; first <= int64_t{tag.address} + Span(tag) - 1; ++first) {
+        // An earlier parameter starting up to `widest - 1` registers before may reach this one.
+        for (int64_t first = int64_t{tag.address} - (widest - 1); first <= int64_t{tag.address} + Span(tag) - 1; ++first) {
             auto it = seen.find({tag.deviceAddress, tag.readFunction, first});
             if (it == seen.end()) continue;
             for (size_t j : it->second)
                 if (Overlapping(tags[j], tag)) problems.push_back({TagProblemKind::Overlap, tag.id, tags[j].id, tag.address});
         }
         seen[{tag.deviceAddress, tag.readFunction, tag.address}].push_back(i);
+        widest = std::max(widest, Span(tag));
     }
     return problems;
 }
