@@ -505,6 +505,26 @@ Move Up</translation>
         <translation>Move the selection one place down
 Move Down</translation>
     </message>
+    <message>
+        <source>&amp;Импорт карты регистров (CSV)...</source>
+        <translation>&amp;Import Register Map (CSV)...</translation>
+    </message>
+    <message>
+        <source>Создать документ из карты регистров в CSV
+Импорт карты регистров</source>
+        <translation>Make a document from a register map in CSV
+Import Register Map</translation>
+    </message>
+    <message>
+        <source>Экспорт карты &amp;регистров (CSV)...</source>
+        <translation>Export &amp;Register Map (CSV)...</translation>
+    </message>
+    <message>
+        <source>Записать параметры документа картой регистров в CSV
+Экспорт карты регистров</source>
+        <translation>Write the document's parameters as a register map in CSV
+Export Register Map</translation>
+    </message>
 </context>
 <context>
     <name>CoreTexts</name>
@@ -1786,6 +1806,87 @@ under which it will be shown in the port list.</translation>
     <message>
         <source>Открыть этот документ</source>
         <translation>Open this document</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::RegisterMapCommand</name>
+    <message>
+        <source>Карта регистров CSV (*.csv);;Все файлы (*)</source>
+        <translation>CSV register map (*.csv);;All files (*)</translation>
+    </message>
+    <message>
+        <source>нет строки заголовка</source>
+        <translation>no header row</translation>
+    </message>
+    <message>
+        <source>неизвестный столбец &quot;%1&quot;</source>
+        <translation>unknown column &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>столбец &quot;%1&quot; назван дважды</source>
+        <translation>column &quot;%1&quot; named twice</translation>
+    </message>
+    <message>
+        <source>нет столбца &quot;%1&quot;</source>
+        <translation>no column &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>полей больше, чем столбцов в заголовке</source>
+        <translation>more fields than the header has columns</translation>
+    </message>
+    <message>
+        <source>кавычка не закрыта до конца файла</source>
+        <translation>a quote is not closed before the end of the file</translation>
+    </message>
+    <message>
+        <source>столбец &quot;%1&quot;: текст не в UTF-8</source>
+        <translation>column &quot;%1&quot;: the text is not UTF-8</translation>
+    </message>
+    <message>
+        <source>столбец &quot;%1&quot;: знак, которого не может хранить файл документа</source>
+        <translation>column &quot;%1&quot;: a character a document file cannot hold</translation>
+    </message>
+    <message>
+        <source>столбец &quot;%1&quot;: &quot;%2&quot; — недопустимое значение</source>
+        <translation>column &quot;%1&quot;: &quot;%2&quot; is no value of this column</translation>
+    </message>
+    <message>
+        <source>у значения с форматом указан type или другой bits</source>
+        <translation>a value with a format also has a type, or other bits</translation>
+    </message>
+    <message>
+        <source>указаны и scale/offset, и steps</source>
+        <translation>both scale/offset and steps are given</translation>
+    </message>
+    <message>
+        <source>id %1 уже был</source>
+        <translation>id %1 given twice</translation>
+    </message>
+    <message>
+        <source>строка %1: %2</source>
+        <translation>line %1: %2</translation>
+    </message>
+    <message>
+        <source>Импорт карты регистров (CSV)</source>
+        <translation>Import Register Map (CSV)</translation>
+    </message>
+    <message>
+        <source>Файл %1 не открыт: %2</source>
+        <translation>The file %1 was not opened: %2</translation>
+    </message>
+    <message>
+        <source>Параметры</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>Карта регистров %1 не прочитана:
+%2</source>
+        <translation>The register map %1 was not read:
+%2</translation>
+    </message>
+    <message>
+        <source>Экспорт карты регистров (CSV)</source>
+        <translation>Export Register Map (CSV)</translation>
     </message>
 </context>
 <context>

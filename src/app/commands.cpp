@@ -34,13 +34,15 @@ std::vector<MenuEntry> MenuLayout(int resource) {
     switch (resource) {
         case 128:
             return {Popup(QT_TRANSLATE_NOOP("Commands", "&Файл"),
-                          {Item(cmd::FileNew), Item(cmd::FileOpen), Sep(), Item(cmd::Settings), Sep(),
+                          {Item(cmd::FileNew), Item(cmd::FileOpen), Item(cmd::ImportRegisterMap), Sep(),
+                           Item(cmd::Settings), Sep(),
                            Item(cmd::RecentFileFirst), Sep(), Item(cmd::FileClose), Item(cmd::AppExit)}),
                     ViewMenu(), HelpMenu()};
         case 129:
             return {Popup(QT_TRANSLATE_NOOP("Commands", "&Файл"),
                           {Item(cmd::FileNew), Item(cmd::FileOpen), Item(cmd::FileClose), Item(cmd::FileSave),
-                           Item(cmd::FileSaveAs), Item(cmd::Export), Sep(), Item(cmd::FilePrint),
+                           Item(cmd::FileSaveAs), Item(cmd::Export), Sep(), Item(cmd::ImportRegisterMap),
+                           Item(cmd::ExportRegisterMap), Sep(), Item(cmd::FilePrint),
                            Item(cmd::FilePrintSetup), Item(cmd::FilePrintPreview), Sep(), Item(cmd::Settings), Sep(),
                            Item(cmd::RecentFileFirst), Sep(), Item(cmd::AppExit)}),
                     Popup(QT_TRANSLATE_NOOP("Commands", "&Правка"),

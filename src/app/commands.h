@@ -74,6 +74,8 @@ enum : int {
     EditDelete = 32890,
     EditMoveUp = 32891,
     EditMoveDown = 32892,
+    ImportRegisterMap = 32893,
+    ExportRegisterMap = 32894,
 };
 }  // namespace cmd
 

@@ -264,3 +264,43 @@ TEST_F(EditorTest, ADocumentWithClashingParametersIsNotSaved) {
 }  // namespace nlt
 
 int main(int argc, char** argv) { return nlt::guitest::RunOffscreenTests(argc, argv); }
+
+namespace nlt {
+namespace {
+
+// File → register map: the sample's parameters exported and imported as a new
+// unsaved document with the same parameters; a map with a bad row is told by
+// its line and opens nothing.
+TEST_F(EditorTest, RegisterMapExportedAndImported) {
+    prompts.files = {Path("map.csv"), Path("map.csv")};
+    ASSERT_TRUE(frame->Commands().RunCommand(cmd::ExportRegisterMap));
+    ASSERT_TRUE(QFile::exists(Path("map.csv"))) << prompts.messages.join('\n').toStdString();
+    const size_t before = frame->Documents().size();
+    ASSERT_TRUE(frame->Commands().RunCommand(cmd::ImportRegisterMap));
+    ASSERT_EQ(frame->Documents().size(), before + 1) << prompts.messages.join('\n').toStdString();
+    nltDocument* imported = frame->ActiveDocument();
+    ASSERT_NE(imported, &Document());
+    EXPECT_TRUE(imported->IsModified());
+    const std::vector<opcTagInfo> tags = imported->Doc().GetTags();
+    const std::vector<opcTagInfo> sample = Tags();
+    ASSERT_EQ(tags.size(), sample.size());
+    for (size_t i = 0; i < tags.size(); ++i) {
+        EXPECT_EQ(tags[i].name, sample[i].name);
+        EXPECT_EQ(tags[i].address, sample[i].address);
+        EXPECT_EQ(tags[i].corrections, sample[i].corrections);
+    }
+
+    QFile bad(Path("bad.csv"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("name,function,address\nA,3,1\nB,9,2\n");
+    bad.close();
+    prompts.files = {Path("bad.csv")};
+    ASSERT_TRUE(frame->Commands().RunCommand(cmd::ImportRegisterMap));
+    EXPECT_EQ(frame->Documents().size(), before + 1);
+    ASSERT_FALSE(prompts.messages.isEmpty());
+    EXPECT_TRUE(prompts.messages.back().contains(QStringLiteral("строка 3: столбец \"function\": \"9\"")))
+        << prompts.messages.back().toStdString();
+}
+
+}  // namespace
+}  // namespace nlt

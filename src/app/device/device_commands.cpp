@@ -12,6 +12,7 @@
 #include "document.h"
 #include "prompts.h"
 #include "export_command.h"
+#include "register_map_command.h"
 #include "grid_view.h"
 #include "main_window.h"
 #include "journal_dialog.h"
@@ -129,6 +130,10 @@ void InstallDeviceCommands(CMainFrame& frame) {
             if (nltDocument* d = f->ActiveDocument()) RunExportCommand(d->Doc(), d->Path(), d->Title(), f);
         },
         hasDoc);
+
+    f->SetCommandHandler(cmd::ImportRegisterMap, [f] { RegisterMapCommand::Import(f); });
+    f->SetCommandHandler(
+        cmd::ExportRegisterMap, [f] { RegisterMapCommand::Export(f->ActiveDocument(), f); }, hasDoc);
 
     f->SetCommandHandler(
         cmd::RequestSize,
