@@ -87,7 +87,7 @@ class StderrTrace final : public FrameTap {
 public:
     explicit StderrTrace(std::shared_ptr<FrameTap> next) : next_(std::move(next)) {}
     void OnExchange(const TapExchange& exchange) override {
-        for (const TrafficFrame& frame : FramesOf(exchange)) std::fprintf(stderr, "%s\n", TrafficText(frame).c_str());
+        for (const TrafficFrame& frame : WireFramesOf(exchange)) std::fprintf(stderr, "%s\n", TrafficText(frame).c_str());
         if (next_) next_->OnExchange(exchange);
     }
 

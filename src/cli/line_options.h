@@ -35,7 +35,9 @@ inline constexpr const char* kLineFlagsHelp =
     "                       switch, is still taken)\n"
     "  --read-gap N         read across at most N unused registers, 0-125 (default: the\n"
     "                       document's DEVICE_MAX_READ_GAP, else 0)\n"
-    "  --trace              print every frame sent and received, decoded, on standard error\n";
+    "  --trace              print every frame sent and received, decoded, on standard\n"
+    "                       error, as it went over the wire (over Modbus TCP with its\n"
+    "                       MBAP header)\n";
 
 // Flags given on the command line; unset ones keep the document's values.
 struct LineFlags {
