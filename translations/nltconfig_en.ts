@@ -837,6 +837,157 @@ Export Register Map</translation>
     </message>
 </context>
 <context>
+    <name>InterfaceTexts</name>
+    <message>
+        <source>ERROR: последовательный порт %1 потерян</source>
+        <translation>ERROR: serial port %1 was lost</translation>
+    </message>
+    <message>
+        <source>ERROR: сетевое соединение %1 потеряно (%2)</source>
+        <translation>ERROR: network connection %1 was lost (%2)</translation>
+    </message>
+    <message>
+        <source>ERROR: последовательный порт %1: линия не затихла, запрос не отправлен</source>
+        <translation>ERROR: serial port %1: the line never fell silent, request not sent</translation>
+    </message>
+    <message>
+        <source>INFO: %1 последовательный порт %2 снова открыт</source>
+        <translation>INFO: %1 serial port %2 reopened</translation>
+    </message>
+    <message>
+        <source>INFO: %1 сетевое соединение %2 восстановлено</source>
+        <translation>INFO: %1 network connection %2 reopened</translation>
+    </message>
+    <message>
+        <source>WARNING: %1 нет ответа от устройства %2 (запросов без ответа: %3)</source>
+        <translation>WARNING: %1 no answer from device %2 after %3 requests</translation>
+    </message>
+    <message>
+        <source>INFO: %1 устройство %2 снова отвечает</source>
+        <translation>INFO: %1 device %2 answers again</translation>
+    </message>
+    <message>
+        <source>INFO: %1 устройство %2 отвечает, опрашивается снова на каждом проходе</source>
+        <translation>INFO: %1 device %2 answers, asked on every pass again</translation>
+    </message>
+    <message>
+        <source>WARNING: %1 устройство %2 молчит (проходов: %3), опрашивается раз в %4 мс, пока не ответит</source>
+        <translation>WARNING: %1 device %2 silent for %3 passes, asked every %4 ms until it answers</translation>
+    </message>
+    <message>
+        <source>INFO: %1 опрос приостановлен на время загрузки</source>
+        <translation>INFO: %1 polling paused for the upload</translation>
+    </message>
+    <message>
+        <source>INFO: %1 опрос продолжен после загрузки</source>
+        <translation>INFO: %1 polling resumed after the upload</translation>
+    </message>
+    <message>
+        <source>INFO: %1 проверка после загрузки: подтверждено %2 из %3 параметров</source>
+        <translation>INFO: %1 upload read back: %2 of %3 parameters verified</translation>
+    </message>
+    <message>
+        <source>INFO: %1 загрузка изменённых значений: отличаются %2 из %3 параметров</source>
+        <translation>INFO: %1 upload of changed values: %2 of %3 parameters differ</translation>
+    </message>
+    <message>
+        <source>INFO: значений взято из устройства в документ: %1</source>
+        <translation>INFO: %1 values taken from the device into the document</translation>
+    </message>
+    <message>
+        <source>WARNING: строк журнала пропущено: %1, их пришло больше, чем панель вывода успевает показать</source>
+        <translation>WARNING: %1 log line(s) dropped: more came than the output pane could take</translation>
+    </message>
+    <message>
+        <source>чтение катушек</source>
+        <translation>read coils</translation>
+    </message>
+    <message>
+        <source>чтение дискретных входов</source>
+        <translation>read discrete inputs</translation>
+    </message>
+    <message>
+        <source>чтение регистров хранения</source>
+        <translation>read holding registers</translation>
+    </message>
+    <message>
+        <source>чтение входных регистров</source>
+        <translation>read input registers</translation>
+    </message>
+    <message>
+        <source>запись катушки</source>
+        <translation>write single coil</translation>
+    </message>
+    <message>
+        <source>запись регистра</source>
+        <translation>write single register</translation>
+    </message>
+    <message>
+        <source>запись катушек</source>
+        <translation>write multiple coils</translation>
+    </message>
+    <message>
+        <source>запись регистров</source>
+        <translation>write multiple registers</translation>
+    </message>
+    <message>
+        <source>ошибка CRC: байт: %1, устройство %2, функция %3</source>
+        <translation>CRC error: %1 bytes, device %2, function %3</translation>
+    </message>
+    <message>
+        <source>кадр слишком короткий: байт: %1</source>
+        <translation>frame too short: %1 bytes</translation>
+    </message>
+    <message>
+        <source>помехи: байт: %1</source>
+        <translation>noise: %1 bytes</translation>
+    </message>
+    <message>
+        <source>не отправлено</source>
+        <translation>not sent</translation>
+    </message>
+    <message>
+        <source>подтверждено</source>
+        <translation>verified</translation>
+    </message>
+    <message>
+        <source>принято</source>
+        <translation>accepted</translation>
+    </message>
+    <message>
+        <source>отличается (в устройстве %1)</source>
+        <translation>differs (device holds %1)</translation>
+    </message>
+    <message>
+        <source>записано частично (в устройстве %1)</source>
+        <translation>written in part (device holds %1)</translation>
+    </message>
+    <message>
+        <source>записано частично (нет ответа на чтение)</source>
+        <translation>written in part (no answer to the read-back)</translation>
+    </message>
+    <message>
+        <source>не подтверждено (нет ответа на чтение)</source>
+        <translation>not verified (no answer to the read-back)</translation>
+    </message>
+    <message>
+        <source>отклонено (код %1)</source>
+        <translation>refused (code %1)</translation>
+    </message>
+    <message>
+        <source>нет ответа</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>неверное эхо</source>
+        <translation>wrong echo</translation>
+    </message>
+    <message>
+        <source>всем устройствам</source>
+        <translation>broadcast</translation>
+    </message>
+</context>
+<context>
     <name>LineCommands</name>
     <message>
         <source>Запись в файл: </source>
@@ -2702,6 +2853,10 @@ under which it will be shown in the port list.</translation>
     <message>
         <source>Не удалось сохранить график в файл %1%2</source>
         <translation>Could not save the chart to the file %1%2</translation>
+    </message>
+    <message>
+        <source>график.png</source>
+        <translation>chart.png</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QTranslator>
 
+#include "interface_texts.h"
+
 namespace nlt {
 
 namespace {
@@ -49,6 +51,7 @@ UiLanguage EffectiveLanguage(LanguageChoice choice) {
 
 UiLanguage InstallTranslators(QCoreApplication& app, UiLanguage language) {
     const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    SetInterfaceLanguage(language);  // the words the views give the core's own English texts
     if (language == UiLanguage::English) {
         Install(app, QStringLiteral("nltconfig_en"), QStringLiteral(":/i18n"));
     } else {

@@ -1,5 +1,6 @@
 // nltconfig-cli convert IN OUT: reads IN by its name and writes OUT by the
-// export rule, which here also accepts a document file.
+// export rule; any name that selects neither a report nor an OPC-server
+// configuration gets the document file (a backup, /dev/stdout, /dev/null).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,14 +21,12 @@ int RunConvert(const std::vector<std::string>& argv) {
     const std::string& out = files[1];
 
     if (!KnownDocumentName("convert", in)) return kExitFailure;
-    // Checked before reading, so nothing is read or written for a bad OUT.
-    if (ExportKindForPath(out, true) == ExportKind::Unknown) {
-        std::fprintf(stderr, "nltconfig-cli convert: %s: %s\n", out.c_str(), UnknownExportTypeText());
-        return kExitFailure;
-    }
     nltConfigDoc doc;
     LoadDocument(in, doc);  // FileError names the file; main prints it
-    ExportDocument(out, doc, true, FileNameOf(in));  // the report is titled with IN's file name
+    if (ExportKindForPath(out) == ExportKind::Unknown)
+        SaveDocument(out, doc);
+    else
+        ExportDocument(out, doc, false, FileNameOf(in));  // the report is titled with IN's file name
     return kExitOk;
 }
 
@@ -39,7 +38,7 @@ const Command& ConvertCommand() {
         "convert IN OUT",
         "Reads IN (a file name containing .scf: OPC-server configuration, else .nlt: document) and\n"
         "writes OUT by its file name: containing .txt the text report, else .scf the OPC-server\n"
-        "configuration, else .nlt the document file. A file OUT is replaced only when it was written\n"
+        "configuration, any other name the document file. A file OUT is replaced only when it was written\n"
         "completely; a pipe or character device OUT is written into as it is.",
         RunConvert,
     };

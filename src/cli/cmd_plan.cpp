@@ -50,7 +50,12 @@ std::string PlanText(const std::string& deviceName, const std::vector<modbusRequ
                       " polled tag(s), max request size " + std::to_string(maxRequestSize) + ", read gap " +
                       std::to_string(readGap) + "\n";
     for (size_t i = 0; i < requests.size(); ++i) {
-        out += FormatRequestLine(deviceName, i, requests[i]) + "\n";
+        // Decimal, as the JSON and every option are (the log line of the same
+        // request is hexadecimal).
+        const modbusRequest& r = requests[i];
+        out += deviceName + " request " + std::to_string(i) + ": device " + std::to_string(r.device) + ", function " +
+               std::to_string(r.function) + ", start " + std::to_string(r.start) + ", count " +
+               std::to_string(r.count) + ", priority " + std::to_string(r.priority) + "\n";
         out += "    tags";
         for (const opcTagInfo& t : requests[i].tags) out += " " + std::to_string(t.id);
         out += "\n";

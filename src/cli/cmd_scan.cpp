@@ -42,9 +42,10 @@ std::vector<T> ParseList(const std::string& text, Parse parse) {
     return values;
 }
 
-std::string FindLine(const std::string& port, const ScanFind& f, const ScanProbe& probe) {
-    return "found: " + port + ", address " + std::to_string(f.address) + ", " + DescribeScanSetting(f.setting) +
-           ": " + DescribeProbeReply(probe, f.reply);
+// A device on the network has no line settings: its find names the host and the address only.
+std::string FindLine(const std::string& port, const ScanFind& f, const ScanProbe& probe, bool network) {
+    return "found: " + port + ", address " + std::to_string(f.address) +
+           (network ? std::string() : ", " + DescribeScanSetting(f.setting)) + ": " + DescribeProbeReply(probe, f.reply);
 }
 
 using PortResults = std::vector<std::pair<std::string, ScanResult>>;
@@ -55,18 +56,17 @@ uint64_t TotalProbes(const PortResults& results) {
     return probes;
 }
 
-void PrintJson(const PortResults& results, const ScanProbe& probe, bool stopped, double seconds) {
+void PrintJson(const PortResults& results, const ScanProbe& probe, bool network, bool stopped, double seconds) {
     JsonWriter w(2);
     w.BeginObject().Key("finds").BeginArray();
     for (const auto& [port, r] : results)
         for (const ScanFind& f : r.finds) {
-            w.BeginObject()
-                .Field("port", port.c_str())
-                .Field("address", f.address)
-                .Field("baud", f.setting.baud)
-                .Field("parity", ParityName(f.setting.parity))
-                .Field("stopBits", StopBitsName(f.setting.stopBits))
-                .Field("function", probe.function)
+            w.BeginObject().Field("port", port.c_str()).Field("address", f.address);
+            if (!network)
+                w.Field("baud", f.setting.baud)
+                    .Field("parity", ParityName(f.setting.parity))
+                    .Field("stopBits", StopBitsName(f.setting.stopBits));
+            w.Field("function", probe.function)
                 .Field("register", probe.start);
             if (f.reply.outcome == ReplyOutcome::ReplyException) {
                 w.Field("exception", f.reply.exceptionCode);
@@ -192,7 +192,7 @@ int RunScan(const std::vector<std::string>& argv) {
         if (!json)
             job.callbacks.found = [&](const ScanFind& f) {
                 if (terminal) std::fputs("\r\x1b[2K", stderr);
-                std::printf("%s\n", FindLine(port, f, options.probe).c_str());
+                std::printf("%s\n", FindLine(port, f, options.probe, !hosts.empty()).c_str());
                 std::fflush(stdout);
             };
         const std::shared_ptr<ScanJob> scan = ScanJob::Start(std::move(job));
@@ -212,7 +212,7 @@ int RunScan(const std::vector<std::string>& argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     if (json) {
-        PrintJson(results, options.probe, stopped, seconds);
+        PrintJson(results, options.probe, !hosts.empty(), stopped, seconds);
     } else {
         for (const auto& [port, r] : results)
             for (const ScanNoise& n : r.noise)

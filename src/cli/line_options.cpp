@@ -87,7 +87,7 @@ class StderrTrace final : public FrameTap {
 public:
     explicit StderrTrace(std::shared_ptr<FrameTap> next) : next_(std::move(next)) {}
     void OnExchange(const TapExchange& exchange) override {
-        for (const TrafficFrame& frame : FramesOf(exchange)) std::fprintf(stderr, "%s\n", TrafficText(frame).c_str());
+        for (const TrafficFrame& frame : WireFramesOf(exchange)) std::fprintf(stderr, "%s\n", TrafficText(frame).c_str());
         if (next_) next_->OnExchange(exchange);
     }
 
@@ -120,7 +120,7 @@ LineFlags TakeLineFlags(Args& args) {
     if (args.Option("--parity", v)) f.parity = ParseParity(v);
     if (args.Option("--stop-bits", v)) f.stopBits = ParseStopBits(v);
     if (args.Option("--timeout", v)) f.timeout = static_cast<uint16_t>(ParseInteger("--timeout", v, 0, 65535));
-    if (args.Option("--address", v)) f.address = static_cast<uint8_t>(ParseInteger("--address", v, 1, 255));
+    if (args.Option("--address", v)) f.address = static_cast<uint8_t>(ParseInteger("--address", v, 0, 255));
     if (args.Option("--read-gap", v)) f.readGap = static_cast<unsigned>(ParseInteger("--read-gap", v, 0, kMaxReadGap));
     f.fast = args.Flag("--fast");
     f.noEarlyEnd = args.Flag("--no-early-end");

@@ -27,14 +27,17 @@ inline constexpr const char* kLineFlagsHelp =
     "  --parity P           none, odd or even (default: the document's)\n"
     "  --stop-bits S        1, 1.5 or 2 (default: the document's)\n"
     "  --timeout MS         reply time-out in milliseconds (default: the document's)\n"
-    "  --address A          Modbus address for every parameter (1-255)\n"
+    "  --address A          Modbus address for every parameter (0-255; over Modbus TCP\n"
+    "                       the unit id, on a serial line 0 is a broadcast)\n"
     "  --no-early-end       wait out the reply time-out after every reply, for a device\n"
     "                       that sends its reply in pieces (a reply ends as soon as it\n"
     "                       is complete unless given; --fast, that behaviour's old\n"
     "                       switch, is still taken)\n"
     "  --read-gap N         read across at most N unused registers, 0-125 (default: the\n"
     "                       document's DEVICE_MAX_READ_GAP, else 0)\n"
-    "  --trace              print every frame sent and received, decoded, on standard error\n";
+    "  --trace              print every frame sent and received, decoded, on standard\n"
+    "                       error, as it went over the wire (over Modbus TCP with its\n"
+    "                       MBAP header)\n";
 
 // Flags given on the command line; unset ones keep the document's values.
 struct LineFlags {

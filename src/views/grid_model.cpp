@@ -1,5 +1,7 @@
 #include "grid_model.h"
 
+#include "interface_texts.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QFont>
@@ -265,7 +267,7 @@ QString nltGridModel::ReadToolTip(const Row& row) const {
     if (row.read == ReadNever) return tr("Значение не читалось с устройства с открытия документа");
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(row.lastGoodRead.time_since_epoch()).count());
-    const QString good = when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    const QString good = InterfaceDateTime(when);
     if (row.read == ReadFailed) return tr("Последнее чтение не удалось; удачное чтение: %1").arg(good);
     return tr("Прочитано: %1").arg(good);
 }

@@ -1,5 +1,7 @@
 #include "output_model.h"
 
+#include "interface_texts.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -76,7 +78,8 @@ int OutputModel::rowCount(const QModelIndex& parent) const {
 
 QVariant OutputModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
-    QString text = Line(index.row());
+    // This program's own lines in the interface language; the log keeps them as written.
+    QString text = OutputLineText(Line(index.row()).toStdString());
     // A line box shows one line: breaks and tabs are drawn as blanks.
     for (QChar& ch : text)
         if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char('\t')) ch = QLatin1Char(' ');

@@ -1,5 +1,7 @@
 #include "traffic_model.h"
 
+#include "interface_texts.h"
+
 #include <QColor>
 #include <algorithm>
 #include <chrono>
@@ -99,7 +101,7 @@ QString TrafficModel::DirectionText(const TrafficFrame& frame) {
 }
 
 QString TrafficModel::MeaningText(const TrafficFrame& frame) {
-    QString text = QString::fromStdString(MeaningOf(frame).text);
+    QString text = FrameMeaningText(MeaningOf(frame));
     if (frame.direction == TrafficDirection::Reply)
         text += QStringLiteral(" (%1 ms)").arg(MillisecondsText(frame.responseMs));
     return text;

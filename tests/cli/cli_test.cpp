@@ -215,10 +215,16 @@ TEST_F(Cli, ShowFailuresNameTheFile) {
 }
 
 TEST_F(Cli, ConvertWritesEachKindByName) {
-    // Document to document reproduces the file.
-    const auto copy = (dir / "copy.nlt").string();
-    ASSERT_EQ(Run("convert " + Quote(nlt) + " " + Quote(copy)).code, 0);
-    EXPECT_EQ(ReadAll(copy), ReadAll(nlt));
+    // Document to document reproduces the file; a name that selects neither a
+    // report nor an OPC-server configuration gets the document too.
+    for (const char* name : {"copy.nlt", "backup", "out.bin", "REPORT.TXT"}) {
+        const auto copy = (dir / name).string();
+        ASSERT_EQ(Run("convert " + Quote(nlt) + " " + Quote(copy)).code, 0) << name;
+        EXPECT_EQ(ReadAll(copy), ReadAll(nlt)) << name;
+    }
+    // A character device is written into as it is.
+    const Result null = Run("convert " + Quote(nlt) + " /dev/null");
+    EXPECT_EQ(null.code, 0) << null.err;
 
     // The OPC-server configuration reads back with one group record per run.
     const auto scf = (dir / "plant.scf").string();
@@ -243,19 +249,8 @@ TEST_F(Cli, ConvertWritesEachKindByName) {
 }
 
 TEST_F(Cli, ConvertFailuresWriteNothing) {
-    const auto unknown = (dir / "out.bin").string();
-    Result r = Run("--lang ru convert " + Quote(nlt) + " " + Quote(unknown));
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("out.bin: Неизвестный тип файла выбрал ты."), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(unknown));
-
-    // Upper-case names do not match.
-    r = Run("convert " + Quote(nlt) + " " + Quote((dir / "REPORT.TXT").string()));
-    EXPECT_EQ(r.code, 1);
-    EXPECT_FALSE(fs::exists(dir / "REPORT.TXT"));
-
     const auto missingFolder = (dir / "no" / "r.txt").string();
-    r = Run("convert " + Quote(nlt) + " " + Quote(missingFolder));
+    Result r = Run("convert " + Quote(nlt) + " " + Quote(missingFolder));
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(missingFolder), std::string::npos) << r.err;
     EXPECT_EQ(Lines(r.err), 1u);
@@ -346,12 +341,12 @@ TEST_F(Cli, OnlyTheFileNameDecidesItsType) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(ReadAll(copy), ReadAll(nlt));
 
-    // A folder's name alone names no type.
+    // A folder's name alone names no type: the plain name gets the document.
     fs::create_directory(dir / "out.scf");
-    r = Run("convert --lang ru " + Quote(nlt) + " " + Quote((dir / "out.scf" / "plain").string()));
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("Неизвестный тип файла выбрал ты."), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(dir / "out.scf" / "plain"));
+    const auto plain = (dir / "out.scf" / "plain").string();
+    r = Run("convert " + Quote(nlt) + " " + Quote(plain));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadAll(plain), ReadAll(nlt));
 }
 
 TEST_F(Cli, ConvertWritesIntoAPipeOrDeviceAndNeverReplacesIt) {
@@ -449,7 +444,7 @@ TEST(CliPlan, ReadGapFromFlagOrDocumentIsShownAndJoins) {
     EXPECT_NE(wide.out.find("3 request(s) for 14 polled tag(s), max request size 120, read gap 12\n"),
               std::string::npos)
         << wide.out;
-    EXPECT_NE(wide.out.find("function 03, start 0000, number 0023, priority 0\n    tags 101 102 103 104 201 202 203 "
+    EXPECT_NE(wide.out.find("function 3, start 0, count 35, priority 0\n    tags 101 102 103 104 201 202 203 "
                             "204 401 402 403\n    joined from 0-5 16-19 32-34\n"),
               std::string::npos)
         << wide.out;

@@ -750,20 +750,34 @@ TEST(DeviceReading, RefusalsAreNamed) {
     }
 }
 
-// --trace prints every frame, decoded, on standard error.
-TEST(PollTrace, FramesOnStandardError) {
+// --trace prints every frame, decoded, on standard error, as it went over the
+// wire: RTU frames with their CRC on a serial line, ADUs over Modbus TCP.
+TEST(PollTrace, FramesOnStandardErrorAsTheyWentOverTheWire) {
     nltConfigDoc doc;
     ASSERT_TRUE(LoadDocument(kSample, doc));
-    sim::DeviceSimulator device(doc, sim::SimulatorOptions{});
-    const std::string path = device.StartPty();
-    const test::ShellResult r = test::RunShell("timeout 60 " + std::string(NLT_BIN_DIR) + "/nltconfig-cli poll " +
-                                               kSample + " --port " + path + " --timeout 30 --passes 1 --trace " +
-                                               "2>&1 >/dev/null </dev/null");
-    EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find(" -> 01 03 00 00 00 06 C5 C8  read holding registers (03), device 1, from 0, 6 registers\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find(" <- 01 03 0C 02 8A "), std::string::npos) << r.out;
+    struct Case {
+        bool network;
+        const char* request;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {false, " -> 01 03 00 00 00 06 C5 C8  read holding registers (03), device 1, from 0, 6 registers\n",
+         " <- 01 03 0C 02 8A "},
+        {true, " -> 00 03 00 00 00 06 01 03 00 00 00 06  read holding registers (03), device 1, from 0, 6 registers\n",
+         " <- 00 03 00 00 00 0F 01 03 0C 02 8A "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.network ? "Modbus TCP" : "serial");
+        sim::DeviceSimulator device(doc, sim::SimulatorOptions{});
+        const std::string line = c.network ? " --host " + device.StartTcp("127.0.0.1", 0, NetworkFraming::ModbusTcp)
+                                           : " --port " + device.StartPty();
+        const test::ShellResult r = test::RunShell("timeout 60 " + std::string(NLT_BIN_DIR) + "/nltconfig-cli poll " +
+                                                   kSample + line + " --timeout 300 --passes 1 --trace " +
+                                                   "2>&1 >/dev/null </dev/null");
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.out.find(c.request), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.reply), std::string::npos) << r.out;
+    }
 }
 
 namespace {

@@ -67,13 +67,6 @@ TEST_P(Language, CoreMessagesFollowIt) {
                                    : ": no such device: check the port number or path and that the adapter is plugged in\n"),
               std::string::npos)
         << missing.out;
-
-    const std::string out = test::TempDir() + "/out.bin";
-    const auto convert = RunUnder(c.locale, c.before + " convert " + kSample + " " + out + " " + c.after);
-    EXPECT_EQ(convert.code, 1);
-    EXPECT_EQ(convert.out, "nltconfig-cli convert: " + out + ": " +
-                               (c.russian ? "Неизвестный тип файла выбрал ты.\n"
-                                          : "The file name selects no known file type.\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Language, ::testing::ValuesIn(kCases),

@@ -74,6 +74,11 @@ TEST(LineFlags, WriteWhatIsGivenIntoTheDocumentAndLeaveTheRest) {
          {"--host", "10.0.0.7:1502", "--rtu-over-tcp", "--timeout", "300", "--address", "9", "--baud", "19200"}, rtuHost, 9, 0, "",
          true},
         {"a host without a port", kConnectionSerial, {"--host", "plc.example"}, hostWithoutPort, 1, 0, "", true},
+        // Over Modbus TCP unit ids 0 and 255 are ordinary.
+        {"unit 0 over Modbus TCP", kConnectionSerial, {"--host", "plc.example", "--address", "0"}, hostWithoutPort, 0, 0,
+         "", true},
+        {"unit 255 over Modbus TCP", kConnectionSerial, {"--host", "plc.example", "--address", "255"}, hostWithoutPort,
+         255, 0, "", true},
         {"a host without a port over the document's port", kConnectionNetwork, {"--host", "plc.example"},
          hostOverOwnNetwork, 1, 0, "", true, 1502},
         {"a reply that waits out its time-out", kConnectionSerial, {"--port", "/dev/pts/77", "--no-early-end"}, kSerial,

@@ -140,6 +140,10 @@ TEST(Scan, FindsADeviceBehindANetworkAddress) {
         EXPECT_EQ(r.code, 0) << r.out;
         EXPECT_NE(r.out.find("\"address\": 17"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("\"address\": 16"), std::string::npos) << r.out;
+        // A device on the network has no line settings to report.
+        EXPECT_EQ(r.out.find("\"baud\""), std::string::npos) << r.out;
+        const auto text = Scan("--host " + where + extra + " --addresses 17 --timeout 100");
+        EXPECT_NE(text.out.find("found: " + where + ", address 17: register 0 = "), std::string::npos) << text.out;
     }
 }
 

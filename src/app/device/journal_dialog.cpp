@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "interface_texts.h"
 #include "session/write_journal.h"
 
 namespace nlt {
@@ -24,8 +25,12 @@ dlgWriteJournal::dlgWriteJournal(QWidget* parent, const QString& path) : QDialog
     m_table->verticalHeader()->hide();
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const auto& row = rows[static_cast<size_t>(r)];
-        for (int c = 0; c < headings.size() && c < static_cast<int>(row.size()); ++c)
-            m_table->setItem(r, c, new QTableWidgetItem(QString::fromStdString(row[static_cast<size_t>(c)])));
+        for (int c = 0; c < headings.size() && c < static_cast<int>(row.size()); ++c) {
+            const std::string& cell = row[static_cast<size_t>(c)];
+            // The outcome, the last column, in the interface language; the file keeps its English.
+            const QString shown = c == headings.size() - 1 ? JournalOutcomeShown(cell) : QString::fromStdString(cell);
+            m_table->setItem(r, c, new QTableWidgetItem(shown));
+        }
     }
     m_table->resizeColumnsToContents();
     m_table->horizontalHeader()->setStretchLastSection(true);

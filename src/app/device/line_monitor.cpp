@@ -1,5 +1,7 @@
 #include "line_monitor.h"
 
+#include "interface_texts.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -183,7 +185,7 @@ LineFramesModel::Row LineMonitorWindow::MakeRow(const LineFrame& f) const {
     row.time = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss.zzz"));
     row.direction = LineFramesModel::DirectionText(f.direction);
     row.bytes = QString::fromStdString(HexBytes(f.bytes));
-    row.meaning = QString::fromStdString(f.meaning.text);
+    row.meaning = FrameMeaningText(f.meaning);
     row.error = f.meaning.error;
     if (!tags_.empty()) {
         QStringList named;

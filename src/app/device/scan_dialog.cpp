@@ -1,5 +1,7 @@
 #include "scan_dialog.h"
 
+#include "interface_texts.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -308,7 +310,7 @@ void dlgScanDevice::OnFound(const ScanFind& f) {
         m_finds, {QString::number(f.address), m_network ? none : QString::number(f.setting.baud),
                   m_network ? none : ppSerial::ParityLabel(f.setting.parity),
                   m_network ? none : ppSerial::StopBitsLabel(f.setting.stopBits),
-                  QString::fromStdString(DescribeProbeReply(m_probe, f.reply))});
+                  ProbeReplyText(m_probe, f.reply)});
     item->setData(0, Qt::UserRole, static_cast<int>(m_found.size() - 1));
     if (m_found.size() == 1) m_finds->setCurrentItem(item);
     UpdateButtons();

@@ -1,5 +1,7 @@
 #include "value_recording.h"
 
+#include "interface_texts.h"
+
 #include <QFileInfo>
 
 #include <vector>
@@ -59,7 +61,8 @@ ValueRecording* ValueRecording::Start(nltDocument& document, const QString& path
     auto* recording = new ValueRecording(document, path);
     // A file that cannot be made, or that takes no header (a full disk), ends
     // the recording before it began; the recorder has logged why.
-    if (!recording->recorder_->Open(path.toStdString(), PolledParameters(document.Doc()), UserDecimalMark()) ||
+    if (!recording->recorder_->Open(path.toStdString(), PolledParameters(document.Doc()), UserDecimalMark(),
+                                   RecordingTimeHeader().toStdString()) ||
         recording->recorder_->Failed()) {
         if (error) *error = recording->Error();
         delete recording;

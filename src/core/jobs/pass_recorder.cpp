@@ -2,10 +2,11 @@
 
 namespace nlt {
 
-bool PassRecorder::Open(const std::string& path, const std::vector<opcTagInfo>& tags, char decimalMark) {
+bool PassRecorder::Open(const std::string& path, const std::vector<opcTagInfo>& tags, char decimalMark,
+                        const std::string& timeHeader) {
     std::lock_guard lock(mutex_);
     closed_ = false;
-    return recorder_.Open(path, tags, decimalMark);
+    return recorder_.Open(path, tags, decimalMark, timeHeader);
 }
 
 void PassRecorder::PassEnded(std::chrono::system_clock::time_point when, const std::vector<opcTagInfo>& tags) {

@@ -17,7 +17,8 @@ class PassRecorder final : public PassObserver {
 public:
     // As ValueRecorder::Open: false when the file cannot be created; a header
     // that cannot be written leaves it Failed().
-    bool Open(const std::string& path, const std::vector<opcTagInfo>& tags, char decimalMark);
+    bool Open(const std::string& path, const std::vector<opcTagInfo>& tags, char decimalMark,
+              const std::string& timeHeader = "Time");
     // A row with the pass's values; nothing once closed or failed.
     void PassEnded(std::chrono::system_clock::time_point when, const std::vector<opcTagInfo>& tags) override;
     void Close();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "link/frame_log.h"
@@ -75,6 +76,11 @@ public:
     // connected to HOST:PORT, <framing>, delays %u".
     virtual void LogOpenFailed(const opcDeviceInfo& device) const;
     virtual void LogOpened(const opcDeviceInfo& device) const;
+
+    // The Modbus TCP transaction id the last exchange sent its request with;
+    // none for a medium that sends the RTU frame as it is (a serial line, RTU
+    // over TCP). Lets a trace show the bytes that went over the wire.
+    virtual std::optional<uint16_t> LastMbapTransaction() const { return std::nullopt; }
 };
 
 struct LinkOptions;

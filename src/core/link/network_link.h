@@ -75,6 +75,9 @@ public:
     const std::string& LastError() const { return error_; }
     // The transaction id of the last Modbus TCP request sent.
     uint16_t LastTransaction() const { return transaction_; }
+    std::optional<uint16_t> LastMbapTransaction() const override {
+        return framing_ == NetworkFraming::ModbusTcp ? std::optional<uint16_t>(transaction_) : std::nullopt;
+    }
 
 private:
     size_t ExchangeMbap(const uint8_t* frame, size_t length, unsigned timeoutMs, ReplyBuffer& reply);

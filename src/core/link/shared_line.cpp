@@ -79,7 +79,8 @@ public:
         return error;
     }
 
-    size_t Exchange(const LineTurn& turn, const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) {
+    size_t Exchange(const LineTurn& turn, const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply,
+                    std::optional<uint16_t>& transaction) {
         // A write goes before every read that waits; among equals, first come first served.
         const bool urgent = send && length >= 2 && IsModbusWriteFunction(frame[1]);
         std::unique_lock lock(turnMutex_);
@@ -115,6 +116,7 @@ public:
 
         medium_->TakeTurn(turn);
         const size_t received = medium_->Exchange(frame, length, send, reply);
+        transaction = medium_->LastMbapTransaction();
 
         lock.lock();
         Refresh();
@@ -305,8 +307,10 @@ public:
 
     size_t Exchange(const uint8_t* frame, size_t length, bool send, ReplyBuffer& reply) override {
         if (!line_) return 0;
-        return line_->Exchange(turn_, frame, length, send, reply);
+        return line_->Exchange(turn_, frame, length, send, reply, transaction_);
     }
+    // This share's own last exchange, whatever other shares sent since.
+    std::optional<uint16_t> LastMbapTransaction() const override { return transaction_; }
 
     bool Up() const override { return line_ && line_->Up(); }
     LinkError Error() const override { return line_ ? line_->Error() : error_; }
@@ -336,6 +340,7 @@ private:
     std::string owner_;
     std::string name_;  // the path or host:port, before the line is attached
     LineTurn turn_;
+    std::optional<uint16_t> transaction_;
     std::shared_ptr<Line> line_;
     std::shared_ptr<Line> failed_;
     LinkError error_ = LinkError::None;

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "protocol/frames.h"
+#include "protocol/mbap.h"
 
 namespace nlt {
 
@@ -36,12 +37,14 @@ public:
         double ms = std::chrono::duration<double, std::milli>(end - start).count();
         if (baud_ > 0) ms -= 11.0 * 1000.0 * static_cast<double>(length) / baud_;
         e.responseMs = std::max(0.0, ms);
+        e.mbapTransaction = link_->LastMbapTransaction();
         tap_->OnExchange(e);
         return got;
     }
     bool Up() const override { return link_->Up(); }
     LinkError Error() const override { return link_->Error(); }
     std::string Name() const override { return link_->Name(); }
+    std::optional<uint16_t> LastMbapTransaction() const override { return link_->LastMbapTransaction(); }
     void LogOpenFailed(const opcDeviceInfo& device) const override { link_->LogOpenFailed(device); }
     void LogOpened(const opcDeviceInfo& device) const override { link_->LogOpened(device); }
 
@@ -107,7 +110,31 @@ std::array<TrafficFrame, 2> FramesOf(const TapExchange& e) {
     return FramesOfKind(e, KindOf(e, exception));
 }
 
+namespace {
+
+// The ADU an RTU frame stands for (its CRC dropped); empty for no frame.
+std::vector<uint8_t> AduOf(uint16_t transaction, const std::vector<uint8_t>& rtu) {
+    if (rtu.size() < 3) return rtu;
+    const MbapRequest adu = BuildMbapRequest(transaction, rtu.data(), rtu.size());
+    return std::vector<uint8_t>(adu.begin(), adu.end());
+}
+
+}  // namespace
+
+std::array<TrafficFrame, 2> WireFramesOf(const TapExchange& e) {
+    std::array<TrafficFrame, 2> frames = FramesOf(e);
+    if (!e.mbapTransaction) return frames;
+    for (TrafficFrame& f : frames) {
+        f.mbap = true;
+        f.bytes = AduOf(*e.mbapTransaction, f.bytes);
+        f.request = AduOf(*e.mbapTransaction, f.request);
+    }
+    return frames;
+}
+
 FrameMeaning MeaningOf(const TrafficFrame& frame) {
+    if (frame.mbap && frame.direction == TrafficDirection::Request) return DecodeMbapRequest(frame.bytes);
+    if (frame.mbap && frame.direction == TrafficDirection::Reply) return DecodeMbapReply(frame.bytes, frame.request);
     switch (frame.direction) {
         case TrafficDirection::Request: return DecodeRequest(frame.bytes);
         case TrafficDirection::Reply: return DecodeReply(frame.bytes, frame.request);

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct TapExchange {
     // From the end of the request on the line to the end of the reply (or of
     // the wait for one), in milliseconds.
     double responseMs = 0;
+    // Over Modbus TCP the transaction id the request went out with (the
+    // frames above are the RTU frames the ADUs stand for); none elsewhere.
+    std::optional<uint16_t> mbapTransaction;
 };
 
 class FrameTap {
@@ -59,11 +63,15 @@ struct TrafficFrame {
     std::vector<uint8_t> request;  // replies and NoAnswer only
     double responseMs = 0;         // replies and NoAnswer only
     bool error = false;            // not a good reply: no answer, damaged, an exception, another device's
+    bool mbap = false;             // bytes and request are Modbus TCP ADUs (WireFramesOf)
 };
 
 // The two frames of an exchange (the request, then its reply or its missing
 // answer), unnumbered.
 std::array<TrafficFrame, 2> FramesOf(const TapExchange& exchange);
+// The same with the bytes that went over the wire: over Modbus TCP the ADUs
+// (MBAP header, unit id, PDU; no CRC), else what FramesOf gives.
+std::array<TrafficFrame, 2> WireFramesOf(const TapExchange& exchange);
 // What a frame means: its decoded request, reply or missing answer.
 FrameMeaning MeaningOf(const TrafficFrame& frame);
 // One line: local time to the millisecond, "->" (request), "<-" (reply) or

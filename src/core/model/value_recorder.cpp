@@ -76,7 +76,8 @@ std::string EngineeringText(const opcTagInfo& tag, char decimalMark) {
 
 ValueRecorder::~ValueRecorder() { Close(); }
 
-bool ValueRecorder::Open(const std::string& path, const std::vector<opcTagInfo>& tags, char decimalMark) {
+bool ValueRecorder::Open(const std::string& path, const std::vector<opcTagInfo>& tags, char decimalMark,
+                         const std::string& timeHeader) {
     Close();
     path_ = path;
     decimalMark_ = decimalMark;
@@ -90,7 +91,7 @@ bool ValueRecorder::Open(const std::string& path, const std::vector<opcTagInfo>&
         Fail(errno);
         return false;
     }
-    std::string header = "Time";
+    std::string header = CsvField(timeHeader, separator_);
     for (const opcTagInfo& t : tags) {
         ids_.push_back(t.id);
         header += separator_;

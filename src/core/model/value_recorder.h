@@ -44,11 +44,13 @@ public:
     ValueRecorder(const ValueRecorder&) = delete;
     ValueRecorder& operator=(const ValueRecorder&) = delete;
 
-    // Creates (or empties) `path` and writes the header: "Time", then the name
+    // Creates (or empties) `path` and writes the header: `timeHeader` (the
+    // desktop program gives it in the interface language), then the name
     // of each of `tags` (the parameters recorded, in this order). False, with
     // Error() set and the level-0 line logged, when the file cannot be created;
     // a header that cannot be written fails the recording as a row would.
-    bool Open(const std::string& path, const std::vector<opcTagInfo>& tags, char decimalMark);
+    bool Open(const std::string& path, const std::vector<opcTagInfo>& tags, char decimalMark,
+              const std::string& timeHeader = "Time");
     // One row: the local time of `when` to the millisecond ("2026-03-01
     // 14:05:09.250"), then the converted value of each recorded parameter as
     // found in `tags` by id, left empty while it has no good reading.

@@ -287,7 +287,7 @@ void nltChartView::contextMenuEvent(QContextMenuEvent* event) {
 void nltChartView::SaveWithDialog() {
     Prompts::FileDialog dialog;
     dialog.caption = tr("Сохранить график");
-    dialog.initial = QStringLiteral("chart.png");
+    dialog.initial = tr("график.png");
     dialog.filter = tr("Изображение PNG (*.png);;Таблица CSV (*.csv)");
     dialog.save = true;
     QString path = Prompts::Current().ChooseFile(this, dialog);
