@@ -271,7 +271,8 @@ TEST_F(Cli, ConvertFailuresWriteNothing) {
 TEST_F(Cli, RegisterMapExportAndImport) {
     const std::string csv = (dir / "map.csv").string();
     const std::string again = (dir / "again.nlt").string();
-    ASSERT_EQ(Run("export " + Quote(nlt) + " " + Quote(csv)).code, 0);
+    const std::string sample = std::string(NLT_SAMPLES_DIR) + "/sample.nlt";
+    ASSERT_EQ(Run("export " + Quote(sample) + " " + Quote(csv)).code, 0);
     const Result made = Run("import " + Quote(csv) + " --output " + Quote(again) + " --port /dev/null --baud 19200");
     ASSERT_EQ(made.code, 0) << made.err;
     EXPECT_NE(Run("show " + Quote(again)).out.find("19200"), std::string::npos);
