@@ -69,7 +69,7 @@ void JudgedJson(JsonWriter& w, const DeviceReading& reading, const Judged& judge
         const opcTagInfo& t = reading.tags[i];
         w.BeginObject().Field("id", t.id).Field("name", std::string_view(NameOf(t)));
         JsonValue(w, "document", t);
-        JsonValue(w, "device", WithDeviceValue(t, reading.reads[i].value));
+        JsonValue(w, "device", WithDeviceValue(t, reading.reads[i]));
         w.EndObject();
     }
     w.EndArray().Key("unread").BeginArray();
