@@ -54,6 +54,9 @@ const char* WriteHandOverText(WriteHandOverResult result);
 // What a parameter holds, for a refused value: "Допустимо от -40 до 150 с
 // шагом 1." / "Allowed from -40 to 150 in steps of 1."
 std::string ValueRangeText(const ValueRange& range);
+// Why a typed value is not one a parameter with a value format can take:
+// "Не число формата float32." / "Not a number of format float32.", ...
+std::string ValueTextErrorMessage(ValueTextError error, const opcTagInfo& tag);
 
 // The command line's own usage messages, English in both languages.
 // "the port number must be 1-255", ...; empty for None.
