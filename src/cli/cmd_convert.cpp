@@ -8,6 +8,7 @@
 #include "docio/docio.h"
 #include "session/open_document.h"
 #include "texts.h"
+#include "text/encoding.h"
 
 namespace nlt::cli {
 
@@ -27,7 +28,14 @@ int RunConvert(const std::vector<std::string>& argv) {
     }
     nltConfigDoc doc;
     LoadDocument(in, doc);  // FileError names the file; main prints it
-    ExportDocument(out, doc, true, FileNameOf(in));  // the report is titled with IN's file name
+    try {
+        ExportDocument(out, doc, true, FileNameOf(in));  // the report is titled with IN's file name
+    } catch (const OpcExportRefused& refused) {
+        std::vector<std::string> names;
+        for (const std::string& n : refused.names()) names.push_back(Cp1251ToUtf8(n));
+        std::fprintf(stderr, "nltconfig-cli convert: %s: %s\n", out.c_str(), OpcExportRefusedText(names).c_str());
+        return kExitFailure;
+    }
     return kExitOk;
 }
 

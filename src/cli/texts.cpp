@@ -230,6 +230,14 @@ std::string ValueTextErrorMessage(ValueTextError error, const opcTagInfo& tag) {
     return {};
 }
 
+std::string OpcExportRefusedText(const std::vector<std::string>& namesUtf8) {
+    std::string names;
+    for (const std::string& n : namesUtf8) names += (names.empty() ? "" : ", ") + n;
+    return Pick({"файл OPC-сервера не может хранить форматы значений параметров: ",
+                 "the OPC server's file cannot carry the value formats of: "}) +
+           names + Pick({"; файл не записан", "; nothing written"});
+}
+
 const char* LineSettingsErrorText(LineSettingsError error) {
     switch (error) {
         case LineSettingsError::None: return "";
