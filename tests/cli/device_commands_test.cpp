@@ -1092,3 +1092,37 @@ TEST(ValueFormats, PolledWrittenComparedPulledAndUploaded) {
               (std::vector<uint16_t>{0x0000, 0x4148, 0xFFFF, 0xFFFE, 0xD5FA, 0x0E00, 0x4142, 0x2D37, 0, 0}));
     EXPECT_EQ(RunCli("diff " + file + line, path).code, 0);
 }
+
+// A device that takes a float32's write with 16 but keeps only its first
+// register: the read-back compares every register, and the write is reported
+// as a 32-bit one the device holds otherwise, in the journal too.
+TEST(ValueFormats, TornWriteIsReportedWithWhatTheDeviceHolds) {
+    using Bytes = std::vector<uint8_t>;
+    const std::string folder = test::TempDir();
+    const std::string file = SampleWithFormats(folder + "/torn.nlt", {12.5, int64_t{0}, std::string()});
+    std::map<uint16_t, uint16_t> held = {{40, 0x0000}, {41, 0x4148}};
+    test::ScriptedSlave slave([&held](const Bytes& r) {
+        const auto start = static_cast<uint16_t>(r[2] << 8 | r[3]);
+        if (r[1] == 16) {
+            held[start] = static_cast<uint16_t>(r[7] << 8 | r[8]);  // the first register only
+            return test::WithCrc(Bytes(r.begin(), r.begin() + 6));
+        }
+        if (r[1] != 3) return Bytes{};
+        Bytes reply{r[0], 3, static_cast<uint8_t>(2 * r[5])};
+        for (uint16_t k = 0; k < r[5]; ++k) {
+            const uint16_t v = held.count(static_cast<uint16_t>(start + k)) ? held[static_cast<uint16_t>(start + k)] : 0;
+            reply.push_back(static_cast<uint8_t>(v >> 8));
+            reply.push_back(static_cast<uint8_t>(v & 0xFF));
+        }
+        return test::WithCrc(reply);
+    });
+    const std::string journal = folder + "/journal.csv";
+    const Result r = RunCli("write " + file + " --port PORT --timeout 30 --journal " + journal + " --id 501 --value -2", slave.Path());
+    EXPECT_EQ(r.code, 1) << r.out;
+    // -2 low word first is 0000 C000: the device kept 4148 in the second register.
+    EXPECT_NE(r.out.find("501 (F501): written, but the device holds 12.5"), std::string::npos) << r.out;
+    const auto rows = WriteJournal::Read(journal);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front()[rows.front().size() - 2], "-2");
+    EXPECT_EQ(rows.front().back(), "differs (device holds 12.5)");
+}

@@ -168,7 +168,7 @@ std::string TagWriteRefusalText(const opcTagInfo& tag, TagWriteRefusal refusal) 
                        " value cannot be written with write function " + function;
             return "a " + std::to_string(tag.sizeBits) + "-bit value cannot be written with write function " + function;
         case TagWriteRefusal::OutOfRange: {
-            if (tag.HasFormat()) return "no value of its format was entered";
+            if (tag.HasFormat()) return "it holds no value of its format";
             const ValueRange range = TagValueRange(tag);
             return "the value " + RangeNumberText(EngineeringValue(tag), range.decimals) +
                    " lies outside what the parameter holds, " + RangeNumberText(range.lowest, range.decimals) + " to " +
