@@ -248,15 +248,21 @@ TEST_F(Cli, ConvertWritesEachKindByName) {
 TEST_F(Cli, OpcExportRefusesValueFormatsByName) {
     nltConfigDoc doc;
     ASSERT_TRUE(LoadDocument(nlt, doc));
-    doc.tags[1].format = ValueFormat::Float32;
-    doc.tags[3].display = DisplayBase::Hex;
+    std::vector<size_t> params;
+    for (size_t i = 0; i < doc.tags.size(); ++i)
+        if (doc.tags[i].kind != kKindGroup) params.push_back(i);
+    ASSERT_GE(params.size(), 2u);
+    opcTagInfo& first = doc.tags[params[0]];
+    opcTagInfo& second = doc.tags[params[1]];
+    first.format = ValueFormat::Float32;
+    second.display = DisplayBase::Hex;
     const auto formats = (dir / "formats.nlt").string();
     SaveDocument(formats, doc);
     const auto scf = (dir / "out.scf").string();
     const Result r = Run("--lang en convert " + Quote(formats) + " " + Quote(scf));
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("out.scf: the OPC server's file cannot carry the value formats of: " +
-                         Cp1251ToUtf8(doc.tags[1].name) + ", " + Cp1251ToUtf8(doc.tags[3].name) + "; nothing written"),
+                         Cp1251ToUtf8(first.name) + ", " + Cp1251ToUtf8(second.name) + "; nothing written"),
               std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(scf));

@@ -120,8 +120,9 @@ namespace {
 // first..last. `polled` is sorted by device, function, address.
 bool RegistersUsed(const std::vector<opcTagInfo>& polled, uint8_t device, uint8_t function, int32_t first,
                    int32_t last) {
-    // A 32-bit tag one register before `first` reaches into the range.
-    auto it = std::lower_bound(polled.begin(), polled.end(), first - 1, [&](const opcTagInfo& t, int32_t address) {
+    // A 32-bit tag one register before `first` reaches into the range, a
+    // value format up to its register count before it.
+    auto it = std::lower_bound(polled.begin(), polled.end(), first - kMaxTextRegisters, [&](const opcTagInfo& t, int32_t address) {
         if (t.deviceAddress != device) return t.deviceAddress < device;
         if (t.readFunction != function) return t.readFunction < function;
         return t.address < address;
