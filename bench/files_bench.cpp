@@ -9,6 +9,7 @@
 #include <random>
 
 #include "docio/docio.h"
+#include "docio/register_map.h"
 #include "model/archive.h"
 #include "model/nlt_file.h"
 #include "scf/opc_file.h"
@@ -99,8 +100,32 @@ void BM_ExportOpc(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
+// The register map in CSV of the same documents, written and read back (the
+// goal: 10,000 rows read in under a second).
+void BM_ExportRegisterMap(benchmark::State& state) {
+    nltConfigDoc doc;
+    Generate(doc, static_cast<int>(state.range(0)));
+    size_t bytes = 0;
+    for (auto _ : state) bytes = WriteRegisterMap(doc.tags).size();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+void BM_ImportRegisterMap(benchmark::State& state) {
+    nltConfigDoc doc;
+    Generate(doc, static_cast<int>(state.range(0)));
+    const std::string csv = WriteRegisterMap(doc.tags);
+    for (auto _ : state) {
+        auto tags = ReadRegisterMap(csv, "G");
+        if (!std::holds_alternative<std::vector<opcTagInfo>>(tags)) state.SkipWithError("the map was not read");
+        benchmark::DoNotOptimize(tags);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * csv.size()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_ExportRegisterMap)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportRegisterMap)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveDocument)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadDocument)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportOpc)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

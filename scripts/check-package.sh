@@ -16,7 +16,9 @@ for f in /usr/bin/nltconfig /usr/bin/nltconfig-cli \
   /usr/share/applications/nltconfig.desktop /usr/share/mime/packages/nltconfig.xml \
   /usr/share/icons/hicolor/scalable/apps/nltconfig.svg \
   /usr/share/man/man1/nltconfig.1.gz /usr/share/man/man1/nltconfig-cli.1.gz \
-  /usr/share/nltconfig/devices/sample.scf /usr/share/doc/nltconfig/copyright; do
+  /usr/share/nltconfig/devices/sample.scf /usr/share/doc/nltconfig/copyright \
+  /usr/share/doc/nltconfig/html/ru/index.html /usr/share/doc/nltconfig/html/en/index.html \
+  /usr/share/doc/nltconfig/html/ru/images/main-polling.png /usr/share/doc/nltconfig/html/en/images/main-polling.png; do
   if ! grep -qx "$f" "$tmp/contents"; then
     echo "check-package: $deb lacks $f" >&2
     fail=1

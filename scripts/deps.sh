@@ -7,7 +7,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-l10n-tools qt6-translations-l10n libqt6opengl6-dev libgl1-mesa-dev libglu1-mesa-dev
   libxcb1-dev libmodbus-dev socat mbpoll poppler-utils xvfb xauth
-  file lintian desktop-file-utils"
+  file lintian desktop-file-utils python3-docutils"
 if [ "${1:-}" = "--list" ]; then
   # shellcheck disable=SC2086
   printf '%s\n' $PACKAGES

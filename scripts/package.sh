@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 ./scripts/configure.sh
-cmake --build build -j "$(nproc)" --target nltconfig nltconfig-cli nltconfig-docs
+cmake --build build -j "$(nproc)" --target nltconfig nltconfig-cli nltconfig-docs nltconfig-manual
 mkdir -p out
 rm -rf out/_CPack_Packages out/nltconfig_*.deb
 if ! cpack --config build/CPackConfig.cmake -B out >out/cpack.log 2>&1; then

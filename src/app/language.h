@@ -26,4 +26,8 @@ UiLanguage EffectiveLanguage(LanguageChoice choice);
 // when the system has them. Returns the language installed.
 UiLanguage InstallTranslators(QCoreApplication& app, UiLanguage language);
 
+// The language the program's texts are shown in now: English while its
+// English translation is installed, else Russian (the texts' own language).
+UiLanguage InterfaceLanguage();
+
 }  // namespace nlt

@@ -25,6 +25,7 @@
 #include "command_table.h"
 #include "customize/toolbar_customizer.h"
 #include "device/device_commands.h"
+#include "document/document_editor.h"
 #include "grid_view.h"
 #include "help.h"
 #include "icons.h"
@@ -115,8 +116,10 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
         if (!menuBar()->actions().isEmpty()) menuBar()->setActiveAction(menuBar()->actions().first());
     });
     addAction(menuKey);
+    ApplyTheme(StoredTheme(QSettings()));
     SetLook(look_);
     InstallDeviceCommands(*this);
+    InstallEditCommands(*this);
 
     updateTimer_.setInterval(200);
     connect(&updateTimer_, &QTimer::timeout, this, [this] {

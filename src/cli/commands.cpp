@@ -4,7 +4,7 @@ namespace nlt::cli {
 
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {
-        &ConvertCommand(),  &DiffCommand(),   &MonitorCommand(), &PlanCommand(),   &PollCommand(), &PullCommand(),
+        &ConvertCommand(),  &DiffCommand(),   &ExportCommand(), &ImportCommand(), &MonitorCommand(), &PlanCommand(),   &PollCommand(), &PullCommand(),
         &ScanCommand(),     &ShowCommand(),   &SimulateCommand(), &UploadCommand(), &WriteCommand(),
     };
     return commands;

@@ -10,6 +10,8 @@ namespace nlt::cli {
 
 const Command& ConvertCommand();
 const Command& DiffCommand();
+const Command& ExportCommand();
+const Command& ImportCommand();
 const Command& MonitorCommand();
 const Command& PlanCommand();
 const Command& PollCommand();

@@ -188,6 +188,60 @@ std::string TagUnreadMessage(const TagRead& read) {
     return Pick({"нет ответа", "no answer"});
 }
 
+std::string RegisterMapErrorText(const RegisterMapError& error) {
+    const bool ru = Language() == UiLanguage::Russian;
+    std::string text = (ru ? "строка " : "line ") + std::to_string(error.line) + ": ";
+    const std::string column = "\"" + error.column + "\"";
+    switch (error.problem) {
+        case RegisterMapProblem::Empty: return text + (ru ? "нет строки заголовка" : "no header row");
+        case RegisterMapProblem::UnknownColumn:
+            return text + (ru ? "неизвестный столбец " : "unknown column ") + column;
+        case RegisterMapProblem::RepeatedColumn:
+            return text + (ru ? "столбец " + column + " назван дважды" : "column " + column + " named twice");
+        case RegisterMapProblem::MissingColumn:
+            return text + (ru ? "нет столбца " : "no column ") + column;
+        case RegisterMapProblem::FieldCount:
+            return text + (ru ? "полей больше, чем столбцов в заголовке" : "more fields than the header has columns");
+        case RegisterMapProblem::UnclosedQuote:
+            return text + (ru ? "кавычка не закрыта до конца файла" : "a quote is not closed before the end of the file");
+        case RegisterMapProblem::NotUtf8:
+            return text + (ru ? "столбец " + column + ": текст не в UTF-8" : "column " + column + ": the text is not UTF-8");
+        case RegisterMapProblem::NotCp1251:
+            return text + (ru ? "столбец " + column + ": знак, которого не может хранить файл документа"
+                              : "column " + column + ": a character a document file cannot hold");
+        case RegisterMapProblem::BadValue:
+            return text + (ru ? "столбец " + column + ": \"" + error.field + "\" — недопустимое значение"
+                              : "column " + column + ": \"" + error.field + "\" is no value of this column");
+        case RegisterMapProblem::FormatWithBits:
+            return text + (ru ? "у значения с форматом указан type или другой bits"
+                              : "a value with a format also has a type, or other bits");
+        case RegisterMapProblem::ScaleWithSteps:
+            return text + (ru ? "указаны и scale/offset, и steps" : "both scale/offset and steps are given");
+        case RegisterMapProblem::RepeatedId:
+            return text + (ru ? "id " + error.field + " уже был" : "id " + error.field + " given twice");
+        case RegisterMapProblem::Check: {
+            if (!ru) return text + TagProblemText(error.check);
+            const std::string v = std::to_string(error.check.value);
+            switch (error.check.kind) {
+                case TagProblemKind::ReadFunctionInvalid: return text + "функция чтения " + v + " не читает (нужна 01-04)";
+                case TagProblemKind::WriteFunctionDoesNotWrite:
+                    return text + "функция записи " + v + " не пишет (нужна 05, 06, 15 или 16)";
+                case TagProblemKind::WideValueOnBits:
+                    return text + "значение шире бита не помещается в катушки и дискретные входы (функция " + v + ")";
+                case TagProblemKind::AddressOutOfRange: return text + "адрес " + v + " вне диапазона 0-65535";
+                case TagProblemKind::WriteAddressOutOfRange: return text + "адрес записи " + v + " вне диапазона 0-65535";
+                case TagProblemKind::Overlap:
+                    return text + "регистр " + v + " занят параметром " + std::to_string(error.check.otherId) +
+                           " того же прибора и функции";
+            }
+            return text;
+        }
+    }
+    return text;
+}
+
+const char* DefaultGroupNameText() { return Pick({"Параметры", "Parameters"}); }
+
 const char* UnknownExportTypeText() {
     return Pick({"Неизвестный тип файла выбрал ты.", "The file name selects no known file type."});
 }

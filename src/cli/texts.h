@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "docio/register_map.h"
 #include "jobs/jobs.h"
 #include "jobs/bus_scan.h"
 #include "jobs/read_pass.h"
@@ -47,6 +48,11 @@ std::string ScanErrorMessage(const ScanResult& result);
 // Why a parameter was not read: "no answer", "the device refused: illegal data
 // address (02)", ...; empty when it was read.
 std::string TagUnreadMessage(const TagRead& read);
+// A register map's row that cannot be read: "line 5: column \"address\": \"x\"
+// is no value of this column", ...
+std::string RegisterMapErrorText(const RegisterMapError& error);
+// The group of a register map's row that names none: "Параметры" / "Parameters".
+const char* DefaultGroupNameText();
 // An output file whose name selects no known type.
 const char* UnknownExportTypeText();
 // The refusal of a value edit before anything was sent (TagNotFound,

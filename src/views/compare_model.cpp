@@ -164,6 +164,8 @@ QVariant nltCompareModel::data(const QModelIndex& index, int role) const {
         case Qt::ForegroundRole:
             if (index.column() == ColDevice && row->read.outcome != TagReadOutcome::Read)
                 return nltGridModel::NotLiveColour();
+            // The text of a coloured row is the scheme's, whatever the palette's.
+            if (row->differs) return CurrentStateColours().text;
             return {};
         case Qt::TextAlignmentRole:
             if (index.column() == ColDocument || index.column() == ColDevice)

@@ -5,6 +5,8 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+
+#include "state_colours.h"
 #include <QString>
 
 #include <cstdint>
@@ -20,7 +22,7 @@ public:
     enum Column { ColGroup, ColName, ColDocument, ColDevice, ColumnCount };
 
     // Background of a row whose device value differs from the document's.
-    static QColor DifferenceColour() { return QColor(255, 214, 150); }
+    static QColor DifferenceColour() { return CurrentStateColours().differs; }
     static QString NoReadFunctionText() { return tr("не читается"); }
 
     explicit nltCompareModel(const nltConfigDoc& doc, QObject* parent = nullptr);

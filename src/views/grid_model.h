@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "session/open_document.h"
+#include "state_colours.h"
 
 namespace nlt {
 
@@ -34,14 +36,15 @@ class nltGridModel : public QAbstractItemModel {
 public:
     enum Column { ColGroup, ColAddress, ColNumber, ColName, ColValue, ColRange, ColComment, ColumnCount };
 
-    static QColor FirstRowColour() { return QColor(255, 255, 255); }
-    static QColor SecondRowColour() { return QColor(230, 247, 255); }
-    static QColor WrittenColour() { return QColor(192, 255, 192); }
-    static QColor WriteFailedColour() { return QColor(255, 192, 192); }
+    // The colours of the application's present scheme (state_colours.h).
+    static QColor FirstRowColour() { return CurrentStateColours().firstRow; }
+    static QColor SecondRowColour() { return CurrentStateColours().secondRow; }
+    static QColor WrittenColour() { return CurrentStateColours().written; }
+    static QColor WriteFailedColour() { return CurrentStateColours().refused; }
     // Sent, but not confirmed by a read-back (no answer to it, or a broadcast): amber.
-    static QColor UnverifiedColour() { return QColor(255, 224, 150); }
+    static QColor UnverifiedColour() { return CurrentStateColours().unverified; }
     // Text of a value that is not a live reading (never read, or its last read failed).
-    static QColor NotLiveColour() { return QColor(150, 150, 150); }
+    static QColor NotLiveColour() { return CurrentStateColours().stale; }
 
     // Column widths in pixels, in column order.
     static int DefaultWidth(int column);
@@ -78,6 +81,11 @@ public:
     int GroupCount() const { return static_cast<int>(groups_.size()); }
     int ParameterCount() const { return static_cast<int>(rows_.size()); }
     bool IsGroupRow(const QModelIndex& index) const { return index.isValid() && index.internalId() == 0; }
+    // The id of the tag a parameter row shows; 0 for a group row or an invalid index.
+    int32_t TagIdAt(const QModelIndex& index) const;
+    // The group name (code page 1251, as the tags carry it) of a group row or
+    // of a parameter row's group; empty for an invalid index.
+    std::string GroupNameAt(const QModelIndex& index) const;
     // The cell of the first row that shows the tag with this id, or an invalid index.
     QModelIndex IndexForTag(int32_t id, int column) const;
     int SortColumn() const { return sortColumn_; }

@@ -97,7 +97,7 @@ void nltGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
         QTreeView::drawRow(painter, option, index);
         // Thin grid lines between the cells.
         painter->save();
-        painter->setPen(QColor(218, 222, 228));
+        painter->setPen(CurrentStateColours().gridLine);
         const QHeaderView* head = header();
         int right = 0;
         for (int logical = 0; logical < head->count(); ++logical) {
@@ -113,8 +113,9 @@ void nltGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
     // A group heading spans the whole row: open/closed mark, name in bold, row count.
     QRect rect(0, option.rect.top(), qMax(viewport()->width(), header()->length()), option.rect.height());
     painter->save();
-    painter->fillRect(rect, QColor(236, 240, 245));
-    painter->setPen(QColor(180, 190, 205));
+    const StateColours& colours = CurrentStateColours();
+    painter->fillRect(rect, colours.groupBand);
+    painter->setPen(colours.gridLine);
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
 
     QStyleOption mark;
@@ -128,13 +129,13 @@ void nltGridView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
     QFont bold = font();
     bold.setBold(true);
     painter->setFont(bold);
-    painter->setPen(QColor(20, 30, 60));
+    painter->setPen(colours.groupText);
     QRect textRect = rect.adjusted(kGroupMarkWidth + 2, 0, -4, 0);
     QString name = first.data().toString();
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, name);
     int used = QFontMetrics(bold).horizontalAdvance(name);
     painter->setFont(font());
-    painter->setPen(QColor(100, 110, 130));
+    painter->setPen(colours.groupCount);
     painter->drawText(textRect.adjusted(used + 8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("(%1)").arg(model_->rowCount(first)));
     painter->restore();

@@ -2,6 +2,9 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QStringList>
+
+#include "state_colours.h"
 
 namespace nlt {
 
@@ -30,6 +33,16 @@ void LineFramesModel::Append(std::vector<Row> rows) {
     endInsertRows();
 }
 
+QString LineFramesModel::Text() const {
+    QStringList titles;
+    for (int c = 0; c < kColumns; ++c) titles << headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QString text = titles.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    for (const Row& r : rows_)
+        text += QStringList{r.time, r.direction, r.bytes, r.meaning, r.parameters}.join(QLatin1Char('\t')) +
+                QLatin1Char('\n');
+    return text;
+}
+
 int LineFramesModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
@@ -51,10 +64,10 @@ QVariant LineFramesModel::data(const QModelIndex& index, int role) const {
                 default: return {};
             }
         case Qt::ForegroundRole:
-            if (r.error) return QBrush(QColor(176, 0, 0));
+            if (r.error) return QBrush(CurrentStateColours().errorText);
             return {};
         case Qt::BackgroundRole:
-            if (r.error) return QBrush(QColor(255, 232, 232));
+            if (r.error) return QBrush(CurrentStateColours().errorBackground);
             return {};
         default: return {};
     }

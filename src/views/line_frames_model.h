@@ -30,6 +30,9 @@ public:
     // Adds a batch of rows at the end, dropping the oldest beyond the limit.
     void Append(std::vector<Row> rows);
     const Row& At(int row) const { return rows_.at(static_cast<size_t>(row)); }
+    // The rows as text: the column titles, then a line per row, the cells
+    // separated by tabs, each line ending in a newline.
+    QString Text() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include "state_colours.h"
+
 namespace nlt {
 
 namespace {
@@ -142,8 +144,8 @@ QVariant LinesModel::data(const QModelIndex& index, int role) const {
 QVariant LinesModel::LineData(const LineRow& line, int column, int role) const {
     if (role == Qt::TextAlignmentRole && column >= ColRate) return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::ForegroundRole && column == ColState) {
-        if (!line.inUse) return QColor(110, 110, 110);
-        if (!line.up) return QColor(200, 0, 0);
+        if (!line.inUse) return CurrentStateColours().mutedText;
+        if (!line.up) return CurrentStateColours().errorText;
         return {};
     }
     if (role == Qt::ToolTipRole && column == ColName) return QString::fromStdString(line.key);
@@ -176,10 +178,10 @@ QVariant LinesModel::DeviceData(const LineDeviceRow& device, int column, int rol
         switch (device.state) {
             case LineDeviceState::Silent:
             case LineDeviceState::PortLost:
-            case LineDeviceState::NotOpened: return QColor(200, 0, 0);
-            case LineDeviceState::Answering: return QColor(0, 120, 0);
+            case LineDeviceState::NotOpened: return CurrentStateColours().errorText;
+            case LineDeviceState::Answering: return CurrentStateColours().goodText;
             case LineDeviceState::Stopped:
-            case LineDeviceState::OtherJob: return QColor(110, 110, 110);
+            case LineDeviceState::OtherJob: return CurrentStateColours().mutedText;
             default: return {};
         }
     }

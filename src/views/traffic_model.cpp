@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "state_colours.h"
 #include "text/csv.h"
 
 namespace nlt {
@@ -137,7 +138,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
                 default: return {};
             }
         case Qt::ForegroundRole:
-            if (frame.error) return QColor(200, 0, 0);
+            if (frame.error) return CurrentStateColours().errorText;
             return {};
         case Qt::TextAlignmentRole:
             if (index.column() == ColDirection) return int(Qt::AlignCenter);

@@ -299,6 +299,31 @@ TEST_F(Cli, ConvertFailuresWriteNothing) {
     EXPECT_EQ(Run("convert " + Quote((dir / "in.txt").string()) + " " + Quote(keep)).code, 1);
 }
 
+// A register map: export then import gives the same map; a bad row is named by
+// its line, in the interface's language, and writes no document.
+TEST_F(Cli, RegisterMapExportAndImport) {
+    const std::string csv = (dir / "map.csv").string();
+    const std::string again = (dir / "again.nlt").string();
+    ASSERT_EQ(Run("export " + Quote(nlt) + " " + Quote(csv)).code, 0);
+    const Result made = Run("import " + Quote(csv) + " --output " + Quote(again) + " --port /dev/null --baud 19200");
+    ASSERT_EQ(made.code, 0) << made.err;
+    EXPECT_NE(Run("show " + Quote(again)).out.find("19200"), std::string::npos);
+    const std::string csv2 = (dir / "map2.csv").string();
+    ASSERT_EQ(Run("export " + Quote(again) + " " + Quote(csv2)).code, 0);
+    EXPECT_EQ(ReadAll(csv2), ReadAll(csv));
+
+    const std::string bad = (dir / "bad.csv").string();
+    test::WriteAll(bad, "name,function,address\nA,3,1\nB,3,70000\n");
+    const std::string none = (dir / "none.nlt").string();
+    for (const auto& [lang, text] : {std::pair{"en", "line 3: column \"address\": \"70000\""},
+                                     std::pair{"ru", "строка 3: столбец \"address\": \"70000\""}}) {
+        const Result r = Run(std::string("--lang ") + lang + " import " + Quote(bad) + " --output " + Quote(none));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(none));
+}
+
 TEST_F(Cli, LostOutputIsAFailure) {
     struct Case {
         std::string args;

@@ -379,9 +379,10 @@ TEST(DocumentFile, ValueFormatsRoundTripAsVersion115) {
     doc.tags[3].wordOrder = WordOrder::CDAB;
     doc.tags[4].format = ValueFormat::Text;
     doc.tags[4].textRegisters = 8;
+    doc.tags[4].registers = {0x4142, 0x4300, 0, 0, 0, 0, 0, 0};
     doc.tags[5].display = DisplayBase::Hex;
     const std::string bytes = StoredDocument(doc);
-    ASSERT_EQ(bytes.size(), old.size() + 4 * doc.tags.size());
+    ASSERT_EQ(bytes.size(), old.size() + 5 * doc.tags.size() + 2 * 8);
     EXPECT_EQ(bytes.substr(4, old.size() - 4), old.substr(4));
     EXPECT_EQ(bytes[0], 115);
 
@@ -393,6 +394,7 @@ TEST(DocumentFile, ValueFormatsRoundTripAsVersion115) {
         EXPECT_EQ(back.tags[i].wordOrder, doc.tags[i].wordOrder) << i;
         EXPECT_EQ(back.tags[i].textRegisters, doc.tags[i].textRegisters) << i;
         EXPECT_EQ(back.tags[i].display, doc.tags[i].display) << i;
+        EXPECT_EQ(back.tags[i].registers, doc.tags[i].registers) << i;
     }
     EXPECT_EQ(StoredDocument(back), bytes);
 
@@ -401,9 +403,11 @@ TEST(DocumentFile, ValueFormatsRoundTripAsVersion115) {
         size_t byte;
         uint8_t value;
     };
-    for (const Damage& d : {Damage{0, 0, 10}, Damage{0, 1, 4}, Damage{0, 3, 3}, Damage{4, 2, 0}, Damage{4, 2, 124}}) {
+    // Tags 0 to 3 have records of 5 bytes; tag 4's count is its fifth byte.
+    for (const Damage& d : {Damage{0, 0, 10}, Damage{0, 1, 4}, Damage{0, 3, 3}, Damage{4, 2, 0}, Damage{4, 2, 124},
+                            Damage{4, 4, 7}, Damage{0, 4, 1}}) {
         std::string damaged = bytes;
-        damaged[old.size() + 4 * d.tagIndex + d.byte] = static_cast<char>(d.value);
+        damaged[old.size() + 5 * d.tagIndex + d.byte] = static_cast<char>(d.value);
         nltConfigDoc hurt;
         Archive in = Archive::LoadFromMemory(damaged);
         EXPECT_THROW(ReadDocumentFile(in, hurt), ArchiveError) << d.tagIndex << " " << d.byte;

@@ -154,6 +154,69 @@ TEST_F(ChartTest, AWindowOpenedForAParameterShowsItAndWhatIsAdded) {
     EXPECT_EQ(view.Series(1)->name().toStdString(), Cp1251ToUtf8(other.name));
 }
 
+// Every series is drawn on the chart's one clock: a parameter added later
+// starts at its own time, and series polled together end together.
+TEST_F(ChartTest, AParameterAddedLaterStartsAtItsOwnTimeOnTheSharedAxis) {
+    nltConfigDoc doc;
+    LoadSample(doc);
+    opcTagInfo first, later;
+    ASSERT_TRUE(doc.FindTagById(102, first));
+    ASSERT_TRUE(doc.FindTagById(103, later));
+    QObject owner;
+    ChartRecorder* recorder = ChartRecorder::For(doc, &owner);
+    nltChartView view(doc, *recorder, first);
+    StartFakePolling(doc);
+    auto tick = [&] {
+        Read(doc, 102, true, 1);
+        Read(doc, 103, true, 2);
+        recorder->Sample();
+    };
+    tick();
+    tick();
+    view.AddParameter(later);
+    tick();
+    tick();
+    doc.Session().StopAndWait();
+
+    std::vector<opcPointData> a, b;
+    {
+        std::lock_guard lock(doc.Mutex());
+        a = doc.chartSeries.at(0).points;
+        b = doc.chartSeries.at(1).points;
+    }
+    ASSERT_EQ(a.size(), 4u);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].position, a[2].position);
+    EXPECT_EQ(b[1].position, a[3].position);
+    EXPECT_GT(b[0].position, a[1].position);
+    ASSERT_EQ(view.SeriesCount(), 2);
+    EXPECT_EQ(view.Series(1)->points().front().x(), b[0].position);
+}
+
+// The saved picture is the chart without the window's "Добавить параметр..." button.
+TEST_F(ChartTest, TheSavedPictureLeavesOutTheAddButton) {
+    nltConfigDoc doc;
+    LoadSample(doc);
+    opcTagInfo tag;
+    ASSERT_TRUE(doc.FindTagById(103, tag));
+    QObject owner;
+    nltChartView view(doc, *ChartRecorder::For(doc, &owner), tag);
+    view.resize(400, 300);
+    auto* button = view.findChild<QPushButton*>("addParameter");
+    ASSERT_NE(button, nullptr);
+    button->hide();
+    const QImage alone = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    button->show();
+    ASSERT_NE(view.grab().toImage().convertToFormat(QImage::Format_RGB32), alone);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(view.SaveImage(dir.filePath("chart.png")));
+    QImage saved;
+    ASSERT_TRUE(saved.load(dir.filePath("chart.png"), "PNG"));
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), alone);
+    EXPECT_FALSE(button->isHidden());
+}
+
 TEST_F(ChartTest, StretchesWithoutReadingsAreGapsAndAnIdleChartSaysSo) {
     nltConfigDoc doc;
     LoadSample(doc);

@@ -10,8 +10,12 @@
 #include "app/device/polling_command.h"
 #include "app/device/settings_dialog.h"
 #include "app/language.h"
+#include "app/looks.h"
+#include "grid_model.h"
+#include "state_colours.h"
 #include "device_support.h"
 #include "log/log.h"
+#include "session/write_journal.h"
 
 namespace nlt {
 namespace {
@@ -24,7 +28,10 @@ protected:
         App();
         savedLevel = DebugLevel();
     }
-    void TearDown() override { SetDebugLevel(savedLevel); }
+    void TearDown() override {
+        SetDebugLevel(savedLevel);
+        ApplyTheme(Theme::System);
+    }
     TempSettings settings;
     int savedLevel = 0;
 };
@@ -79,6 +86,44 @@ TEST_F(SettingsTest, LanguageIsStoredForTheNextStart) {
     EXPECT_EQ(again.LanguageList()->currentText(), "English");
 }
 
+// The theme is taken at once: the application's palette and the views' state
+// colours follow it, and it is kept for the next start.
+TEST_F(SettingsTest, ThemeIsTakenAtOnceAndStored) {
+    const QPalette native = QApplication::palette();
+    QWidget widget;
+    const struct {
+        int choose;
+        Theme stored;
+        ColourScheme scheme;
+    } cases[] = {{2, Theme::Dark, ColourScheme::Dark},
+                 {1, Theme::Light, ColourScheme::Light},
+                 {2, Theme::Dark, ColourScheme::Dark},
+                 {0, Theme::System, SchemeOf(native)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choose);
+        nltConfigDlg dialog(*settings);
+        dialog.ThemeList()->setCurrentIndex(c.choose);
+        dialog.accept();
+        QCoreApplication::processEvents();  // the widgets hear of the change
+        EXPECT_EQ(StoredTheme(*settings), c.stored);
+        const QPalette now = QApplication::palette();
+        EXPECT_EQ(SchemeOf(now), c.scheme);
+        EXPECT_EQ(widget.palette().color(QPalette::Base), now.color(QPalette::Base));
+        EXPECT_EQ(nltGridModel::WrittenColour(), StateColoursOf(c.scheme).written);
+        EXPECT_EQ(nltGridModel::NotLiveColour(), StateColoursOf(c.scheme).stale);
+        if (c.stored != Theme::System) {
+            // The state colours are drawn on the backgrounds the theme gives.
+            EXPECT_EQ(now.color(QPalette::Base), StateColoursOf(c.scheme).base);
+            EXPECT_EQ(now.color(QPalette::Window), StateColoursOf(c.scheme).window);
+        }
+    }
+    EXPECT_EQ(QApplication::palette().color(QPalette::Base), native.color(QPalette::Base));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), native.color(QPalette::Window));
+    settings->setValue("Settings/Theme", 2);
+    nltConfigDlg again(*settings);
+    EXPECT_EQ(again.ThemeList()->currentText(), "Тёмное");
+}
+
 TEST_F(SettingsTest, CancelChangesNothing) {
     settings->setValue("General settings/debug level", 4);
     SetDebugLevel(4);
@@ -118,6 +163,14 @@ TEST_F(SettingsTest, AboutShowsTheVersionBuildDateAndQtAndNoPlaceholderAddress) 
     EXPECT_TRUE(MakerUrl().isEmpty());
     EXPECT_EQ(about.LinkButton(), nullptr);
     for (const QLabel* l : about.findChildren<QLabel*>()) EXPECT_FALSE(l->text().contains("example"));
+
+    // Where this run keeps its settings and its change journal.
+    QStringList shown;
+    for (const QLabel* l : about.findChildren<QLabel*>()) shown << l->text();
+    const QString journal = QString::fromStdString(WriteJournal::Path());
+    ASSERT_FALSE(journal.isEmpty());
+    EXPECT_TRUE(shown.contains("Файл настроек: " + QSettings().fileName())) << shown.join("|").toStdString();
+    EXPECT_TRUE(shown.contains("Журнал изменений: " + journal)) << shown.join("|").toStdString();
 }
 
 }  // namespace

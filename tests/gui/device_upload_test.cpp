@@ -2,6 +2,7 @@
 // texts, one job for a double press, the job's questions, and closing while a
 // job runs.
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTableWidget>
@@ -81,6 +82,40 @@ TEST_F(UploadTest, ShowsTheCountThenUploadsEveryWritableParameterOnce) {
         EXPECT_EQ(t.writeState, kWriteDone) << t.id;
     }
     EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+// A new run, or the dialog shown again, starts from the document's counts:
+// nothing of the last run stays, and the counts shown at the end are the run's.
+TEST_F(UploadTest, EachRunShowsItsOwnCounts) {
+    SimulatedDevice device;
+    device.MapInto(*settings);
+    dlgUploadParameters dialog(doc, *settings);
+    dialog.show();
+    dialog.UploadButton()->click();
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
+    ASSERT_EQ(dialog.UploadedLabel()->text(), QString::number(kWritable));
+    ASSERT_TRUE(dialog.VerifiedLabel()->isVisibleTo(&dialog));
+
+    // The device holds every value now: "Только изменённые" writes none.
+    dialog.ChangedOnlyBox()->setChecked(true);
+    dialog.UploadButton()->click();
+    ASSERT_TRUE(dialog.Running());
+    EXPECT_EQ(dialog.TotalLabel()->text(), QString::number(kWritable));
+    EXPECT_EQ(dialog.UploadedLabel()->text(), "0");
+    EXPECT_EQ(dialog.ProgressBar()->value(), 0);
+    EXPECT_FALSE(dialog.VerifiedLabel()->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.UnchangedLabel()->isVisibleTo(&dialog));
+    ASSERT_TRUE(WaitUntil([&] { return !dialog.Running(); }));
+    EXPECT_EQ(dialog.TotalLabel()->text(), "0");
+    EXPECT_EQ(dialog.UploadedLabel()->text(), "0");
+    EXPECT_EQ(dialog.UnchangedLabel()->text(), QString("Без изменений: %1").arg(kWritable));
+
+    dialog.hide();
+    dialog.show();
+    EXPECT_EQ(dialog.TotalLabel()->text(), QString::number(kWritable));
+    EXPECT_EQ(dialog.UploadedLabel()->text(), "0");
+    EXPECT_EQ(dialog.StatusLabel()->text(), dlgUploadParameters::PromptText());
+    EXPECT_FALSE(dialog.UnchangedLabel()->isVisibleTo(&dialog));
 }
 
 // Enter does what the default button "Загрузить" says: it uploads, and the

@@ -11,7 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QKeySequence>
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -157,6 +162,34 @@ TEST_P(LanguageTest, MenusPromptsBarsAndPanesSpeakOneLanguage) {
     // Qt's own texts follow: a message box's standard button.
     QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), want.cancelButton);
+}
+
+// F1 opens the manual of the interface language from the build tree in a
+// window of the program, whose links lead from chapter to chapter and back.
+TEST_P(LanguageTest, F1OpensTheManualOfTheInterfaceLanguage) {
+    const QString folder = GetParam() ? "en" : "ru";
+    const QString title = GetParam() ? "NLTConfig User Manual" : "Руководство пользователя NLTConfig";
+    const QString otherTitle = GetParam() ? "Руководство пользователя NLTConfig" : "NLTConfig User Manual";
+    const QString chapter = GetParam() ? "The first hour" : "Первый час";
+    const QString built = QFileInfo(NLT_BIN_DIR "/../doc/html/" + folder + "/index.html").canonicalFilePath();
+    ASSERT_FALSE(built.isEmpty()) << "the manual is not built";
+
+    CMainFrame frame;
+    ASSERT_EQ(frame.Action(cmd::Help)->shortcut(), QKeySequence(Qt::Key_F1));
+    ASSERT_TRUE(frame.RunCommand(cmd::Help));
+    auto* browser = frame.findChild<QTextBrowser*>();
+    ASSERT_NE(browser, nullptr) << prompts.messages.join("|").toStdString();
+    EXPECT_TRUE(browser->window()->isVisible());
+    EXPECT_EQ(QFileInfo(browser->source().toLocalFile()).canonicalFilePath(), built);
+    const QString text = browser->toPlainText();
+    EXPECT_TRUE(text.contains(title)) << text.left(300).toStdString();
+    EXPECT_FALSE(text.contains(otherTitle));
+
+    browser->setSource(QUrl("first-hour.html"));
+    EXPECT_TRUE(browser->toPlainText().startsWith(chapter)) << browser->toPlainText().left(100).toStdString();
+    EXPECT_TRUE(browser->isBackwardAvailable());
+    browser->backward();
+    EXPECT_TRUE(browser->toPlainText().contains(title));
 }
 
 INSTANTIATE_TEST_SUITE_P(RussianAndEnglish, LanguageTest, ::testing::Values(false, true),

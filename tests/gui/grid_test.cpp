@@ -2,6 +2,8 @@
 // the refresh that reports only changed cells, and the write-back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include <QKeyEvent>
@@ -18,6 +20,7 @@
 #include "value_delegate.h"
 #include "log/log.h"
 #include "session/write_handover.h"
+#include "state_colours.h"
 #include "prompts.h"
 #include "text/encoding.h"
 
@@ -193,6 +196,52 @@ TEST_F(GridTest, UnconfirmedWriteHasAColourOfItsOwn) {
     EXPECT_EQ(colour, M::UnverifiedColour());
     EXPECT_NE(colour, M::WrittenColour());
     EXPECT_NE(colour, M::WriteFailedColour());
+}
+
+// WCAG 2 relative luminance of an sRGB colour.
+double Luminance(const QColor& c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every state text on every background it is drawn on keeps 4.5:1, in each scheme.
+TEST(StateColoursTest, EveryStateTextIsReadableOnItsBackgroundsInEveryScheme) {
+    using C = QColor StateColours::*;
+    const struct {
+        const char* text;
+        C foreground;
+        std::vector<std::pair<const char*, C>> backgrounds;
+    } pairs[] = {
+        {"text", &StateColours::text,
+         {{"first row", &StateColours::firstRow}, {"second row", &StateColours::secondRow},
+          {"written", &StateColours::written}, {"refused", &StateColours::refused},
+          {"unverified", &StateColours::unverified}, {"differs", &StateColours::differs}}},
+        {"stale", &StateColours::stale,
+         {{"first row", &StateColours::firstRow}, {"second row", &StateColours::secondRow},
+          {"written", &StateColours::written}, {"refused", &StateColours::refused},
+          {"unverified", &StateColours::unverified}, {"differs", &StateColours::differs}}},
+        {"error", &StateColours::errorText,
+         {{"base", &StateColours::base}, {"window", &StateColours::window},
+          {"error background", &StateColours::errorBackground}}},
+        {"good", &StateColours::goodText, {{"base", &StateColours::base}}},
+        {"muted", &StateColours::mutedText, {{"base", &StateColours::base}}},
+        {"group name", &StateColours::groupText, {{"group band", &StateColours::groupBand}}},
+        {"group count", &StateColours::groupCount, {{"group band", &StateColours::groupBand}}},
+    };
+    for (const auto& [schemeName, scheme] : {std::pair{"light", ColourScheme::Light}, {"dark", ColourScheme::Dark}}) {
+        const StateColours& colours = StateColoursOf(scheme);
+        for (const auto& p : pairs)
+            for (const auto& [backgroundName, background] : p.backgrounds)
+                EXPECT_GE(Contrast(colours.*(p.foreground), colours.*background), 4.5)
+                    << schemeName << ": " << p.text << " on " << backgroundName;
+    }
 }
 
 TEST_F(GridTest, SortingByAColumnKeepsGroupsAndPersistentIndexes) {

@@ -83,7 +83,7 @@ TEST_F(TranslationTest, EnglishTranslatorShowsEnglishTexts) {
     EXPECT_EQ(InstallTranslators(*qApp, UiLanguage::English), UiLanguage::English);
     EXPECT_EQ(Joined(SeenTexts()),
               Joined({"Settings", "Debug message level:", "Interface language:",
-                      "The language changes the next time the program starts.", "System", "Русский", "English",
+                      "The language changes the next time the program starts.", "Theme:", "System", "Русский", "English",
                       "MESSAGE (3)", "Customize", "Toolbars", "Commands", "Keyboard", "Delete", "Remove",
                       "All Commands", "Create a New Document...", "Open...", "Parameter Value",
                       "Enter an integer between 1 and 247.",
@@ -93,7 +93,7 @@ TEST_F(TranslationTest, EnglishTranslatorShowsEnglishTexts) {
 TEST_F(TranslationTest, WithoutTheTranslatorTheSourceTextsAreShown) {
     EXPECT_EQ(Joined(SeenTexts()),
               Joined({"Настройки", "Уровень отладочных сообщений:", "Язык интерфейса:",
-                      "Язык изменится при следующем запуске программы.", "Системный", "Русский", "English",
+                      "Язык изменится при следующем запуске программы.", "Оформление:", "Системный", "Русский", "English",
                       "MESSAGE (3)", "Настройка", "Панели инструментов", "Команды", "Клавиатура", "Удалить",
                       "Удалить", "Все команды", "Создать новый документ...", "Открыть...", "Значение параметра",
                       "Введите целое число от 1 до 247.",

@@ -6,8 +6,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include "help.h"
+#include "language.h"
+#include "session/write_journal.h"
 
 namespace nlt {
 
@@ -60,6 +65,21 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
     m_lblBuild = new QLabel(tr("Дата сборки: %1").arg(BuildDate().isEmpty() ? QStringLiteral("—") : BuildDate()), this);
     m_lblQt = new QLabel(QtVersionText(), this);
+
+    // The files of this run, selectable so that a path can be copied.
+    const QString journal = QString::fromStdString(WriteJournal::Path());
+    const QString manual = HtmlManualPath(InterfaceLanguage());
+    m_lblSettings = new QLabel(tr("Файл настроек: %1").arg(QSettings().fileName()), this);
+    m_lblJournal = new QLabel(journal.isEmpty() ? tr("Журнал изменений: не ведётся")
+                                                : tr("Журнал изменений: %1").arg(journal),
+                              this);
+    m_lblManual = new QLabel(manual.isEmpty() ? tr("Руководство: не найдено") : tr("Руководство: %1").arg(manual), this);
+    for (QLabel* l : {m_lblSettings, m_lblJournal, m_lblManual})
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* licence = new QLabel(tr("Лицензия: проприетарная, все права защищены. Распространяется производителем "
+                                  "среди пользователей его приборов."),
+                               this);
+    licence->setWordWrap(true);
     if (!MakerUrl().isEmpty()) {
         m_btnLink = new QPushButton(MakerUrl().toString(), this);
         m_btnLink->setFlat(true);
@@ -79,6 +99,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     texts->addWidget(m_lblQt);
     texts->addWidget(maker);
     if (m_btnLink) texts->addWidget(m_btnLink);
+    texts->addSpacing(6);
+    texts->addWidget(m_lblSettings);
+    texts->addWidget(m_lblJournal);
+    texts->addWidget(m_lblManual);
+    texts->addWidget(licence);
     auto* top = new QHBoxLayout;
     top->addWidget(icon);
     top->addSpacing(8);

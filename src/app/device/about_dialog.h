@@ -1,5 +1,6 @@
 // The About box: the program's version, its build date, the Qt version, the
-// maker, and the maker's web link when the build names one.
+// maker, the maker's web link when the build names one, where this run keeps
+// its settings and its change journal and finds its manual, and the licence.
 #pragma once
 
 #include <QDialog>
@@ -30,6 +31,9 @@ public:
     QLabel* VersionLabel() const { return m_lblVersion; }
     QLabel* BuildLabel() const { return m_lblBuild; }
     QLabel* QtLabel() const { return m_lblQt; }
+    QLabel* SettingsLabel() const { return m_lblSettings; }
+    QLabel* JournalLabel() const { return m_lblJournal; }
+    QLabel* ManualLabel() const { return m_lblManual; }
     // nullptr when the build names no web address.
     QPushButton* LinkButton() const { return m_btnLink; }
 
@@ -37,6 +41,9 @@ private:
     QLabel* m_lblVersion = nullptr;
     QLabel* m_lblBuild = nullptr;
     QLabel* m_lblQt = nullptr;
+    QLabel* m_lblSettings = nullptr;
+    QLabel* m_lblJournal = nullptr;
+    QLabel* m_lblManual = nullptr;
     QPushButton* m_btnLink = nullptr;
 };
 

@@ -4,12 +4,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
@@ -25,19 +27,25 @@
 #include "serial_page.h"
 #include "text/encoding.h"
 
+#include <iterator>
+
 namespace nlt {
 
 namespace {
 const char* const kLastPortKey = "Connection/last port";
+// The port listened to last; before the first listening the connection's.
+const char* const kListenPortKey = "Monitor/last port";
 }  // namespace
 
 // ---------------------------------------------------------------- the sheet
 
-dlgListenLine::dlgListenLine(QSettings& settings, const opcDeviceInfo* device, QWidget* parent) : QDialog(parent) {
+dlgListenLine::dlgListenLine(QSettings& settings, const opcDeviceInfo* device, QWidget* parent)
+    : QDialog(parent), m_store(settings) {
     setWindowTitle(tr("Прослушивание линии"));
     m_page = new ppSerial(settings, this);
     if (device != nullptr && device->connectionType == kConnectionSerial) m_page->ShowSettings(*device, 0);
-    if (const unsigned last = settings.value(kLastPortKey, 0).toUInt()) m_page->SelectPort(last);
+    if (const unsigned last = settings.value(kListenPortKey, settings.value(kLastPortKey, 0)).toUInt())
+        m_page->SelectPort(last);
     // A listener has no device of its own and ends no reply early.
     if (auto* form = qobject_cast<QFormLayout*>(m_page->layout())) {
         QWidget* hidden[] = {m_page->m_edDeviceNumber, m_page->m_chkEarlyEnd};
@@ -71,6 +79,7 @@ void dlgListenLine::accept() {
     }
     m_settings = {static_cast<unsigned>(port), m_page->BaudRate(), m_page->Parity(), m_page->StopBits(),
                   static_cast<unsigned>(m_page->Timeout())};
+    m_store.setValue(kListenPortKey, port);
     QDialog::accept();
 }
 
@@ -104,12 +113,20 @@ LineMonitorWindow::LineMonitorWindow(const ListenSettings& settings, std::vector
     table_->setColumnWidth(LineFramesModel::ColBytes, 260);
     table_->setColumnWidth(LineFramesModel::ColMeaning, 360);
     status_ = new QLabel(this);
+    pauseButton_ = new QPushButton(tr("Пауза"), this);
+    pauseButton_->setCheckable(true);
+    pauseButton_->setToolTip(tr("Остановить список, не прекращая прослушивания"));
+    saveButton_ = new QPushButton(tr("Сохранить..."), this);
     stopButton_ = new QPushButton(tr("Остановить"), this);
     auto* close = new QPushButton(tr("Закрыть"), this);
+    connect(pauseButton_, &QPushButton::toggled, this, &LineMonitorWindow::SetPaused);
+    connect(saveButton_, &QPushButton::clicked, this, &LineMonitorWindow::SaveWithDialog);
     connect(stopButton_, &QPushButton::clicked, this, &LineMonitorWindow::Stop);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
+    buttons->addWidget(pauseButton_);
+    buttons->addWidget(saveButton_);
     buttons->addWidget(stopButton_);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
@@ -140,12 +157,14 @@ LinkError LineMonitorWindow::Start() {
     LinkError error = LinkError::None;
     job_ = MonitorJob::Start(options, &error);
     if (!job_) return error;
-    status_->setText(tr("Прослушивание COM%1 (%2): %3 бод, чётность %4, стоп-биты %5")
+    listeningText_ = tr("Прослушивание COM%1 (%2): %3 бод, чётность %4, стоп-биты %5")
                          .arg(settings_.portNumber)
                          .arg(QString::fromStdString(job_->DevicePath()))
                          .arg(settings_.baudRate)
-                         .arg(ppSerial::ParityLabel(settings_.parity), ppSerial::StopBitsLabel(settings_.stopBits)));
+                         .arg(ppSerial::ParityLabel(settings_.parity), ppSerial::StopBitsLabel(settings_.stopBits));
+    status_->setText(listeningText_);
     stopButton_->setEnabled(true);
+    pauseButton_->setEnabled(true);
     batchTimer_.start();
     return LinkError::None;
 }
@@ -182,17 +201,27 @@ void LineMonitorWindow::TakeBatch() {
     const bool ended = job_->Finished();
     const std::vector<LineFrame> frames = job_->Take();
     if (!frames.empty()) {
-        // Follows the newest row unless the user has scrolled up to read.
-        QScrollBar* bar = table_->verticalScrollBar();
-        const bool atEnd = bar->value() == bar->maximum();
-        std::vector<LineFramesModel::Row> rows;
-        rows.reserve(frames.size());
-        for (const LineFrame& f : frames) rows.push_back(MakeRow(f));
-        shown_ += rows.size();
-        model_->Append(std::move(rows));
-        if (atEnd) table_->scrollToBottom();
+        heard_ += frames.size();
+        if (Paused()) {
+            // Held for later, no more than the list could show.
+            for (const LineFrame& f : frames) held_.push_back(MakeRow(f));
+            while (held_.size() > model_->Limit()) held_.pop_front();
+            status_->setText(tr("Пауза: кадров не показано: %1").arg(held_.size()));
+        } else {
+            // Follows the newest row unless the user has scrolled up to read.
+            QScrollBar* bar = table_->verticalScrollBar();
+            const bool atEnd = bar->value() == bar->maximum();
+            std::vector<LineFramesModel::Row> rows;
+            rows.reserve(frames.size());
+            for (const LineFrame& f : frames) rows.push_back(MakeRow(f));
+            model_->Append(std::move(rows));
+            if (atEnd) table_->scrollToBottom();
+        }
     }
     if (ended) {
+        // The list catches up with everything heard.
+        ShowHeld();
+        pauseButton_->setEnabled(false);
         // Stopped, or the port went away and the job ended by itself.
         const bool lost = job_->Error() == LinkError::Lost;
         job_->Join();
@@ -201,9 +230,53 @@ void LineMonitorWindow::TakeBatch() {
         stopButton_->setEnabled(false);
         status_->setText(lost ? tr("Порт COM%1 пропал: прослушивание остановлено. Кадров: %2")
                                     .arg(settings_.portNumber)
-                                    .arg(shown_)
-                              : tr("Прослушивание остановлено. Кадров: %1").arg(shown_));
+                                    .arg(heard_)
+                              : tr("Прослушивание остановлено. Кадров: %1").arg(heard_));
     }
+}
+
+bool LineMonitorWindow::Paused() const { return pauseButton_->isChecked() && pauseButton_->isEnabled(); }
+
+void LineMonitorWindow::SetPaused(bool paused) {
+    if (paused) {
+        status_->setText(tr("Пауза: кадров не показано: %1").arg(held_.size()));
+        return;
+    }
+    ShowHeld();
+    if (job_) status_->setText(listeningText_);
+}
+
+void LineMonitorWindow::ShowHeld() {
+    if (held_.empty()) return;
+    std::vector<LineFramesModel::Row> rows(std::make_move_iterator(held_.begin()),
+                                           std::make_move_iterator(held_.end()));
+    held_.clear();
+    model_->Append(std::move(rows));
+    table_->scrollToBottom();
+}
+
+bool LineMonitorWindow::SaveRows(const QString& path, QString* error) const {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(model_->Text().toUtf8()) < 0 || !file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void LineMonitorWindow::SaveWithDialog() {
+    Prompts::FileDialog dialog;
+    dialog.caption = tr("Сохранить кадры");
+    dialog.initial = tr("кадры.txt");
+    dialog.filter = tr("Текстовый файл (*.txt)");
+    dialog.save = true;
+    QString path = Prompts::Current().ChooseFile(this, dialog);
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");
+    QString error;
+    if (!SaveRows(path, &error))
+        Prompts::Current().Message(this, ApplicationTitle(),
+                                   tr("Не удалось сохранить кадры в файл %1: %2").arg(path, error));
 }
 
 void LineMonitorWindow::closeEvent(QCloseEvent* event) {

@@ -2,7 +2,9 @@
 // линии..."): a sheet asks the port and the line settings, then a window shows
 // every frame heard, decoded and paired with its request, with the parameter
 // values it carries when a document names them. The port is only read, by a
-// MonitorJob (jobs/monitor_job.h); nothing is ever sent.
+// MonitorJob (jobs/monitor_job.h); nothing is ever sent. The sheet proposes
+// the port listened to last; the window can pause its list and save the rows
+// it shows as a text file.
 #pragma once
 
 #include <QDialog>
@@ -50,6 +52,7 @@ public:
     void accept() override;
 
 private:
+    QSettings& m_store;
     ppSerial* m_page = nullptr;
     ListenSettings m_settings;
 };
@@ -75,6 +78,17 @@ public:
     LineFramesModel* Frames() const { return model_; }
     QTableView* Table() const { return table_; }
     QPushButton* StopButton() const { return stopButton_; }
+    // "Пауза" (checkable): while it is down the list holds still; the frames
+    // heard meanwhile are kept (up to the row limit) and counted, and shown
+    // when it is released or the listening ends.
+    QPushButton* PauseButton() const { return pauseButton_; }
+    bool Paused() const;
+    // "Сохранить...": the rows shown, as LineFramesModel::Text, in UTF-8.
+    QPushButton* SaveButton() const { return saveButton_; }
+    bool SaveRows(const QString& path, QString* error) const;
+    void SaveWithDialog();
+    // Frames heard since the start, shown or held by the pause.
+    uint64_t Heard() const { return heard_; }
     QLabel* Status() const { return status_; }
     // Takes the frames heard since the last batch (the timer calls it).
     void TakeBatch();
@@ -87,16 +101,23 @@ protected:
 
 private:
     LineFramesModel::Row MakeRow(const LineFrame& frame) const;
+    void SetPaused(bool paused);
+    // Puts the held rows on the list.
+    void ShowHeld();
 
     ListenSettings settings_;
     std::vector<opcTagInfo> tags_;
     char decimalMark_ = '.';
     std::chrono::system_clock::duration wallOffset_{};
     std::shared_ptr<MonitorJob> job_;  // from Start until its end has been shown
-    uint64_t shown_ = 0;
+    uint64_t heard_ = 0;
+    std::deque<LineFramesModel::Row> held_;  // heard while paused, not shown yet
+    QString listeningText_;
     LineFramesModel* model_ = nullptr;
     QTableView* table_ = nullptr;
     QPushButton* stopButton_ = nullptr;
+    QPushButton* pauseButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
     QLabel* status_ = nullptr;
     QTimer batchTimer_;
 };

@@ -11,6 +11,7 @@
 
 #include "language.h"
 #include "log/log.h"
+#include "looks.h"
 #include "ok_cancel_buttons.h"
 
 namespace nlt {
@@ -42,6 +43,12 @@ nltConfigDlg::nltConfigDlg(QSettings& settings, QWidget* parent) : QDialog(paren
     auto* languageNote = new QLabel(tr("Язык изменится при следующем запуске программы."), this);
     languageNote->setEnabled(false);
 
+    auto* themeLabel = new QLabel(tr("Оформление:"), this);
+    m_cbTheme = new QComboBox(this);
+    m_cbTheme->addItems({tr("Как в системе"), tr("Светлое"), tr("Тёмное")});
+    m_cbTheme->setCurrentIndex(static_cast<int>(StoredTheme(m_settings)));
+    themeLabel->setBuddy(m_cbTheme);
+
     QDialogButtonBox* buttons = OkCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
@@ -51,6 +58,9 @@ nltConfigDlg::nltConfigDlg(QSettings& settings, QWidget* parent) : QDialog(paren
     layout->addWidget(languageLabel);
     layout->addWidget(m_cbLanguage);
     layout->addWidget(languageNote);
+    layout->addSpacing(8);
+    layout->addWidget(themeLabel);
+    layout->addWidget(m_cbTheme);
     layout->addSpacing(8);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -66,8 +76,11 @@ void nltConfigDlg::accept() {
     m_nLevel = m_cbLevel->currentIndex();
     m_settings.setValue(kDebugLevelKey, m_nLevel);
     StoreLanguageChoice(m_settings, static_cast<LanguageChoice>(std::max(0, m_cbLanguage->currentIndex())));
+    const auto theme = static_cast<Theme>(std::max(0, m_cbTheme->currentIndex()));
+    StoreTheme(m_settings, theme);
     m_settings.sync();
     SetDebugLevel(m_nLevel);
+    if (theme != CurrentTheme()) ApplyTheme(theme);
     QDialog::accept();
 }
 

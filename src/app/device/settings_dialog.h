@@ -1,5 +1,5 @@
-// The settings dialog ("Настройки"): chooses the debug level of the log and
-// the interface language (taken at the next start).
+// The settings dialog ("Настройки"): chooses the debug level of the log, the
+// interface language (taken at the next start) and the theme (taken at once).
 #pragma once
 
 #include <QDialog>
@@ -21,16 +21,19 @@ public:
     QComboBox* LevelList() const { return m_cbLevel; }
     // System, Русский, English (LanguageChoice order).
     QComboBox* LanguageList() const { return m_cbLanguage; }
+    // As the system, light, dark (Theme order).
+    QComboBox* ThemeList() const { return m_cbTheme; }
     int Level() const { return m_nLevel; }
 
     // Stores the chosen level (-1 without a selection), applies it to the log
-    // at once, stores the language and closes.
+    // at once, stores the language, stores and applies the theme and closes.
     void accept() override;
 
 private:
     QSettings& m_settings;
     QComboBox* m_cbLevel = nullptr;
     QComboBox* m_cbLanguage = nullptr;
+    QComboBox* m_cbTheme = nullptr;
     int m_nLevel = 3;
 };
 

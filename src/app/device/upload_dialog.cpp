@@ -30,6 +30,7 @@
 #include "text/encoding.h"
 #include "model/value_codec.h"
 #include "session/open_document.h"
+#include "state_colours.h"
 #include "port_enumeration.h"
 #include "serial_page.h"
 #include "ui_job_prompt.h"
@@ -53,10 +54,15 @@ public:
     void Step(int position) override {
         Post([position](dlgUploadParameters* d) { d->OnStep(position); });
     }
-    void Ended(UploadEnd end, int, int) override {
+    void Ended(UploadEnd end, int uploaded, int total) override {
         const int exitCode = end == UploadEnd::PortFailed ? -1 : 0;
         const QString text = UploadEndText(end);
-        Post([exitCode, text](dlgUploadParameters* d) { d->OnEnded(exitCode, text); });
+        Post([exitCode, text, uploaded, total](dlgUploadParameters* d) {
+            // A port that did not open counted nothing: the shown total stays.
+            if (exitCode == 0) d->m_lblTotal->setText(QString::number(total));
+            d->m_lblUploaded->setText(QString::number(uploaded));
+            d->OnEnded(exitCode, text);
+        });
     }
 
 private:
@@ -95,7 +101,7 @@ dlgUploadParameters::dlgUploadParameters(nltConfigDoc& doc, QSettings& settings,
     {
         // The parameters the device does not hold as written stand out.
         QPalette palette = m_lblDifferences->palette();
-        palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+        palette.setColor(QPalette::WindowText, CurrentStateColours().errorText);
         m_lblDifferences->setPalette(palette);
     }
     m_lblDifferences->hide();
@@ -153,6 +159,10 @@ dlgUploadParameters::~dlgUploadParameters() {
 
 void dlgUploadParameters::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!m_pThread) ShowNewRun();
+}
+
+void dlgUploadParameters::ShowNewRun() {
     int count = 0;
     {
         std::lock_guard lock(m_pDoc.Mutex());
@@ -163,6 +173,13 @@ void dlgUploadParameters::showEvent(QShowEvent* event) {
     }
     m_lblTotal->setText(QString::number(count));
     m_lblUploaded->setText(QStringLiteral("0"));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_lblStatus->setText(PromptText());
+    for (QLabel* last : {m_lblUnchanged, m_lblVerified, m_lblDifferences}) {
+        last->clear();
+        last->hide();
+    }
 }
 
 void dlgUploadParameters::OnUpload() {
@@ -176,6 +193,8 @@ void dlgUploadParameters::OnUpload() {
     options.changedOnly = m_chkChangedOnly->isChecked();
     options.onlyIds = m_onlyIds;
     QString refusal;
+    // Nothing of the last run stays on show.
+    ShowNewRun();
     PausePolling();
     try {
         SessionJob running = SessionJob::None;

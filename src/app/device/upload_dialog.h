@@ -78,6 +78,9 @@ private:
     void OnStep(int position);
     void OnEnded(int exitCode, const QString& status);
     void ShowVerification(const ReadBackSummary& summary);
+    // The counts before a run: the parameters to write, none written yet, and
+    // nothing of an earlier run (on showing, and when a run starts).
+    void ShowNewRun();
     // Asks the running job to stop and serves events until it has ended.
     void StopAndWait();
 

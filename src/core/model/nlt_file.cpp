@@ -35,39 +35,11 @@ void ReadTagFormat(Archive& ar, opcTagInfo& tag) {
     tag.textRegisters = textRegisters;
     if (tag.format == ValueFormat::Text && (textRegisters == 0 || textRegisters > kMaxTextRegisters))
         throw ArchiveError("text of no registers or more than a read carries");
-}
-
-// The registers value formats hold: how many parameters, then for each its
-// position, the count of its registers (its format's, exactly) and the registers.
-void ReadFormatValues(Archive& ar, DocumentContent& doc, size_t first, uint32_t tags) {
-    const uint32_t entries = ar.ReadCount();
-    if (entries > tags) throw ArchiveError("more values than parameters");
-    for (uint32_t i = 0; i < entries; ++i) {
-        const int32_t position = ar.ReadI32();
-        if (position < 0 || static_cast<uint32_t>(position) >= tags) throw ArchiveError("a value of no parameter");
-        opcTagInfo& tag = doc.tags[first + static_cast<size_t>(position)];
-        const uint8_t n = ar.ReadU8();
-        if (!tag.HasFormat() || n != TagRegisterCount(tag)) throw ArchiveError("a value that does not fit its format");
-        tag.registers.resize(n);
-        for (uint16_t& r : tag.registers) r = ar.ReadU16();
-    }
-}
-
-void WriteFormatValues(Archive& ar, const DocumentContent& doc) {
-    std::vector<int32_t> held;
-    for (size_t i = 0; i < doc.tags.size(); ++i) {
-        const opcTagInfo& tag = doc.tags[i];
-        if (tag.HasFormat() && tag.registers.size() == static_cast<size_t>(TagRegisterCount(tag)))
-            held.push_back(static_cast<int32_t>(i));
-    }
-    if (held.empty()) return;
-    ar.WriteI32(static_cast<int32_t>(held.size()));
-    for (const int32_t i : held) {
-        const opcTagInfo& tag = doc.tags[static_cast<size_t>(i)];
-        ar.WriteI32(i);
-        ar.WriteU8(static_cast<uint8_t>(tag.registers.size()));
-        for (const uint16_t r : tag.registers) ar.WriteU16(r);
-    }
+    const uint8_t count = ar.ReadU8();
+    if (count != 0 && (!tag.HasFormat() || count != FormatRegisters(tag.format, tag.textRegisters)))
+        throw ArchiveError("a value of another size than its format");
+    tag.registers.resize(count);
+    for (uint16_t& r : tag.registers) r = ar.ReadU16();
 }
 
 void ReadSteps(Archive& ar, opcTagInfo& tag) {
@@ -322,9 +294,6 @@ bool ReadDocumentFile(Archive& ar, DocumentContent& doc) {
     if (version == kFormatsDocumentVersion) {
         const size_t first = doc.tags.size() - count;
         for (uint32_t i = 0; i < count; ++i) ReadTagFormat(ar, doc.tags[first + i]);
-        // The values of value formats, when any parameter holds one.
-        const std::optional<uint64_t> left = ar.BytesLeft();
-        if (left && *left > 0) ReadFormatValues(ar, doc, first, count);
     }
     return true;
 }
@@ -344,8 +313,13 @@ void WriteDocumentFile(Archive& ar, const DocumentContent& doc) {
             ar.WriteU8(static_cast<uint8_t>(tag.wordOrder));
             ar.WriteU8(tag.textRegisters);
             ar.WriteU8(static_cast<uint8_t>(tag.display));
+            // The document's value of a format parameter: all its registers, or none.
+            const bool whole = tag.HasFormat() && static_cast<int>(tag.registers.size()) ==
+                                                      FormatRegisters(tag.format, tag.textRegisters);
+            ar.WriteU8(whole ? static_cast<uint8_t>(tag.registers.size()) : 0);
+            if (whole)
+                for (uint16_t r : tag.registers) ar.WriteU16(r);
         }
-    if (formats) WriteFormatValues(ar, doc);
 }
 
 }  // namespace nlt

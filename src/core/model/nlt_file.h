@@ -15,12 +15,10 @@ namespace nlt {
 inline constexpr int32_t kDocumentVersion = 114;
 // A document whose parameters use value formats or a display other than the
 // files' own: version 114's stream, then, after the settings, one record per
-// tag (format, word order, text registers, display; a byte each), then, when
-// any parameter with a value format holds a value (its registers, the
-// document's value as rawValue is for the files' own types): their count
-// (int32) and for each its position (int32), its register count (a byte) and
-// its registers (16 bits each). A reader of
-// version 114 refuses the file as a newer version instead of misreading it.
+// tag: format, word order, text registers, display (a byte each), and the
+// document's value of a format parameter (a byte counting its registers, 0
+// for none, then each register as 16 bits). A reader of version 114 refuses
+// the file as a newer version instead of misreading it.
 inline constexpr int32_t kFormatsDocumentVersion = 115;
 inline constexpr const char* kMaxRequestsSizeSetting = "DEVICE_MAX_REQUESTS_SIZE";
 // Which framing a network device uses: kModbusTcpValue (also when the setting

@@ -79,7 +79,8 @@ struct opcTagInfo {
     // How the device holds the value: Legacy (valueType and sizeBits, as the
     // files of the OPC server know them) or one of the other formats, which
     // span FormatRegisters(format, textRegisters) registers in wordOrder and
-    // keep their last reading in `registers` (rawValue stays 0 for them).
+    // keep their value in `registers` (rawValue stays 0 for them): in the
+    // document the value the file keeps, in a reading what the device gave.
     ValueFormat format = ValueFormat::Legacy;
     WordOrder wordOrder = WordOrder::ABCD;
     uint8_t textRegisters = 0;

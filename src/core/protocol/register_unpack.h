@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "model/own_bits.h"
 #include "model/records.h"
 #include "protocol/planner.h"
 
@@ -32,18 +33,5 @@ std::optional<std::vector<uint16_t>> UnpackTagRegisters(const modbusRequest& req
 // (a missing reading differs); what a read-back of a format parameter compares.
 bool RegistersDiffer(const opcTagInfo& tag, const std::vector<uint16_t>& document,
                      const std::vector<uint16_t>& device);
-
-// The bits of the register contents (as UnpackTagValue gives them) that the
-// parameter's value depends on: its byte (8 bits), its register (16 bits) or
-// both registers (32 bits); narrowed by the mask of each AND step among its
-// scaling steps, and by the bits a right shift drops while the steps before
-// it are only shifts and masks (a parameter showing a register's high byte
-// owns that byte alone). 1 for a 1-bit tag.
-uint32_t OwnMask(const opcTagInfo& tag);
-
-// The bits of a register value that belong to the parameter: its bit (1-bit
-// tags: on for any non-zero value), else `value` under OwnMask. What a
-// read-back compares.
-uint32_t OwnBits(const opcTagInfo& tag, uint32_t value);
 
 }  // namespace nlt

@@ -53,9 +53,12 @@ int ChartRecorder::Track(const opcTagInfo& tag) {
 
     int series = -1;
     double lastPosition = 0.0;
+    double latest = 0.0;  // the last point of any series
     bool added = false;
     {
         std::lock_guard lock(doc_.Mutex());
+        for (const opcTagData& s : doc_.chartSeries)
+            if (!s.points.empty()) latest = std::max(latest, s.points.back().position);
         for (size_t i = 0; i < doc_.chartSeries.size(); ++i) {
             if (doc_.chartSeries[i].name == tag.name) {
                 series = static_cast<int>(i);
@@ -72,12 +75,17 @@ int ChartRecorder::Track(const opcTagInfo& tag) {
         }
     }
     lastGoodReplies_ = doc_.Session().Snapshot().Counter(CounterGoodReplies);
-    // A series that already holds points goes on after its last one.
-    const auto start = std::chrono::steady_clock::now() -
-                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                           std::chrono::duration<double>(std::max(0.0, lastPosition)));
+    // The chart's clock goes on after every point the series hold already
+    // (read from a file, or recorded before).
+    const auto now = std::chrono::steady_clock::now();
+    const auto ago = [&](double seconds) {
+        return now - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(std::max(0.0, seconds)));
+    };
+    if (!origin_) origin_ = ago(latest);
+    if (std::chrono::duration<double>(now - *origin_).count() < lastPosition) origin_ = ago(lastPosition);
     // Points recorded before (an earlier tracking) are not joined to the new ones.
-    tracked_.push_back({tag.id, series, start, lastPosition > 0.0});
+    tracked_.push_back({tag.id, series, lastPosition > 0.0});
     if (breaks_.size() <= static_cast<size_t>(series)) breaks_.resize(static_cast<size_t>(series) + 1);
     if (added) emit seriesAdded(series);
     if (!timer_.isActive()) timer_.start();
@@ -123,7 +131,7 @@ void ChartRecorder::Sample() {
             if (!fresh) continue;
             opcPointData point;
             point.value = EngineeringValue(*it);
-            point.position = std::chrono::duration<double>(now - t.start).count();
+            point.position = std::chrono::duration<double>(now - *origin_).count();
             auto& points = doc_.chartSeries[static_cast<size_t>(t.series)].points;
             auto& breaks = breaks_[static_cast<size_t>(t.series)];
             const bool startsStretch = t.gap && !points.empty();

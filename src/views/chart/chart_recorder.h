@@ -2,8 +2,10 @@
 // while polling runs. One recorder per document, living on the UI thread: on
 // a tick that finds the session's generation moved and the poller's good
 // replies counted up since the last tick, it reads each charted tag under the
-// document lock and appends one point (engineering value, seconds since the
-// series began). A tick that finds polling stopped or the tag's last read
+// document lock and appends one point (engineering value, seconds on the
+// chart's clock: one time axis for every series of the document, so a
+// parameter charted later starts at its own time and series polled together
+// end together). A tick that finds polling stopped or the tag's last read
 // failed breaks the line: the next point starts a new stretch. Each series
 // keeps its last day at full rate; older points are thinned.
 #pragma once
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "model/records.h"
@@ -67,13 +70,15 @@ private:
     struct Tracked {
         int32_t tagId;
         int series;
-        std::chrono::steady_clock::time_point start;
         bool gap = false;  // the next point starts a new stretch
     };
 
     nltConfigDoc& doc_;
     QTimer timer_;
     std::vector<Tracked> tracked_;
+    // Time 0 of the chart's axis: set by the first tracking so that it goes on
+    // after every point the document's series hold.
+    std::optional<std::chrono::steady_clock::time_point> origin_;
     std::vector<std::vector<double>> breaks_;  // by series position
     uint32_t lastGoodReplies_ = 0;
     uint64_t seenGeneration_ = UINT64_MAX;  // of the session at the last tick that looked

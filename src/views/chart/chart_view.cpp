@@ -304,7 +304,11 @@ void nltChartView::SaveWithDialog() {
 }
 
 bool nltChartView::SaveImage(const QString& path) const {
+    // The picture is the chart alone, without the window's button.
+    const bool button = addButton_ != nullptr && !addButton_->isHidden();
+    if (button) addButton_->hide();
     const QPixmap picture = const_cast<nltChartView*>(this)->grab();
+    if (button) addButton_->show();
     return !picture.isNull() && picture.save(path, "PNG");
 }
 

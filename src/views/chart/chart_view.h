@@ -53,7 +53,7 @@ public:
     // table, any other the picture (.png added when the name has no suffix).
     QAction* SaveAction() const { return saveAction_; }
     void SaveWithDialog();
-    // The chart as it is drawn, as a PNG picture.
+    // The chart as it is drawn, as a PNG picture, without "Добавить параметр...".
     bool SaveImage(const QString& path) const;
     // The lines as a table: "Время, с", then a column per line named after it;
     // a row per time any line has a point, to the millisecond, its value in
