@@ -617,6 +617,26 @@ Export Register Map</translation>
         <translation>Value write error! Allowed from %1 to %2 in steps of %3.</translation>
     </message>
     <message>
+        <source>Ошибка записи значения! %1</source>
+        <translation>Value write error! %1</translation>
+    </message>
+    <message>
+        <source>Не число формата %1.</source>
+        <translation>Not a number of format %1.</translation>
+    </message>
+    <message>
+        <source>Число вне диапазона формата %1.</source>
+        <translation>A number outside the range of format %1.</translation>
+    </message>
+    <message>
+        <source>В тексте символ вне печатных ASCII.</source>
+        <translation>The text has a character outside printable ASCII.</translation>
+    </message>
+    <message>
+        <source>Текст длиннее %1 символов.</source>
+        <translation>The text is longer than %1 characters.</translation>
+    </message>
+    <message>
         <source>Ошибка записи значения!</source>
         <translation>Value write error!</translation>
     </message>
@@ -1424,6 +1444,14 @@ Export Register Map</translation>
 %2</source>
         <translation>Could not write the file %1.
 %2</translation>
+    </message>
+    <message>
+        <source>Файл OPC-сервера не может хранить форматы значений этих параметров:
+%1
+Файл не записан.</source>
+        <translation>The OPC server&apos;s file cannot carry the value formats of these parameters:
+%1
+Nothing was written.</translation>
     </message>
 </context>
 <context>

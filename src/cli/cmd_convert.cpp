@@ -9,6 +9,7 @@
 #include "docio/docio.h"
 #include "session/open_document.h"
 #include "texts.h"
+#include "text/encoding.h"
 
 namespace nlt::cli {
 
@@ -23,10 +24,17 @@ int RunConvert(const std::vector<std::string>& argv) {
     if (!KnownDocumentName("convert", in)) return kExitFailure;
     nltConfigDoc doc;
     LoadDocument(in, doc);  // FileError names the file; main prints it
-    if (ExportKindForPath(out) == ExportKind::Unknown)
-        SaveDocument(out, doc);
-    else
-        ExportDocument(out, doc, false, FileNameOf(in));  // the report is titled with IN's file name
+    try {
+        if (ExportKindForPath(out) == ExportKind::Unknown)
+            SaveDocument(out, doc);
+        else
+            ExportDocument(out, doc, false, FileNameOf(in));  // the report is titled with IN's file name
+    } catch (const OpcExportRefused& refused) {
+        std::vector<std::string> names;
+        for (const std::string& n : refused.names()) names.push_back(Cp1251ToUtf8(n));
+        std::fprintf(stderr, "nltconfig-cli convert: %s: %s\n", out.c_str(), OpcExportRefusedText(names).c_str());
+        return kExitFailure;
+    }
     return kExitOk;
 }
 

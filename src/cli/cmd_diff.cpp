@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "tag_value.h"
 #include "device_reading.h"
 #include "json.h"
 #include "model/value_codec.h"
@@ -21,10 +22,7 @@ constexpr int kExitIncomplete = 3;
 
 void JsonValue(JsonWriter& json, const char* key, const opcTagInfo& t) {
     json.Key(key);
-    if (t.IsReal())
-        json.Float(static_cast<float>(EngineeringValue(t)));
-    else
-        json.Int(static_cast<int64_t>(EngineeringValue(t)));
+    TagValueJson(json, t);
 }
 
 // An unread parameter's reason in the JSON output.
@@ -69,7 +67,7 @@ void JudgedJson(JsonWriter& w, const DeviceReading& reading, const Judged& judge
         const opcTagInfo& t = reading.tags[i];
         w.BeginObject().Field("id", t.id).Field("name", std::string_view(NameOf(t)));
         JsonValue(w, "document", t);
-        JsonValue(w, "device", WithDeviceValue(t, reading.reads[i].value));
+        JsonValue(w, "device", WithDeviceValue(t, reading.reads[i]));
         w.EndObject();
     }
     w.EndArray().Key("unread").BeginArray();
@@ -89,9 +87,8 @@ void JudgedJson(JsonWriter& w, const DeviceReading& reading, const Judged& judge
 void JudgedText(const DeviceReading& reading, const Judged& judged, const std::string& file) {
     for (const size_t i : judged.differing) {
         const opcTagInfo& t = reading.tags[i];
-        const uint32_t device = reading.reads[i].value;
-        std::printf("%d (%s): document %s, device %s\n", t.id, NameOf(t).c_str(),
-                    JournalValueText(t, static_cast<uint32_t>(t.rawValue)).c_str(), JournalValueText(t, device).c_str());
+        std::printf("%d (%s): document %s, device %s\n", t.id, NameOf(t).c_str(), TagValueText(t).c_str(),
+                    TagValueText(WithDeviceValue(t, reading.reads[i])).c_str());
     }
     PrintUnread("diff", reading, file);
 }

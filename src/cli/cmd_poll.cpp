@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "tag_value.h"
 #include "json.h"
 #include "grouped_recording.h"
 #include "line_options.h"
@@ -48,13 +49,7 @@ constexpr CounterName kCounters[] = {
     {StateLastWrite, "writeStatus", "write status"},
 };
 
-std::string Engineering(const opcTagInfo& t) {
-    const double v = EngineeringValue(t);
-    char buf[40];
-    std::to_chars_result r = t.IsReal() ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v))
-                                        : std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(v));
-    return std::string(buf, r.ptr);
-}
+std::string Engineering(const opcTagInfo& t) { return TagValueText(t); }
 
 const char* StatusText(const opcTagInfo& t) {
     if (t.status == kStatusGood) return "ok";
@@ -213,10 +208,8 @@ void DocumentJson(JsonWriter& w, const nltConfigDoc& doc, const TrafficStatistic
             .Field("name", Cp1251ToUtf8(t.name).c_str())
             .Field("address", int64_t{t.address})
             .Field("rawValue", DisplayedRaw(t));
-        const double v = EngineeringValue(t);
         w.Key("engineeringValue");
-        if (t.IsReal()) w.Float(static_cast<float>(v));
-        else w.Int(static_cast<int64_t>(v));
+        TagValueJson(w, t);
         w.Field("status", int64_t{t.status}).Field("errorCount", int64_t{t.errorCount}).EndObject();
     }
     w.EndArray().Key("statistics").BeginObject().Key("line");

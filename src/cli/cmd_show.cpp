@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "tag_value.h"
 #include "docio/docio.h"
 #include "json.h"
 #include "link/tcp_socket.h"
@@ -90,30 +91,37 @@ std::vector<Field> TagFields(const opcTagInfo& t) {
     };
 }
 
+// A value format's fields, for the parameters that have one.
+std::vector<Field> FormatFields(const opcTagInfo& t) {
+    if (!t.HasFormat() && t.display == DisplayBase::Decimal) return {};
+    std::string registers;
+    for (const uint16_t r : t.registers) {
+        char word[8];
+        std::snprintf(word, sizeof word, "%s%04X", registers.empty() ? "" : " ", static_cast<unsigned>(r));
+        registers += word;
+    }
+    return {
+        {"format", std::string(t.HasFormat() ? ValueFormatName(t.format) : "")},
+        {"wordOrder", std::string(WordOrderName(t.wordOrder))},
+        {"textRegisters", int64_t{t.textRegisters}},
+        {"display", std::string(DisplayBaseName(t.display))},
+        {"registers", registers},
+    };
+}
+
 std::string Shortest(double v) {
     char buf[40];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 
-std::string Shortest(float v) {
-    char buf[40];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
 
 // The engineering value as the grid shows it: a real for value types 4 and 5.
-std::string EngineeringText(const opcTagInfo& t) {
-    const double v = EngineeringValue(t);
-    if (t.IsReal()) return Shortest(static_cast<float>(v));
-    return std::to_string(static_cast<int64_t>(v));
-}
+std::string EngineeringText(const opcTagInfo& t) { return TagValueText(t); }
 
 void WriteEngineering(JsonWriter& w, const opcTagInfo& t) {
-    const double v = EngineeringValue(t);
     w.Key("engineeringValue");
-    if (t.IsReal()) w.Float(static_cast<float>(v));
-    else w.Int(static_cast<int64_t>(v));
+    TagValueJson(w, t);
 }
 
 const char* OperationName(uint8_t op) {
@@ -173,6 +181,7 @@ std::string ShowJson(const nltConfigDoc& doc) {
     for (const auto& t : doc.tags) {
         w.BeginObject();
         for (const auto& f : TagFields(t)) WriteJsonField(w, f);
+        for (const auto& f : FormatFields(t)) WriteJsonField(w, f);
         w.Key("corrections").BeginArray();
         for (const auto& c : t.corrections) {
             w.BeginObject().Field("operation", c.operation).Field("auxInt", c.auxInt).Field("operand", c.operand);
@@ -235,6 +244,7 @@ std::string ShowHuman(const std::string& path, const nltConfigDoc& doc) {
         const opcTagInfo& t = doc.tags[i];
         out += "\n  [" + std::to_string(i) + "] " + JsonQuote(Text(t.name)) + "\n";
         PrintFields(out, TagFields(t), "    ", kKeyWidth);
+        PrintFields(out, FormatFields(t), "    ", kKeyWidth);
         if (t.corrections.empty()) {
             out += "    " + Padded("corrections", kKeyWidth) + "none\n";
         } else {

@@ -14,8 +14,10 @@
 #include "texts.h"
 #include "jobs/job_line.h"
 #include "jobs/poller.h"
+#include "model/tag_format.h"
 #include "model/value_codec.h"
 #include "session/write_handover.h"
+#include "session/write_journal.h"
 #include "text/encoding.h"
 
 namespace nlt::cli {
@@ -42,7 +44,6 @@ int RunWrite(const std::vector<std::string>& argv) {
     if (!args.Option("--id", idText)) throw UsageError{"--id ID is required"};
     if (!args.Option("--value", valueText)) throw UsageError{"--value V is required"};
     const auto id = static_cast<int32_t>(ParseInteger("--id", idText, INT32_MIN, INT32_MAX));
-    const double value = ParseValue(valueText);
     TakeJournalFlags(args);
     const auto files = args.Positional();
     if (files.size() != 1) throw UsageError{"expects one FILE"};
@@ -63,6 +64,22 @@ int RunWrite(const std::vector<std::string>& argv) {
                      Cp1251ToUtf8(tag.name).c_str());
         return kExitFailure;
     }
+    // A value format takes the value in its own terms (hex and binary for
+    // integers, text), through its add and multiply steps.
+    std::vector<uint16_t> registers;
+    double value = 0.0;
+    if (tag.HasFormat()) {
+        auto entered = EnteredToRegisters(tag, valueText);
+        if (const auto* error = std::get_if<ValueTextError>(&entered)) {
+            std::fprintf(stderr, "nltconfig-cli write: parameter %d (%s): %s %s\n", id, Cp1251ToUtf8(tag.name).c_str(),
+                         ValueTextErrorMessage(*error, tag).c_str(), ValueRangeText(TagValueRange(tag)).c_str());
+            return kExitFailure;
+        }
+        registers = std::get<std::vector<uint16_t>>(std::move(entered));
+        tag.registers = registers;
+    } else {
+        value = ParseValue(valueText);
+    }
     // Device 255 over RTU framing is refused before anything is sent.
     if (const TagWriteRefusal refusal =
             PlanTagWrite(tag, 0, LineAddressScheme(doc.GetDevice(), options.link)).refusal;
@@ -71,7 +88,8 @@ int RunWrite(const std::vector<std::string>& argv) {
                      Cp1251ToUtf8(tag.name).c_str(), TagWriteRefusalText(tag, refusal).c_str());
         return kExitFailure;
     }
-    switch (const WriteHandOverResult handed = HandOverWrite(doc, tag, value)) {
+    switch (const WriteHandOverResult handed =
+                tag.HasFormat() ? HandOverFormatWrite(doc, tag, registers) : HandOverWrite(doc, tag, value)) {
         case WriteHandOverResult::Ok: break;
         case WriteHandOverResult::TagNotFound:
             std::fprintf(stderr, "nltconfig-cli write: %s\n", WriteHandOverText(handed));
@@ -121,7 +139,9 @@ int RunWrite(const std::vector<std::string>& argv) {
     }
     // What the device holds, as the grid shows it.
     std::string held;
-    if (result->held) {
+    if (result->held && t.HasFormat()) {
+        held = JournalRegistersText(t, result->heldRegisters);
+    } else if (result->held) {
         opcTagInfo shown = t;
         shown.rawValue = static_cast<int32_t>(*result->held);
         char text[64];
@@ -154,7 +174,10 @@ const Command& WriteCommand() {
             "                       or a comma as the decimal mark); it is sent as the\n"
             "                       nearest register value, and a value the parameter\n"
             "                       cannot hold (beyond its bits and steps, or between two\n"
-            "                       steps) is refused with its range, nothing sent\n\n"
+            "                       steps) is refused with its range, nothing sent; a\n"
+            "                       parameter with a value format takes V in its terms\n"
+            "                       (0x... and 0b... for integers, text as shown) and\n"
+            "                       is written whole (more than one register with 16)\n\n"
             "The written parameter is then read back once; a device that took the value but\n"
             "holds another, or that does not answer the read-back, is a failure. Where its\n"
             "register also holds other parameters of the document, the register is read\n"

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "model/tag_format.h"
+
 namespace nlt::cli {
 
 namespace {
@@ -39,8 +41,8 @@ std::string VerifiedText(int verified, int checked) {
 }
 
 std::string ReadBackProblemText(const ReadBack& problem) {
-    const std::string written = std::to_string(problem.written);
-    const std::string held = std::to_string(problem.deviceValue);
+    const std::string written = problem.writtenText.empty() ? std::to_string(problem.written) : problem.writtenText;
+    const std::string held = problem.heldText.empty() ? std::to_string(problem.deviceValue) : problem.heldText;
     switch (problem.outcome) {
         case ReadBackOutcome::Differs:
             return Pick({"записано ", "written "}) + written + Pick({", в устройстве ", ", the device holds "}) + held;
@@ -264,6 +266,30 @@ std::string ValueRangeText(const ValueRange& range) {
     const std::string step = RangeNumberText(range.step, range.decimals);
     if (g_language == UiLanguage::Russian) return "Допустимо от " + low + " до " + high + " с шагом " + step + ".";
     return "Allowed from " + low + " to " + high + " in steps of " + step + ".";
+}
+
+std::string ValueTextErrorMessage(ValueTextError error, const opcTagInfo& tag) {
+    const std::string format = ValueFormatName(tag.format) != nullptr ? ValueFormatName(tag.format) : "";
+    switch (error) {
+        case ValueTextError::NotANumber:
+            return Pick({"Не число формата ", "Not a number of format "}) + format + ".";
+        case ValueTextError::OutOfRange:
+            return Pick({"Число вне диапазона формата ", "A number outside the range of format "}) + format + ".";
+        case ValueTextError::NotAscii:
+            return Pick({"В тексте символ вне печатных ASCII.", "The text has a character outside printable ASCII."});
+        case ValueTextError::TooLong:
+            return Pick({"Текст длиннее, чем вмещают регистры (", "The text is longer than the registers hold ("}) +
+                   std::to_string(2 * TagRegisterCount(tag)) + Pick({" символов).", " characters)."});
+    }
+    return {};
+}
+
+std::string OpcExportRefusedText(const std::vector<std::string>& namesUtf8) {
+    std::string names;
+    for (const std::string& n : namesUtf8) names += (names.empty() ? "" : ", ") + n;
+    return Pick({"файл OPC-сервера не может хранить форматы значений параметров: ",
+                 "the OPC server's file cannot carry the value formats of: "}) +
+           names + Pick({"; файл не записан", "; nothing written"});
 }
 
 const char* LineSettingsErrorText(LineSettingsError error) {

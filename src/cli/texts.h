@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "docio/register_map.h"
 #include "jobs/jobs.h"
@@ -60,6 +61,12 @@ const char* WriteHandOverText(WriteHandOverResult result);
 // What a parameter holds, for a refused value: "Допустимо от -40 до 150 с
 // шагом 1." / "Allowed from -40 to 150 in steps of 1."
 std::string ValueRangeText(const ValueRange& range);
+// Why a typed value is not one a parameter with a value format can take:
+// "Не число формата float32." / "Not a number of format float32.", ...
+std::string ValueTextErrorMessage(ValueTextError error, const opcTagInfo& tag);
+// The OPC server's file refused: "the OPC server's file cannot carry the value
+// formats of: A, B; nothing written" (names in UTF-8).
+std::string OpcExportRefusedText(const std::vector<std::string>& namesUtf8);
 
 // The command line's own usage messages, English in both languages.
 // "the port number must be 1-255", ...; empty for None.

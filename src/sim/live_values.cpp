@@ -29,7 +29,8 @@ double ToRegister(const opcTagInfo& tag, double engineering) {
 
 LiveValues::LiveValues(const std::vector<opcTagInfo>& tags, uint64_t seed) : state_(seed) {
     for (const opcTagInfo& tag : tags) {
-        if (tag.kind != kKindPolled || tag.writable != 0) continue;
+        // A value format keeps its document value.
+        if (tag.kind != kKindPolled || tag.writable != 0 || tag.HasFormat()) continue;
         if (tag.address < 0 || tag.address > (tag.sizeBits == 32 ? 0xFFFE : 0xFFFF)) continue;
         Mover m;
         m.address = static_cast<uint16_t>(tag.address);

@@ -1,5 +1,6 @@
 #include "sim/register_map.h"
 
+#include "model/tag_format.h"
 #include "protocol/function_codes.h"
 
 
@@ -16,7 +17,7 @@ bool CoilWrite(uint8_t function) { return IsModbusWriteFunction(function) && IsB
 
 Table TableOf(const opcTagInfo& tag) {
     const auto read = static_cast<ModbusFunction>(tag.readFunction);
-    if (tag.sizeBits == 1) return read == ModbusFunction::ReadDiscreteInputs ? Table::DiscreteInputs : Table::Coils;
+    if (tag.sizeBits == 1 && !tag.HasFormat()) return read == ModbusFunction::ReadDiscreteInputs ? Table::DiscreteInputs : Table::Coils;
     return read == ModbusFunction::ReadInputRegisters ? Table::InputRegisters : Table::HoldingRegisters;
 }
 
@@ -26,6 +27,20 @@ RegisterMap RegisterMap::FromTags(const std::vector<opcTagInfo>& tags) {
         if (tag.kind == kKindGroup) continue;
         const int64_t address = tag.address;
         const Table table = TableOf(tag);
+        if (tag.HasFormat()) {
+            // Its registers as the document holds them (zeros before a reading),
+            // written by 06 and 16 at its write address.
+            const int count = TagRegisterCount(tag);
+            if (count <= 0 || !InRange(address) || !InRange(address + count - 1)) continue;
+            for (int k = 0; k < count; ++k)
+                map.Add(table, static_cast<uint16_t>(address + k),
+                        static_cast<size_t>(k) < tag.registers.size() ? tag.registers[static_cast<size_t>(k)] : 0);
+            const int64_t w = tag.writeAddress;
+            if (RegisterWrite(tag.writeFunction) && InRange(w) && InRange(w + count - 1))
+                for (int k = 0; k < count; ++k)
+                    map.AddWriteAlias(static_cast<uint16_t>(w + k), Cell{table, static_cast<uint16_t>(address + k)});
+            continue;
+        }
         if (tag.sizeBits == 1) {
             if (!InRange(address)) continue;
             const auto at = static_cast<uint16_t>(address);

@@ -28,7 +28,7 @@ void nltCompareModel::Compare(Row& row, const opcTagInfo& tag) {
     row.documentRaw = static_cast<uint32_t>(tag.rawValue);
     switch (row.read.outcome) {
         case TagReadOutcome::Read:
-            row.deviceText = nltGridModel::TagValueText(WithDeviceValue(tag, row.read.value));
+            row.deviceText = nltGridModel::TagValueText(WithDeviceValue(tag, row.read));
             row.differs = DiffersFromDocument(tag, row.read);
             break;
         case TagReadOutcome::NoReadFunction:

@@ -1,5 +1,7 @@
 #include "core_texts.h"
 
+#include "model/tag_format.h"
+
 #include <QCoreApplication>
 
 #include <cerrno>
@@ -65,6 +67,26 @@ QString LinkErrorMessage(LinkError error) {
     return QCoreApplication::translate("CoreTexts", "порт не удалось открыть");
 }
 
+QString ValueTextErrorText(ValueTextError error, const opcTagInfo& tag) {
+    const QString format = QString::fromLatin1(tag.HasFormat() ? ValueFormatName(tag.format) : "");
+    QString why;
+    switch (error) {
+        case ValueTextError::NotANumber:
+            why = QCoreApplication::translate("CoreTexts", "Не число формата %1.").arg(format);
+            break;
+        case ValueTextError::OutOfRange:
+            why = QCoreApplication::translate("CoreTexts", "Число вне диапазона формата %1.").arg(format);
+            break;
+        case ValueTextError::NotAscii:
+            why = QCoreApplication::translate("CoreTexts", "В тексте символ вне печатных ASCII.");
+            break;
+        case ValueTextError::TooLong:
+            why = QCoreApplication::translate("CoreTexts", "Текст длиннее %1 символов.").arg(2 * TagRegisterCount(tag));
+            break;
+    }
+    return QCoreApplication::translate("CoreTexts", "Ошибка записи значения! %1").arg(why);
+}
+
 QString WriteHandOverText(WriteHandOverResult result, const opcTagInfo& tag) {
     switch (result) {
         case WriteHandOverResult::Ok: return {};
@@ -83,7 +105,7 @@ QString WriteHandOverText(WriteHandOverResult result, const opcTagInfo& tag) {
     const unsigned function = tag.writeFunction;
     if (PlanTagWrite(tag, 0).refusal == TagWriteRefusal::WideCoil)
         return QCoreApplication::translate("CoreTexts", "Ошибка записи значения: %1-разрядное значение нельзя записать функцией %2!")
-            .arg(static_cast<unsigned>(tag.sizeBits))
+            .arg(static_cast<unsigned>(tag.HasFormat() ? 16 * TagRegisterCount(tag) : tag.sizeBits))
             .arg(function);
     return QCoreApplication::translate("CoreTexts", "Ошибка записи значения: функция записи %1 не поддерживается (только 5, 6, 15 и 16)!").arg(function);
 }

@@ -29,6 +29,9 @@ QString LinkErrorMessage(LinkError error);
 // The message for a refused value edit of `tag` (empty for Ok). A value the
 // parameter cannot hold (ConversionFailed) gets what the grid's editor takes,
 // DeclaredValueRange: "Ошибка записи значения! Допустимо от -40 до 150 с шагом 1."
+// Why a typed value is not one a parameter with a value format can take,
+// after "Ошибка записи значения! ".
+QString ValueTextErrorText(ValueTextError error, const opcTagInfo& tag);
 QString WriteHandOverText(WriteHandOverResult result, const opcTagInfo& tag);
 // What went wrong with a file, without its path; the system's detail follows
 // after a colon.

@@ -1,6 +1,9 @@
 #include "grid_model.h"
 
+#include <cmath>
+
 #include "interface_texts.h"
+#include "model/tag_format.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -41,6 +44,7 @@ const char* const kHeaders[nltGridModel::ColumnCount] = {
 const int kWidths[nltGridModel::ColumnCount] = {75, 75, 75, 300, 100, 100, 400};
 
 QString FormatValue(const opcTagInfo& tag, double value) {
+    if (tag.HasFormat()) return QString::fromStdString(FormatTagText(tag));
     if (tag.IsReal()) return QString::number(value, 'g', 7);
     return QString::number(static_cast<qlonglong>(value));
 }
@@ -61,7 +65,11 @@ void nltGridModel::SetDocument(nltConfigDoc* doc) {
     FillGrid();
 }
 
-double nltGridModel::CellValue(const opcTagInfo& tag) { return EngineeringValue(tag); }
+double nltGridModel::CellValue(const opcTagInfo& tag) {
+    // Text has no number: it sorts as 0.
+    const double v = EngineeringValue(tag);
+    return std::isnan(v) ? 0.0 : v;
+}
 
 void nltGridModel::FillGrid() {
     beginResetModel();
@@ -184,8 +192,10 @@ int nltGridModel::RefreshValues() {
             }
             bool cellChanged = false;
             if (row.stale || tag->rawValue != row.tag.rawValue || tag->valueType != row.tag.valueType ||
-                tag->corrections.size() != row.tag.corrections.size()) {
+                tag->corrections.size() != row.tag.corrections.size() || tag->registers != row.tag.registers) {
+                if (tag->registers != row.tag.registers) cellChanged = true;
                 row.tag.rawValue = tag->rawValue;
+                row.tag.registers = tag->registers;
                 row.tag.valueType = tag->valueType;
                 row.tag.corrections = tag->corrections;
                 double v = CellValue(row.tag);
@@ -369,6 +379,8 @@ QVariant nltGridModel::data(const QModelIndex& index, int role) const {
             }
         case Qt::EditRole:
             if (index.column() == ColValue) {
+                // A value format is edited as it shows: text, hex, binary, a number.
+                if (row->tag.HasFormat()) return ValueText(*row);
                 if (row->tag.IsReal()) return QVariant::fromValue(static_cast<float>(row->value));
                 if (row->value < 0) return QVariant::fromValue(static_cast<int32_t>(row->value));
                 return QVariant::fromValue(static_cast<uint32_t>(row->value));
@@ -414,6 +426,7 @@ bool nltGridModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (role != Qt::EditRole || index.column() != ColValue || doc_ == nullptr) return false;
     Row* row = RowAt(index);
     if (row == nullptr || row->tag.writable == 0) return false;
+    if (row->tag.HasFormat()) return SetFormatValue(*row, value.toString());
     bool ok = false;
     const double entered = value.toDouble(&ok);
     if (!ok) return false;
@@ -476,6 +489,51 @@ bool nltGridModel::setData(const QModelIndex& index, const QVariant& value, int 
                                        WriteHandOverText(result, cellTag));
             break;
     }
+    return true;
+}
+
+bool nltGridModel::SetFormatValue(Row& row, const QString& typed) {
+    opcTagInfo cellTag = row.tag;
+    opcTagInfo current;
+    if (doc_->FindTagById(row.tag.id, current)) cellTag = current;
+    // Parsed in the format's terms; what it cannot take is refused with why, nothing sent.
+    auto entered = EnteredToRegisters(cellTag, typed.trimmed().toStdString());
+    if (const auto* error = std::get_if<ValueTextError>(&entered)) {
+        Prompts::Current().Message(QApplication::activeWindow(), QStringLiteral("NLTConfig"),
+                                   ValueTextErrorText(*error, cellTag));
+        return false;
+    }
+    const std::vector<uint16_t> registers = std::get<std::vector<uint16_t>>(std::move(entered));
+    if (registers == cellTag.registers) return false;
+
+    const SessionJob job = doc_->Session().Job();
+    if (job == SessionJob::Upload || job == SessionJob::Reading) {
+        Prompts::Current().Message(QApplication::activeWindow(), QStringLiteral("NLTConfig"),
+                                   tr("Значение не записано: %1.").arg(JobRunningText(job)));
+        return false;
+    }
+    const bool ownJob = job == SessionJob::None && carrier_.startWrite;
+    if (ownJob && carrier_.confirmLine && !carrier_.confirmLine()) return false;
+    const WriteHandOverResult result = HandOverFormatWrite(*doc_, cellTag, registers);
+    if (result != WriteHandOverResult::Ok) {
+        opcTagInfo shown = cellTag;
+        shown.registers = registers;
+        Prompts::Current().Message(QApplication::activeWindow(), QStringLiteral("NLTConfig"),
+                                   WriteHandOverText(result, shown));
+        return false;
+    }
+    if (row.mark != MarkNone) row.mark = MarkNone;
+    row.seenWriteState = kWritePending;
+    if (ownJob && !carrier_.startWrite()) {
+        doc_->Session().DropQueuedWrite(WriteDropCause::JobEnded);
+        return false;
+    }
+    // The cell shows what was typed until the next refresh shows the document's value.
+    row.tag.registers = registers;
+    row.value = CellValue(row.tag);
+    QModelIndex cell = ValueIndex(row);
+    emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::EditRole, Qt::BackgroundRole});
+    emit valueHandedOver();
     return true;
 }
 

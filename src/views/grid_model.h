@@ -141,6 +141,9 @@ private:
     const Row* RowAt(const QModelIndex& index) const;
     Row* RowAt(const QModelIndex& index);
     QString ValueText(const Row& row) const;
+    // An edit of a parameter with a value format: parsed in its terms
+    // (EnteredToRegisters), refused with why, or handed over whole.
+    bool SetFormatValue(Row& row, const QString& typed);
     static double CellValue(const opcTagInfo& tag);
     void SortRows();
     void RenumberPositions();

@@ -21,6 +21,8 @@ public:
 
     // Parses what a user typed (a point or a comma as the decimal mark); false
     // when it is no number.
+    // The cell holds a value format, edited as text (its EditRole is a string).
+    static bool IsTypedAsText(const QModelIndex& index);
     static bool ParseEntered(const QString& text, double& value);
 };
 

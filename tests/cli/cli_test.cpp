@@ -22,6 +22,7 @@
 #include "model/nlt_file.h"
 #include "report/text_report.h"
 #include "session/open_document.h"
+#include "text/encoding.h"
 
 using namespace nlt;
 using nlt::test::ReadAll;
@@ -246,6 +247,33 @@ TEST_F(Cli, ConvertWritesEachKindByName) {
     EXPECT_EQ(report.substr(0, dateLine), expected.substr(0, dateLine));
     const size_t rest = expected.find('\n', dateLine);
     EXPECT_EQ(report.substr(report.size() - (expected.size() - rest)), expected.substr(rest));
+}
+
+// The OPC server's file cannot carry value formats nor a display other than
+// decimal: the export names those parameters and writes nothing.
+TEST_F(Cli, OpcExportRefusesValueFormatsByName) {
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(nlt, doc));
+    std::vector<size_t> params;
+    for (size_t i = 0; i < doc.tags.size(); ++i)
+        if (doc.tags[i].kind != kKindGroup) params.push_back(i);
+    ASSERT_GE(params.size(), 2u);
+    opcTagInfo& first = doc.tags[params[0]];
+    opcTagInfo& second = doc.tags[params[1]];
+    first.format = ValueFormat::Float32;
+    second.display = DisplayBase::Hex;
+    const auto formats = (dir / "formats.nlt").string();
+    SaveDocument(formats, doc);
+    const auto scf = (dir / "out.scf").string();
+    const Result r = Run("--lang en convert " + Quote(formats) + " " + Quote(scf));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("out.scf: the OPC server's file cannot carry the value formats of: " +
+                         Cp1251ToUtf8(first.name) + ", " + Cp1251ToUtf8(second.name) + "; nothing written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(scf));
+    // The same document as a report or a document file is written.
+    EXPECT_EQ(Run("convert " + Quote(formats) + " " + Quote((dir / "r.txt").string())).code, 0);
 }
 
 TEST_F(Cli, ConvertFailuresWriteNothing) {

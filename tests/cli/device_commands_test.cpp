@@ -982,3 +982,161 @@ TEST(SeveralDocuments, OwnLinesAtTheSameTime) {
     EXPECT_EQ(Occurrences(r.out, "\"goodCount\": 10,"), 2u) << r.out;
     for (const auto& device : devices) EXPECT_EQ(device->Counters().requests, 10u);
 }
+
+namespace {
+
+// The sample with three parameters of value formats after "Коэффициент
+// усиления", written with 16 at their read addresses 40-49: a float32 low word
+// first, an int64 and text of four registers, each holding `values`.
+std::string SampleWithFormats(const std::string& file, const std::vector<DeviceValue>& values) {
+    nltConfigDoc doc;
+    EXPECT_TRUE(LoadDocument(kSample, doc));
+    auto at = std::find_if(doc.tags.begin(), doc.tags.end(), [](const opcTagInfo& t) { return t.id == 204; });
+    const opcTagInfo model = *at;
+    struct Made {
+        int32_t id;
+        ValueFormat format;
+        WordOrder order;
+        int32_t address;
+        uint8_t textRegisters;
+    };
+    const Made made[] = {{501, ValueFormat::Float32, WordOrder::CDAB, 40, 0},
+                         {502, ValueFormat::Int64, WordOrder::ABCD, 42, 0},
+                         {503, ValueFormat::Text, WordOrder::ABCD, 46, 4}};
+    std::vector<opcTagInfo> added;
+    for (size_t i = 0; i < 3; ++i) {
+        opcTagInfo t = model;
+        t.id = made[i].id;
+        t.name = "F" + std::to_string(t.id);
+        t.corrections.clear();
+        t.format = made[i].format;
+        t.wordOrder = made[i].order;
+        t.textRegisters = made[i].textRegisters;
+        t.address = t.writeAddress = made[i].address;
+        t.writeFunction = 16;
+        t.rawValue = 0;
+        t.registers = EncodeValue(t.format, t.wordOrder, t.textRegisters, values[i]);
+        added.push_back(t);
+    }
+    doc.tags.insert(at + 1, added.begin(), added.end());
+    SaveDocument(file, doc);
+    return file;
+}
+
+std::vector<uint16_t> HeldRegisters(const sim::DeviceSimulator& device, uint16_t first, int count) {
+    std::vector<uint16_t> out;
+    for (int k = 0; k < count; ++k) out.push_back(device.HoldingRegister(static_cast<uint16_t>(first + k)).value_or(0xDEAD));
+    return out;
+}
+
+}  // namespace
+
+// Parameters of value formats polled from the simulator as their values (JSON
+// numbers and a string), written typed in their own terms and held whole by
+// the device; refused values send nothing; diff and pull see the device's
+// values, and the upload puts the document's back in one joined request.
+TEST(ValueFormats, PolledWrittenComparedPulledAndUploaded) {
+    const std::string folder = test::TempDir();
+    const std::string file =
+        SampleWithFormats(folder + "/formats.nlt", {12.5, int64_t{-5000000000}, std::string("AB-7")});
+    nltConfigDoc doc;
+    ASSERT_TRUE(LoadDocument(file, doc));
+    sim::DeviceSimulator device(doc, sim::SimulatorOptions{});
+    const std::string path = device.StartPty();
+    const std::string line = " --port PORT --timeout 30";
+
+    const Result polled = RunCli("poll " + file + line + " --passes 1 --json", path);
+    EXPECT_EQ(polled.code, 0);
+    for (const char* expected : {"\"id\": 501,[^}]*\"engineeringValue\": 12.5,", "\"id\": 502,[^}]*\"engineeringValue\": -5000000000,",
+                                 "\"id\": 503,[^}]*\"engineeringValue\": \"AB-7\","})
+        EXPECT_TRUE(std::regex_search(polled.out, std::regex(expected))) << expected << "\n" << polled.out;
+
+    struct Typed {
+        int id;
+        std::string value;
+        uint16_t first;
+        std::vector<uint16_t> registers;  // empty: refused, nothing sent
+    };
+    const std::vector<Typed> typed = {
+        {501, "3.25", 40, {0x0000, 0x4050}},
+        {501, "abc", 40, {}},
+        {501, "1e39", 40, {}},
+        {502, "0x7FFFFFFFFFFFFFFF", 42, {0x7FFF, 0xFFFF, 0xFFFF, 0xFFFF}},
+        {502, "9223372036854775808", 42, {}},
+        {503, "XY", 46, {0x5859, 0, 0, 0}},
+        {503, "ABCDEFGHI", 46, {}},
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(std::to_string(t.id) + " " + t.value);
+        const std::vector<uint16_t> before = HeldRegisters(device, t.first, t.id == 501 ? 2 : 4);
+        const uint64_t writes = device.Counters().writes;
+        const Result r = RunCli("write " + file + line + " --no-journal --id " + std::to_string(t.id) + " --value " + t.value, path);
+        if (t.registers.empty()) {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(device.Counters().writes, writes);
+            EXPECT_EQ(HeldRegisters(device, t.first, static_cast<int>(before.size())), before);
+        } else {
+            EXPECT_EQ(r.code, 0) << r.out;
+            EXPECT_EQ(device.Counters().writes, writes + 1);  // whole, in one request
+            EXPECT_EQ(HeldRegisters(device, t.first, static_cast<int>(t.registers.size())), t.registers);
+        }
+    }
+
+    const Result diff = RunCli("diff " + file + line, path);
+    EXPECT_EQ(diff.code, 1);
+    EXPECT_EQ(diff.out,
+              "501 (F501): document 12.5, device 3.25\n"
+              "502 (F502): document -5000000000, device 9223372036854775807\n"
+              "503 (F503): document AB-7, device XY\n");
+    const std::string pulled = folder + "/formats-pulled.nlt";
+    EXPECT_EQ(RunCli("pull " + file + line + " --output " + pulled, path).code, 0);
+    nltConfigDoc copy;
+    ASSERT_TRUE(LoadDocument(pulled, copy));
+    opcTagInfo text;
+    ASSERT_TRUE(copy.FindTagById(503, text));
+    EXPECT_EQ(text.registers, (std::vector<uint16_t>{0x5859, 0, 0, 0}));
+    EXPECT_EQ(RunCli("diff " + pulled + line, path).code, 0);
+
+    // The upload: 201-204 one by one with 06, the three of formats in one 16.
+    const uint64_t writes = device.Counters().writes;
+    const Result upload = RunCli("upload " + file + line + " --no", path);
+    EXPECT_EQ(upload.code, 0) << upload.out;
+    EXPECT_EQ(device.Counters().writes - writes, 5u);
+    EXPECT_EQ(HeldRegisters(device, 40, 10),
+              (std::vector<uint16_t>{0x0000, 0x4148, 0xFFFF, 0xFFFE, 0xD5FA, 0x0E00, 0x4142, 0x2D37, 0, 0}));
+    EXPECT_EQ(RunCli("diff " + file + line, path).code, 0);
+}
+
+// A device that takes a float32's write with 16 but keeps only its first
+// register: the read-back compares every register, and the write is reported
+// as a 32-bit one the device holds otherwise, in the journal too.
+TEST(ValueFormats, TornWriteIsReportedWithWhatTheDeviceHolds) {
+    using Bytes = std::vector<uint8_t>;
+    const std::string folder = test::TempDir();
+    const std::string file = SampleWithFormats(folder + "/torn.nlt", {12.5, int64_t{0}, std::string()});
+    std::map<uint16_t, uint16_t> held = {{40, 0x0000}, {41, 0x4148}};
+    test::ScriptedSlave slave([&held](const Bytes& r) {
+        const auto start = static_cast<uint16_t>(r[2] << 8 | r[3]);
+        if (r[1] == 16) {
+            held[start] = static_cast<uint16_t>(r[7] << 8 | r[8]);  // the first register only
+            return test::WithCrc(Bytes(r.begin(), r.begin() + 6));
+        }
+        if (r[1] != 3) return Bytes{};
+        Bytes reply{r[0], 3, static_cast<uint8_t>(2 * r[5])};
+        for (uint16_t k = 0; k < r[5]; ++k) {
+            const uint16_t v = held.count(static_cast<uint16_t>(start + k)) ? held[static_cast<uint16_t>(start + k)] : 0;
+            reply.push_back(static_cast<uint8_t>(v >> 8));
+            reply.push_back(static_cast<uint8_t>(v & 0xFF));
+        }
+        return test::WithCrc(reply);
+    });
+    const std::string journal = folder + "/journal.csv";
+    const Result r = RunCli("write " + file + " --port PORT --timeout 30 --journal " + journal + " --id 501 --value -2", slave.Path());
+    EXPECT_EQ(r.code, 1) << r.out;
+    // -2 low word first is 0000 C000: the device kept 4148 in the second register.
+    EXPECT_NE(r.out.find("501 (F501): written, but the device holds 12.5"), std::string::npos) << r.out;
+    const auto rows = WriteJournal::Read(journal);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front()[rows.front().size() - 2], "-2");
+    EXPECT_EQ(rows.front().back(), "differs (device holds 12.5)");
+}

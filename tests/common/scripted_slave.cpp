@@ -18,9 +18,14 @@ ScriptedSlave::~ScriptedSlave() {
 void ScriptedSlave::Serve() {
     Bytes pending;
     while (!stop_) {
-        const Bytes got = pty_.Read(kRequestSize - pending.size(), std::chrono::milliseconds(20));
+        // Writes of several registers or coils (15, 16) run on past eight
+        // bytes: their byte count says how far.
+        size_t size = kRequestSize;
+        if (pending.size() >= 7 && (pending[1] == 15 || pending[1] == 16)) size = 7 + size_t{pending[6]} + 2;
+        const Bytes got = pty_.Read(size - pending.size(), std::chrono::milliseconds(20));
         pending.insert(pending.end(), got.begin(), got.end());
-        if (pending.size() < kRequestSize) continue;
+        if (pending.size() >= 7 && (pending[1] == 15 || pending[1] == 16)) size = 7 + size_t{pending[6]} + 2;
+        if (pending.size() < size) continue;
         const auto arrived = std::chrono::steady_clock::now();
         const Bytes answer = script_(pending);
         {

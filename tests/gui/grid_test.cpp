@@ -284,6 +284,45 @@ TEST_F(WriteBackTest, EditHandsTheWriteOverAndLogs) {
     EXPECT_EQ(Cell(1, M::ColValue).data().toString(), "1234");
 }
 
+// A float32 held low word first: edited as the text it shows, what the format
+// cannot hold is refused with why and nothing is handed over; a value it
+// holds goes as its two registers.
+TEST_F(WriteBackTest, FormatCellParsesItsOwnTermsAndRefusesWhatItCannotHold) {
+    {
+        std::lock_guard lock(doc.Mutex());
+        doc.tags[1].format = ValueFormat::Float32;
+        doc.tags[1].wordOrder = WordOrder::CDAB;
+        doc.tags[1].writeFunction = 16;
+        doc.tags[1].registers = {0x0000, 0x4148};
+    }
+    model.SetDocument(&doc);
+    EXPECT_EQ(Cell(1, M::ColValue).data().toString(), "12.5");
+    EXPECT_TRUE(nltValueDelegate::IsTypedAsText(Cell(1, M::ColValue)));
+    EXPECT_FALSE(nltValueDelegate::IsTypedAsText(Cell(3, M::ColValue)));
+    HandOverSpy handed(model);
+    const struct {
+        const char* typed;
+        const char* message;
+    } refused[] = {{"abc", "Ошибка записи значения! Не число формата float32."},
+                   {"1e39", "Ошибка записи значения! Число вне диапазона формата float32."}};
+    for (const auto& r : refused) {
+        prompts.messages.clear();
+        EXPECT_FALSE(model.setData(Cell(1, M::ColValue), QString::fromLatin1(r.typed))) << r.typed;
+        EXPECT_EQ(prompts.messages, QStringList{QString::fromUtf8(r.message)}) << r.typed;
+    }
+    EXPECT_EQ(handed.count, 0);
+    EXPECT_EQ(doc.Session().Mailbox().pollerMode, kPollerPolling);
+
+    prompts.messages.clear();
+    ASSERT_TRUE(model.setData(Cell(1, M::ColValue), QStringLiteral("3,25")));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(handed.count, 1);
+    const WriteMailbox mailbox = doc.Session().Mailbox();
+    EXPECT_EQ(mailbox.pendingWrite.registers, (std::vector<uint16_t>{0x0000, 0x4050}));
+    EXPECT_EQ(mailbox.beforeRegisters, (std::vector<uint16_t>{}));  // never read from the device
+    EXPECT_EQ(Cell(1, M::ColValue).data().toString(), "3.25");
+}
+
 TEST_F(WriteBackTest, ScaledRealCellSendsTheRegisterValue) {
     ASSERT_TRUE(model.setData(Cell(3, M::ColValue), 70.0));
     EXPECT_EQ(doc.Session().Mailbox().singleWriteValue, 1100);

@@ -9,6 +9,7 @@
 #include "core_texts.h"
 #include "prompts.h"
 #include "docio/docio.h"
+#include "text/encoding.h"
 #include "log/log.h"
 #include "session/open_document.h"
 
@@ -63,6 +64,16 @@ ExportOutcome RunExportCommand(nltConfigDoc& doc, const QString& documentPath, c
     try {
         if (ExportDocument(nativePath, doc, false, documentTitle.toStdString()) != ExportKind::Unknown) return ExportOutcome::Written;
         problem = ExportCommand::tr("неизвестный тип файла");
+    } catch (const OpcExportRefused& refused) {
+        QStringList names;
+        for (const std::string& n : refused.names()) names << QString::fromUtf8(Cp1251ToUtf8(n));
+        LogMessage(LogError, "ERROR: cannot export to " + nativePath + ": " + refused.what());
+        Prompts::Current().Message(
+            parent, ApplicationTitle(),
+            ExportCommand::tr("Файл OPC-сервера не может хранить форматы значений этих параметров:\n%1\n"
+                              "Файл не записан.")
+                .arg(names.join(QStringLiteral(", "))));
+        return ExportOutcome::Failed;
     } catch (const FileError& e) {
         problem = FileProblemMessage(e);
         logged = e.problem();

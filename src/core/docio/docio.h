@@ -1,6 +1,10 @@
 // The rules that pick a file format by a path, kept once for the GUI and the CLI.
 #pragma once
 
+#include <vector>
+
+#include <stdexcept>
+
 #include <string>
 
 #include "model/document.h"
@@ -37,6 +41,19 @@ ExportKind ExportKindForPath(const std::string& path, bool allowDocument = false
 // nothing was written (the caller tells the user the type is unknown). Throws FileError.
 // reportTitle (UTF-8) is the document's title printed by the text report: its
 // file name, or the generated name of a document never saved.
+// The OPC server's file cannot carry these parameters (OpcUnsupportedParameters,
+// names in code page 1251): nothing was written.
+class OpcExportRefused : public std::runtime_error {
+public:
+    explicit OpcExportRefused(std::vector<std::string> names)
+        : std::runtime_error("the OPC server's file cannot carry value formats"), names_(std::move(names)) {}
+    const std::vector<std::string>& names() const { return names_; }
+
+private:
+    std::vector<std::string> names_;
+};
+
+// Throws OpcExportRefused for an OPC-server file of a document with parameters it cannot carry.
 ExportKind ExportDocument(const std::string& path, const DocumentContent& doc, bool allowDocument = false,
                           const std::string& reportTitle = std::string());
 

@@ -24,6 +24,8 @@ ExportKind ExportDocument(const std::string& path, const DocumentContent& doc, b
             WriteTextReport(path, doc, reportTitle);
             break;
         case ExportKind::OpcConfiguration:
+            if (std::vector<std::string> refused = OpcUnsupportedParameters(doc.GetTags()); !refused.empty())
+                throw OpcExportRefused(std::move(refused));
             StoreFileAtomically(path, [&](Archive& ar) {
                 std::lock_guard lock(doc.Mutex());
                 WriteOpcConfiguration(ar, doc);

@@ -29,6 +29,7 @@ int StoreReadings(DocumentContent& doc, const DeviceReading& reading, const std:
         opcTagInfo* tag = index.Find(doc.tags, r.id);
         if (tag == nullptr) continue;
         tag->rawValue = static_cast<int32_t>(r.value);
+        if (tag->HasFormat()) tag->registers = r.registers;
         tag->status = kStatusGood;
         tag->errorCount = 0;
         ++stored;

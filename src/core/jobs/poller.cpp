@@ -54,13 +54,14 @@ private:
     void ReadOutcome(const modbusRequest& q, const ParsedReply& reply);
     // The queued single write, in place of request k's step: one attempt of
     // the write-and-verify step (write_verify.h), read back at once.
-    void WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue, std::optional<uint32_t> before);
+    void WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue, std::optional<uint32_t> before,
+                   const std::vector<uint16_t>& beforeRegisters);
     // Settles the attempt in the mailbox, the tag's write state and the retry
     // count. True when the write has ended (done, refused or given up), false
     // when it stays queued to be sent again.
     bool EndWriteStep(const WriteResult& result, const opcTagInfo& pending, uint32_t singleWriteValue);
     // What the device was read back holding: a reading of the tag like any other.
-    void StoreReadBack(const opcTagInfo& pending, uint32_t held);
+    void StoreReadBack(const opcTagInfo& pending, uint32_t held, const std::vector<uint16_t>& heldRegisters);
     // A queued write that no request can carry: taken out of the mailbox, its
     // tag marked refused.
     void WriteRefused(const opcTagInfo& pending, uint32_t singleWriteValue, const WriteResult& result);
@@ -179,7 +180,7 @@ LinkError PollerRun::Run() {
     if (job_.options_.writeOnly) {
         WriteMailbox mailbox;
         while (Active() && doc_.Session().DueWrite(mailbox)) {
-            WriteStep(mailbox.pendingWrite, mailbox.singleWriteValue, mailbox.before);
+            WriteStep(mailbox.pendingWrite, mailbox.singleWriteValue, mailbox.before, mailbox.beforeRegisters);
             if (errorPause_) SleepWhile(kErrorPauseMs, [this] { return Active(); });
         }
         Finish();
@@ -337,7 +338,7 @@ bool PollerRun::Step(size_t k) {
     // progress is seen either whole or not at all.
     WriteMailbox mailbox;
     if (doc_.Session().DueWrite(mailbox)) {
-        WriteStep(mailbox.pendingWrite, mailbox.singleWriteValue, mailbox.before);
+        WriteStep(mailbox.pendingWrite, mailbox.singleWriteValue, mailbox.before, mailbox.beforeRegisters);
         if (errorPause_) SleepWhile(kErrorPauseMs, [this] { return Active(); });
         return true;
     }
@@ -375,7 +376,8 @@ bool PollerRun::Step(size_t k) {
     return false;
 }
 
-void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue, std::optional<uint32_t> before) {
+void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue, std::optional<uint32_t> before,
+                          const std::vector<uint16_t>& beforeRegisters) {
     // The value the grid converted when the write was handed over: what the
     // user saw is what goes out, in the layout of the tag's write function,
     // with the bits of other parameters in its registers as the device holds them.
@@ -394,10 +396,10 @@ void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue, 
     }
     // Read back before the write is settled, so whoever waits for it learns
     // what the device holds.
-    if (result.held) StoreReadBack(pending, *result.held);
+    if (result.held) StoreReadBack(pending, *result.held, result.heldRegisters);
     if (EndWriteStep(result, pending, singleWriteValue)) {
         job_.SetLastWrite(result);
-        JournalWrite(job_.options_.journalDocument, *link_, pending, before, singleWriteValue, result);
+        JournalWrite(job_.options_.journalDocument, *link_, pending, before, singleWriteValue, result, beforeRegisters);
     }
     if (busyPause_) {
         busyPause_ = false;
@@ -405,11 +407,12 @@ void PollerRun::WriteStep(const opcTagInfo& pending, uint32_t singleWriteValue, 
     }
 }
 
-void PollerRun::StoreReadBack(const opcTagInfo& pending, uint32_t held) {
+void PollerRun::StoreReadBack(const opcTagInfo& pending, uint32_t held, const std::vector<uint16_t>& heldRegisters) {
     {
         std::lock_guard lock(doc_.Mutex());
         if (opcTagInfo* tag = DocumentTag(pending)) {
             tag->rawValue = static_cast<int32_t>(held);
+            if (pending.HasFormat()) tag->registers = heldRegisters;
             tag->status = kStatusGood;
             tag->errorCount = 0;
         }
@@ -623,7 +626,13 @@ void PollerRun::StoreData(const modbusRequest& q, std::span<const uint8_t> reply
             if (t.deviceAddress != q.device || t.readFunction != q.function) continue;
             if (t.address < first || t.address > last) continue;
             int32_t value = t.rawValue;  // a size of another width keeps what it holds
-            if (t.sizeBits == 1 || t.sizeBits == 8 || t.sizeBits == 16 || t.sizeBits == 32) {
+            std::optional<std::vector<uint16_t>> registers;
+            if (t.HasFormat()) {
+                // A value format: all of its registers, or left for the request that covers them.
+                registers = UnpackTagRegisters(q, reply, t);
+                if (!registers) continue;
+                value = 0;
+            } else if (t.sizeBits == 1 || t.sizeBits == 8 || t.sizeBits == 16 || t.sizeBits == 32) {
                 // An 8-bit value is the low byte of its own register; a 32-bit one
                 // whose second register lies outside this reply is left for the
                 // request that covers it.
@@ -643,10 +652,12 @@ void PollerRun::StoreData(const modbusRequest& q, std::span<const uint8_t> reply
                 continue;
             }
             tag->rawValue = value;
+            if (registers) tag->registers = *registers;
             tag->status = kStatusGood;
             tag->errorCount = 0;
             read.push_back(tag->id);
             t.rawValue = value;
+            if (registers) t.registers = std::move(*registers);
             t.status = kStatusGood;
             t.errorCount = 0;
         }

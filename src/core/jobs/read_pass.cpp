@@ -70,6 +70,7 @@ private:
             TagRead& r = results_[static_cast<size_t>(t.index)];
             r.outcome = TagReadOutcome::Read;
             r.value = *held;
+            if (t.HasFormat()) r.registers = UnpackTagRegisters(q, data, t).value_or(std::vector<uint16_t>());
         }
     }
 
@@ -128,15 +129,18 @@ std::string TagUnreadLogText(const TagRead& read) {
     return "no answer";
 }
 
-opcTagInfo WithDeviceValue(const opcTagInfo& tag, uint32_t value) {
+opcTagInfo WithDeviceValue(const opcTagInfo& tag, uint32_t value, const std::vector<uint16_t>& registers) {
     opcTagInfo t = tag;
     t.rawValue = static_cast<int32_t>(value);
+    if (t.HasFormat()) t.registers = registers;
     t.status = kStatusGood;
     t.errorCount = 0;
     return t;
 }
 
 bool DiffersFromDocument(const opcTagInfo& tag, const TagRead& read) {
+    if (tag.HasFormat())
+        return read.outcome == TagReadOutcome::Read && RegistersDiffer(tag, tag.registers, read.registers);
     return read.outcome == TagReadOutcome::Read &&
            OwnBits(tag, static_cast<uint32_t>(tag.rawValue)) != OwnBits(tag, read.value);
 }

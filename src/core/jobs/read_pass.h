@@ -35,6 +35,7 @@ struct TagRead {
     int32_t id = 0;
     TagReadOutcome outcome = TagReadOutcome::NoAnswer;
     uint32_t value = 0;  // register contents, as the poller stores them in rawValue
+    std::vector<uint16_t> registers;  // a value format's registers (value is then 0)
     TagUnread unread = TagUnread::NotAsked;  // NoAnswer only
     uint8_t exceptionCode = 0;               // Refused only
 };
@@ -57,7 +58,12 @@ std::vector<TagRead> ReadTagsOnce(Link& link, const FrameLogContext& context, co
                                   AddressScheme scheme);
 
 // The tag as the poller would hold it after reading `value`.
-opcTagInfo WithDeviceValue(const opcTagInfo& tag, uint32_t value);
+// A value format takes `registers`.
+opcTagInfo WithDeviceValue(const opcTagInfo& tag, uint32_t value, const std::vector<uint16_t>& registers = {});
+// The same from a reading.
+inline opcTagInfo WithDeviceValue(const opcTagInfo& tag, const TagRead& read) {
+    return WithDeviceValue(tag, read.value, read.registers);
+}
 
 // True when the device's reading differs from the register value the
 // document holds, on the parameter's own bits (protocol/register_unpack.h).

@@ -19,6 +19,7 @@
 #include "protocol/planner.h"
 #include "protocol/tag_write.h"
 #include "session/write_handover.h"
+#include "session/write_journal.h"
 #include "text/encoding.h"
 
 namespace nlt {
@@ -55,9 +56,11 @@ private:
     // One line of the write journal for the parameter's upload (what it holds in rawValue).
     void Journal(const Link& link, const opcTagInfo& t, const WriteResult& result) const {
         const auto held = before_.find(t.id);
+        const auto heldRegisters = beforeRegisters_.find(t.id);
         JournalWrite(job_.options_.journalDocument, link, t,
                      held == before_.end() ? std::nullopt : std::optional<uint32_t>(held->second),
-                     static_cast<uint32_t>(t.rawValue), result);
+                     static_cast<uint32_t>(t.rawValue), result,
+                     heldRegisters == beforeRegisters_.end() ? std::vector<uint16_t>() : heldRegisters->second);
     }
     void MarkTag(int32_t id, uint8_t writeState);
     // What the device was read holding, stored as a reading of the tags; a tag
@@ -86,6 +89,10 @@ private:
     TagIndex tagIndex_;
     // What the device held before the upload, by id (read with changedOnly).
     std::map<int32_t, uint32_t> before_;
+    std::map<int32_t, std::vector<uint16_t>> beforeRegisters_;  // the same, of value formats
+    // What the device was read holding, of value formats, by id: what
+    // StoreReadings stores for them.
+    std::map<int32_t, std::vector<uint16_t>> heldRegisters_;
 };
 
 LinkError UploadRun::Run() {
@@ -117,7 +124,10 @@ LinkError UploadRun::Run() {
             ReadTagsOnce(link, context, list, device_.maxRequestSize, ReadGap(), [this] { return Active(); }, scheme);
         std::vector<opcTagInfo> changed;
         for (size_t i = 0; i < list.size(); ++i) {
-            if (reads[i].outcome == TagReadOutcome::Read) before_[list[i].id] = reads[i].value;
+            if (reads[i].outcome == TagReadOutcome::Read) {
+                before_[list[i].id] = reads[i].value;
+                if (list[i].HasFormat()) beforeRegisters_[list[i].id] = reads[i].registers;
+            }
             if (reads[i].outcome == TagReadOutcome::Read && !DiffersFromDocument(list[i], reads[i])) continue;
             changed.push_back(list[i]);
         }
@@ -170,6 +180,13 @@ LinkError UploadRun::Run() {
         back.outcome = ReadBackOutcome::WrittenInPart;
         back.held = r.held.has_value();
         back.deviceValue = r.held.value_or(0);
+        if (t.HasFormat()) {
+            back.writtenText = JournalRegistersText(t, t.registers);
+            if (r.held) {
+                back.heldText = JournalRegistersText(t, r.heldRegisters);
+                heldRegisters_[t.id] = r.heldRegisters;
+            }
+        }
         partial.push_back(std::move(back));
         if (r.held) partialHeld.emplace_back(t.id, *r.held);
     };
@@ -182,7 +199,9 @@ LinkError UploadRun::Run() {
     std::erase_if(joins, [&](const JoinedWrite& run) {
         if (!DeviceAnswers(scheme, run.device)) return true;
         for (size_t k = 0; k < run.count; ++k)
-            if (SharedRegisterBits(list[run.first + k], documentTags) != 0) return true;
+            if (SharedRegisterBits(list[run.first + k], documentTags) != 0 ||
+                (list[run.first + k].HasFormat() && !OwnsRegisters(list[run.first + k], documentTags)))
+                return true;
         return false;
     });
     size_t join = 0;  // the first run not yet tried
@@ -338,6 +357,8 @@ LinkError UploadRun::Run() {
                 case ReadBackOutcome::Differs:
                     r.outcome = WriteOutcome::Differs;
                     r.held = b.deviceValue;
+                    if (const auto found = heldRegisters_.find(t.id); found != heldRegisters_.end())
+                        r.heldRegisters = found->second;
                     break;
                 case ReadBackOutcome::NoAnswer:
                     // Taken, as far as its echo says, but not confirmed.
@@ -386,6 +407,11 @@ ReadBackSummary UploadRun::ReadBackWritten(Link& link, const FrameLogContext& co
             case TagReadOutcome::Read:
                 r.deviceValue = reads[i].value;
                 r.held = true;
+                if (t.HasFormat()) {
+                    heldRegisters_[t.id] = reads[i].registers;
+                    r.writtenText = JournalRegistersText(t, t.registers);
+                    r.heldText = JournalRegistersText(t, reads[i].registers);
+                }
                 r.outcome = DiffersFromDocument(t, reads[i]) ? ReadBackOutcome::Differs : ReadBackOutcome::Verified;
                 break;
             case TagReadOutcome::NoReadFunction: r.outcome = ReadBackOutcome::NoReadFunction; break;
@@ -407,7 +433,11 @@ ReadBackSummary UploadRun::ReadBackWritten(Link& link, const FrameLogContext& co
             ++summary.verified;
             continue;
         }
-        if (r.outcome == ReadBackOutcome::Differs)
+        if (r.outcome == ReadBackOutcome::Differs && !r.heldText.empty())
+            LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): written %s, the device holds %s",
+                                        context.deviceName.c_str(), r.name.c_str(), r.id, r.writtenText.c_str(),
+                                        r.heldText.c_str()));
+        else if (r.outcome == ReadBackOutcome::Differs)
             LogMessage(LogError, Format("ERROR: %s parameter %s (id %d): written %u, the device holds %u",
                                         context.deviceName.c_str(), r.name.c_str(), r.id, r.written, r.deviceValue));
         else
@@ -449,6 +479,9 @@ void UploadRun::StoreReadings(const std::vector<std::pair<int32_t, uint32_t>>& h
             opcTagInfo* tag = tagIndex_.Find(doc_.tags, id);
             if (tag == nullptr) continue;
             tag->rawValue = static_cast<int32_t>(value);
+            if (tag->HasFormat())
+                if (const auto found = heldRegisters_.find(id); found != heldRegisters_.end())
+                    tag->registers = found->second;
             tag->status = kStatusGood;
             tag->errorCount = 0;
             read.push_back(id);

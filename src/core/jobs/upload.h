@@ -59,6 +59,10 @@ struct ReadBack {
     uint32_t written = 0;    // register value written
     uint32_t deviceValue = 0;  // what the device holds (Differs, WrittenInPart)
     bool held = false;         // deviceValue was read
+    // A parameter with a value format: both values as FormatTagText shows
+    // them (written and deviceValue are then 0).
+    std::string writtenText;
+    std::string heldText;
     ReadBackOutcome outcome = ReadBackOutcome::NoAnswer;
 };
 

@@ -1,6 +1,7 @@
 #include "jobs/write_verify.h"
 
 #include "log/format.h"
+#include "model/tag_format.h"
 #include "log/log.h"
 #include "protocol/planner.h"
 #include "protocol/register_unpack.h"
@@ -27,7 +28,9 @@ bool ReadAddressInRange(const opcTagInfo& tag, uint16_t count) {
 }  // namespace
 
 std::string JournalOutcomeText(const WriteResult& result, const opcTagInfo& tag) {
-    const std::string held = result.held ? JournalValueText(tag, *result.held) : std::string();
+    const std::string held = !result.held   ? std::string()
+                             : tag.HasFormat() ? JournalRegistersText(tag, result.heldRegisters)
+                                               : JournalValueText(tag, *result.held);
     switch (result.outcome) {
         case WriteOutcome::NotSent: return "not sent";
         case WriteOutcome::Verified: return "verified";
@@ -56,7 +59,15 @@ uint8_t WriteStateOf(WriteOutcome outcome) {
 }
 
 void JournalWrite(const std::string& document, const Link& link, const opcTagInfo& tag,
-                  std::optional<uint32_t> before, uint32_t written, const WriteResult& result) {
+                  std::optional<uint32_t> before, uint32_t written, const WriteResult& result,
+                  const std::vector<uint16_t>& beforeRegisters) {
+    if (tag.HasFormat()) {
+        WriteJournal::Append(JournalEntry{document, link.Name(), tag.deviceAddress, tag.id, Cp1251ToUtf8(tag.name),
+                                          beforeRegisters.empty() ? std::string()
+                                                                  : JournalRegistersText(tag, beforeRegisters),
+                                          JournalRegistersText(tag, tag.registers), JournalOutcomeText(result, tag)});
+        return;
+    }
     WriteJournal::Append(JournalEntry{document, link.Name(), tag.deviceAddress, tag.id, Cp1251ToUtf8(tag.name),
                                       before ? JournalValueText(tag, *before) : std::string(),
                                       JournalValueText(tag, written), JournalOutcomeText(result, tag)});
@@ -69,6 +80,11 @@ WriteVerifier::WriteVerifier(Link& link, const FrameLogContext& context, Address
 
 WriteResult WriteVerifier::Write(const opcTagInfo& tag, uint32_t value, uint32_t keep, bool readBack) {
     WriteResult result;
+    if (tag.HasFormat()) {
+        // Written whole: its registers are its own, nothing to merge.
+        value = 0;
+        keep = 0;
+    }
     result.written = value;
     const bool wide = tag.sizeBits > 16;
     const auto registers = static_cast<uint16_t>(wide ? 2 : 1);
@@ -148,10 +164,21 @@ WriteResult WriteVerifier::Write(const opcTagInfo& tag, uint32_t value, uint32_t
 void WriteVerifier::Judge(const opcTagInfo& tag, WriteResult& result, bool whole) {
     const std::string name = Cp1251ToUtf8(tag.name);
     const char* device = context_.deviceName.c_str();
-    const bool readable = IsModbusReadFunction(tag.readFunction) &&
-                          ReadAddressInRange(tag, tag.sizeBits == 32 ? 2 : 1) &&
-                          DeviceAnswers(scheme_, tag.deviceAddress);
-    result.held = readable ? ReadTag(tag) : std::nullopt;
+    const bool format = tag.HasFormat();
+    const auto count = static_cast<uint16_t>(format ? TagRegisterCount(tag) : tag.sizeBits == 32 ? 2 : 1);
+    const bool readable = IsModbusReadFunction(tag.readFunction) && (!format || !IsBitFunction(tag.readFunction)) &&
+                          ReadAddressInRange(tag, count) && DeviceAnswers(scheme_, tag.deviceAddress);
+    if (format) {
+        std::optional<std::vector<uint16_t>> registers = readable ? ReadFormatRegisters(tag) : std::nullopt;
+        if (registers) {
+            result.held = 0u;
+            result.heldRegisters = std::move(*registers);
+        } else {
+            result.held = std::nullopt;
+        }
+    } else {
+        result.held = readable ? ReadTag(tag) : std::nullopt;
+    }
     if (!result.held) {
         if (!whole) {
             result.outcome = WriteOutcome::WrittenInPart;
@@ -166,6 +193,18 @@ void WriteVerifier::Judge(const opcTagInfo& tag, WriteResult& result, bool whole
                                           "not verified",
                                           device, name.c_str(), tag.id));
         }
+        return;
+    }
+    if (format) {
+        if (!RegistersDiffer(tag, tag.registers, result.heldRegisters)) {
+            result.outcome = WriteOutcome::Verified;
+            return;
+        }
+        result.outcome = whole ? WriteOutcome::Differs : WriteOutcome::WrittenInPart;
+        LogMessage(LogError, Format(whole ? "ERROR: %s parameter %s (id %d): written %s, the device holds %s"
+                                          : "ERROR: %s parameter %s (id %d): written %s in part, the device holds %s",
+                                    device, name.c_str(), tag.id, JournalRegistersText(tag, tag.registers).c_str(),
+                                    JournalRegistersText(tag, result.heldRegisters).c_str()));
         return;
     }
     const uint32_t held = *result.held;
@@ -191,6 +230,19 @@ std::optional<uint32_t> WriteVerifier::ReadRegisters(const opcTagInfo& tag, uint
     uint32_t value = 0;
     for (uint16_t i = 0; i < count; ++i) value = value << 16 | FrameWord(d + 2 * i);
     return value;
+}
+
+std::optional<std::vector<uint16_t>> WriteVerifier::ReadFormatRegisters(const opcTagInfo& tag) {
+    modbusRequest q;
+    q.device = tag.deviceAddress;
+    q.function = tag.readFunction;
+    q.start = static_cast<uint16_t>(tag.address);
+    q.count = static_cast<uint16_t>(TagRegisterCount(tag));
+    q.last = static_cast<uint16_t>(q.start + q.count - 1);
+    q.sizeBits = 16;
+    const ParsedReply reply = ReadOnce(q.device, q.function, q.start, q.count);
+    if (reply.outcome != ReplyOutcome::ReplyGood) return std::nullopt;
+    return UnpackTagRegisters(q, reply.data, tag);
 }
 
 std::optional<uint32_t> WriteVerifier::ReadTag(const opcTagInfo& tag) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "jobs/transaction.h"
 #include "link/frame_log.h"
@@ -50,6 +51,10 @@ struct WriteResult {
     TagWriteRefusal refusal = TagWriteRefusal::None;  // NotSent
     uint32_t written = 0;            // the register value sent, other parameters' bits merged in
     std::optional<uint32_t> held;    // what the device holds, when it was read back
+    // A parameter with a value format is written whole from its `registers`
+    // (the value argument is not used); `held` is then 0 and this holds the
+    // registers read back.
+    std::vector<uint16_t> heldRegisters;
     uint8_t exceptionCode = 0;       // of the last exception reply to a write request
     ReplyOutcome reply = ReplyOutcome::ReplyNone;  // the last write request's reply
     size_t sent = 0;                 // write requests sent
@@ -72,8 +77,11 @@ uint8_t WriteStateOf(WriteOutcome outcome);
 
 // Appends the journal's line of a write of `tag` (its register value
 // `written`, the value `before` when known) that ended with `result`.
+// A parameter with a value format: written is tag.registers, before is
+// beforeRegisters (none when empty).
 void JournalWrite(const std::string& document, const Link& link, const opcTagInfo& tag,
-                  std::optional<uint32_t> before, uint32_t written, const WriteResult& result);
+                  std::optional<uint32_t> before, uint32_t written, const WriteResult& result,
+                  const std::vector<uint16_t>& beforeRegisters = {});
 
 class WriteVerifier {
 public:
@@ -100,6 +108,8 @@ private:
     // The tag's value as the poller reads it, read once; empty without a good
     // reply or a read function.
     std::optional<uint32_t> ReadTag(const opcTagInfo& tag);
+    // A value format's registers, read once.
+    std::optional<std::vector<uint16_t>> ReadFormatRegisters(const opcTagInfo& tag);
     // Ends an attempt whose write was accepted in part or whole with what the
     // read-back found.
     void Judge(const opcTagInfo& tag, WriteResult& result, bool whole);

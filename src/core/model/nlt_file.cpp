@@ -1,5 +1,7 @@
 #include "model/nlt_file.h"
 
+#include "model/tag_format.h"
+
 #include <algorithm>
 #include <cstdlib>
 

@@ -68,6 +68,8 @@ std::optional<DeviceValue> TagDeviceValue(const opcTagInfo& tag) {
     return DecodeRegisters(tag.format, tag.wordOrder, std::span<const uint16_t>(tag.registers).first(need));
 }
 
+double ThroughSteps(const opcTagInfo& tag, double deviceValue) { return Forward(tag, deviceValue); }
+
 bool HasScalingSteps(const opcTagInfo& tag) {
     return std::any_of(tag.corrections.begin(), tag.corrections.end(), [](const CorrectionInfo& c) {
         return c.operation == CorrectionAdd || c.operation == CorrectionMultiply;

@@ -31,6 +31,9 @@ bool HasScalingSteps(const opcTagInfo& tag);
 // add and multiply steps in order. NaN for text or before a reading.
 double FormatEngineeringValue(const opcTagInfo& tag);
 
+// A value of the format through the add and multiply steps in order.
+double ThroughSteps(const opcTagInfo& tag, double deviceValue);
+
 // What the parameter shows: the device's value as its format and display
 // give it (FormatValueText) when it has no scaling steps or is shown in hex or
 // binary; else the engineering value with the decimals of its steps (a real

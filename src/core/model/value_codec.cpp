@@ -217,6 +217,20 @@ uint32_t HighestRegisterValue(uint8_t sizeBits) {
 
 ValueRange TagValueRange(const opcTagInfo& tag) {
     ValueRange range;
+    if (tag.HasFormat()) {
+        // The format's own range through the add and multiply steps; text has none.
+        if (tag.format == ValueFormat::Text) return range;
+        const double a = ThroughSteps(tag, FormatLowest(tag.format));
+        const double b = ThroughSteps(tag, FormatHighest(tag.format));
+        range.lowest = std::min(a, b);
+        range.highest = std::max(a, b);
+        double step = 1.0;
+        for (const CorrectionInfo& c : tag.corrections)
+            if (c.operation == CorrectionMultiply) step *= std::fabs(c.operand);
+        range.step = std::isfinite(step) && step != 0.0 ? step : 1.0;
+        range.decimals = DecimalsOf(range.step);
+        return range;
+    }
     const uint32_t top = HighestRegisterValue(tag.sizeBits);
     const double a = tag.IsReal() ? ExactReal(tag, 0) : Shown(tag, 0);
     const double b = tag.IsReal() ? ExactReal(tag, top) : Shown(tag, top);
@@ -308,6 +322,11 @@ std::optional<uint32_t> EnteredToRegister(const opcTagInfo& tag, double entered)
 
 std::string RangeNumberText(double value, int decimals) {
     char text[64];
+    // The limits of 64-bit and real formats are too long for fixed notation.
+    if (std::fabs(value) >= 1e15) {
+        std::snprintf(text, sizeof text, "%.9g", value);
+        return text;
+    }
     std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 9), value);
     std::string s = text;
     if (s.find('.') != std::string::npos) {

@@ -1,5 +1,8 @@
 #include "model/value_recorder.h"
 
+#include "model/tag_format.h"
+#include "text/csv.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -64,6 +67,14 @@ char UserDecimalMark() {
 }
 
 std::string EngineeringText(const opcTagInfo& tag, char decimalMark) {
+    if (tag.HasFormat()) {
+        // As the grid shows it; text keeps its points (the row quotes it).
+        std::string text = FormatTagText(tag);
+        if (tag.format != ValueFormat::Text)
+            for (char& c : text)
+                if (c == '.') c = decimalMark;
+        return text;
+    }
     const double v = EngineeringValue(tag);
     char buf[48];
     const std::to_chars_result r = tag.IsReal() ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v))
@@ -110,7 +121,9 @@ bool ValueRecorder::WriteRow(std::chrono::system_clock::time_point when, const s
         row += separator_;
         const auto found = byId.find(id);
         if (found != byId.end() && found->second->status == kStatusGood)
-            row += EngineeringText(*found->second, decimalMark_);
+            row += found->second->format == ValueFormat::Text
+                       ? CsvField(EngineeringText(*found->second, decimalMark_), separator_)
+                       : EngineeringText(*found->second, decimalMark_);
     }
     if (!Write(row + "\n")) return false;
     ++rows_;

@@ -68,6 +68,25 @@ WriteFrame BuildWriteRequest(uint8_t device, uint8_t function, uint16_t address,
     return frame;
 }
 
+WriteFrame BuildWriteRegistersRequest(uint8_t device, uint16_t address, std::span<const uint16_t> values) {
+    WriteFrame frame;
+    const size_t count = values.size();
+    if (count == 0 || count > 123) return frame;
+    uint8_t* f = frame.bytes.data();
+    f[0] = device;
+    f[1] = 16;
+    PutFrameWord(f + 2, address);
+    PutFrameWord(f + 4, static_cast<uint16_t>(count));
+    f[6] = static_cast<uint8_t>(2 * count);
+    for (size_t i = 0; i < count; ++i) PutFrameWord(f + 7 + 2 * i, values[i]);
+    frame.length = 7 + 2 * count;
+    const uint16_t crc = ModbusCrc16(f, frame.length);
+    f[frame.length] = static_cast<uint8_t>(crc & 0xFF);
+    f[frame.length + 1] = static_cast<uint8_t>(crc >> 8);
+    frame.length += 2;
+    return frame;
+}
+
 const char* ReplyOutcomeName(ReplyOutcome outcome) {
     switch (outcome) {
         case ReplyOutcome::ReplyNone: return "ReplyNone";

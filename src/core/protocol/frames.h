@@ -20,8 +20,9 @@ namespace nlt {
 inline constexpr size_t kRequestFrameSize = 8;
 // The longest RTU frame there is (address, 253 bytes of PDU, CRC).
 inline constexpr size_t kMaxRtuFrameSize = 256;
-// The longest write request: function 16 carrying two registers.
-inline constexpr size_t kMaxWriteFrameSize = 13;
+// The longest write request: function 16 carrying the most registers one
+// request may write (123).
+inline constexpr size_t kMaxWriteFrameSize = 7 + 2 * 123 + 2;
 // Replies are collected into a buffer of this size; a longer reply is counted
 // but not stored beyond it, and classified as too long.
 inline constexpr size_t kReplyBufferSize = 296;
@@ -64,6 +65,9 @@ WriteFrame BuildWriteRequest(uint8_t device, uint8_t function, uint16_t address,
 inline WriteFrame BuildWriteRequest(uint8_t device, uint8_t function, uint16_t address, uint16_t value) {
     return BuildWriteRequest(device, function, address, std::span<const uint16_t>(&value, 1));
 }
+// Function 16 writing 1 to 123 registers from `address` on, as one request
+// (a value of a format is always written whole); empty for none or more.
+WriteFrame BuildWriteRegistersRequest(uint8_t device, uint16_t address, std::span<const uint16_t> values);
 
 enum class ReplyOutcome {
     ReplyNone,      // nothing received, or no reply is expected

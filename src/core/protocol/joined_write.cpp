@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/tag_format.h"
 #include "protocol/crc.h"
 #include "protocol/frames.h"
 #include "protocol/tag_write.h"
@@ -10,7 +11,10 @@ namespace nlt {
 
 namespace {
 
-size_t RegistersOf(const opcTagInfo& tag) { return tag.sizeBits > 16 ? 2 : 1; }
+size_t RegistersOf(const opcTagInfo& tag) {
+    if (tag.HasFormat()) return static_cast<size_t>(TagRegisterCount(tag));
+    return tag.sizeBits > 16 ? 2 : 1;
+}
 
 void Close(JoinedWrite& run, std::vector<JoinedWrite>& out) {
     if (run.count < 2) return;
@@ -30,6 +34,11 @@ void Close(JoinedWrite& run, std::vector<JoinedWrite>& out) {
 
 bool JoinableWrite(const opcTagInfo& tag) {
     if (tag.writable != 1 || tag.writeFunction != FunctionByte(ModbusFunction::WriteMultipleRegisters)) return false;
+    if (tag.HasFormat()) {
+        // Its registers as the document holds them, whole.
+        return tag.registers.size() == static_cast<size_t>(TagRegisterCount(tag)) &&
+               PlanTagWrite(tag, 0).refusal == TagWriteRefusal::None;
+    }
     if (tag.sizeBits != 16 && tag.sizeBits != 32) return false;
     for (const CorrectionInfo& c : tag.corrections)
         if (c.operation == CorrectionAnd) return false;
@@ -57,6 +66,12 @@ std::vector<JoinedWrite> PlanJoinedWrites(const std::vector<opcTagInfo>& tags, s
             run.first = i;
             run.device = t.deviceAddress;
             run.address = static_cast<uint16_t>(t.writeAddress);
+        }
+        if (t.HasFormat()) {
+            run.values.insert(run.values.end(), t.registers.begin(), t.registers.end());
+            ++run.count;
+            next = int64_t{t.writeAddress} + static_cast<int64_t>(RegistersOf(t));
+            continue;
         }
         const auto value = static_cast<uint32_t>(t.rawValue);
         if (RegistersOf(t) == 2) run.values.push_back(static_cast<uint16_t>(value >> 16));

@@ -7,14 +7,22 @@
 
 #include "model/document.h"
 #include "model/read_gap.h"
+#include "model/tag_format.h"
 #include "protocol/frames.h"
 
 namespace nlt {
 
 namespace {
 
-// Registers a tag reads: two for a 32-bit value, else one.
-int32_t LastAddressOf(const opcTagInfo& tag) { return tag.sizeBits == 32 ? tag.address + 1 : tag.address; }
+// Registers a tag reads: those of its value format, else two for a 32-bit
+// value and one for the rest.
+int32_t LastAddressOf(const opcTagInfo& tag) {
+    if (tag.HasFormat()) return tag.address + std::max(TagRegisterCount(tag), 1) - 1;
+    return tag.sizeBits == 32 ? tag.address + 1 : tag.address;
+}
+
+// The item width a tag reads: registers for a value format, whatever its size says.
+uint8_t ItemBits(const opcTagInfo& tag) { return tag.HasFormat() ? 16 : tag.sizeBits; }
 
 // The most items one read may ask for (the table of functions: 2000 bits or
 // 125 registers). A device refuses more, and a reply could not carry them.
@@ -46,12 +54,15 @@ void PlanTag(std::vector<modbusRequest>& requests, uint16_t maxRequestSize, cons
     // Polling only ever reads: a tag whose read function is not one of 01-04
     // (0 means "not read") would turn every pass into a write, or worse.
     if (!IsModbusReadFunction(tag.readFunction)) return;
+    // A value format lives in registers (03 or 04), never in bits.
+    if (tag.HasFormat() && IsBitFunction(tag.readFunction)) return;
     // A register outside the 16-bit address space cannot be read at all; sending
     // its low 16 bits would read some other register.
     if (tag.address < 0 || LastAddressOf(tag) > 0xFFFF) return;
 
     const int32_t maxBytes = (2 * static_cast<int32_t>(maxRequestSize)) % 65536;
     const int32_t address = tag.address;
+    const int32_t tagLast = LastAddressOf(tag);
 
     modbusRequest* match = nullptr;
     for (modbusRequest& r : requests) {
@@ -59,23 +70,27 @@ void PlanTag(std::vector<modbusRequest>& requests, uint16_t maxRequestSize, cons
         const int32_t last = r.last;
         if (r.device != tag.deviceAddress) continue;
         if (start - address > 1 || address - last > 1) continue;
-        if ((address - start + 1) * static_cast<int32_t>(tag.sizeBits) / 8 > maxBytes) continue;
+        if (tag.HasFormat() ? (std::max(last, tagLast) - start + 1) * 2 > maxBytes
+                            : (address - start + 1) * static_cast<int32_t>(tag.sizeBits) / 8 > maxBytes)
+            continue;
         if (std::max(last, LastAddressOf(tag)) - std::min(start, address) + 1 > ReadLimit(tag.readFunction)) continue;
         if (r.function != tag.readFunction) continue;
         if (r.priority != tag.priority) continue;
-        if (start <= address && address <= last) return;  // already read
+        if (start <= address && address <= last && (!tag.HasFormat() || tagLast <= last)) return;  // already read
         match = &r;
     }
 
     if (match != nullptr) {
         modbusRequest& r = *match;
-        for (const opcTagInfo& t : r.tags)
-            if (t.address == address) return;
+        if (!tag.HasFormat())
+            for (const opcTagInfo& t : r.tags)
+                if (t.address == address) return;
         if (address < r.start) {
             r.start = static_cast<uint16_t>(address);
         } else if (address >= r.last) {
-            r.last = static_cast<uint16_t>(LastAddressOf(tag));
+            r.last = static_cast<uint16_t>(tagLast);
         }
+        if (tag.HasFormat() && tagLast > r.last) r.last = static_cast<uint16_t>(tagLast);
         r.tags.push_back(tag);
         r.count = static_cast<uint16_t>(r.last - r.start + 1);
         return;
@@ -89,7 +104,7 @@ void PlanTag(std::vector<modbusRequest>& requests, uint16_t maxRequestSize, cons
     r.count = static_cast<uint16_t>(r.last - r.start + 1);
     r.priority = tag.priority;
     r.skipCounter = 0;
-    r.sizeBits = tag.sizeBits;
+    r.sizeBits = ItemBits(tag);
     r.spare2 = 0;
     r.tags.push_back(tag);
     requests.push_back(std::move(r));
@@ -105,8 +120,9 @@ namespace {
 // first..last. `polled` is sorted by device, function, address.
 bool RegistersUsed(const std::vector<opcTagInfo>& polled, uint8_t device, uint8_t function, int32_t first,
                    int32_t last) {
-    // A 32-bit tag one register before `first` reaches into the range.
-    auto it = std::lower_bound(polled.begin(), polled.end(), first - 1, [&](const opcTagInfo& t, int32_t address) {
+    // A 32-bit tag one register before `first` reaches into the range, a
+    // value format up to its register count before it.
+    auto it = std::lower_bound(polled.begin(), polled.end(), first - kMaxTextRegisters, [&](const opcTagInfo& t, int32_t address) {
         if (t.deviceAddress != device) return t.deviceAddress < device;
         if (t.readFunction != function) return t.readFunction < function;
         return t.address < address;

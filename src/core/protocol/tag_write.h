@@ -84,6 +84,11 @@ TagWrite PlanTagWrite(const opcTagInfo& tag, uint32_t value, AddressScheme schem
 // the write changes no other parameter's bits, and always for coil writes.
 uint32_t SharedRegisterBits(const opcTagInfo& tag, const std::vector<opcTagInfo>& tags);
 
+// Whether no other parameter of `tags` (same device, written with 06 or 16)
+// writes into a register of `tag`'s write: what lets a value format join a
+// write of several parameters.
+bool OwnsRegisters(const opcTagInfo& tag, const std::vector<opcTagInfo>& tags);
+
 // `value` with the bits in `keep` taken from `held` (what the device holds).
 inline uint32_t MergeSharedBits(uint32_t value, uint32_t held, uint32_t keep) {
     return (value & ~keep) | (held & keep);

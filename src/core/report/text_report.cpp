@@ -9,6 +9,7 @@
 
 #include "model/atomic_file.h"
 #include "model/file_error.h"
+#include "model/tag_format.h"
 #include "model/value_codec.h"
 #include "text/encoding.h"
 
@@ -51,6 +52,7 @@ void AppendBoxed(std::string& out, std::string_view a, std::string_view b = {}) 
 }
 
 std::string ValueText(const opcTagInfo& tag) {
+    if (tag.HasFormat()) return FormatTagText(tag);
     char buf[80];
     // The report reads only type 4 as real; type 5 takes the integer path here.
     if (tag.valueType == 4)

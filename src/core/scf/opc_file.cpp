@@ -117,4 +117,11 @@ void WriteOpcConfiguration(Archive& ar, const DocumentContent& doc) {
     WriteSettings(ar, doc);
 }
 
+std::vector<std::string> OpcUnsupportedParameters(const std::vector<opcTagInfo>& tags) {
+    std::vector<std::string> names;
+    for (const opcTagInfo& t : tags)
+        if (t.kind != kKindGroup && (t.HasFormat() || t.display != DisplayBase::Decimal)) names.push_back(t.name);
+    return names;
+}
+
 }  // namespace nlt

@@ -3,6 +3,8 @@
 // the document nor catch archive errors.
 #pragma once
 
+#include <vector>
+
 #include <string>
 
 #include "model/archive.h"
@@ -34,5 +36,9 @@ void WriteOpcConfiguration(Archive& ar, const DocumentContent& doc);
 // document whose device is on the network (connectionType 100) the same
 // record with connection type 100 and the document's address and port.
 opcDeviceInfo OpcExportDevice(const opcDeviceInfo& documentDevice);
+
+// The parameters the OPC server's file cannot carry: a value format, or a
+// display other than decimal. Their names (code page 1251), in document order.
+std::vector<std::string> OpcUnsupportedParameters(const std::vector<opcTagInfo>& tags);
 
 }  // namespace nlt

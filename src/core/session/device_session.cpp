@@ -109,6 +109,26 @@ void DeviceSession::QueueWrite(const opcTagInfo& tag, uint32_t registerValue, st
     Touch();
 }
 
+void DeviceSession::QueueFormatWrite(const opcTagInfo& tag, std::vector<uint16_t> before,
+                                     std::vector<uint16_t> shownBefore) {
+    {
+        std::lock_guard lock(liveMutex_);
+        const bool replacesSameTag =
+            live_.mailbox.pollerMode == kPollerSingleWrite && live_.mailbox.pendingWrite.id == tag.id;
+        if (!replacesSameTag) {
+            shownBefore_ = tag.rawValue;
+            shownBeforeRegisters_ = std::move(shownBefore);
+        }
+        live_.mailbox.pendingWrite = tag;
+        live_.mailbox.singleWriteValue = 0;
+        live_.mailbox.before = std::nullopt;
+        live_.mailbox.beforeRegisters = std::move(before);
+        live_.mailbox.pollerMode = kPollerSingleWrite;
+        SyncWriteDue();
+    }
+    Touch();
+}
+
 WriteMailbox DeviceSession::Mailbox() const {
     std::lock_guard lock(liveMutex_);
     return live_.mailbox;
@@ -122,6 +142,7 @@ bool DeviceSession::DropQueuedWrite(WriteDropCause cause) {
         if (live_.mailbox.pollerMode != kPollerSingleWrite) return false;
         dropped.write = live_.mailbox;
         dropped.shownBefore = shownBefore_;
+        dropped.shownBeforeRegisters = shownBeforeRegisters_;
         // Emptied whole, as after a write that ended.
         live_.mailbox = WriteMailbox();
         SyncWriteDue();

@@ -72,6 +72,10 @@ struct WriteMailbox {
     opcTagInfo pendingWrite;              // the tag with the entered value, its register value in rawValue
     uint32_t singleWriteValue = 0;        // the register value to send (both registers of a 32-bit tag)
     std::optional<uint32_t> before;       // the tag's last good reading when the write was handed over
+    // A parameter with a value format carries the registers to send in
+    // pendingWrite.registers (singleWriteValue is 0), and its last good
+    // reading here (empty when none).
+    std::vector<uint16_t> beforeRegisters;
 
     bool operator==(const WriteMailbox&) const = default;
 };
@@ -130,6 +134,7 @@ enum class WriteDropCause {
 struct DroppedWrite {
     WriteMailbox write;
     int32_t shownBefore = 0;
+    std::vector<uint16_t> shownBeforeRegisters;  // a value format's
     WriteDropCause cause = WriteDropCause::JobEnded;
 };
 
@@ -201,6 +206,9 @@ public:
     // Takes a write still queued out of the mailbox and hands it to the drop
     // handler; false when none was queued. Must not be called under the
     // document's lock.
+    // The same for a parameter with a value format: `tag` carries the
+    // registers to send; before and shownBefore as registers.
+    void QueueFormatWrite(const opcTagInfo& tag, std::vector<uint16_t> before, std::vector<uint16_t> shownBefore);
     bool DropQueuedWrite(WriteDropCause cause);
     // Who hears of a dropped write (the open document, which puts its
     // parameter back and logs it). Called on the thread that dropped it, under
@@ -282,6 +290,7 @@ private:
     std::shared_ptr<FrameTap> tap_;  // guarded by mutex_
     std::string name_;               // guarded by mutex_
     int32_t shownBefore_ = 0;        // guarded by liveMutex_: see QueueWrite
+    std::vector<uint16_t> shownBeforeRegisters_;  // the same, of a value format
     std::function<void(const DroppedWrite&)> dropHandler_;  // guarded by mutex_
 };
 

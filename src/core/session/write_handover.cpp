@@ -7,6 +7,7 @@
 
 #include "log/format.h"
 #include "log/log.h"
+#include "model/tag_format.h"
 #include "model/value_codec.h"
 #include "session/write_journal.h"
 #include "text/encoding.h"
@@ -53,6 +54,11 @@ void RestoreDroppedWrite(nltConfigDoc& doc, const DroppedWrite& dropped) {
             if (t.id != pending.id || t.kind == kKindGroup) continue;
             // Unless a reading has stored the device's value over it since, the
             // cell shows again what it showed before the edit.
+            if (pending.HasFormat()) {
+                if (t.writeState == kWritePending && t.registers == pending.registers)
+                    t.registers = dropped.shownBeforeRegisters;
+                break;
+            }
             if (t.writeState == kWritePending && t.rawValue == static_cast<int32_t>(dropped.write.singleWriteValue)) {
                 t.rawValue = dropped.shownBefore;
                 t.value = 0.0;
@@ -64,7 +70,10 @@ void RestoreDroppedWrite(nltConfigDoc& doc, const DroppedWrite& dropped) {
     doc.Session().Touch();
     LogMessage(LogWarning, Format("WARNING: %s parameter %s (id %d): the queued write of %s is dropped (%s)",
                                   Cp1251ToUtf8(doc.GetDevice().name).c_str(), Cp1251ToUtf8(pending.name).c_str(),
-                                  pending.id, JournalValueText(pending, dropped.write.singleWriteValue).c_str(),
+                                  pending.id,
+                                  (pending.HasFormat() ? JournalRegistersText(pending, pending.registers)
+                                                       : JournalValueText(pending, dropped.write.singleWriteValue))
+                                      .c_str(),
                                   DropCauseText(dropped.cause)));
 }
 
@@ -151,6 +160,45 @@ WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, 
     {
         std::lock_guard lock(doc.Mutex());
         doc.Session().QueueWrite(copy, reg, before, shownBefore);
+    }
+    return WriteHandOverResult::Ok;
+}
+
+WriteHandOverResult HandOverFormatWrite(nltConfigDoc& doc, const opcTagInfo& cellTag,
+                                        const std::vector<uint16_t>& registers) {
+    if (!WriteAddressInRange(cellTag)) return WriteHandOverResult::AddressOutOfRange;
+    opcTagInfo copy = cellTag;
+    copy.registers = registers;
+    if (!copy.HasFormat() || registers.size() != static_cast<size_t>(TagRegisterCount(copy)))
+        return WriteHandOverResult::ConversionFailed;
+    if (PlanTagWrite(copy, 0).refusal != TagWriteRefusal::None) return WriteHandOverResult::WriteFunctionRefused;
+
+    std::vector<uint16_t> before;
+    std::vector<uint16_t> shownBefore;
+    {
+        std::lock_guard lock(doc.Mutex());
+        opcTagInfo* found = nullptr;
+        for (auto& t : doc.tags) {
+            if (t.id == copy.id) {
+                found = &t;
+                break;
+            }
+        }
+        if (found == nullptr) return WriteHandOverResult::TagNotFound;
+        if (found->status == kStatusGood) before = found->registers;
+        shownBefore = found->registers;
+        found->registers = registers;
+        found->writeState = kWritePending;
+    }
+    doc.Session().Touch();
+
+    if (LogEnabled(LogInfo))
+        LogMessage(LogInfo, "INFO: write reg " + std::to_string(copy.address) + ", value " +
+                                JournalRegistersText(copy, registers) + " to device " +
+                                std::to_string(copy.deviceAddress));
+    {
+        std::lock_guard lock(doc.Mutex());
+        doc.Session().QueueFormatWrite(copy, std::move(before), std::move(shownBefore));
     }
     return WriteHandOverResult::Ok;
 }

@@ -33,6 +33,11 @@ enum class WriteHandOverResult {
 // or with a write job the caller starts at once (PollerOptions::writeOnly);
 // the session drops it when that job stops or ends first.
 WriteHandOverResult HandOverWrite(nltConfigDoc& doc, const opcTagInfo& cellTag, double entered);
+// The same for a parameter with a value format: `registers` are what
+// EnteredToRegisters (model/tag_format.h) gave for the typed text; the
+// document's tag shows them until the write has ended, and they go whole.
+WriteHandOverResult HandOverFormatWrite(nltConfigDoc& doc, const opcTagInfo& cellTag,
+                                        const std::vector<uint16_t>& registers);
 
 // What names the device a document's writes go to: the line (a serial port,
 // or a host, port and framing) and every parameter's device number.

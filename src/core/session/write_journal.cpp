@@ -14,6 +14,7 @@
 #include <set>
 
 #include "log/log.h"
+#include "model/tag_format.h"
 #include "model/value_codec.h"
 #include "text/csv.h"
 
@@ -187,6 +188,12 @@ std::string JournalValueText(const opcTagInfo& tag, uint32_t raw) {
     const auto r = t.IsReal() ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v))
                               : std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(v));
     return std::string(buffer, r.ptr);
+}
+
+std::string JournalRegistersText(const opcTagInfo& tag, const std::vector<uint16_t>& registers) {
+    opcTagInfo t = tag;
+    t.registers = registers;
+    return FormatTagText(t);
 }
 
 }  // namespace nlt

@@ -51,5 +51,8 @@ public:
 
 // A register value of `tag` as the grid shows it (its scaling steps applied).
 std::string JournalValueText(const opcTagInfo& tag, uint32_t raw);
+// The same for a parameter with a value format holding `registers`: as
+// FormatTagText shows it.
+std::string JournalRegistersText(const opcTagInfo& tag, const std::vector<uint16_t>& registers);
 
 }  // namespace nlt

@@ -126,7 +126,7 @@ void nltChartView::SetUp() {
 }
 
 void nltChartView::AddParameter(const opcTagInfo& tag) {
-    if (!recorder_) return;
+    if (!recorder_ || tag.format == ValueFormat::Text) return;
     ShowRecord(recorder_->Track(tag));
     FitAxes();
     UpdateMessage();
@@ -265,7 +265,8 @@ void nltChartView::ChooseParameter() {
     QStringList names;
     std::vector<const opcTagInfo*> choices;
     for (const opcTagInfo& t : tags) {
-        if (t.kind == kKindGroup) continue;
+        // Text has no number to plot.
+        if (t.kind == kKindGroup || t.format == ValueFormat::Text) continue;
         names.append(FromModel(t.name));
         choices.push_back(&t);
     }
