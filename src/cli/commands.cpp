@@ -4,8 +4,8 @@ namespace nlt::cli {
 
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {
-        &ConvertCommand(),  &DiffCommand(),   &MonitorCommand(), &PlanCommand(),   &PollCommand(), &PullCommand(),
-        &ScanCommand(),     &ShowCommand(),   &SimulateCommand(), &UploadCommand(), &WriteCommand(),
+        &ConvertCommand(),  &DiffCommand(),   &MonitorCommand(), &PlanCommand(),   &PollCommand(), &PullCommand(),  &ReadCommand(),
+        &ScanCommand(),     &ShowCommand(),   &SimulateCommand(), &UploadCommand(), &WriteCommand(), &WriteRegistersCommand(),
     };
     return commands;
 }

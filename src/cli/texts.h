@@ -46,6 +46,11 @@ std::string ScanErrorMessage(const ScanResult& result);
 // Why a parameter was not read: "no answer", "the device refused: illegal data
 // address (02)", ...; empty when it was read.
 std::string TagUnreadMessage(const TagRead& read);
+// The items of a register run, in a message: "register" / "registers",
+// "bit" / "bits".
+const char* RangeItemsText(bool bits, bool several);
+// A register run's write refused before sending (device 255 on RTU framing).
+const char* RangeNotSentText();
 // An output file whose name selects no known type.
 const char* UnknownExportTypeText();
 // The refusal of a value edit before anything was sent (TagNotFound,
