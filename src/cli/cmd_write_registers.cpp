@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "journal_flags.h"
 #include "register_flags.h"
 #include "texts.h"
 #include "jobs/register_range.h"
@@ -62,6 +63,7 @@ int RunWriteRegisters(const std::vector<std::string>& argv) {
     const bool coils = args.Flag("--coils");
     bool formatGiven = false;
     const RangeLayout layout = TakeRangeLayout(args, formatGiven);
+    TakeJournalFlags(args);
     if (coils && formatGiven) throw UsageError{"--format goes with registers: a coil is 0 or 1"};
     const std::vector<std::string> texts = args.Positional();
     if (texts.empty()) throw UsageError{"expects VALUE (or several)"};
@@ -120,7 +122,7 @@ const Command& WriteRegistersCommand() {
         "format (a float32 two, a float64 four, in --order); a text is one VALUE of as\n"
         "many registers as its characters need, two a register. The run is then read\n"
         "back (03, or 01 for coils) and compared.\n\n" +
-            std::string(kLineFlagsHelp) +
+            std::string(kLineFlagsHelp) + kJournalFlagsHelp +
             "  --start R            the protocol's first register or coil, 0-based\n"
             "  --coils              write coils instead of holding registers\n" +
             kRangeFormatHelp +
