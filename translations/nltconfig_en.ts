@@ -522,7 +522,7 @@ Import Register Map</translation>
     <message>
         <source>Записать параметры документа картой регистров в CSV
 Экспорт карты регистров</source>
-        <translation>Write the document's parameters as a register map in CSV
+        <translation>Write the document&apos;s parameters as a register map in CSV
 Export Register Map</translation>
     </message>
 </context>
@@ -2066,6 +2066,152 @@ under which it will be shown in the port list.</translation>
     <message>
         <source>Экспорт карты регистров (CSV)</source>
         <translation>Export Register Map (CSV)</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::RegisterValuesModel</name>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Значение</source>
+        <translation>Value</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::RegisterWindow</name>
+    <message>
+        <source>Установка значений регистров</source>
+        <translation>Register values</translation>
+    </message>
+    <message>
+        <source>Окно регистров</source>
+        <translation>Register window</translation>
+    </message>
+    <message>
+        <source>&amp;Линия...</source>
+        <translation>&amp;Line...</translation>
+    </message>
+    <message>
+        <source>Линия:</source>
+        <translation>Line:</translation>
+    </message>
+    <message>
+        <source>&amp;Адрес прибора:</source>
+        <translation>De&amp;vice address:</translation>
+    </message>
+    <message>
+        <source>01 - дискретные выходы (coils)</source>
+        <translation>01 - coils</translation>
+    </message>
+    <message>
+        <source>02 - дискретные входы</source>
+        <translation>02 - discrete inputs</translation>
+    </message>
+    <message>
+        <source>03 - регистры хранения</source>
+        <translation>03 - holding registers</translation>
+    </message>
+    <message>
+        <source>04 - входные регистры</source>
+        <translation>04 - input registers</translation>
+    </message>
+    <message>
+        <source>&amp;Функция:</source>
+        <translation>&amp;Function:</translation>
+    </message>
+    <message>
+        <source>&amp;Начальный регистр:</source>
+        <translation>First &amp;register:</translation>
+    </message>
+    <message>
+        <source>&amp;Количество:</source>
+        <translation>&amp;Count:</translation>
+    </message>
+    <message>
+        <source>Фо&amp;рмат:</source>
+        <translation>F&amp;ormat:</translation>
+    </message>
+    <message>
+        <source>&amp;Порядок байтов:</source>
+        <translation>&amp;Byte order:</translation>
+    </message>
+    <message>
+        <source>П&amp;уск</source>
+        <translation>&amp;Start</translation>
+    </message>
+    <message>
+        <source>&amp;Стоп</source>
+        <translation>S&amp;top</translation>
+    </message>
+    <message>
+        <source>Создать &amp;документ из выбранного</source>
+        <translation>Create &amp;document from selection</translation>
+    </message>
+    <message>
+        <source>Регистры за пределами 0-65535</source>
+        <translation>Registers beyond 0-65535</translation>
+    </message>
+    <message>
+        <source>Текст занимает не больше %1 регистров</source>
+        <translation>A text takes at most %1 registers</translation>
+    </message>
+    <message>
+        <source>Устройство занято другой операцией</source>
+        <translation>The device is busy with another operation</translation>
+    </message>
+    <message>
+        <source>Опрос...</source>
+        <translation>Polling...</translation>
+    </message>
+    <message>
+        <source>Порт не открывается</source>
+        <translation>The port could not be opened</translation>
+    </message>
+    <message>
+        <source>Опрос остановлен</source>
+        <translation>Polling stopped</translation>
+    </message>
+    <message>
+        <source>Запросов: %1, ответов: %2, ошибок: %3</source>
+        <translation>Requests: %1, replies: %2, errors: %3</translation>
+    </message>
+    <message>
+        <source>Устройство хранит другое значение</source>
+        <translation>The device holds another value</translation>
+    </message>
+    <message>
+        <source>Устройство отказало (код %1)</source>
+        <translation>The device refused (code %1)</translation>
+    </message>
+    <message>
+        <source>Запись не подтверждена</source>
+        <translation>Write not verified</translation>
+    </message>
+    <message>
+        <source>Предыдущая запись ещё не завершена</source>
+        <translation>The previous write has not finished yet</translation>
+    </message>
+    <message>
+        <source>Бит принимает 0 или 1</source>
+        <translation>A bit takes 0 or 1</translation>
+    </message>
+    <message>
+        <source>Значение не подходит формату</source>
+        <translation>The value does not fit the format</translation>
+    </message>
+    <message>
+        <source>Выберите строки таблицы</source>
+        <translation>Select rows of the table</translation>
+    </message>
+    <message>
+        <source>Регистры</source>
+        <translation>Registers</translation>
+    </message>
+    <message>
+        <source>Регистр %1</source>
+        <translation>Register %1</translation>
     </message>
 </context>
 <context>

@@ -93,9 +93,13 @@ CChildFrame* DocumentList::Open(const QString& path, int group) {
     return makeWindow_(doc, group);
 }
 
-CChildFrame* DocumentList::NewUntitled() {
+CChildFrame* DocumentList::NewUntitled(const std::function<void(nltConfigDoc&)>& fill) {
     auto doc = std::make_shared<nltDocument>();
     doc->SetUntitled(++untitledCounter_);
+    if (fill) {
+        fill(doc->Doc());
+        doc->SetModified(true);
+    }
     Adopt(doc);
     return makeWindow_(doc, -1);
 }

@@ -41,8 +41,9 @@ public:
     // Opens a file as a new document window (or activates the window that has it
     // open already). A file that cannot be read shows a message and opens nothing.
     CChildFrame* Open(const QString& path, int group = -1);
-    // An empty document titled NLTConfig1, NLTConfig2, ...
-    CChildFrame* NewUntitled();
+    // An empty document titled NLTConfig1, NLTConfig2, ...; with `fill`, its
+    // content is made by fill before its window, and it counts as modified.
+    CChildFrame* NewUntitled(const std::function<void(nltConfigDoc&)>& fill = {});
     // The new-document dialog; opens the chosen configuration file.
     void ShowNewDialog();
     // The Open command's file dialog; false when it was cancelled.

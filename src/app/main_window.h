@@ -65,7 +65,9 @@ public:
     class LinkIndicator* LinkStatus() const { return linkIndicator_; }
 
     CChildFrame* OpenDocumentFile(const QString& path, int group = -1) { return documents_->Open(path, group); }
-    CChildFrame* NewUntitledDocument() { return documents_->NewUntitled(); }
+    CChildFrame* NewUntitledDocument(const std::function<void(nltConfigDoc&)>& fill = {}) {
+        return documents_->NewUntitled(fill);
+    }
     void ShowNewDocumentDialog() { documents_->ShowNewDialog(); }
     bool OpenWithDialog() { return documents_->OpenWithDialog(); }
     bool SaveDocument(nltDocument* doc) { return documents_->Save(doc); }

@@ -16,6 +16,7 @@
 #include "line_options.h"
 #include "texts.h"
 #include "docio/docio.h"
+#include "jobs/register_range.h"
 #include "log/log.h"
 #include "link/tcp_socket.h"
 #include "session/open_document.h"
@@ -70,8 +71,11 @@ struct DeviceWords {
 // Splits the arguments into the line's words and each FILE with the device
 // options after it. With one FILE its options may also stand before it, as
 // they always could.
-std::vector<DeviceWords> SplitDevices(const std::vector<std::string>& argv, std::vector<std::string>& line) {
+// With `plain`, the first device is the plain register range (an empty file).
+std::vector<DeviceWords> SplitDevices(const std::vector<std::string>& argv, std::vector<std::string>& line,
+                                      bool plain) {
     std::vector<DeviceWords> devices;
+    if (plain) devices.push_back({"", {}});
     std::vector<std::string> leading;
     auto group = [&]() -> std::vector<std::string>& { return devices.empty() ? leading : devices.back().options; };
     for (size_t i = 0; i < argv.size(); ++i) {
@@ -134,9 +138,53 @@ std::string LineText(uint32_t baud, uint8_t parity, uint8_t stopBits) {
     return sim::DescribeLine(baud, parity, stopBits == 1 || stopBits == 2);
 }
 
-int RunSimulate(const std::vector<std::string>& argv) {
+// The most registers of each table --registers serves.
+constexpr long long kMaxPlainRegisters = 10000;
+
+// "--registers N" (or "--registers=N") taken out of the words; 0 when absent.
+int TakePlainRegisters(std::vector<std::string>& words) {
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::string value;
+        size_t taken = 0;
+        if (words[i] == "--registers") {
+            if (i + 1 >= words.size()) throw UsageError{"--registers expects N"};
+            value = words[i + 1];
+            taken = 2;
+        } else if (words[i].rfind("--registers=", 0) == 0) {
+            value = words[i].substr(12);
+            taken = 1;
+        } else {
+            continue;
+        }
+        words.erase(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(i + taken));
+        if (TakePlainRegisters(words) != 0) throw UsageError{"--registers given twice"};
+        return static_cast<int>(ParseInteger("--registers", value, 1, kMaxPlainRegisters));
+    }
+    return 0;
+}
+
+// A device of N registers in each table from 0, all zero: coils and holding
+// registers writable at their own addresses.
+void MakePlainDevice(nltConfigDoc& doc, int registers) {
+    std::vector<opcTagInfo> tags;
+    for (uint8_t function = 1; function <= 4; ++function) {
+        for (opcTagInfo& t : RegisterRangeTags(RegisterRange{1, function, 0, registers})) {
+            t.id = static_cast<int32_t>(tags.size()) + 1;
+            t.index = t.id - 1;
+            tags.push_back(std::move(t));
+        }
+    }
+    std::lock_guard lock(doc.Mutex());
+    doc.tags = std::move(tags);
+}
+
+std::string DeviceName(const std::string& file) { return file.empty() ? "--registers" : file; }
+
+int RunSimulate(const std::vector<std::string>& given) {
+    std::vector<std::string> argv = given;
+    const int plainRegisters = TakePlainRegisters(argv);
     std::vector<std::string> lineWords;
-    const std::vector<DeviceWords> deviceWords = SplitDevices(argv, lineWords);
+    const std::vector<DeviceWords> deviceWords = SplitDevices(argv, lineWords, plainRegisters != 0);
     Args args(lineWords);
     const bool usePty = args.Flag("--pty");
     std::string port, tcpText;
@@ -165,7 +213,9 @@ int RunSimulate(const std::vector<std::string>& argv) {
     std::deque<nltConfigDoc> docs;
     for (DeviceSetUp& device : devices) {
         nltConfigDoc& doc = docs.emplace_back();
-        if (!LoadDocument(device.file, doc)) {
+        if (device.file.empty()) {
+            MakePlainDevice(doc, plainRegisters);
+        } else if (!LoadDocument(device.file, doc)) {
             std::fprintf(stderr,
                          "nltconfig-cli simulate: %s: not a document (.nlt) or OPC-server configuration (.scf)\n",
                          device.file.c_str());
@@ -178,7 +228,8 @@ int RunSimulate(const std::vector<std::string>& argv) {
             if (devices[i].options.address == devices[j].options.address) {
                 std::fprintf(stderr,
                              "nltconfig-cli simulate: %s and %s are both at address %u: give each its own --address\n",
-                             devices[j].file.c_str(), devices[i].file.c_str(), devices[i].options.address);
+                             DeviceName(devices[j].file).c_str(), DeviceName(devices[i].file).c_str(),
+                             devices[i].options.address);
                 return kExitUsage;
             }
     // One line, one speed: the first document's settings unless options give them.
@@ -267,6 +318,11 @@ const std::string kHelp = std::string(
     "parameter in the input registers. Writes change what later reads return, not FILE.\n"
     "The first line of standard output is the path a master opens, or with --tcp\n"
     "the address it connects to.\n\n"
+    "--registers N serves a plain device without a FILE: N coils, N discrete inputs,\n"
+    "N holding registers and N input registers from address 0 (N at most 10000), all\n"
+    "zero; coils and holding registers take writes (05, 06, 15, 16). It is the first\n"
+    "device on the line (address 1 unless --address follows it), and FILEs may follow:\n"
+    "  simulate --registers 100 --address 7 --pty\n\n"
     "Several devices: the options --address, --live, --seed, --turnaround and --fault\n"
     "after a FILE, up to the next FILE, are that device's own; the others are the\n"
     "line's and may stand anywhere (with one FILE every option may). The line has one\n"
@@ -317,7 +373,7 @@ const std::string kHelp = std::string(
 const Command& SimulateCommand() {
     static const Command command{
         "simulate",
-        "simulate FILE [--address A] [--live [--seed N]] [--turnaround MS] [--fault FAULT]... [FILE ...]... "
+        "simulate (FILE | --registers N) [--address A] [--live [--seed N]] [--turnaround MS] [--fault FAULT]... [FILE ...]... "
         "(--pty | --port PATH | --tcp [ADDR:]PORT [--rtu-over-tcp]) [--baud B] [--parity P] [--stop-bits S] [--pace]",
         kHelp,
         RunSimulate,

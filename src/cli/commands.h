@@ -16,11 +16,13 @@ const Command& MonitorCommand();
 const Command& PlanCommand();
 const Command& PollCommand();
 const Command& PullCommand();
+const Command& ReadCommand();
 const Command& ScanCommand();
 const Command& ShowCommand();
 const Command& SimulateCommand();
 const Command& UploadCommand();
 const Command& WriteCommand();
+const Command& WriteRegistersCommand();
 
 // Every command, in the order --help lists them (by name).
 const std::vector<const Command*>& Commands();

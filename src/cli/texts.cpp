@@ -242,6 +242,16 @@ std::string RegisterMapErrorText(const RegisterMapError& error) {
 
 const char* DefaultGroupNameText() { return Pick({"Параметры", "Parameters"}); }
 
+const char* RangeItemsText(bool bits, bool several) {
+    if (bits) return several ? Pick({"биты", "bits"}) : Pick({"бит", "bit"});
+    return several ? Pick({"регистры", "registers"}) : Pick({"регистр", "register"});
+}
+
+const char* RangeNotSentText() {
+    return Pick({"прибор 255 не отвечает по линии RTU, ничего не отправлено",
+                 "device 255 gets no reply over RTU framing, nothing sent"});
+}
+
 const char* UnknownExportTypeText() {
     return Pick({"Неизвестный тип файла выбрал ты.", "The file name selects no known file type."});
 }

@@ -53,6 +53,11 @@ std::string TagUnreadMessage(const TagRead& read);
 std::string RegisterMapErrorText(const RegisterMapError& error);
 // The group of a register map's row that names none: "Параметры" / "Parameters".
 const char* DefaultGroupNameText();
+// The items of a register run, in a message: "register" / "registers",
+// "bit" / "bits".
+const char* RangeItemsText(bool bits, bool several);
+// A register run's write refused before sending (device 255 on RTU framing).
+const char* RangeNotSentText();
 // An output file whose name selects no known type.
 const char* UnknownExportTypeText();
 // The refusal of a value edit before anything was sent (TagNotFound,

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/child_process.h"
 #include "common/conversions.h"
 #include "common/files.h"
 #include "common/scripted_slave.h"
@@ -1139,4 +1140,52 @@ TEST(ValueFormats, TornWriteIsReportedWithWhatTheDeviceHolds) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.front()[rows.front().size() - 2], "-2");
     EXPECT_EQ(rows.front().back(), "differs (device holds 12.5)");
+}
+
+// write-registers and read against the simulator's plain range (simulate
+// --registers: ten of each table, all zero): the values written are held, a
+// write or read past the range is refused by the device and exits 1.
+TEST(RegisterCommands, WriteAndReadThePlainRange) {
+    test::ChildProcess simulator(std::string(NLT_BIN_DIR) + "/nltconfig-cli",
+                                 {"simulate", "--registers", "10", "--address", "3", "--tcp", "0"});
+    ASSERT_TRUE(simulator.WaitFor("\n"));
+    const std::string host = simulator.Output().substr(0, simulator.Output().find('\n'));
+    const std::string line = " --host " + host + " --address 3 --timeout 300";
+    const std::string journal = test::TempDir() + "/registers.csv";
+    std::remove(journal.c_str());
+    struct Case {
+        std::string args;
+        int code;
+        std::string out;  // the whole standard output
+    };
+    const std::vector<Case> cases = {
+        {"write-registers" + line + " --start 4 --format float32 --order CDAB 1.5 -2.25", 0,
+         "holding registers 03 4-7: written\n"},
+        {"read" + line + " --function 3 --start 3 --count 5 --format hex", 0,
+         "3 0x0000\n4 0x0000\n5 0x3FC0\n6 0x0000\n7 0xC010\n"},
+        {"read" + line + " --function 3 --start 4 --count 2 --format float32 --order CDAB", 0, "4 1.5\n6 -2.25\n"},
+        {"write-registers" + line + " --start 0 --format text Hi!", 0, "holding registers 03 0-1: written\n"},
+        {"read" + line + " --function 3 --start 0 --count 2 --format text --json", 0,
+         "{\"device\":3,\"function\":3,\"start\":0,\"format\":\"text\",\"order\":\"ABCD\",\"values\":[{\"address\":0,"
+         "\"value\":\"Hi!\",\"text\":\"Hi!\"}]}\n"},
+        {"write-registers" + line + " --start 8 --coils 1 0 1", 1, "coils 01 8-10: rejected by the device (code 2)\n"},
+        {"write-registers" + line + " --start 7 --coils 1 0 1", 0, "coils 01 7-9: written\n"},
+        {"read" + line + " --function 1 --start 6 --count 4", 0, "6 0\n7 1\n8 0\n9 1\n"},
+        {"write-registers" + line + " --start 9 5 6", 1, "holding registers 03 9-10: rejected by the device (code 2)\n"},
+        {"read" + line + " --function 4 --start 8 --count 3", 1, "8 -\n9 -\n10 -\n"},
+        {"write-registers" + line + " --start 0 --format int16 40000", 2, ""},
+    };
+    for (const Case& c : cases) {
+        const bool write = c.args.rfind("write-registers", 0) == 0;
+        const Result r = RunCli("--lang en " + c.args + (write ? " --journal " + journal : ""), "");
+        EXPECT_EQ(r.code, c.code) << c.args;
+        EXPECT_EQ(r.out, c.out) << c.args;
+    }
+    const auto rows = WriteJournal::Read(journal);  // newest first
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows.back()[1], "write-registers");
+    EXPECT_EQ(rows.back()[5], "holding registers 03 4-7");
+    EXPECT_EQ(rows.back()[7], "1.5 -2.25");
+    EXPECT_EQ(rows.back()[8], "verified");
+    EXPECT_EQ(rows.front()[8], "refused (code 2)");
 }

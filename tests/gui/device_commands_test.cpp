@@ -5,6 +5,7 @@
 
 #include "app/device/connect_dialog.h"
 #include "app/device/device_commands.h"
+#include "app/device/register_window.h"
 #include "app/device/serial_page.h"
 #include "child_frame.h"
 #include "commands.h"
@@ -13,6 +14,15 @@
 #include "main_window.h"
 #include "tab_groups.h"
 #include "views/chart/chart_view.h"
+#include "model/nlt_file.h"
+#include "session/write_journal.h"
+#include "sim/device_simulator.h"
+
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QTableView>
 
 namespace nlt {
 namespace {
@@ -103,6 +113,88 @@ TEST_F(DeviceCommandsTest, ChartCommandChartsTheSelectedParameterInATabOfItsOwn)
     ASSERT_TRUE(frame.CloseDocument(frame.ActiveDocument()));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame.findChildren<nltChartView*>().isEmpty());
+}
+
+
+// "Установка значений регистров" opens the register window without a document:
+// it polls a float range of the simulator (low word first), writes an edited
+// value with its read-back, and makes a document of the selected rows.
+TEST_F(DeviceCommandsTest, RegisterWindowPollsWritesAndMakesADocument) {
+    nltConfigDoc served;
+    served.tags = RegisterRangeTags(RegisterRange{1, 3, 0, 10});
+    served.tags[4].rawValue = 0x0000;  // 1.5 as float32, low word first
+    served.tags[5].rawValue = 0x3FC0;
+    served.tags[6].rawValue = 0x0000;  // -2.25
+    served.tags[7].rawValue = 0xC010;
+    sim::DeviceSimulator device(served);
+    const std::string where = device.StartTcp("127.0.0.1", 0, NetworkFraming::ModbusTcp);
+    WriteJournal::SetPath(dir.filePath("journal.csv").toStdString());
+
+    CMainFrame frame;
+    frame.UpdateCommands();
+    for (int id : {cmd::RegisterValues, cmd::DeviceCommand}) EXPECT_TRUE(frame.Action(id)->isEnabled()) << id;
+    frame.Action(cmd::RegisterValues)->trigger();
+    auto windows = frame.findChildren<RegisterWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    RegisterWindow& window = *windows.front();
+    {
+        nltConfigDoc& line = window.LineDoc();
+        std::lock_guard lock(line.Mutex());
+        line.device.connectionType = kConnectionNetwork;
+        line.device.ipAddress = "127.0.0.1";
+        line.device.ipPort = static_cast<uint16_t>(std::stoi(where.substr(where.rfind(':') + 1)));
+        line.device.responseTimeout = 300;
+        SetNetworkFraming(line, NetworkFraming::ModbusTcp);
+    }
+    window.FunctionBox()->setCurrentIndex(2);  // 03
+    window.StartBox()->setValue(4);
+    window.CountBox()->setValue(2);
+    window.FormatBox()->setCurrentText(QStringLiteral("float32"));
+    window.OrderBox()->setCurrentText(QStringLiteral("CDAB"));
+    window.StartButton()->click();
+    RegisterValuesModel& model = *window.Model();
+    ASSERT_TRUE(WaitUntil([&] { return model.rowCount() == 2 && model.RowAt(1).text == "-2.25"; }));
+    EXPECT_EQ(model.RowAt(0).address, 4);
+    EXPECT_EQ(model.RowAt(0).text, "1.5");
+    EXPECT_EQ(model.RowAt(1).address, 6);
+
+    // An edit is written (16, two registers), read back and held.
+    EXPECT_TRUE(model.setData(model.index(1, RegisterValuesModel::ColValue), QStringLiteral("100.25"), Qt::EditRole));
+    ASSERT_TRUE(WaitUntil([&] { return model.RowAt(1).mark == RegisterValuesModel::Mark::Held; }));
+    EXPECT_EQ(device.HoldingRegister(6), 0x8000);
+    EXPECT_EQ(device.HoldingRegister(7), 0x42C8);
+    ASSERT_TRUE(WaitUntil([&] { return model.RowAt(1).text == "100.25"; }));
+    // A value the format cannot hold is refused before sending, shown red.
+    EXPECT_FALSE(model.setData(model.index(0, RegisterValuesModel::ColValue), QStringLiteral("abc"), Qt::EditRole));
+    EXPECT_EQ(model.RowAt(0).mark, RegisterValuesModel::Mark::Failed);
+    EXPECT_EQ(model.data(model.index(0, RegisterValuesModel::ColValue), Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(Qt::red));
+    const auto journal = WriteJournal::Read(dir.filePath("journal.csv").toStdString());
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0][1], "register window");
+    EXPECT_EQ(journal[0][8], "verified");
+
+    // The selected row becomes a parameter of a new, unsaved document on the window's line.
+    window.Table()->selectionModel()->select(model.index(1, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window.CreateButton()->click();
+    ASSERT_EQ(frame.Documents().size(), 1u);
+    nltDocument& made = *frame.Documents().front();
+    EXPECT_TRUE(made.IsModified());
+    EXPECT_TRUE(made.Path().isEmpty());
+    const auto tags = made.Doc().GetTags();
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].address, 6);
+    EXPECT_EQ(tags[0].readFunction, 3);
+    EXPECT_EQ(tags[0].format, ValueFormat::Float32);
+    EXPECT_EQ(tags[0].wordOrder, WordOrder::CDAB);
+    EXPECT_EQ(tags[0].writeFunction, 16);
+    EXPECT_EQ(made.Doc().GetDevice().ipPort, window.LineDoc().GetDevice().ipPort);
+
+    window.StopButton()->click();
+    EXPECT_FALSE(window.Polling());
+    window.close();
+    WriteJournal::UseDefaultPath();
 }
 
 }  // namespace

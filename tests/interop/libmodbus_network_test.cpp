@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -243,4 +244,27 @@ TEST(LibmodbusRtuOverTcp, PollAndWriteThroughASerialDeviceServer) {
     EXPECT_EQ(gateway.Device().Register(11), 777);
     const auto c = doc.Session().Snapshot().counters;
     EXPECT_EQ(c[CounterCrcErrors] + c[CounterExceptions], 0u);
+}
+
+// `read` of a float range held low word first, as libmodbus's getter for
+// CDAB reads it (its setters of Debian 12's version swap bytes against their
+// names, see value_format_test.cpp).
+TEST(LibmodbusTcp, CliReadShowsFloatsLowWordFirst) {
+    LibmodbusTcpServer server;
+    ASSERT_TRUE(server.ok());
+    const float values[] = {1.5f, -273.15f, 6.02e23f};
+    for (int i = 0; i < 3; ++i) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        server.Register(40 + 2 * i) = static_cast<uint16_t>(bits & 0xFFFF);
+        server.Register(41 + 2 * i) = static_cast<uint16_t>(bits >> 16);
+        ASSERT_EQ(modbus_get_float_cdab(&server.Register(40 + 2 * i)), values[i]);
+    }
+    server.Serve();
+    const test::ShellResult r = test::RunShell(
+        "timeout 60 " + std::string(NLT_BIN_DIR) + "/nltconfig-cli read --host 127.0.0.1:" +
+        std::to_string(server.Port()) + " --function 3 --start 40 --count 3 --format float32 --order CDAB </dev/null");
+    server.Close();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "40 1.5\n42 -273.15\n44 6.02e+23\n");
 }

@@ -19,6 +19,7 @@
 #include "line_commands.h"
 #include "polling_command.h"
 #include "print/grid_printer.h"
+#include "register_window.h"
 #include "scan_dialog.h"
 #include "tab_groups.h"
 #include "settings_dialog.h"
@@ -183,6 +184,10 @@ void InstallDeviceCommands(CMainFrame& frame) {
             OpenChartWindow(*f, *w, selected ? &tag : nullptr);
         },
         hasGrid);
+
+    // The register window needs no document: both open it.
+    f->SetCommandHandler(cmd::RegisterValues, [f] { OpenRegisterWindow(*f); });
+    f->SetCommandHandler(cmd::DeviceCommand, [f] { OpenRegisterWindow(*f); });
 
     InstallLineCommands(frame);
 }
