@@ -1,6 +1,8 @@
 // The parameter grid with 10,000 parameters (building it, refresh ticks with
-// nothing new, with a poller that changed nothing, with 100 changed values)
-// and the output pane taking a million lines from a worker at full speed.
+// nothing new, with a poller that changed nothing, with 100 changed values),
+// the editing of such a document with its grid window attached (one
+// parameter's edit or its undo, a duplicate or its delete, a value taken and
+// undone), and the output pane taking a million lines from a worker at full speed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,6 +13,12 @@
 #include <string>
 #include <thread>
 
+#include <QUndoStack>
+#include <memory>
+
+#include "child_frame.h"
+#include "document.h"
+#include "document/document_editor.h"
 #include "grid_model.h"
 #include "grid_view.h"
 #include "log/log.h"
@@ -174,6 +182,83 @@ void BM_OutputPaneMillionLines(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * lines);
 }
 BENCHMARK(BM_OutputPaneMillionLines)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A document window (grid view and model) on a document of `parameters`.
+struct EditedDocument {
+    explicit EditedDocument(int parameters) : document(std::make_shared<nltDocument>()) {
+        FillDocument(document->Doc(), parameters);
+        window = std::make_unique<CChildFrame>(document);
+        window->resize(1000, 700);
+    }
+    std::shared_ptr<nltDocument> document;
+    std::unique_ptr<CChildFrame> window;
+};
+
+// One step an iteration, in turn: a parameter's fields changed (as the
+// parameter dialog's OK does: the records copied out, the one replaced), then
+// that edit undone; the grid rebuilds its rows after each.
+void BM_EditParameterOrUndo(benchmark::State& state) {
+    EditedDocument e(static_cast<int>(state.range(0)));
+    nltDocument& doc = *e.document;
+    const size_t middle = static_cast<size_t>(state.range(0) / 2);
+    bool edit = true;
+    for (auto _ : state) {
+        if (edit) {
+            const std::vector<opcTagInfo> tags = doc.Doc().GetTags();
+            opcTagInfo changed = tags[middle];
+            changed.name += "*";
+            changed.address += 20000;
+            doc.PushTagChange(ReplaceTags(tags, {{middle, changed}}), QStringLiteral("edit"));
+        } else {
+            doc.UndoStack()->undo();
+        }
+        edit = !edit;
+    }
+    state.counters["grid_rows"] = e.window->View()->GridModel()->ParameterCount();
+}
+BENCHMARK(BM_EditParameterOrUndo)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One step an iteration, in turn: a parameter duplicated, then the copy deleted.
+void BM_AddOrDeleteParameter(benchmark::State& state) {
+    EditedDocument e(static_cast<int>(state.range(0)));
+    nltDocument& doc = *e.document;
+    const int32_t middle = static_cast<int32_t>(state.range(0) / 2);
+    int32_t copy = 0;
+    for (auto _ : state) {
+        if (copy == 0) copy = DocumentEditor::Duplicate(doc, {middle}, nullptr);
+        else {
+            DocumentEditor::Delete(doc, {copy}, nullptr);
+            copy = 0;
+        }
+    }
+    state.counters["grid_rows"] = e.window->View()->GridModel()->ParameterCount();
+}
+BENCHMARK(BM_AddOrDeleteParameter)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One step an iteration: the values of 100 parameters taken into the document
+// (as "Взять из устройства" does), then undone.
+void BM_TakeValuesOrUndo(benchmark::State& state) {
+    EditedDocument e(static_cast<int>(state.range(0)));
+    nltDocument& doc = *e.document;
+    std::vector<int32_t> ids;
+    for (int32_t id = 1; id <= 100; ++id) ids.push_back(id * 50);
+    bool take = true;
+    int32_t round = 0;
+    for (auto _ : state) {
+        if (take) {
+            ++round;
+            TagChange change = ValuesChangedBy(doc.Doc(), ids, [&] {
+                std::lock_guard lock(doc.Doc().Mutex());
+                for (int32_t id : ids) doc.Doc().tags[static_cast<size_t>(id - 1)].rawValue += round;
+            });
+            doc.PushTagChange(std::move(change), QStringLiteral("take"));
+        } else {
+            doc.UndoStack()->undo();
+        }
+        take = !take;
+    }
+}
+BENCHMARK(BM_TakeValuesOrUndo)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

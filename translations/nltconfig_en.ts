@@ -425,6 +425,86 @@ Device commands</translation>
         <source>&amp;Загрузить параметры в устройство...	Ctrl+U</source>
         <translation>&amp;Upload Parameters to Device...	Ctrl+U</translation>
     </message>
+    <message>
+        <source>&amp;Повторить	Ctrl+Y</source>
+        <translation>&amp;Redo	Ctrl+Y</translation>
+    </message>
+    <message>
+        <source>Повторить отменённое действие
+Повторить</source>
+        <translation>Redo the last undone action
+Redo</translation>
+    </message>
+    <message>
+        <source>&amp;Добавить параметр...	Ins</source>
+        <translation>&amp;Add Parameter...	Ins</translation>
+    </message>
+    <message>
+        <source>Добавить параметр после выбранного
+Добавить параметр</source>
+        <translation>Add a parameter after the selected one
+Add Parameter</translation>
+    </message>
+    <message>
+        <source>Добавить г&amp;руппу...</source>
+        <translation>Add &amp;Group...</translation>
+    </message>
+    <message>
+        <source>Добавить группу параметров с её первым параметром
+Добавить группу</source>
+        <translation>Add a parameter group with its first parameter
+Add Group</translation>
+    </message>
+    <message>
+        <source>&amp;Изменить параметр...	Alt+Enter</source>
+        <translation>&amp;Edit Parameter...	Alt+Enter</translation>
+    </message>
+    <message>
+        <source>Изменить поля выбранного параметра или имя группы
+Изменить параметр</source>
+        <translation>Edit the fields of the selected parameter or the group&apos;s name
+Edit Parameter</translation>
+    </message>
+    <message>
+        <source>Ду&amp;блировать	Ctrl+D</source>
+        <translation>&amp;Duplicate	Ctrl+D</translation>
+    </message>
+    <message>
+        <source>Добавить копии выбранных параметров или групп
+Дублировать</source>
+        <translation>Add copies of the selected parameters or groups
+Duplicate</translation>
+    </message>
+    <message>
+        <source>&amp;Удалить	Del</source>
+        <translation>De&amp;lete	Del</translation>
+    </message>
+    <message>
+        <source>Удалить выбранные параметры или группы
+Удалить</source>
+        <translation>Delete the selected parameters or groups
+Delete</translation>
+    </message>
+    <message>
+        <source>Переместить вв&amp;ерх	Alt+Up</source>
+        <translation>Mo&amp;ve Up	Alt+Up</translation>
+    </message>
+    <message>
+        <source>Переместить выбранное на одно место вверх
+Переместить вверх</source>
+        <translation>Move the selection one place up
+Move Up</translation>
+    </message>
+    <message>
+        <source>Переместить в&amp;низ	Alt+Down</source>
+        <translation>Move Dow&amp;n	Alt+Down</translation>
+    </message>
+    <message>
+        <source>Переместить выбранное на одно место вниз
+Переместить вниз</source>
+        <translation>Move the selection one place down
+Move Down</translation>
+    </message>
 </context>
 <context>
     <name>CoreTexts</name>
@@ -1055,6 +1135,65 @@ Device commands</translation>
         <source>Документ изменён. Заменить значения параметров в документе значениями из устройства? Несохранённые изменения будут потеряны.</source>
         <translation>The document has been modified. Replace the parameter values in the document with the device&apos;s? Unsaved changes will be lost.</translation>
     </message>
+    <message>
+        <source>Прочитать из устройства</source>
+        <translation>Read from the device</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::DocumentEditor</name>
+    <message>
+        <source>Новый параметр</source>
+        <translation>New parameter</translation>
+    </message>
+    <message>
+        <source>&amp;Имя группы:</source>
+        <translation>Group &amp;name:</translation>
+    </message>
+    <message>
+        <source>Документ не изменён: %1.</source>
+        <translation>The document was not changed: %1.</translation>
+    </message>
+    <message>
+        <source>Добавление параметра</source>
+        <translation>Add parameter</translation>
+    </message>
+    <message>
+        <source>Новая группа</source>
+        <translation>New group</translation>
+    </message>
+    <message>
+        <source>Добавление группы</source>
+        <translation>Add group</translation>
+    </message>
+    <message>
+        <source>Группа</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>Переименование группы</source>
+        <translation>Rename group</translation>
+    </message>
+    <message>
+        <source>Изменение параметра</source>
+        <translation>Edit parameter</translation>
+    </message>
+    <message>
+        <source>Дублирование</source>
+        <translation>Duplicate</translation>
+    </message>
+    <message>
+        <source>Удаление</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Перемещение вверх</source>
+        <translation>Move up</translation>
+    </message>
+    <message>
+        <source>Перемещение вниз</source>
+        <translation>Move down</translation>
+    </message>
 </context>
 <context>
     <name>nlt::DocumentList</name>
@@ -1650,6 +1789,41 @@ under which it will be shown in the port list.</translation>
     </message>
 </context>
 <context>
+    <name>nlt::TagProblemTexts</name>
+    <message>
+        <source>функция чтения %1 не читает (нужна 01-04)</source>
+        <translation>read function %1 does not read (01-04 needed)</translation>
+    </message>
+    <message>
+        <source>функция записи %1 не пишет (нужна 05, 06, 15 или 16)</source>
+        <translation>write function %1 does not write (05, 06, 15 or 16 needed)</translation>
+    </message>
+    <message>
+        <source>32-битное значение не помещается в катушки и дискретные входы (функция %1)</source>
+        <translation>a 32-bit value does not fit coils and discrete inputs (function %1)</translation>
+    </message>
+    <message>
+        <source>адрес %1 вне диапазона 0-65535</source>
+        <translation>address %1 is out of range 0-65535</translation>
+    </message>
+    <message>
+        <source>адрес записи %1 вне диапазона 0-65535</source>
+        <translation>write address %1 is out of range 0-65535</translation>
+    </message>
+    <message>
+        <source>регистр %1 занят параметром «%2» того же прибора и функции</source>
+        <translation>register %1 is taken by parameter &quot;%2&quot; of the same device and function</translation>
+    </message>
+    <message>
+        <source>«%1»: %2</source>
+        <translation>&quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>и ещё ошибок: %1</source>
+        <translation>and %1 more problems</translation>
+    </message>
+</context>
+<context>
     <name>nlt::ToolbarCustomizer</name>
     <message>
         <source>Параметры панели инструментов</source>
@@ -1930,6 +2104,179 @@ under which it will be shown in the port list.</translation>
     <message>
         <source>&amp;Открыть...</source>
         <translation>&amp;Open...</translation>
+    </message>
+    <message>
+        <source>&amp;Пустой документ</source>
+        <translation>&amp;Empty Document</translation>
+    </message>
+</context>
+<context>
+    <name>nlt::dlgParameter</name>
+    <message>
+        <source>Параметр</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>(без группы)</source>
+        <translation>(no group)</translation>
+    </message>
+    <message>
+        <source>01 - катушки</source>
+        <translation>01 - coils</translation>
+    </message>
+    <message>
+        <source>02 - дискретные входы</source>
+        <translation>02 - discrete inputs</translation>
+    </message>
+    <message>
+        <source>03 - регистры хранения</source>
+        <translation>03 - holding registers</translation>
+    </message>
+    <message>
+        <source>04 - входные регистры</source>
+        <translation>04 - input registers</translation>
+    </message>
+    <message>
+        <source>функция %1</source>
+        <translation>function %1</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>05 - одна катушка</source>
+        <translation>05 - single coil</translation>
+    </message>
+    <message>
+        <source>06 - один регистр</source>
+        <translation>06 - single register</translation>
+    </message>
+    <message>
+        <source>15 - несколько катушек</source>
+        <translation>15 - multiple coils</translation>
+    </message>
+    <message>
+        <source>16 - несколько регистров</source>
+        <translation>16 - multiple registers</translation>
+    </message>
+    <message>
+        <source>1 бит</source>
+        <translation>1 bit</translation>
+    </message>
+    <message>
+        <source>8 бит</source>
+        <translation>8 bits</translation>
+    </message>
+    <message>
+        <source>16 бит</source>
+        <translation>16 bits</translation>
+    </message>
+    <message>
+        <source>32 бита</source>
+        <translation>32 bits</translation>
+    </message>
+    <message>
+        <source>%1 бит</source>
+        <translation>%1 bits</translation>
+    </message>
+    <message>
+        <source>целое</source>
+        <translation>integer</translation>
+    </message>
+    <message>
+        <source>вещественное</source>
+        <translation>real</translation>
+    </message>
+    <message>
+        <source>тип %1</source>
+        <translation>type %1</translation>
+    </message>
+    <message>
+        <source>Шаги по порядку через «;»: +число, *число, &lt;&lt;n, &gt;&gt;n, |маска, &amp;маска (0xFF)</source>
+        <translation>Steps in order, separated by &quot;;&quot;: +number, *number, &lt;&lt;n, &gt;&gt;n, |mask, &amp;mask (0xFF)</translation>
+    </message>
+    <message>
+        <source>&amp;Запись разрешена</source>
+        <translation>&amp;Writable</translation>
+    </message>
+    <message>
+        <source>&amp;Имя:</source>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message>
+        <source>&amp;Номер параметра:</source>
+        <translation>Parameter n&amp;umber:</translation>
+    </message>
+    <message>
+        <source>&amp;Группа:</source>
+        <translation>&amp;Group:</translation>
+    </message>
+    <message>
+        <source>Номер п&amp;рибора:</source>
+        <translation>&amp;Device number:</translation>
+    </message>
+    <message>
+        <source>&amp;Функция чтения:</source>
+        <translation>&amp;Read function:</translation>
+    </message>
+    <message>
+        <source>&amp;Адрес:</source>
+        <translation>&amp;Address:</translation>
+    </message>
+    <message>
+        <source>Ф&amp;ункция записи:</source>
+        <translation>Wr&amp;ite function:</translation>
+    </message>
+    <message>
+        <source>Адр&amp;ес записи:</source>
+        <translation>Write addr&amp;ess:</translation>
+    </message>
+    <message>
+        <source>Раз&amp;мер:</source>
+        <translation>Si&amp;ze:</translation>
+    </message>
+    <message>
+        <source>&amp;Тип значения:</source>
+        <translation>&amp;Value type:</translation>
+    </message>
+    <message>
+        <source>&amp;Шаги пересчёта:</source>
+        <translation>&amp;Scaling steps:</translation>
+    </message>
+    <message>
+        <source>&amp;Приоритет:</source>
+        <translation>&amp;Priority:</translation>
+    </message>
+    <message>
+        <source>&amp;Диапазон значений:</source>
+        <translation>Ran&amp;ge of values:</translation>
+    </message>
+    <message>
+        <source>&amp;Комментарий:</source>
+        <translation>&amp;Comment:</translation>
+    </message>
+    <message>
+        <source>Значение:</source>
+        <translation>Value:</translation>
+    </message>
+    <message>
+        <source>шаги пересчёта не разобраны</source>
+        <translation>scaling steps not understood</translation>
+    </message>
+    <message>
+        <source>Шаги пересчёта не разобраны: &quot;%1&quot;.</source>
+        <translation>Scaling steps not understood: &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Параметр не принят:
+%1</source>
+        <translation>The parameter was not taken:
+%1</translation>
     </message>
 </context>
 <context>
@@ -2309,6 +2656,10 @@ under which it will be shown in the port list.</translation>
         <source>Прочитано в %1. Параметров: %2, различий: %3, нет ответа: %4</source>
         <translation>Read at %1. Parameters: %2, differences: %3, no answer: %4</translation>
     </message>
+    <message>
+        <source>Взять из устройства</source>
+        <translation>Take from the device</translation>
+    </message>
 </context>
 <context>
     <name>nlt::nltConfigDlg</name>
@@ -2362,6 +2713,12 @@ under which it will be shown in the port list.</translation>
 %2</source>
         <translation>Could not save the file &quot;%1&quot;.
 %2</translation>
+    </message>
+    <message>
+        <source>Документ не сохранён: в параметрах есть ошибки.
+%1</source>
+        <translation>The document was not saved: its parameters have errors.
+%1</translation>
     </message>
 </context>
 <context>

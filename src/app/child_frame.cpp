@@ -15,6 +15,11 @@ CChildFrame::CChildFrame(std::shared_ptr<nltDocument> document, QWidget* parent)
             [doc = document_.get()] { doc->SetModified(true); });
     // An edit made while nothing polls is written at once by a job of its own.
     view_->GridModel()->SetWriteCarrier(MakeWriteCarrier(*document_, this));
+    // An edit, an undo or a redo: new records rebuild the rows, new values show now.
+    connect(document_.get(), &nltDocument::tagsChanged, view_, [view = view_](bool valuesOnly) {
+        if (valuesOnly) view->GridModel()->RefreshValues();
+        else view->FillGrid();
+    });
 }
 
 CChildFrame::CChildFrame(std::shared_ptr<nltDocument> document, QWidget* view, QString caption, QWidget* parent)

@@ -63,10 +63,34 @@ std::vector<Command> CommandTable() {
     t.push_back(Make(cmd::AppExit, QT_TRANSLATE_NOOP("Commands", "&Выход"),
                      QT_TRANSLATE_NOOP("Commands", "Выйти из программы, предложив сохранить документы\nВыход")));
 
-    // Edit: copying is handled by the main window; the others are offered, never handled.
+    // Edit: copying is handled by the main window, undo, redo and the editing
+    // of parameters by the document editor; cutting and pasting are offered, never handled.
     t.push_back(Make(cmd::EditUndo, QT_TRANSLATE_NOOP("Commands", "&Отменить\tCtrl+Z"),
                      QT_TRANSLATE_NOOP("Commands", "Отменить последнее действие\nОтменить"),
                      {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)}));
+    t.push_back(Make(cmd::EditRedo, QT_TRANSLATE_NOOP("Commands", "&Повторить\tCtrl+Y"),
+                     QT_TRANSLATE_NOOP("Commands", "Повторить отменённое действие\nПовторить"),
+                     {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+    t.push_back(Make(cmd::EditAddParameter, QT_TRANSLATE_NOOP("Commands", "&Добавить параметр...\tIns"),
+                     QT_TRANSLATE_NOOP("Commands", "Добавить параметр после выбранного\nДобавить параметр"),
+                     {QKeySequence(Qt::Key_Insert)}));
+    t.push_back(Make(cmd::EditAddGroup, QT_TRANSLATE_NOOP("Commands", "Добавить г&руппу..."),
+                     QT_TRANSLATE_NOOP("Commands", "Добавить группу параметров с её первым параметром\nДобавить группу")));
+    t.push_back(Make(cmd::EditParameter, QT_TRANSLATE_NOOP("Commands", "&Изменить параметр...\tAlt+Enter"),
+                     QT_TRANSLATE_NOOP("Commands", "Изменить поля выбранного параметра или имя группы\nИзменить параметр"),
+                     {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)}));
+    t.push_back(Make(cmd::EditDuplicate, QT_TRANSLATE_NOOP("Commands", "Ду&блировать\tCtrl+D"),
+                     QT_TRANSLATE_NOOP("Commands", "Добавить копии выбранных параметров или групп\nДублировать"),
+                     {QKeySequence(Qt::CTRL | Qt::Key_D)}));
+    t.push_back(Make(cmd::EditDelete, QT_TRANSLATE_NOOP("Commands", "&Удалить\tDel"),
+                     QT_TRANSLATE_NOOP("Commands", "Удалить выбранные параметры или группы\nУдалить"),
+                     {QKeySequence(Qt::Key_Delete)}));
+    t.push_back(Make(cmd::EditMoveUp, QT_TRANSLATE_NOOP("Commands", "Переместить вв&ерх\tAlt+Up"),
+                     QT_TRANSLATE_NOOP("Commands", "Переместить выбранное на одно место вверх\nПереместить вверх"),
+                     {QKeySequence(Qt::ALT | Qt::Key_Up)}));
+    t.push_back(Make(cmd::EditMoveDown, QT_TRANSLATE_NOOP("Commands", "Переместить в&низ\tAlt+Down"),
+                     QT_TRANSLATE_NOOP("Commands", "Переместить выбранное на одно место вниз\nПереместить вниз"),
+                     {QKeySequence(Qt::ALT | Qt::Key_Down)}));
     t.push_back(Make(cmd::EditCut, QT_TRANSLATE_NOOP("Commands", "&Вырезать\tCtrl+X"),
                      QT_TRANSLATE_NOOP("Commands", "Вырезать выделенное и поместить в буфер обмена\nВырезать"),
                      {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}));

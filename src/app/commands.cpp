@@ -44,7 +44,10 @@ std::vector<MenuEntry> MenuLayout(int resource) {
                            Item(cmd::FilePrintSetup), Item(cmd::FilePrintPreview), Sep(), Item(cmd::Settings), Sep(),
                            Item(cmd::RecentFileFirst), Sep(), Item(cmd::AppExit)}),
                     Popup(QT_TRANSLATE_NOOP("Commands", "&Правка"),
-                          {Item(cmd::EditUndo), Sep(), Item(cmd::EditCut), Item(cmd::EditCopy), Item(cmd::EditPaste)}),
+                          {Item(cmd::EditUndo), Item(cmd::EditRedo), Sep(), Item(cmd::EditCut), Item(cmd::EditCopy),
+                           Item(cmd::EditPaste), Sep(), Item(cmd::EditAddParameter), Item(cmd::EditAddGroup),
+                           Item(cmd::EditParameter), Item(cmd::EditDuplicate), Item(cmd::EditDelete),
+                           Item(cmd::EditMoveUp), Item(cmd::EditMoveDown)}),
                     Popup(QT_TRANSLATE_NOOP("Commands", "&Операции"),
                           {Item(cmd::StartPolling), Item(cmd::Upload), Sep(), Item(cmd::ScanDevice), Sep(),
                            Item(cmd::CompareDevice), Item(cmd::ReadDevice), Sep(),
@@ -60,6 +63,9 @@ std::vector<MenuEntry> MenuLayout(int resource) {
             return {Resource("_POPUP_", {Item(cmd::EditCut, QT_TRANSLATE_NOOP("Commands", "&Вырезать")),
                                          Item(cmd::EditCopy, QT_TRANSLATE_NOOP("Commands", "&Копировать")),
                                          Item(cmd::EditPaste, QT_TRANSLATE_NOOP("Commands", "Вст&авить")), Sep(),
+                                         Item(cmd::EditAddParameter), Item(cmd::EditAddGroup),
+                                         Item(cmd::EditParameter), Item(cmd::EditDuplicate), Item(cmd::EditDelete),
+                                         Item(cmd::EditMoveUp), Item(cmd::EditMoveDown), Sep(),
                                          Item(cmd::Chart)})};
         case 132: {
             std::vector<MenuEntry> items{Item(cmd::FileSave, QT_TRANSLATE_NOOP("Commands", "&Сохранить")),

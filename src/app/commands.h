@@ -28,6 +28,7 @@ enum : int {
     EditCut = 57635,
     EditPaste = 57637,
     EditUndo = 57643,
+    EditRedo = 57644,
     WindowNew = 57648,
     WindowArrange = 57649,
     WindowCascade = 57650,
@@ -66,6 +67,13 @@ enum : int {
     ReadDevice = 32883,
     ListenLine = 32884,
     RecordValues = 32885,
+    EditAddParameter = 32886,
+    EditAddGroup = 32887,
+    EditParameter = 32888,
+    EditDuplicate = 32889,
+    EditDelete = 32890,
+    EditMoveUp = 32891,
+    EditMoveDown = 32892,
 };
 }  // namespace cmd
 

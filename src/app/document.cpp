@@ -2,10 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUndoStack>
 #include <exception>
 
 #include "core_texts.h"
 #include "docio/docio.h"
+#include "document/tag_change_command.h"
+#include "document/tag_problem_text.h"
+#include "model/tag_checks.h"
 #include "session/open_document.h"
 
 namespace nlt {
@@ -13,14 +17,29 @@ namespace nlt {
 nltDocument::nltDocument(QObject* parent)
     : QObject(parent), doc_(std::make_unique<nltConfigDoc>()), traffic_(std::make_shared<TrafficLog>()) {
     doc_->Session().SetTap(traffic_);
+    undo_ = new QUndoStack(this);
+    connect(undo_, &QUndoStack::cleanChanged, this, [this] { emit stateChanged(); });
 }
 
 nltDocument::~nltDocument() { doc_->Session().StopAndWait(); }
 
+bool nltDocument::IsModified() const { return modified_ || !undo_->isClean(); }
+
 void nltDocument::SetModified(bool modified) {
-    if (modified_ == modified) return;
+    const bool was = IsModified();
     modified_ = modified;
-    emit stateChanged();
+    if (!modified) undo_->setClean();
+    if (was != IsModified()) emit stateChanged();
+}
+
+void nltDocument::PushTagChange(TagChange change, const QString& text) {
+    if (change.Empty()) return;
+    undo_->push(new TagChangeCommand(*this, std::move(change), text));
+}
+
+void nltDocument::NotifyTagsChanged(bool valuesOnly) {
+    doc_->Session().Touch();
+    emit tagsChanged(valuesOnly);
 }
 
 void nltDocument::SetUntitled(int number) {
@@ -52,11 +71,13 @@ bool nltDocument::Open(const QString& path, QString* error) {
         return false;
     }
     SetPath(path);
+    undo_->clear();
     SetModified(false);
     return true;
 }
 
 bool nltDocument::WriteTo(const QString& path, QString* error) const {
+    if (!CheckParameters(error)) return false;
     try {
         SaveDocument(QFile::encodeName(path).toStdString(), *doc_);
         return true;
@@ -67,6 +88,15 @@ bool nltDocument::WriteTo(const QString& path, QString* error) const {
         if (error != nullptr)
             *error = tr("Не удалось сохранить файл \"%1\".\n%2").arg(path, QString::fromUtf8(e.what()));
     }
+    return false;
+}
+
+bool nltDocument::CheckParameters(QString* error) const {
+    const std::vector<opcTagInfo> tags = doc_->GetTags();
+    const std::vector<TagProblem> problems = CheckTags(tags);
+    if (problems.empty()) return true;
+    if (error != nullptr)
+        *error = tr("Документ не сохранён: в параметрах есть ошибки.\n%1").arg(TagProblemsText(problems, tags));
     return false;
 }
 

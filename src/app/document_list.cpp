@@ -109,6 +109,10 @@ void DocumentList::ShowNewDialog() {
             if (OpenWithDialog()) return;
             continue;
         }
+        if (result == QDialog::Accepted && dialog.EmptyRequested()) {
+            NewUntitled();
+            return;
+        }
         if (result != QDialog::Accepted || dialog.ChosenFile().isEmpty()) return;
         if (CChildFrame* w = Open(QDir::current().filePath(dialog.ChosenFile()))) w->View()->FillGrid();
         return;
@@ -161,7 +165,16 @@ bool DocumentList::WriteWithDialog(nltDocument* doc, bool replacePath) {
     return true;
 }
 
+bool DocumentList::ParametersPass(nltDocument* doc) {
+    // Told before a name is asked for: a document with these problems is not written.
+    QString error;
+    if (doc->CheckParameters(&error)) return true;
+    Prompts::Current().Message(&window_, kAppTitle, error);
+    return false;
+}
+
 bool DocumentList::Save(nltDocument* doc) {
+    if (!ParametersPass(doc)) return false;
     const QString path = doc->Path();
     QFileInfo fi(path);
     if (!path.isEmpty() && !doc->OpenedFromScf() && fi.exists() && fi.isWritable()) {
@@ -173,6 +186,7 @@ bool DocumentList::Save(nltDocument* doc) {
 }
 
 bool DocumentList::SaveCopy(nltDocument* doc) {
+    if (!ParametersPass(doc)) return false;
     const QString path = doc->Path();
     const QString name =
         ChooseDocumentName(&window_, tr("Сохранить как..."), path.left(path.lastIndexOf(QLatin1Char('/')) + 1),

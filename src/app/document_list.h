@@ -68,6 +68,8 @@ signals:
     void windowsClosed();
 
 private:
+    // The document's parameters pass the checks before it is saved; else the user is told the problems.
+    bool ParametersPass(nltDocument* doc);
     bool WriteWithDialog(nltDocument* doc, bool replacePath);
     void Adopt(const std::shared_ptr<nltDocument>& doc);
 

@@ -26,6 +26,7 @@
 #include "command_table.h"
 #include "customize/toolbar_customizer.h"
 #include "device/device_commands.h"
+#include "document/document_editor.h"
 #include "grid_view.h"
 #include "help.h"
 #include "icons.h"
@@ -119,6 +120,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     ApplyTheme(StoredTheme(QSettings()));
     SetLook(look_);
     InstallDeviceCommands(*this);
+    InstallEditCommands(*this);
 
     updateTimer_.setInterval(200);
     connect(&updateTimer_, &QTimer::timeout, this, [this] {

@@ -51,6 +51,12 @@ dlgNewFile::dlgNewFile(const QStringList& libraryFolders, QWidget* parent)
         layout->insertWidget(0, emptyNote_);
         m_list->hide();
     }
+    // A device without a description starts from an empty document.
+    empty_ = buttons->addButton(tr("&Пустой документ"), QDialogButtonBox::ActionRole);
+    connect(empty_, &QPushButton::clicked, this, [this] {
+        emptyRequested_ = true;
+        accept();
+    });
     // A document or a description kept elsewhere is always within reach.
     open_ = buttons->addButton(tr("&Открыть..."), QDialogButtonBox::ActionRole);
     connect(open_, &QPushButton::clicked, this, [this] {

@@ -1,7 +1,9 @@
 // "Создать новый документ...": the OPC-server configuration files (*.scf) of the
 // working directory, then those of the device library folders, as large icons;
 // the chosen one is opened as a new document. With nothing to list it says
-// where files are looked for and offers the Open command instead.
+// where files are looked for and offers the Open command instead. "Пустой
+// документ" makes a document of the default line settings and no parameters,
+// to be filled in with the editing commands.
 #pragma once
 
 #include <QDialog>
@@ -28,10 +30,13 @@ public:
     QString ChosenFile() const { return chosen_; }
     // True when the dialog was left through "Открыть..." (shown when the list is empty).
     bool OpenRequested() const { return openRequested_; }
+    // True when the dialog was left through "Пустой документ".
+    bool EmptyRequested() const { return emptyRequested_; }
 
     QListWidget* List() const { return m_list; }
     QPushButton* OkButton() const { return ok_; }
     QPushButton* OpenButton() const { return open_; }
+    QPushButton* EmptyButton() const { return empty_; }
     QLabel* EmptyNote() const { return emptyNote_; }
 
 private:
@@ -43,9 +48,11 @@ private:
     QListWidget* m_list;
     QPushButton* ok_;
     QPushButton* open_ = nullptr;
+    QPushButton* empty_ = nullptr;
     QLabel* emptyNote_ = nullptr;
     QString chosen_;
     bool openRequested_ = false;
+    bool emptyRequested_ = false;
 };
 
 }  // namespace nlt

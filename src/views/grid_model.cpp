@@ -55,6 +55,7 @@ nltGridModel::nltGridModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 void nltGridModel::SetDocument(nltConfigDoc* doc) {
     doc_ = doc;
+    rows_.clear();  // nothing of another document's rows carries over
     FillGrid();
 }
 
@@ -62,6 +63,12 @@ double nltGridModel::CellValue(const opcTagInfo& tag) { return EngineeringValue(
 
 void nltGridModel::FillGrid() {
     beginResetModel();
+    // The rows of the last fill, by tag id: a rebuild after an edit of a few
+    // records takes the converted texts and write marks of the others from them.
+    std::vector<Row> previous = std::move(rows_);
+    std::unordered_map<int32_t, size_t> previousById;
+    previousById.reserve(previous.size());
+    for (size_t i = 0; i < previous.size(); ++i) previousById.emplace(previous[i].tag.id, i);
     rows_.clear();
     groups_.clear();
     staleCells_ = false;
@@ -91,10 +98,22 @@ void nltGridModel::FillGrid() {
                     filledNames.emplace_back(i, row.tag.groupName);
                 }
             }
-            row.number = FromCp1251(tag.number);
-            row.name = FromCp1251(tag.name);
-            row.range = FromCp1251(tag.range);
-            row.comment = FromCp1251(tag.comment);
+            const Row* was = nullptr;
+            if (auto p = previousById.find(tag.id); p != previousById.end()) was = &previous[p->second];
+            auto text = [was](const std::string& bytes, const std::string opcTagInfo::*field, const QString Row::*shown) {
+                return was != nullptr && was->tag.*field == bytes ? was->*shown : FromCp1251(bytes);
+            };
+            row.number = text(tag.number, &opcTagInfo::number, &Row::number);
+            row.name = text(tag.name, &opcTagInfo::name, &Row::name);
+            row.range = text(tag.range, &opcTagInfo::range, &Row::range);
+            row.comment = text(tag.comment, &opcTagInfo::comment, &Row::comment);
+            if (was != nullptr) {
+                // The device's value a write mark describes is the same.
+                row.mark = was->mark;
+                row.seenWriteState = was->seenWriteState;
+                row.markValue = was->markValue;
+                row.markRead = was->markRead;
+            }
             row.value = CellValue(tag);
             FollowReads(row, tag.status, reads);
             if (tag.address != previousAddress) colourFlag = !colourFlag;
@@ -253,6 +272,22 @@ QString nltGridModel::ReadToolTip(const Row& row) const {
 
 QModelIndex nltGridModel::ValueIndex(const Row& row) const {
     return createIndex(row.position, ColValue, static_cast<quintptr>(row.group + 1));
+}
+
+int32_t nltGridModel::TagIdAt(const QModelIndex& index) const {
+    const Row* row = RowAt(index);
+    return row != nullptr ? row->tag.id : 0;
+}
+
+std::string nltGridModel::GroupNameAt(const QModelIndex& index) const {
+    if (!index.isValid()) return {};
+    if (index.internalId() != 0) {
+        const Row* row = RowAt(index);
+        return row != nullptr ? row->tag.groupName : std::string();
+    }
+    if (static_cast<size_t>(index.row()) >= groups_.size()) return {};
+    const auto& members = groups_[static_cast<size_t>(index.row())].members;
+    return members.empty() ? std::string() : rows_[static_cast<size_t>(members.front())].tag.groupName;
 }
 
 QModelIndex nltGridModel::IndexForTag(int32_t id, int column) const {

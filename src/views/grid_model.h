@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -80,6 +81,11 @@ public:
     int GroupCount() const { return static_cast<int>(groups_.size()); }
     int ParameterCount() const { return static_cast<int>(rows_.size()); }
     bool IsGroupRow(const QModelIndex& index) const { return index.isValid() && index.internalId() == 0; }
+    // The id of the tag a parameter row shows; 0 for a group row or an invalid index.
+    int32_t TagIdAt(const QModelIndex& index) const;
+    // The group name (code page 1251, as the tags carry it) of a group row or
+    // of a parameter row's group; empty for an invalid index.
+    std::string GroupNameAt(const QModelIndex& index) const;
     // The cell of the first row that shows the tag with this id, or an invalid index.
     QModelIndex IndexForTag(int32_t id, int column) const;
     int SortColumn() const { return sortColumn_; }

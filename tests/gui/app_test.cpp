@@ -74,6 +74,30 @@ protected:
     }
 };
 
+// "Пустой документ": a document of the default line and no parameters, beside the descriptions listed.
+TEST_F(AppTest, NewOffersAnEmptyDocument) {
+    CMainFrame frame;
+    bool listed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<dlgNewFile*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        listed = dialog->List()->count() == 1;  // plant.scf
+        ASSERT_NE(dialog->EmptyButton(), nullptr);
+        EXPECT_EQ(dialog->EmptyButton()->text(), "&Пустой документ");
+        dialog->EmptyButton()->click();
+    });
+    ASSERT_TRUE(frame.RunCommand(cmd::FileNew));
+    EXPECT_TRUE(listed);
+    ASSERT_EQ(frame.Documents().size(), 1u);
+    nltDocument* doc = frame.ActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->Path().isEmpty());
+    EXPECT_TRUE(doc->Doc().GetTags().empty());
+    EXPECT_EQ(doc->Doc().GetDevice(), nltConfigDoc().GetDevice());  // the line settings of a new document
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(frame.ActiveWindow()->View()->GridModel()->ParameterCount(), 0);
+}
+
 TEST_F(AppTest, FirstStartShowsTheNewDocumentDialogBeforeTheWindow) {
     QFile::copy(Path("plant.scf"), Path("a.scf"));
     QFile::copy(Path("plant.scf"), Path("x.scf.scf"));
@@ -342,7 +366,7 @@ TEST_F(AppTest, DroppedFilesOpenAndTheGridLayoutComesBack) {
 TEST_F(AppTest, CommandTableEnablesOnlyHandledCommands) {
     CMainFrame frame;
     frame.UpdateCommands();
-    for (int id : {int(cmd::EditUndo), int(cmd::EditCut), int(cmd::EditCopy), int(cmd::EditPaste),
+    for (int id : {int(cmd::EditUndo), int(cmd::EditRedo), int(cmd::EditDelete), int(cmd::EditCut), int(cmd::EditCopy), int(cmd::EditPaste),
                    int(cmd::DeviceCommand), int(cmd::RegisterValues), int(cmd::FileClose), int(cmd::FileSave),
                    int(cmd::FilePrintSetup)})
         EXPECT_FALSE(frame.Action(id)->isEnabled()) << id;
@@ -392,7 +416,10 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
               QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|&Закрыть|&Сохранить\tCtrl+S|Сохранить &как...|"
                            "&Экспортировать...|-|&Печать|Настройка пе&чати|П&редварительный просмотр|-|Н&астройки|-|&1 " +
                                Path("sample.nlt") + "|-|&Выход}",
-                           "&Правка{&Отменить\tCtrl+Z|-|&Вырезать\tCtrl+X|&Копировать\tCtrl+C|Вст&авить\tCtrl+V}",
+                           "&Правка{&Отменить\tCtrl+Z|&Повторить\tCtrl+Y|-|&Вырезать\tCtrl+X|&Копировать\tCtrl+C|"
+                           "Вст&авить\tCtrl+V|-|&Добавить параметр...\tIns|Добавить г&руппу...|"
+                           "&Изменить параметр...\tAlt+Enter|Ду&блировать\tCtrl+D|&Удалить\tDel|"
+                           "Переместить вв&ерх\tAlt+Up|Переместить в&низ\tAlt+Down}",
                            "&Операции{&Начать опрос устройства\tF5|&Загрузить параметры в устройство...\tCtrl+U|-|&Поиск устройства...|-|&Сравнить с устройством|П&рочитать из устройства|-|Прослушивание &линии...|Записывать значения в &файл...|-|&Отладка{Установка &размера запроса|Установка &значений регистров}}", view,
                            "О&кна{&Новое окно|&Каскадом|&Мозаикой|&Упорядочить значки|&Разделить|&Окна...}", help})
                   .join("|"));
@@ -400,7 +427,9 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
         int resource;
         const char* text;
     } popups[] = {
-        {130, "&Вырезать|&Копировать|Вст&авить|-|Построить &график параметра"},
+        {130, "&Вырезать|&Копировать|Вст&авить|-|&Добавить параметр...\tIns|Добавить г&руппу...|"
+              "&Изменить параметр...\tAlt+Enter|Ду&блировать\tCtrl+D|&Удалить\tDel|Переместить вв&ерх\tAlt+Up|"
+              "Переместить в&низ\tAlt+Down|-|Построить &график параметра"},
         {132, "&Сохранить|&Закрыть|-|Новая &горизонтальная группа вкладок|Новая &вертикальная группа вкладок|"
               "Перенести в с&ледующую группу вкладок|Перенести в п&редыдущую группу вкладок"},
         {133, "Новая &горизонтальная группа вкладок|Новая &вертикальная группа вкладок|"

@@ -249,6 +249,17 @@ TEST_F(CompareTest, ComparisonMarksDifferencesTakesAndWrites) {
     grid->View()->GridModel()->RefreshValues();
     EXPECT_EQ(gridModel->data(gridModel->IndexForTag(201, nltGridModel::ColValue)).toString(), deviceText[0]);
     EXPECT_EQ(gridModel->data(gridModel->IndexForTag(204, nltGridModel::ColValue)).toString(), deviceText[1]);
+    // The take is one step of the undo stack: undone, the document's values come back, and redone.
+    ASSERT_TRUE(frame().RunCommand(cmd::EditUndo));
+    EXPECT_EQ(Raw(201), 900u);
+    EXPECT_EQ(Raw(204), 150u);
+    EXPECT_FALSE(Document().IsModified());
+    ASSERT_TRUE(WaitUntil([&] { return model.rowCount() == 2; }));
+    ASSERT_TRUE(frame().RunCommand(cmd::EditRedo));
+    EXPECT_EQ(Raw(201), 950u);
+    EXPECT_EQ(Raw(204), 175u);
+    EXPECT_TRUE(Document().IsModified());
+    ASSERT_TRUE(WaitUntil([&] { return model.rowCount() == 0; }));
 
     // The document changes two others; the selected one of them is written.
     SetRaw(202, 12);

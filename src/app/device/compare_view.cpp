@@ -121,10 +121,13 @@ void nltCompareView::UpdateControls() {
 int nltCompareView::TakeFromDevice() {
     const std::vector<int32_t> ids = ChosenIds();
     if (ids.empty()) return 0;
-    const int stored = StoreReadings(document_.Doc(), reading_, &ids);
+    int stored = 0;
+    // One step of the document's undo stack: the values it replaced come back with Undo.
+    TagChange change =
+        ValuesChangedBy(document_.Doc(), ids, [&] { stored = StoreReadings(document_.Doc(), reading_, &ids); });
     if (stored > 0) {
         LogMessage(LogInfo, Format("INFO: %d values taken from the device into the document", stored));
-        document_.SetModified(true);
+        document_.PushTagChange(std::move(change), tr("Взять из устройства"));
         document_.Doc().Session().Touch();
     }
     seenGeneration_ = document_.Doc().Session().Generation();

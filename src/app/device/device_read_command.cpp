@@ -156,9 +156,11 @@ void StoreReading(CMainFrame& frame, nltDocument& document, const DeviceReading&
     }
     // The marks of written values described the values this reading replaces.
     ClearWriteMarks(document.Doc());
-    const int count = StoreReadings(document.Doc(), reading);
+    int count = 0;
+    TagChange change = ValuesChangedBy(document.Doc(), stored, [&] { count = StoreReadings(document.Doc(), reading); });
     if (count > 0) {
-        document.SetModified(true);
+        // One step of the undo stack: Undo gives the document its values back.
+        document.PushTagChange(std::move(change), DeviceReadCommand::tr("Прочитать из устройства"));
         // Read just now: the grid shows them as live readings.
         document.Doc().Session().NoteGoodReads(stored);
     }

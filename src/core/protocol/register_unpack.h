@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "model/own_bits.h"
 #include "model/records.h"
 #include "protocol/planner.h"
 
@@ -18,18 +19,5 @@ namespace nlt {
 // not all in the data.
 std::optional<uint32_t> UnpackTagValue(const modbusRequest& request, std::span<const uint8_t> data,
                                        const opcTagInfo& tag);
-
-// The bits of the register contents (as UnpackTagValue gives them) that the
-// parameter's value depends on: its byte (8 bits), its register (16 bits) or
-// both registers (32 bits); narrowed by the mask of each AND step among its
-// scaling steps, and by the bits a right shift drops while the steps before
-// it are only shifts and masks (a parameter showing a register's high byte
-// owns that byte alone). 1 for a 1-bit tag.
-uint32_t OwnMask(const opcTagInfo& tag);
-
-// The bits of a register value that belong to the parameter: its bit (1-bit
-// tags: on for any non-zero value), else `value` under OwnMask. What a
-// read-back compares.
-uint32_t OwnBits(const opcTagInfo& tag, uint32_t value);
 
 }  // namespace nlt
