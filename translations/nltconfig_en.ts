@@ -183,7 +183,7 @@ Listen to Line</translation>
     </message>
     <message>
         <source>Записывать значения в &amp;файл...</source>
-        <translation>Record Values to &amp;File...</translation>
+        <translation>Record &amp;Values to File...</translation>
     </message>
     <message>
         <source>Записывать значения параметров в файл CSV, пока идёт опрос
@@ -210,8 +210,8 @@ Record Values to File</translation>
 Toggle Status Bar</translation>
     </message>
     <message>
-        <source>Настройка...</source>
-        <translation>Customize...</translation>
+        <source>&amp;Настройка...</source>
+        <translation>&amp;Customize...</translation>
     </message>
     <message>
         <source>&amp;Журнал изменений</source>
@@ -341,7 +341,7 @@ Upload the parameters to the device</translation>
     </message>
     <message>
         <source>Построить &amp;график параметра</source>
-        <translation>Plot the Parameter&apos;s &amp;Chart</translation>
+        <translation>Plot the Parameter&apos;s C&amp;hart</translation>
     </message>
     <message>
         <source>Новая &amp;горизонтальная группа вкладок</source>
@@ -1152,24 +1152,24 @@ Export Register Map</translation>
         <translation>Keyboard</translation>
     </message>
     <message>
-        <source>Создать...</source>
-        <translation>New...</translation>
+        <source>&amp;Создать...</source>
+        <translation>&amp;New...</translation>
     </message>
     <message>
-        <source>Переименовать...</source>
-        <translation>Rename...</translation>
+        <source>Пе&amp;реименовать...</source>
+        <translation>&amp;Rename...</translation>
     </message>
     <message>
-        <source>Удалить</source>
-        <translation>Delete</translation>
+        <source>&amp;Удалить</source>
+        <translation>&amp;Delete</translation>
     </message>
     <message>
-        <source>Сбросить</source>
-        <translation>Reset</translation>
+        <source>С&amp;бросить</source>
+        <translation>R&amp;eset</translation>
     </message>
     <message>
-        <source>Панели инструментов:</source>
-        <translation>Toolbars:</translation>
+        <source>&amp;Панели инструментов:</source>
+        <translation>&amp;Toolbars:</translation>
     </message>
     <message>
         <source>Новая панель инструментов</source>
@@ -1188,12 +1188,12 @@ Export Register Map</translation>
         <translation>Rename Toolbar</translation>
     </message>
     <message>
-        <source>Категории:</source>
-        <translation>Categories:</translation>
+        <source>&amp;Категории:</source>
+        <translation>&amp;Categories:</translation>
     </message>
     <message>
-        <source>Команды:</source>
-        <translation>Commands:</translation>
+        <source>Ко&amp;манды:</source>
+        <translation>Co&amp;mmands:</translation>
     </message>
     <message>
         <source>Перетащите команду на панель инструментов, чтобы добавить кнопку. Перетащите кнопку с панели, чтобы удалить её, или в другое место, чтобы переместить.</source>
@@ -1204,33 +1204,33 @@ Export Register Map</translation>
         <translation>User image %1</translation>
     </message>
     <message>
-        <source>Пользовательские значки (перетащите значок на кнопку пользовательской панели):</source>
-        <translation>User images (drag one onto a button of a user-defined toolbar):</translation>
+        <source>Пользовательские &amp;значки (перетащите значок на кнопку пользовательской панели):</source>
+        <translation>User &amp;images (drag one onto a button of a user-defined toolbar):</translation>
     </message>
     <message>
-        <source>Назначить</source>
-        <translation>Assign</translation>
+        <source>Н&amp;азначить</source>
+        <translation>&amp;Assign</translation>
     </message>
     <message>
-        <source>Сбросить все</source>
-        <translation>Reset All</translation>
+        <source>С&amp;бросить все</source>
+        <translation>R&amp;eset All</translation>
     </message>
     <message>
-        <source>Категория:</source>
-        <translation>Category:</translation>
+        <source>&amp;Категория:</source>
+        <translation>&amp;Category:</translation>
     </message>
     <message>
-        <source>Текущие сочетания клавиш:</source>
-        <translation>Current keys:</translation>
+        <source>&amp;Текущие сочетания клавиш:</source>
+        <translation>C&amp;urrent keys:</translation>
     </message>
     <message>
-        <source>Новое сочетание клавиш:</source>
-        <translation>Press new shortcut key:</translation>
+        <source>&amp;Новое сочетание клавиш:</source>
+        <translation>&amp;Press new shortcut key:</translation>
     </message>
     <message>
-        <source>Удалить</source>
+        <source>&amp;Удалить</source>
         <comment>shortcut key</comment>
-        <translation>Remove</translation>
+        <translation>&amp;Remove</translation>
     </message>
 </context>
 <context>
@@ -1565,12 +1565,12 @@ Nothing was written.</translation>
         <translation>Listening to line COM%1 - %2</translation>
     </message>
     <message>
-        <source>Остановить</source>
-        <translation>Stop</translation>
+        <source>&amp;Остановить</source>
+        <translation>S&amp;top</translation>
     </message>
     <message>
-        <source>Закрыть</source>
-        <translation>Close</translation>
+        <source>&amp;Закрыть</source>
+        <translation>&amp;Close</translation>
     </message>
     <message>
         <source>Прослушивание COM%1 (%2): %3 бод, чётность %4, стоп-биты %5</source>
@@ -1585,16 +1585,16 @@ Nothing was written.</translation>
         <translation>Listening stopped. Frames: %1</translation>
     </message>
     <message>
-        <source>Пауза</source>
-        <translation>Pause</translation>
+        <source>&amp;Пауза</source>
+        <translation>&amp;Pause</translation>
     </message>
     <message>
         <source>Остановить список, не прекращая прослушивания</source>
         <translation>Hold the list still without ending the listening</translation>
     </message>
     <message>
-        <source>Сохранить...</source>
-        <translation>Save...</translation>
+        <source>&amp;Сохранить...</source>
+        <translation>&amp;Save...</translation>
     </message>
     <message>
         <source>Пауза: кадров не показано: %1</source>
@@ -1960,12 +1960,12 @@ under which it will be shown in the port list.</translation>
         <translation>/dev/serial/by-id/... or /dev/pts/N</translation>
     </message>
     <message>
-        <source>Устройство:</source>
-        <translation>Device:</translation>
+        <source>&amp;Устройство:</source>
+        <translation>&amp;Device:</translation>
     </message>
     <message>
-        <source>Номер порта:</source>
-        <translation>Port number:</translation>
+        <source>&amp;Номер порта:</source>
+        <translation>Port &amp;number:</translation>
     </message>
     <message>
         <source>Укажите путь к устройству.</source>
@@ -1979,8 +1979,8 @@ under which it will be shown in the port list.</translation>
 <context>
     <name>nlt::RecentFiles</name>
     <message>
-        <source>Недавние файлы</source>
-        <translation>Recent File</translation>
+        <source>Недавние &amp;файлы</source>
+        <translation>Recent &amp;Files</translation>
     </message>
     <message>
         <source>Открыть этот документ</source>
@@ -2468,8 +2468,8 @@ under which it will be shown in the port list.</translation>
         <translation>0: every unused register splits the requests</translation>
     </message>
     <message>
-        <source>Читать через пропуски до</source>
-        <translation>Read across gaps of up to</translation>
+        <source>Читать через пропуски &amp;до</source>
+        <translation>Read across &amp;gaps of up to</translation>
     </message>
     <message>
         <source>регистров</source>
@@ -2480,8 +2480,8 @@ under which it will be shown in the port list.</translation>
         <translation>0: poll as often as the device answers</translation>
     </message>
     <message>
-        <source>Период опроса, мс</source>
-        <translation>Poll period, ms</translation>
+        <source>Период &amp;опроса, мс</source>
+        <translation>Poll peri&amp;od, ms</translation>
     </message>
     <message>
         <source>Не удалось запустить опрос устройства: %1</source>
@@ -2528,8 +2528,8 @@ under which it will be shown in the port list.</translation>
 %1</translation>
     </message>
     <message>
-        <source>Открыть...</source>
-        <translation>Open...</translation>
+        <source>&amp;Открыть...</source>
+        <translation>&amp;Open...</translation>
     </message>
     <message>
         <source>&amp;Пустой документ</source>
@@ -2716,52 +2716,48 @@ under which it will be shown in the port list.</translation>
         <translation>Find Device</translation>
     </message>
     <message>
-        <source>Последовательный порт</source>
-        <translation>Serial port</translation>
+        <source>Последо&amp;вательный порт</source>
+        <translation>Seria&amp;l port</translation>
     </message>
     <message>
-        <source>Сеть</source>
-        <translation>Network</translation>
+        <source>С&amp;еть</source>
+        <translation>Net&amp;work</translation>
     </message>
     <message>
         <source>Имя узла, адрес IPv4 или IPv6</source>
         <translation>Host name, IPv4 or IPv6 address</translation>
     </message>
     <message>
-        <source>Порт:</source>
-        <translation>Port:</translation>
-    </message>
-    <message>
         <source> мс</source>
         <translation> ms</translation>
     </message>
     <message>
-        <source>Искать дальше после первого найденного устройства</source>
-        <translation>Keep searching after the first device found</translation>
+        <source>Искать да&amp;льше после первого найденного устройства</source>
+        <translation>&amp;Keep searching after the first device found</translation>
     </message>
     <message>
         <source>Подключение:</source>
         <translation>Connection:</translation>
     </message>
     <message>
-        <source>IP-адрес:</source>
-        <translation>IP address:</translation>
+        <source>IP-&amp;адрес:</source>
+        <translation>&amp;IP address:</translation>
     </message>
     <message>
-        <source>Скорости:</source>
-        <translation>Baud rates:</translation>
+        <source>С&amp;корости:</source>
+        <translation>&amp;Baud rates:</translation>
     </message>
     <message>
         <source>Четность:</source>
         <translation>Parity:</translation>
     </message>
     <message>
-        <source>Адреса:</source>
-        <translation>Addresses:</translation>
+        <source>А&amp;дреса:</source>
+        <translation>Add&amp;resses:</translation>
     </message>
     <message>
-        <source>Тайм-аут ответа:</source>
-        <translation>Reply timeout:</translation>
+        <source>&amp;Тайм-аут ответа:</source>
+        <translation>Reply &amp;timeout:</translation>
     </message>
     <message>
         <source>Адрес</source>
@@ -2784,20 +2780,20 @@ under which it will be shown in the port list.</translation>
         <translation>Reply</translation>
     </message>
     <message>
-        <source>Искать</source>
-        <translation>Search</translation>
+        <source>&amp;Искать</source>
+        <translation>S&amp;earch</translation>
     </message>
     <message>
-        <source>Стоп</source>
-        <translation>Stop</translation>
+        <source>&amp;Стоп</source>
+        <translation>&amp;Stop</translation>
     </message>
     <message>
-        <source>Применить</source>
-        <translation>Apply</translation>
+        <source>При&amp;менить</source>
+        <translation>&amp;Apply</translation>
     </message>
     <message>
-        <source>Закрыть</source>
-        <translation>Close</translation>
+        <source>&amp;Закрыть</source>
+        <translation>&amp;Close</translation>
     </message>
     <message>
         <source>Не выбран последовательный порт.</source>
@@ -2871,6 +2867,14 @@ under which it will be shown in the port list.</translation>
         <source>%1 бод, четность %2, %3</source>
         <translation>%1 baud, parity %2, %3</translation>
     </message>
+    <message>
+        <source>П&amp;орт:</source>
+        <translation>P&amp;ort:</translation>
+    </message>
+    <message>
+        <source>&amp;Порт:</source>
+        <translation>&amp;Port:</translation>
+    </message>
 </context>
 <context>
     <name>nlt::dlgUploadParameters</name>
@@ -2883,20 +2887,20 @@ under which it will be shown in the port list.</translation>
         <translation>Upload Parameters to the Device</translation>
     </message>
     <message>
-        <source>Только изменённые</source>
-        <translation>Changed only</translation>
+        <source>&amp;Только изменённые</source>
+        <translation>Changed &amp;only</translation>
     </message>
     <message>
         <source>Прочитать параметры устройства и записать только те, значения которых отличаются</source>
         <translation>Read the device&apos;s parameters and write only those whose values differ</translation>
     </message>
     <message>
-        <source>Загрузить</source>
-        <translation>Upload</translation>
+        <source>&amp;Загрузить</source>
+        <translation>&amp;Upload</translation>
     </message>
     <message>
-        <source>Закрыть</source>
-        <translation>Close</translation>
+        <source>За&amp;крыть</source>
+        <translation>&amp;Close</translation>
     </message>
     <message>
         <source>Параметров всего:</source>
@@ -3094,12 +3098,12 @@ under which it will be shown in the port list.</translation>
         <translation>Settings</translation>
     </message>
     <message>
-        <source>Уровень отладочных сообщений:</source>
-        <translation>Debug message level:</translation>
+        <source>&amp;Уровень отладочных сообщений:</source>
+        <translation>Debug message &amp;level:</translation>
     </message>
     <message>
-        <source>Язык интерфейса:</source>
-        <translation>Interface language:</translation>
+        <source>&amp;Язык интерфейса:</source>
+        <translation>Interface lan&amp;guage:</translation>
     </message>
     <message>
         <source>Системный</source>
@@ -3110,8 +3114,8 @@ under which it will be shown in the port list.</translation>
         <translation>The language changes the next time the program starts.</translation>
     </message>
     <message>
-        <source>Оформление:</source>
-        <translation>Theme:</translation>
+        <source>&amp;Оформление:</source>
+        <translation>&amp;Theme:</translation>
     </message>
     <message>
         <source>Как в системе</source>
@@ -3205,24 +3209,24 @@ under which it will be shown in the port list.</translation>
         <translation>Milliseconds, from 100 to 9999</translation>
     </message>
     <message>
-        <source>IP-адрес:</source>
-        <translation>IP address:</translation>
+        <source>IP-&amp;адрес:</source>
+        <translation>IP &amp;address:</translation>
     </message>
     <message>
-        <source>Порт:</source>
-        <translation>Port:</translation>
+        <source>&amp;Порт:</source>
+        <translation>&amp;Port:</translation>
     </message>
     <message>
-        <source>Протокол:</source>
-        <translation>Protocol:</translation>
+        <source>П&amp;ротокол:</source>
+        <translation>Pro&amp;tocol:</translation>
     </message>
     <message>
-        <source>Номер прибора:</source>
-        <translation>Device number:</translation>
+        <source>&amp;Номер прибора:</source>
+        <translation>&amp;Device number:</translation>
     </message>
     <message>
-        <source>Тайм-аут ответа:</source>
-        <translation>Reply timeout:</translation>
+        <source>&amp;Тайм-аут ответа:</source>
+        <translation>Reply t&amp;imeout:</translation>
     </message>
     <message>
         <source>мс</source>
@@ -3248,36 +3252,36 @@ under which it will be shown in the port list.</translation>
         <translation>Port COM%1 cannot be used: the port number must be from 1 to 255.</translation>
     </message>
     <message>
-        <source>Завершать приём ответа сразу после полного кадра</source>
-        <translation>End the reply as soon as a complete frame has arrived</translation>
+        <source>&amp;Завершать приём ответа сразу после полного кадра</source>
+        <translation>&amp;End the reply as soon as a complete frame has arrived</translation>
     </message>
     <message>
         <source>Не ждать тайм-аут тишины после ответа с верной контрольной суммой. Снимите флажок только для прибора, который передаёт ответ с паузами.</source>
         <translation>Do not wait for the silence timeout after a reply with a correct checksum. Clear the box only for a device that sends its reply with pauses.</translation>
     </message>
     <message>
-        <source>Порт:</source>
-        <translation>Port:</translation>
+        <source>&amp;Порт:</source>
+        <translation>&amp;Port:</translation>
     </message>
     <message>
-        <source>Скорость:</source>
-        <translation>Baud rate:</translation>
+        <source>&amp;Скорость:</source>
+        <translation>&amp;Baud rate:</translation>
     </message>
     <message>
-        <source>Четность:</source>
-        <translation>Parity:</translation>
+        <source>&amp;Четность:</source>
+        <translation>Pa&amp;rity:</translation>
     </message>
     <message>
-        <source>Стоп-биты:</source>
-        <translation>Stop bits:</translation>
+        <source>Стоп-&amp;биты:</source>
+        <translation>&amp;Stop bits:</translation>
     </message>
     <message>
-        <source>Номер прибора:</source>
-        <translation>Device number:</translation>
+        <source>&amp;Номер прибора:</source>
+        <translation>&amp;Device number:</translation>
     </message>
     <message>
-        <source>Тайм-аут ответа:</source>
-        <translation>Reply timeout:</translation>
+        <source>&amp;Тайм-аут ответа:</source>
+        <translation>Reply t&amp;imeout:</translation>
     </message>
     <message>
         <source>Миллисекунды, от 100 до 9999</source>

@@ -133,7 +133,7 @@ std::vector<Command> CommandTable() {
     // View
     t.push_back(Make(cmd::ViewStatusBar, QT_TRANSLATE_NOOP("Commands", "&Строка состояния"),
                      QT_TRANSLATE_NOOP("Commands", "Показать или скрыть строку состояния\nСтрока состояния")));
-    t.push_back(Make(cmd::Customize, QT_TRANSLATE_NOOP("Commands", "Настройка...")));
+    t.push_back(Make(cmd::Customize, QT_TRANSLATE_NOOP("Commands", "&Настройка...")));
     t.push_back(Make(cmd::WriteJournal, QT_TRANSLATE_NOOP("Commands", "&Журнал изменений"),
                      QT_TRANSLATE_NOOP("Commands", "Показать значения, записанные в устройства\nЖурнал изменений")));
 

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QWhatsThis>
 
+#include "access_keys.h"
 #include "child_frame.h"
 #include "command_table.h"
 #include "customize/toolbar_customizer.h"
@@ -210,6 +211,8 @@ void CMainFrame::AddBarList(QMenu* menu) {
     menu->addAction(lines_->toggleViewAction());
     menu->addSeparator();
     menu->addAction(Action(cmd::Customize));
+    // The names of bars and panes carry no keys (the user names his own bars).
+    GiveAccessKeys(menu->actions());
 }
 
 QMenu* CMainFrame::createPopupMenu() {

@@ -58,7 +58,7 @@ dlgNewFile::dlgNewFile(const QStringList& libraryFolders, QWidget* parent)
         accept();
     });
     // A document or a description kept elsewhere is always within reach.
-    open_ = buttons->addButton(tr("Открыть..."), QDialogButtonBox::ActionRole);
+    open_ = buttons->addButton(tr("&Открыть..."), QDialogButtonBox::ActionRole);
     connect(open_, &QPushButton::clicked, this, [this] {
         openRequested_ = true;
         reject();

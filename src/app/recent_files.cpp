@@ -43,7 +43,7 @@ void RecentFiles::Store() const {
 
 void RecentFiles::FillMenu(QMenu* menu, const std::function<void(const QString&)>& open) const {
     if (files_.isEmpty()) {
-        QAction* none = menu->addAction(tr("Недавние файлы"));
+        QAction* none = menu->addAction(tr("Недавние &файлы"));
         none->setEnabled(false);
         return;
     }

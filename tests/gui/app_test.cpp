@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -402,11 +401,11 @@ QString MenuText(const QList<QAction*>& actions) {
 
 TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     CMainFrame frame;
-    const QString bars = "&Панели инструментов{Стандартная|Команды устройства|Вывод|Обмен|&Линии|-|Настройка...}";
+    const QString bars = "&Панели инструментов{&Стандартная|&Команды устройства|&Вывод|&Обмен|&Линии|-|&Настройка...}";
     const QString view = "&Вид{" + bars + "|&Строка состояния|-|&Журнал изменений}";
     const QString help = "По&мощь{&Вызов справки|-|&О программе...}";
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),
-              QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|-|Н&астройки|-|Недавние файлы|-|&Закрыть|&Выход}",
+              QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|-|Н&астройки|-|Недавние &файлы|-|&Закрыть|&Выход}",
                            view, help})
                   .join("|"));
     std::unique_ptr<QMenu> barMenu(frame.createPopupMenu());
@@ -474,29 +473,9 @@ TEST_F(AppTest, HelpShowsTheManualPage) {
     EXPECT_TRUE(text->toPlainText().contains("nltconfig")) << text->toPlainText().left(200).toStdString();
 }
 
-void ExpectAccessKeysWithoutClashes(const QList<QAction*>& actions, const QString& path) {
-    QSet<QChar> keys;
-    for (const QAction* a : actions) {
-        if (a->isSeparator() || a->text().isEmpty() || a->text() == "Недавние файлы") continue;
-        if (a->text() == "&Панели инструментов") continue;  // lists the toolbars by their own names
-        const QString where = path + "/" + a->text();
-        const qsizetype at = a->text().indexOf('&');
-        ASSERT_TRUE(at >= 0 && at + 1 < a->text().size()) << where.toStdString();
-        const QChar key = a->text().at(at + 1).toLower();
-        EXPECT_FALSE(keys.contains(key)) << where.toStdString();
-        keys.insert(key);
-        if (a->menu()) ExpectAccessKeysWithoutClashes(a->menu()->actions(), where);
-    }
-}
-
-TEST_F(AppTest, MenusHaveAccessKeysWithoutClashesAndF10OpensTheMenuBar) {
+// The menus' access keys are checked in both languages in access_keys_test.
+TEST_F(AppTest, F10OpensTheMenuBar) {
     CMainFrame frame;
-    ExpectAccessKeysWithoutClashes(frame.menuBar()->actions(), "128");
-    ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
-    ExpectAccessKeysWithoutClashes(frame.menuBar()->actions(), "129");
-    std::unique_ptr<QMenu> popup(frame.BuildPopup(130, 0xF));
-    ExpectAccessKeysWithoutClashes(popup->actions(), "130");
-
     bool f10 = false;
     for (const QAction* a : frame.actions()) f10 = f10 || a->shortcut() == QKeySequence(Qt::Key_F10);
     EXPECT_TRUE(f10);

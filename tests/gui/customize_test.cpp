@@ -187,7 +187,7 @@ TEST_F(CustomizeTest, UserToolbarIsMadeFilledByDragRenamedKeptAndDeleted) {
         dialog.RenameButton()->click();
         EXPECT_EQ(bar->windowTitle(), "Пульт");
         // The bars' context menu and View / Toolbars list it.
-        const QStringList expected{"Стандартная", "Команды устройства", "Пульт", "Вывод", "Обмен", "&Линии", "", "Настройка..."};
+        const QStringList expected{"&Стандартная", "&Команды устройства", "&Пульт", "&Вывод", "&Обмен", "&Линии", "", "&Настройка..."};
         std::unique_ptr<QMenu> barMenu(frame->createPopupMenu());
         EXPECT_EQ(Texts(barMenu.get()), expected);
         QMenu* toolbars = SubMenu(SubMenu(frame->menuBar(), "&Вид"), "&Панели инструментов");

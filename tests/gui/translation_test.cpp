@@ -88,20 +88,20 @@ protected:
 TEST_F(TranslationTest, EnglishTranslatorShowsEnglishTexts) {
     EXPECT_EQ(InstallTranslators(*qApp, UiLanguage::English), UiLanguage::English);
     EXPECT_EQ(Joined(SeenTexts()),
-              Joined({"Settings", "Debug message level:", "Interface language:",
-                      "The language changes the next time the program starts.", "Theme:", "System", "Русский", "English",
-                      "MESSAGE (3)", "Customize", "Toolbars", "Commands", "Keyboard", "Delete", "Remove",
-                      "All Commands", "Create a New Document...", "Open...", "Parameter Value",
+              Joined({"Settings", "Debug message &level:", "Interface lan&guage:",
+                      "The language changes the next time the program starts.", "&Theme:", "System", "Русский", "English",
+                      "MESSAGE (3)", "Customize", "Toolbars", "Commands", "Keyboard", "&Delete", "&Remove",
+                      "All Commands", "Create a New Document...", "&Open...", "Parameter Value",
                       "Enter an integer between 1 and 247.",
                       "X is not possible: the device is being polled for this document. Stop polling and try again."}));
 }
 
 TEST_F(TranslationTest, WithoutTheTranslatorTheSourceTextsAreShown) {
     EXPECT_EQ(Joined(SeenTexts()),
-              Joined({"Настройки", "Уровень отладочных сообщений:", "Язык интерфейса:",
-                      "Язык изменится при следующем запуске программы.", "Оформление:", "Системный", "Русский", "English",
-                      "MESSAGE (3)", "Настройка", "Панели инструментов", "Команды", "Клавиатура", "Удалить",
-                      "Удалить", "Все команды", "Создать новый документ...", "Открыть...", "Значение параметра",
+              Joined({"Настройки", "&Уровень отладочных сообщений:", "&Язык интерфейса:",
+                      "Язык изменится при следующем запуске программы.", "&Оформление:", "Системный", "Русский", "English",
+                      "MESSAGE (3)", "Настройка", "Панели инструментов", "Команды", "Клавиатура", "&Удалить",
+                      "&Удалить", "Все команды", "Создать новый документ...", "&Открыть...", "Значение параметра",
                       "Введите целое число от 1 до 247.",
                       "X невозможно: для этого документа идёт опрос устройства. Остановите опрос и повторите."}));
 }

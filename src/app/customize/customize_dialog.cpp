@@ -18,6 +18,13 @@ namespace nlt {
 
 namespace {
 constexpr int kIdRole = Qt::UserRole;
+
+// A label naming `field`: its access key takes the keyboard there.
+QLabel* Named(const QString& text, QWidget* field, QWidget* page) {
+    auto* label = new QLabel(text, page);
+    label->setBuddy(field);
+    return label;
+}
 }  // namespace
 
 DragSourceList::DragSourceList(Payload payload, QWidget* parent) : QListWidget(parent), payload_(payload) {
@@ -63,16 +70,16 @@ void CustomizeDialog::ShowPage(int page) { pages_->setCurrentIndex(page); }
 QWidget* CustomizeDialog::MakeToolbarsPage() {
     auto* page = new QWidget;
     toolbars_ = new QListWidget(page);
-    newBar_ = new QPushButton(tr("Создать..."), page);
-    renameBar_ = new QPushButton(tr("Переименовать..."), page);
-    deleteBar_ = new QPushButton(tr("Удалить"), page);
-    resetBar_ = new QPushButton(tr("Сбросить"), page);
+    newBar_ = new QPushButton(tr("&Создать..."), page);
+    renameBar_ = new QPushButton(tr("Пе&реименовать..."), page);
+    deleteBar_ = new QPushButton(tr("&Удалить"), page);
+    resetBar_ = new QPushButton(tr("С&бросить"), page);
     auto* side = new QVBoxLayout;
     for (QPushButton* b : {newBar_, renameBar_, deleteBar_, resetBar_}) side->addWidget(b);
     side->addStretch();
     auto* layout = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(tr("Панели инструментов:"), page));
+    left->addWidget(Named(tr("&Панели инструментов:"), toolbars_, page));
     left->addWidget(toolbars_);
     layout->addLayout(left, 1);
     layout->addLayout(side);
@@ -157,10 +164,10 @@ QWidget* CustomizeDialog::MakeCommandsPage() {
 
     auto* lists = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(tr("Категории:"), page));
+    left->addWidget(Named(tr("&Категории:"), categories_, page));
     left->addWidget(categories_);
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(tr("Команды:"), page));
+    right->addWidget(Named(tr("Ко&манды:"), commands_, page));
     right->addWidget(commands_);
     lists->addLayout(left, 1);
     lists->addLayout(right, 2);
@@ -186,8 +193,8 @@ QWidget* CustomizeDialog::MakeCommandsPage() {
             item->setData(kIdRole, i);
             item->setToolTip(tr("Пользовательский значок %1").arg(i + 1));
         }
-        layout->addWidget(
-            new QLabel(tr("Пользовательские значки (перетащите значок на кнопку пользовательской панели):"), page));
+        layout->addWidget(Named(
+            tr("Пользовательские &значки (перетащите значок на кнопку пользовательской панели):"), images_, page));
         layout->addWidget(images_);
     }
     categories_->setCurrentRow(0);
@@ -211,20 +218,20 @@ QWidget* CustomizeDialog::MakeKeyboardPage() {
     keyCommands_ = new QListWidget(page);
     currentKeys_ = new QListWidget(page);
     newKey_ = new QKeySequenceEdit(page);
-    assign_ = new QPushButton(tr("Назначить"), page);
-    remove_ = new QPushButton(tr("Удалить", "shortcut key"), page);
-    resetKeys_ = new QPushButton(tr("Сбросить все"), page);
+    assign_ = new QPushButton(tr("Н&азначить"), page);
+    remove_ = new QPushButton(tr("&Удалить", "shortcut key"), page);
+    resetKeys_ = new QPushButton(tr("С&бросить все"), page);
     for (const auto& c : categoryList_) keyCategory_->addItem(c.name);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(tr("Категория:"), page));
+    left->addWidget(Named(tr("&Категория:"), keyCategory_, page));
     left->addWidget(keyCategory_);
-    left->addWidget(new QLabel(tr("Команды:"), page));
+    left->addWidget(Named(tr("Ко&манды:"), keyCommands_, page));
     left->addWidget(keyCommands_, 1);
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(tr("Текущие сочетания клавиш:"), page));
+    right->addWidget(Named(tr("&Текущие сочетания клавиш:"), currentKeys_, page));
     right->addWidget(currentKeys_, 1);
-    right->addWidget(new QLabel(tr("Новое сочетание клавиш:"), page));
+    right->addWidget(Named(tr("&Новое сочетание клавиш:"), newKey_, page));
     right->addWidget(newKey_);
     auto* row = new QHBoxLayout;
     for (QPushButton* b : {assign_, remove_, resetKeys_}) row->addWidget(b);

@@ -84,7 +84,7 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
         m_spReadGap->setValue(static_cast<int>(ReadGapSetting(doc.parameters)));
     }
     m_spReadGap->setToolTip(tr("0: каждый неиспользуемый регистр разделяет запросы"));
-    auto* gapLabel = new QLabel(tr("Читать через пропуски до"), this);
+    auto* gapLabel = new QLabel(tr("Читать через пропуски &до"), this);
     gapLabel->setBuddy(m_spReadGap);
     auto* gapRow = new QHBoxLayout;
     gapRow->addWidget(gapLabel);
@@ -100,7 +100,7 @@ dlgConnect::dlgConnect(nltConfigDoc& doc, QSettings& settings, QWidget* parent)
         m_spPollPeriod->setValue(static_cast<int>(PollPeriod(doc.parameters, device.connectionType)));
     }
     m_spPollPeriod->setToolTip(tr("0: опрашивать так часто, как отвечает устройство"));
-    auto* periodLabel = new QLabel(tr("Период опроса, мс"), this);
+    auto* periodLabel = new QLabel(tr("Период &опроса, мс"), this);
     periodLabel->setBuddy(m_spPollPeriod);
     auto* periodRow = new QHBoxLayout;
     periodRow->addWidget(periodLabel);

@@ -115,12 +115,12 @@ LineMonitorWindow::LineMonitorWindow(const ListenSettings& settings, std::vector
     table_->setColumnWidth(LineFramesModel::ColBytes, 260);
     table_->setColumnWidth(LineFramesModel::ColMeaning, 360);
     status_ = new QLabel(this);
-    pauseButton_ = new QPushButton(tr("Пауза"), this);
+    pauseButton_ = new QPushButton(tr("&Пауза"), this);
     pauseButton_->setCheckable(true);
     pauseButton_->setToolTip(tr("Остановить список, не прекращая прослушивания"));
-    saveButton_ = new QPushButton(tr("Сохранить..."), this);
-    stopButton_ = new QPushButton(tr("Остановить"), this);
-    auto* close = new QPushButton(tr("Закрыть"), this);
+    saveButton_ = new QPushButton(tr("&Сохранить..."), this);
+    stopButton_ = new QPushButton(tr("&Остановить"), this);
+    auto* close = new QPushButton(tr("&Закрыть"), this);
     connect(pauseButton_, &QPushButton::toggled, this, &LineMonitorWindow::SetPaused);
     connect(saveButton_, &QPushButton::clicked, this, &LineMonitorWindow::SaveWithDialog);
     connect(stopButton_, &QPushButton::clicked, this, &LineMonitorWindow::Stop);

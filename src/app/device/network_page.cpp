@@ -25,11 +25,11 @@ ppNetwork::ppNetwork(QWidget* parent) : QWidget(parent) {
     m_edTimeout->setToolTip(tr("Миллисекунды, от 100 до 9999"));
 
     auto* form = new QFormLayout(this);
-    form->addRow(tr("IP-адрес:"), m_edAddress);
-    form->addRow(tr("Порт:"), m_edPort);
-    form->addRow(tr("Протокол:"), m_cbFraming);
-    form->addRow(tr("Номер прибора:"), m_edDeviceNumber);
-    auto* timeoutLabel = new QLabel(tr("Тайм-аут ответа:"), this);
+    form->addRow(tr("IP-&адрес:"), m_edAddress);
+    form->addRow(tr("&Порт:"), m_edPort);
+    form->addRow(tr("П&ротокол:"), m_cbFraming);
+    form->addRow(tr("&Номер прибора:"), m_edDeviceNumber);
+    auto* timeoutLabel = new QLabel(tr("&Тайм-аут ответа:"), this);
     timeoutLabel->setBuddy(m_edTimeout);
     auto* timeoutRow = new QHBoxLayout;
     timeoutRow->addWidget(m_edTimeout, 1);

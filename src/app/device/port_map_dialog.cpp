@@ -40,8 +40,8 @@ PortMapDialog::PortMapDialog(unsigned suggestedNumber, QWidget* parent) : QDialo
     m_spNumber->setValue(suggestedNumber ? static_cast<int>(suggestedNumber) : 1);
 
     auto* form = new QFormLayout;
-    form->addRow(tr("Устройство:"), m_cbPath);
-    form->addRow(tr("Номер порта:"), m_spNumber);
+    form->addRow(tr("&Устройство:"), m_cbPath);
+    form->addRow(tr("&Номер порта:"), m_spNumber);
 
     QDialogButtonBox* buttons = OkCancelButtons(this);
 

@@ -24,6 +24,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "access_keys.h"
 #include "core_texts.h"
 #include "prompts.h"
 #include "session/open_document.h"
@@ -76,8 +77,8 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
     connect(m_cbPort, &QComboBox::activated, this, &dlgScanDevice::OnPortActivated);
 
     // A network device: the sheet's last address, port and framing to start with.
-    m_rbSerial = new QRadioButton(tr("Последовательный порт"), this);
-    m_rbNetwork = new QRadioButton(tr("Сеть"), this);
+    m_rbSerial = new QRadioButton(tr("Последо&вательный порт"), this);
+    m_rbNetwork = new QRadioButton(tr("С&еть"), this);
     m_edHost = new QLineEdit(QStringLiteral("127.0.0.1"), this);
     m_edHost->setToolTip(tr("Имя узла, адрес IPv4 или IPv6"));
     if (!device.ipAddress.empty()) m_edHost->setText(QString::fromStdString(Cp1251ToUtf8(device.ipAddress)));
@@ -94,7 +95,9 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
     where->addStretch(1);
     auto* network = new QHBoxLayout;
     network->addWidget(m_edHost, 1);
-    network->addWidget(new QLabel(tr("Порт:"), this));
+    auto* netPortLabel = new QLabel(tr("П&орт:"), this);
+    netPortLabel->setBuddy(m_spNetPort);
+    network->addWidget(netPortLabel);
     network->addWidget(m_spNetPort);
     network->addWidget(m_cbFraming);
 
@@ -135,17 +138,20 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
     m_spTimeout->setSuffix(tr(" мс"));
     m_spTimeout->setValue(100);
 
-    m_chkAll = new QCheckBox(tr("Искать дальше после первого найденного устройства"), this);
+    m_chkAll = new QCheckBox(tr("Искать да&льше после первого найденного устройства"), this);
 
     auto* form = new QFormLayout;
     form->addRow(tr("Подключение:"), where);
-    form->addRow(tr("Порт:"), m_cbPort);
-    form->addRow(tr("IP-адрес:"), network);
-    form->addRow(tr("Скорости:"), m_lstSpeeds);
+    form->addRow(tr("&Порт:"), m_cbPort);
+    form->addRow(tr("IP-&адрес:"), network);
+    form->addRow(tr("С&корости:"), m_lstSpeeds);
     form->addRow(tr("Четность:"), parities);
-    form->addRow(tr("Адреса:"), addresses);
-    form->addRow(tr("Тайм-аут ответа:"), m_spTimeout);
+    form->addRow(tr("А&дреса:"), addresses);
+    form->addRow(tr("&Тайм-аут ответа:"), m_spTimeout);
     form->addRow(m_chkAll);
+    // Rows whose field is a row of its own name its first box.
+    qobject_cast<QLabel*>(form->labelForField(network))->setBuddy(m_edHost);
+    qobject_cast<QLabel*>(form->labelForField(addresses))->setBuddy(m_spFirst);
 
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 1);
@@ -157,10 +163,10 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
                               tr("Стоп-биты"), tr("Ответ")});
     m_finds->header()->setStretchLastSection(true);
 
-    m_btnStart = new QPushButton(tr("Искать"), this);
-    m_btnStop = new QPushButton(tr("Стоп"), this);
-    m_btnApply = new QPushButton(tr("Применить"), this);
-    auto* close = new QPushButton(tr("Закрыть"), this);
+    m_btnStart = new QPushButton(tr("&Искать"), this);
+    m_btnStop = new QPushButton(tr("&Стоп"), this);
+    m_btnApply = new QPushButton(tr("При&менить"), this);
+    auto* close = new QPushButton(tr("&Закрыть"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_btnStart);
     buttons->addWidget(m_btnStop);
@@ -173,6 +179,12 @@ dlgScanDevice::dlgScanDevice(nltConfigDoc& doc, QSettings& settings, QWidget* pa
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_finds, &QTreeWidget::itemSelectionChanged, this, &dlgScanDevice::UpdateButtons);
     connect(m_rbNetwork, &QRadioButton::toggled, this, &dlgScanDevice::UpdateButtons);
+    // The parity words are the connection sheet's list items, without keys:
+    // each box takes a letter the dialog leaves free.
+    QString taken;
+    for (const QAbstractButton* b : findChildren<QAbstractButton*>()) taken += AccessKeyOf(b->text());
+    for (const QLabel* l : findChildren<QLabel*>()) taken += AccessKeyOf(l->text());
+    for (QCheckBox* box : m_chkParity) box->setText(WithAccessKey(box->text(), taken));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

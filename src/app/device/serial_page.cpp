@@ -56,18 +56,18 @@ ppSerial::ppSerial(QSettings& settings, QWidget* parent) : QWidget(parent), m_se
     for (const char* label : kStopBitsLabels) m_cbStopBits->addItem(QString::fromLatin1(label));
     m_edDeviceNumber = new QLineEdit(this);
     m_edTimeout = new QLineEdit(this);
-    m_chkEarlyEnd = new QCheckBox(tr("Завершать приём ответа сразу после полного кадра"), this);
+    m_chkEarlyEnd = new QCheckBox(tr("&Завершать приём ответа сразу после полного кадра"), this);
     m_chkEarlyEnd->setToolTip(
         tr("Не ждать тайм-аут тишины после ответа с верной контрольной суммой. Снимите флажок "
            "только для прибора, который передаёт ответ с паузами."));
 
     auto* form = new QFormLayout(this);
-    form->addRow(tr("Порт:"), m_cbPort);
-    form->addRow(tr("Скорость:"), m_cbSpeed);
-    form->addRow(tr("Четность:"), m_cbParity);
-    form->addRow(tr("Стоп-биты:"), m_cbStopBits);
-    form->addRow(tr("Номер прибора:"), m_edDeviceNumber);
-    auto* timeoutLabel = new QLabel(tr("Тайм-аут ответа:"), this);
+    form->addRow(tr("&Порт:"), m_cbPort);
+    form->addRow(tr("&Скорость:"), m_cbSpeed);
+    form->addRow(tr("&Четность:"), m_cbParity);
+    form->addRow(tr("Стоп-&биты:"), m_cbStopBits);
+    form->addRow(tr("&Номер прибора:"), m_edDeviceNumber);
+    auto* timeoutLabel = new QLabel(tr("&Тайм-аут ответа:"), this);
     timeoutLabel->setBuddy(m_edTimeout);
     m_edTimeout->setToolTip(tr("Миллисекунды, от 100 до 9999"));
     auto* timeoutRow = new QHBoxLayout;

@@ -29,13 +29,13 @@ QStringList DebugLevelItems() {
 nltConfigDlg::nltConfigDlg(QSettings& settings, QWidget* parent) : QDialog(parent), m_settings(settings) {
     setWindowTitle(tr("Настройки"));
 
-    auto* label = new QLabel(tr("Уровень отладочных сообщений:"), this);
+    auto* label = new QLabel(tr("&Уровень отладочных сообщений:"), this);
     m_cbLevel = new QComboBox(this);
     m_cbLevel->addItems(DebugLevelItems());
     m_cbLevel->setMinimumContentsLength(12);
     label->setBuddy(m_cbLevel);
 
-    auto* languageLabel = new QLabel(tr("Язык интерфейса:"), this);
+    auto* languageLabel = new QLabel(tr("&Язык интерфейса:"), this);
     m_cbLanguage = new QComboBox(this);
     m_cbLanguage->addItems({tr("Системный"), QStringLiteral("Русский"), QStringLiteral("English")});
     m_cbLanguage->setCurrentIndex(static_cast<int>(StoredLanguageChoice(m_settings)));
@@ -43,7 +43,7 @@ nltConfigDlg::nltConfigDlg(QSettings& settings, QWidget* parent) : QDialog(paren
     auto* languageNote = new QLabel(tr("Язык изменится при следующем запуске программы."), this);
     languageNote->setEnabled(false);
 
-    auto* themeLabel = new QLabel(tr("Оформление:"), this);
+    auto* themeLabel = new QLabel(tr("&Оформление:"), this);
     m_cbTheme = new QComboBox(this);
     m_cbTheme->addItems({tr("Как в системе"), tr("Светлое"), tr("Тёмное")});
     m_cbTheme->setCurrentIndex(static_cast<int>(StoredTheme(m_settings)));

@@ -92,7 +92,7 @@ dlgUploadParameters::dlgUploadParameters(nltConfigDoc& doc, QSettings& settings,
     m_lblVerified->hide();
     m_lblUnchanged = new QLabel(this);
     m_lblUnchanged->hide();
-    m_chkChangedOnly = new QCheckBox(tr("Только изменённые"), this);
+    m_chkChangedOnly = new QCheckBox(tr("&Только изменённые"), this);
     m_chkChangedOnly->setToolTip(
         tr("Прочитать параметры устройства и записать только те, значения которых отличаются"));
     m_lblDifferences = new QLabel(this);
@@ -109,9 +109,9 @@ dlgUploadParameters::dlgUploadParameters(nltConfigDoc& doc, QSettings& settings,
     m_lblStatus->setAlignment(Qt::AlignCenter);
     m_lblStatus->setMinimumWidth(m_lblStatus->fontMetrics().horizontalAdvance(PromptText()) + 16);
 
-    m_btnUpload = new QPushButton(tr("Загрузить"), this);
+    m_btnUpload = new QPushButton(tr("&Загрузить"), this);
     m_btnUpload->setDefault(true);
-    m_btnClose = new QPushButton(tr("Закрыть"), this);
+    m_btnClose = new QPushButton(tr("За&крыть"), this);
     m_btnClose->setAutoDefault(false);
     connect(m_btnUpload, &QPushButton::clicked, this, &dlgUploadParameters::OnUpload);
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
