@@ -2680,15 +2680,11 @@ under which it will be shown in the port list.</translation>
     </message>
     <message>
         <source>&amp;Диапазон значений:</source>
-        <translation>Ran&amp;ge of values:</translation>
+        <translation>Range o&amp;f values:</translation>
     </message>
     <message>
         <source>&amp;Комментарий:</source>
         <translation>&amp;Comment:</translation>
-    </message>
-    <message>
-        <source>Значение:</source>
-        <translation>Value:</translation>
     </message>
     <message>
         <source>шаги пересчёта не разобраны</source>
@@ -2703,6 +2699,46 @@ under which it will be shown in the port list.</translation>
 %1</source>
         <translation>The parameter was not taken:
 %1</translation>
+    </message>
+    <message>
+        <source>как в файлах (размер и тип)</source>
+        <translation>as in the files (size and type)</translation>
+    </message>
+    <message>
+        <source>ABCD: старшее слово первым; CDAB: младшее слово первым; BADC и DCBA: байты в регистре переставлены</source>
+        <translation>ABCD: high word first; CDAB: low word first; BADC and DCBA: bytes swapped in each register</translation>
+    </message>
+    <message>
+        <source>десятичное</source>
+        <translation>decimal</translation>
+    </message>
+    <message>
+        <source>шестнадцатеричное</source>
+        <translation>hexadecimal</translation>
+    </message>
+    <message>
+        <source>двоичное</source>
+        <translation>binary</translation>
+    </message>
+    <message>
+        <source>Ф&amp;ормат:</source>
+        <translation>F&amp;ormat:</translation>
+    </message>
+    <message>
+        <source>Порядок &amp;байт:</source>
+        <translation>&amp;Byte order:</translation>
+    </message>
+    <message>
+        <source>Регистров в тек&amp;сте:</source>
+        <translation>Te&amp;xt registers:</translation>
+    </message>
+    <message>
+        <source>&amp;Вид числа:</source>
+        <translation>Displa&amp;y:</translation>
+    </message>
+    <message>
+        <source>Зна&amp;чение:</source>
+        <translation>Va&amp;lue:</translation>
     </message>
 </context>
 <context>

@@ -52,6 +52,7 @@
 #include "device/upload_dialog.h"
 #include "document.h"
 #include "language.h"
+#include "document/parameter_dialog.h"
 #include "main_window.h"
 #include "new_file_dialog.h"
 #include "shell_fixture.h"
@@ -272,6 +273,7 @@ TEST_P(AccessKeysTest, EveryDialogFieldAndButtonHasOneAccessKeyUniqueInItsDialog
         {"monitor", [&] { return std::make_unique<LineMonitorWindow>(line, std::vector<opcTagInfo>{}, "x"); }},
         {"about", [&] { return std::make_unique<CAboutDlg>(); }},
         {"new file", [&] { return std::make_unique<dlgNewFile>(); }},
+        {"parameter", [&] { return std::make_unique<dlgParameter>(opcTagInfo{}, std::vector<opcTagInfo>{}); }},
     };
     for (const auto& [name, make] : dialogs) {
         std::unique_ptr<QWidget> dialog = make();

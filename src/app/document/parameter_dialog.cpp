@@ -100,6 +100,26 @@ void dlgParameter::BuildForm() {
     valueType_->addItem(tr("вещественное"), 4);
     SelectData(valueType_, tag_.valueType, tr("тип %1"));
 
+    format_ = new QComboBox(this);
+    format_->addItem(tr("как в файлах (размер и тип)"), static_cast<int>(ValueFormat::Legacy));
+    for (ValueFormat f : {ValueFormat::Int16, ValueFormat::UInt16, ValueFormat::Int32, ValueFormat::UInt32,
+                          ValueFormat::Int64, ValueFormat::UInt64, ValueFormat::Float32, ValueFormat::Float64,
+                          ValueFormat::Text})
+        format_->addItem(QString::fromLatin1(ValueFormatName(f)), static_cast<int>(f));
+    format_->setCurrentIndex(std::max(format_->findData(static_cast<int>(tag_.format)), 0));
+    order_ = new QComboBox(this);
+    for (WordOrder o : {WordOrder::ABCD, WordOrder::CDAB, WordOrder::BADC, WordOrder::DCBA})
+        order_->addItem(QString::fromLatin1(WordOrderName(o)), static_cast<int>(o));
+    order_->setCurrentIndex(std::max(order_->findData(static_cast<int>(tag_.wordOrder)), 0));
+    order_->setToolTip(tr("ABCD: старшее слово первым; CDAB: младшее слово первым; BADC и DCBA: байты в "
+                          "регистре переставлены"));
+    textRegisters_ = SpinBox(1, kMaxTextRegisters, std::max<int>(tag_.textRegisters, 1), this);
+    display_ = new QComboBox(this);
+    display_->addItem(tr("десятичное"), static_cast<int>(DisplayBase::Decimal));
+    display_->addItem(tr("шестнадцатеричное"), static_cast<int>(DisplayBase::Hex));
+    display_->addItem(tr("двоичное"), static_cast<int>(DisplayBase::Binary));
+    display_->setCurrentIndex(std::max(display_->findData(static_cast<int>(tag_.display)), 0));
+
     steps_ = new QLineEdit(QString::fromStdString(CorrectionsText(tag_.corrections)), this);
     steps_->setToolTip(tr("Шаги по порядку через «;»: +число, *число, <<n, >>n, |маска, &маска (0xFF)"));
     writable_ = new QCheckBox(tr("&Запись разрешена"), this);
@@ -119,18 +139,23 @@ void dlgParameter::BuildForm() {
     form_->addRow(tr("Ф&ункция записи:"), writeFunction_);
     form_->addRow(tr("Адр&ес записи:"), writeAddress_);
     form_->addRow(tr("Раз&мер:"), size_);
-    // The value's format (type, word order, registers, display) goes in rows after the size.
     form_->addRow(tr("&Тип значения:"), valueType_);
+    form_->addRow(tr("Ф&ормат:"), format_);
+    form_->addRow(tr("Порядок &байт:"), order_);
+    form_->addRow(tr("Регистров в тек&сте:"), textRegisters_);
+    form_->addRow(tr("&Вид числа:"), display_);
     form_->addRow(tr("&Шаги пересчёта:"), steps_);
     form_->addRow(QString(), writable_);
     form_->addRow(tr("&Приоритет:"), priority_);
     form_->addRow(tr("&Диапазон значений:"), range_);
     form_->addRow(tr("&Комментарий:"), comment_);
-    form_->addRow(tr("Значение:"), value_);
+    form_->addRow(tr("Зна&чение:"), value_);
+    if (auto* label = qobject_cast<QLabel*>(form_->labelForField(value_))) label->setBuddy(value_);
 
     // The value follows every field that changes how the register contents read.
-    for (QComboBox* box : {readFunction_, size_, valueType_})
+    for (QComboBox* box : {readFunction_, size_, valueType_, format_, order_, display_})
         connect(box, &QComboBox::currentIndexChanged, this, &dlgParameter::ShowValue);
+    connect(textRegisters_, &QSpinBox::valueChanged, this, &dlgParameter::ShowValue);
     connect(steps_, &QLineEdit::textChanged, this, &dlgParameter::ShowValue);
 }
 
@@ -153,6 +178,20 @@ opcTagInfo dlgParameter::Result() const {
     t.writeAddress = writeAddress_->value();
     t.sizeBits = static_cast<uint8_t>(size_->currentData().toInt());
     t.valueType = static_cast<int16_t>(valueType_->currentData().toInt());
+    t.format = static_cast<ValueFormat>(format_->currentData().toInt());
+    t.wordOrder = static_cast<WordOrder>(order_->currentData().toInt());
+    t.display = static_cast<DisplayBase>(display_->currentData().toInt());
+    t.textRegisters = t.format == ValueFormat::Text ? static_cast<uint8_t>(textRegisters_->value()) : 0;
+    if (t.HasFormat()) {
+        // A format gives the size; the files' own size and type say nothing of it.
+        t.sizeBits = static_cast<uint8_t>(t.format == ValueFormat::Text ? 16 : FormatBits(t.format));
+        t.valueType = 0;
+        t.rawValue = 0;
+    }
+    // The document's value stays only while it is the value of the same format.
+    if (t.format != tag_.format || t.wordOrder != tag_.wordOrder ||
+        static_cast<int>(t.registers.size()) != FormatRegisters(t.format, t.textRegisters))
+        t.registers.clear();
     // Steps whose text is as it was keep their records whole.
     if (steps_->text() != QString::fromStdString(CorrectionsText(tag_.corrections)))
         if (auto steps = ParseCorrections(steps_->text().toStdString())) t.corrections = *steps;
@@ -164,6 +203,11 @@ opcTagInfo dlgParameter::Result() const {
 }
 
 void dlgParameter::ShowValue() {
+    const bool formatted = format_->currentData().toInt() != static_cast<int>(ValueFormat::Legacy);
+    size_->setEnabled(!formatted);
+    valueType_->setEnabled(!formatted);
+    order_->setEnabled(formatted);
+    textRegisters_->setEnabled(format_->currentData().toInt() == static_cast<int>(ValueFormat::Text));
     if (!ParseCorrections(steps_->text().toStdString())) {
         value_->setText(tr("шаги пересчёта не разобраны"));
         return;

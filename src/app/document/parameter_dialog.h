@@ -43,6 +43,8 @@ public:
     QSpinBox* WriteAddressBox() const { return writeAddress_; }
     QComboBox* SizeBox() const { return size_; }
     QComboBox* ValueTypeBox() const { return valueType_; }
+    QComboBox* FormatBox() const { return format_; }
+    QComboBox* OrderBox() const { return order_; }
     QLineEdit* StepsEdit() const { return steps_; }
     QCheckBox* WritableBox() const { return writable_; }
     QSpinBox* PriorityBox() const { return priority_; }
@@ -70,6 +72,10 @@ private:
     QSpinBox* writeAddress_ = nullptr;
     QComboBox* size_ = nullptr;
     QComboBox* valueType_ = nullptr;
+    QComboBox* format_ = nullptr;
+    QComboBox* order_ = nullptr;
+    QSpinBox* textRegisters_ = nullptr;
+    QComboBox* display_ = nullptr;
     QLineEdit* steps_ = nullptr;
     QCheckBox* writable_ = nullptr;
     QSpinBox* priority_ = nullptr;
