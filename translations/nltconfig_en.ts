@@ -1504,14 +1504,6 @@ Nothing was written.</translation>
     </message>
 </context>
 <context>
-    <name>nlt::Language</name>
-    <message>
-        <source>ru</source>
-        <comment>the interface language&apos;s code</comment>
-        <translation>en</translation>
-    </message>
-</context>
-<context>
     <name>nlt::LineFramesModel</name>
     <message>
         <source>запрос</source>

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "interface_texts.h"
 #include "language.h"
 #include "prompts.h"
 

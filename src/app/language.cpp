@@ -60,10 +60,4 @@ UiLanguage InstallTranslators(QCoreApplication& app, UiLanguage language) {
     return language;
 }
 
-UiLanguage InterfaceLanguage() {
-    // The English translation turns this marker into "en".
-    const QString marker = QCoreApplication::translate("nlt::Language", "ru", "the interface language's code");
-    return marker == QLatin1String("en") ? UiLanguage::English : UiLanguage::Russian;
-}
-
 }  // namespace nlt

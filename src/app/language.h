@@ -26,8 +26,7 @@ UiLanguage EffectiveLanguage(LanguageChoice choice);
 // when the system has them. Returns the language installed.
 UiLanguage InstallTranslators(QCoreApplication& app, UiLanguage language);
 
-// The language the program's texts are shown in now: English while its
-// English translation is installed, else Russian (the texts' own language).
-UiLanguage InterfaceLanguage();
+// The language the program's texts are shown in now: InterfaceLanguage() of
+// views/interface_texts.h, which InstallTranslators sets.
 
 }  // namespace nlt

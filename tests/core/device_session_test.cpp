@@ -102,7 +102,7 @@ TEST(DeviceSession, GenerationMovesWithEveryChange) {
     session.QueueWrite(tag, 70);
     expectMoved();
     EXPECT_TRUE(session.Snapshot().WriteQueued());
-    EXPECT_EQ(session.Mailbox(), (WriteMailbox{kPollerSingleWrite, tag, 70, std::nullopt}));
+    EXPECT_EQ(session.Mailbox(), (WriteMailbox{kPollerSingleWrite, tag, 70, std::nullopt, {}}));
     WriteMailbox due;
     EXPECT_TRUE(session.DueWrite(due));
     EXPECT_EQ(due, session.Mailbox());

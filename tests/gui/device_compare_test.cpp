@@ -454,8 +454,8 @@ TEST_F(CompareTest, AValueNotReadSaysWhy) {
         reading.tags.push_back(t);
     }
     reading.reads.resize(2);
-    reading.reads[0] = {201, TagReadOutcome::NoAnswer, 0, TagUnread::Refused, 2};
-    reading.reads[1] = {202, TagReadOutcome::NoAnswer, 0, TagUnread::Silent, 0};
+    reading.reads[0] = {201, TagReadOutcome::NoAnswer, 0, {}, TagUnread::Refused, 2};
+    reading.reads[1] = {202, TagReadOutcome::NoAnswer, 0, {}, TagUnread::Silent, 0};
     nltCompareModel model(Doc());
     model.SetReading(reading);
     ASSERT_EQ(model.rowCount(), 2);

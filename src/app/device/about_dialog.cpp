@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "interface_texts.h"
 #include "help.h"
 #include "language.h"
 #include "session/write_journal.h"
