@@ -516,8 +516,8 @@ Move Down</translation>
 Import Register Map</translation>
     </message>
     <message>
-        <source>Экспорт карты &amp;регистров (CSV)...</source>
-        <translation>Export &amp;Register Map (CSV)...</translation>
+        <source>Экспорт карты ре&amp;гистров (CSV)...</source>
+        <translation>Export Register &amp;Map (CSV)...</translation>
     </message>
     <message>
         <source>Записать параметры документа картой регистров в CSV
@@ -1005,6 +1005,10 @@ Export Register Map</translation>
     <message>
         <source>всем устройствам</source>
         <translation>broadcast</translation>
+    </message>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
     </message>
 </context>
 <context>

@@ -55,7 +55,7 @@ std::vector<Command> CommandTable() {
     t.push_back(Make(cmd::Export, QT_TRANSLATE_NOOP("Commands", "&Экспортировать...")));
     t.push_back(Make(cmd::ImportRegisterMap, QT_TRANSLATE_NOOP("Commands", "&Импорт карты регистров (CSV)..."),
                      QT_TRANSLATE_NOOP("Commands", "Создать документ из карты регистров в CSV\nИмпорт карты регистров")));
-    t.push_back(Make(cmd::ExportRegisterMap, QT_TRANSLATE_NOOP("Commands", "Экспорт карты &регистров (CSV)..."),
+    t.push_back(Make(cmd::ExportRegisterMap, QT_TRANSLATE_NOOP("Commands", "Экспорт карты ре&гистров (CSV)..."),
                      QT_TRANSLATE_NOOP("Commands", "Записать параметры документа картой регистров в CSV\nЭкспорт карты регистров")));
     t.push_back(Make(cmd::FilePrint, QT_TRANSLATE_NOOP("Commands", "&Печать"),
                      QT_TRANSLATE_NOOP("Commands", "Напечатать активный документ\nПечать")));

@@ -277,6 +277,6 @@ QString ProbeReplyText(const ScanProbe& probe, const ProbeReply& reply) {
     return QString::fromStdString(DescribeProbeReply(probe, reply));
 }
 
-QString RecordingTimeHeader() { return T("Время"); }
+QString RecordingTimeHeader() { return T(QT_TRANSLATE_NOOP("InterfaceTexts", "Время")); }
 
 }  // namespace nlt

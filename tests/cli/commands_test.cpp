@@ -20,8 +20,12 @@ TEST(CommandTable, ListsEveryCommandFileOnceByName) {
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(fs::path(NLT_SAMPLES_DIR) / ".." / "src" / "cli")) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("cmd_", 0) == 0 && entry.path().extension() == ".cpp")
-            files.push_back(name.substr(4, name.size() - 8));
+        if (name.rfind("cmd_", 0) == 0 && entry.path().extension() == ".cpp") {
+            // cmd_write_registers.cpp holds "write-registers".
+            std::string command = name.substr(4, name.size() - 8);
+            std::replace(command.begin(), command.end(), '_', '-');
+            files.push_back(command);
+        }
     }
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty());

@@ -367,10 +367,12 @@ TEST_F(AppTest, CommandTableEnablesOnlyHandledCommands) {
     CMainFrame frame;
     frame.UpdateCommands();
     for (int id : {int(cmd::EditUndo), int(cmd::EditRedo), int(cmd::EditDelete), int(cmd::EditCut), int(cmd::EditCopy), int(cmd::EditPaste),
-                   int(cmd::DeviceCommand), int(cmd::RegisterValues), int(cmd::FileClose), int(cmd::FileSave),
+                   int(cmd::FileClose), int(cmd::FileSave),
                    int(cmd::FilePrintSetup)})
         EXPECT_FALSE(frame.Action(id)->isEnabled()) << id;
-    for (int id : {int(cmd::FileNew), int(cmd::FileOpen), int(cmd::AppExit), int(cmd::Help), int(cmd::HelpFinder)})
+    // The register window needs no document.
+    for (int id : {int(cmd::FileNew), int(cmd::FileOpen), int(cmd::AppExit), int(cmd::Help), int(cmd::HelpFinder),
+                   int(cmd::DeviceCommand), int(cmd::RegisterValues), int(cmd::ImportRegisterMap)})
         EXPECT_TRUE(frame.Action(id)->isEnabled()) << id;
     EXPECT_EQ(frame.Action(cmd::FileOpen)->shortcut(), QKeySequence("Ctrl+O"));
     EXPECT_EQ(frame.Action(cmd::FileSave)->shortcut(), QKeySequence("Ctrl+S"));
@@ -405,7 +407,7 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     const QString view = "&Вид{" + bars + "|&Строка состояния|-|&Журнал изменений}";
     const QString help = "По&мощь{&Вызов справки|-|&О программе...}";
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),
-              QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|-|Н&астройки|-|Недавние &файлы|-|&Закрыть|&Выход}",
+              QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|&Импорт карты регистров (CSV)...|-|Н&астройки|-|Недавние &файлы|-|&Закрыть|&Выход}",
                            view, help})
                   .join("|"));
     std::unique_ptr<QMenu> barMenu(frame.createPopupMenu());
@@ -414,7 +416,7 @@ TEST_F(AppTest, MenusToolbarsAndStatusBarCarryTheirTexts) {
     ASSERT_NE(frame.OpenDocumentFile(Path("sample.nlt")), nullptr);
     EXPECT_EQ(MenuText(frame.menuBar()->actions()),
               QStringList({"&Файл{&Новый\tCtrl+N|&Открыть...\tCtrl+O|&Закрыть|&Сохранить\tCtrl+S|Сохранить &как...|"
-                           "&Экспортировать...|-|&Печать|Настройка пе&чати|П&редварительный просмотр|-|Н&астройки|-|&1 " +
+                           "&Экспортировать...|-|&Импорт карты регистров (CSV)...|Экспорт карты ре&гистров (CSV)...|-|&Печать|Настройка пе&чати|П&редварительный просмотр|-|Н&астройки|-|&1 " +
                                Path("sample.nlt") + "|-|&Выход}",
                            "&Правка{&Отменить\tCtrl+Z|&Повторить\tCtrl+Y|-|&Вырезать\tCtrl+X|&Копировать\tCtrl+C|"
                            "Вст&авить\tCtrl+V|-|&Добавить параметр...\tIns|Добавить г&руппу...|"

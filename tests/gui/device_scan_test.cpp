@@ -87,7 +87,7 @@ TEST_F(ScanDialogTest, FindsTheDeviceAndApplyWritesItIntoTheDocument) {
     EXPECT_EQ(row->text(1), "19200");
     EXPECT_EQ(row->text(2), "EVEN");
     EXPECT_EQ(row->text(3), "1");
-    EXPECT_EQ(row->text(4), "coil 0 = 1");  // the first item the sample polls
+    EXPECT_EQ(row->text(4), "катушка 0 = 1");  // the first item the sample polls, in the interface's words
     EXPECT_TRUE(dialog.m_btnApply->isEnabled());
     // The probes went through the document's tap: the silent ones and the answer.
     const TrafficStatistics stats = traffic->Statistics();

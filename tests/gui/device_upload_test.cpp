@@ -164,9 +164,9 @@ TEST_F(UploadTest, ReadBackListsWhatTheDeviceDoesNotHold) {
     dlgWriteJournal journal(nullptr, QString::fromStdString(WriteJournal::Path()));
     ASSERT_EQ(journal.Table()->rowCount(), kWritable);
     EXPECT_EQ(journal.Table()->item(0, 5)->text(), "Коэффициент усиления");
-    EXPECT_EQ(journal.Table()->item(0, 8)->text(), "verified");
+    EXPECT_EQ(journal.Table()->item(0, 8)->text(), "подтверждено");  // the journal file's "verified"
     EXPECT_EQ(journal.Table()->item(1, 5)->text(), "Режим работы");
-    EXPECT_EQ(journal.Table()->item(1, 8)->text(), "differs (device holds 150)");
+    EXPECT_EQ(journal.Table()->item(1, 8)->text(), "отличается (в устройстве 150)");
 }
 
 TEST_F(UploadTest, NoAnswerAtTheQuestionStopsTheRun) {

@@ -113,7 +113,7 @@ TEST_F(LineToolsTest, RecordingWritesAHeaderAndARowPerPassUntilStopped) {
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
 
     const QStringList lines = QString::fromUtf8(ReadAll(dir.filePath("values.csv"))).split('\n', Qt::SkipEmptyParts);
-    QStringList header{"Time"};
+    QStringList header{"Время"};  // the Russian interface
     for (const opcTagInfo& t : document->Doc().GetTags())
         if (t.kind == kKindPolled) header << QString::fromStdString(Cp1251ToUtf8(t.name));
     ASSERT_GE(lines.size(), 4);
@@ -145,7 +145,7 @@ TEST_F(LineToolsTest, RecordingWritesAHeaderAndARowPerPassUntilStopped) {
     document = nullptr;
     EXPECT_TRUE(WaitUntil([&] { return Indicator().isEmpty(); }));
     EXPECT_TRUE(messages.messages.isEmpty());
-    EXPECT_TRUE(ReadAll(dir.filePath("third.csv")).startsWith("Time,"));
+    EXPECT_TRUE(ReadAll(dir.filePath("third.csv")).startsWith("Время,"));
 }
 
 // A file that refuses the header (a full disk), and one that refuses a row
@@ -232,7 +232,7 @@ TEST_F(LineToolsTest, ListeningShowsDecodedFramesAndNeverWrites) {
     ASSERT_TRUE(WaitUntil([&] { return rows->rowCount() >= 3; }));
     EXPECT_EQ(rows->At(0).direction, "запрос");
     EXPECT_EQ(rows->At(0).bytes, "01 03 00 00 00 06 C5 C8");
-    EXPECT_EQ(rows->At(0).meaning, "read holding registers (03), device 1, from 0, 6 registers");
+    EXPECT_EQ(rows->At(0).meaning.toStdString(), "чтение регистров хранения (03), устройство 1, с 0, регистров: 6");
     EXPECT_FALSE(rows->At(0).error);
     EXPECT_EQ(rows->At(1).direction, "ответ");
     EXPECT_TRUE(rows->At(1).parameters.startsWith("Температура масла = 25, Давление на выходе = 12.34"))

@@ -101,13 +101,13 @@ TEST_F(TrafficTest, DockShowsThePolledTrafficAndItsStatistics) {
         EXPECT_EQ(model->index(row, TrafficModel::ColBytes).data().toString().toStdString(), HexBytes(f.bytes));
         if (f.direction == TrafficDirection::Request) {
             EXPECT_EQ(direction, "→");
-            EXPECT_TRUE(meaning.startsWith("read")) << meaning.toStdString();
+            EXPECT_TRUE(meaning.startsWith("чтение")) << meaning.toStdString();  // the Russian interface
         } else if (f.direction == TrafficDirection::NoAnswer) {
             EXPECT_EQ(direction, "—");
-            EXPECT_TRUE(meaning.contains("no answer")) << meaning.toStdString();
+            EXPECT_TRUE(meaning.contains("нет ответа")) << meaning.toStdString();
         } else {
             EXPECT_EQ(direction, "←");
-            EXPECT_TRUE(meaning.contains(f.error ? "exception" : "reply")) << meaning.toStdString();
+            EXPECT_TRUE(meaning.contains(f.error ? "исключение" : "ответ")) << meaning.toStdString();
         }
     }
 
