@@ -211,6 +211,67 @@ void AnswerListenSheet(unsigned port, bool* selected) {
     });
 }
 
+// The sheet proposes the port listened to last; "Пауза" holds the list still
+// while the frames heard go on being counted and kept, and shows them when
+// released; "Сохранить..." writes the rows shown as text.
+TEST_F(LineToolsTest, ListeningPausesSavesAndRemembersThePort) {
+    test::PtyBus bus;
+    ASSERT_TRUE(bus.ok());
+    constexpr unsigned kPort = 203;
+    QSettings().setValue(QStringLiteral("Ports/COM%1").arg(kPort), QString::fromStdString(bus.ListenerPath()));
+    bool selected = false;
+    AnswerListenSheet(kPort, &selected);
+    ASSERT_TRUE(frame->RunCommand(cmd::ListenLine));
+    ASSERT_TRUE(selected);
+    auto* window = frame->findChild<LineMonitorWindow*>();
+    ASSERT_NE(window, nullptr) << messages.messages.join("\n").toStdString();
+    {
+        QSettings settings;
+        dlgListenLine again(settings, nullptr);
+        EXPECT_EQ(again.SerialPage()->PortNumber(), static_cast<int>(kPort));
+    }
+
+    LineFramesModel* rows = window->Frames();
+    // A request with its reply: a lone request would wait out the reply time-out.
+    Bytes first = kReadMeasurements;
+    first.insert(first.end(), kMeasurements.begin(), kMeasurements.end());
+    bus.Send(first);
+    ASSERT_TRUE(WaitUntil([&] { return rows->rowCount() == 2; })) << rows->rowCount();
+    window->PauseButton()->click();
+    ASSERT_TRUE(window->Paused());
+    Bytes line = first;
+    line.insert(line.end(), kNoise.begin(), kNoise.end());
+    bus.Send(line);
+    // A loaded machine may hear the noise in more than one piece.
+    ASSERT_TRUE(WaitUntil([&] { return window->Heard() >= 5; })) << window->Heard();
+    EXPECT_EQ(rows->rowCount(), 2);
+    EXPECT_TRUE(window->Status()->text().contains(QString::number(window->Heard() - 2)))
+        << window->Status()->text().toStdString();
+    window->PauseButton()->click();
+    EXPECT_FALSE(window->Paused());
+    ASSERT_EQ(static_cast<uint64_t>(rows->rowCount()), window->Heard());
+    EXPECT_EQ(rows->At(3).direction, "ответ");
+    EXPECT_EQ(rows->At(rows->rowCount() - 1).direction, "шум");
+
+    messages.files = {dir.filePath("frames")};
+    window->SaveButton()->click();
+    ASSERT_EQ(messages.fileDialogs.size(), 1);
+    QString expected = "Время\tНаправление\tБайты\tРасшифровка\tПараметры\n";
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const LineFramesModel::Row& row = rows->At(r);
+        expected += QStringList({row.time, row.direction, row.bytes, row.meaning, row.parameters}).join('\t') + "\n";
+    }
+    QFile saved(dir.filePath("frames.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()).toStdString(), expected.toStdString());
+    EXPECT_TRUE(messages.messages.isEmpty());
+
+    window->StopButton()->click();
+    EXPECT_EQ(bus.ListenerWrote(), 0u);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(LineToolsTest, ListeningShowsDecodedFramesAndNeverWrites) {
     test::PtyBus bus;
     ASSERT_TRUE(bus.ok());
@@ -259,62 +320,6 @@ TEST_F(LineToolsTest, ListeningShowsDecodedFramesAndNeverWrites) {
     window->close();  // deletes itself
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frame->findChild<LineMonitorWindow*>(), nullptr);
-}
-
-// The sheet proposes the port listened to last; "Пауза" holds the list still
-// while the frames heard go on being counted and kept, and shows them when
-// released; "Сохранить..." writes the rows shown as text.
-TEST_F(LineToolsTest, ListeningPausesSavesAndRemembersThePort) {
-    test::PtyBus bus;
-    ASSERT_TRUE(bus.ok());
-    constexpr unsigned kPort = 203;
-    QSettings().setValue(QStringLiteral("Ports/COM%1").arg(kPort), QString::fromStdString(bus.ListenerPath()));
-    bool selected = false;
-    AnswerListenSheet(kPort, &selected);
-    ASSERT_TRUE(frame->RunCommand(cmd::ListenLine));
-    ASSERT_TRUE(selected);
-    auto* window = frame->findChild<LineMonitorWindow*>();
-    ASSERT_NE(window, nullptr) << messages.messages.join("\n").toStdString();
-    {
-        QSettings settings;
-        dlgListenLine again(settings, nullptr);
-        EXPECT_EQ(again.SerialPage()->PortNumber(), static_cast<int>(kPort));
-    }
-
-    LineFramesModel* rows = window->Frames();
-    bus.Send(kReadMeasurements);
-    ASSERT_TRUE(WaitUntil([&] { return rows->rowCount() == 1; }));
-    window->PauseButton()->click();
-    ASSERT_TRUE(window->Paused());
-    Bytes line = kMeasurements;
-    line.insert(line.end(), kNoise.begin(), kNoise.end());
-    bus.Send(line);
-    ASSERT_TRUE(WaitUntil([&] { return window->Heard() == 3; }));
-    EXPECT_EQ(rows->rowCount(), 1);
-    EXPECT_TRUE(window->Status()->text().contains("2")) << window->Status()->text().toStdString();
-    window->PauseButton()->click();
-    EXPECT_FALSE(window->Paused());
-    ASSERT_EQ(rows->rowCount(), 3);
-    EXPECT_EQ(rows->At(1).direction, "ответ");
-    EXPECT_EQ(rows->At(2).direction, "шум");
-
-    messages.files = {dir.filePath("frames")};
-    window->SaveButton()->click();
-    ASSERT_EQ(messages.fileDialogs.size(), 1);
-    QString expected = "Время\tНаправление\tБайты\tРасшифровка\tПараметры\n";
-    for (int r = 0; r < rows->rowCount(); ++r) {
-        const LineFramesModel::Row& row = rows->At(r);
-        expected += QStringList({row.time, row.direction, row.bytes, row.meaning, row.parameters}).join('\t') + "\n";
-    }
-    QFile saved(dir.filePath("frames.txt"));
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(saved.readAll()).toStdString(), expected.toStdString());
-    EXPECT_TRUE(messages.messages.isEmpty());
-
-    window->StopButton()->click();
-    EXPECT_EQ(bus.ListenerWrote(), 0u);
-    window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(LineToolsTest, APortThatCannotBeOpenedSaysWhy) {
