@@ -23,6 +23,8 @@
 #include "protocol/frame_values.h"
 #include "text/csv.h"
 #include "text/encoding.h"
+#include "texts.h"
+#include "words/interface_words.h"
 
 namespace nlt::cli {
 
@@ -69,6 +71,25 @@ std::string NamedText(const std::vector<Named>& named) {
     return text;
 }
 
+// The characters of a UTF-8 text: its bytes less the continuation bytes.
+size_t Utf8Length(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
+    }));
+}
+
+// The --csv file's columns in each language.
+const char* const kEnglishColumns[] = {"Time", "Number", "Direction", "Bytes", "Meaning", "Error", "Answers", "Parameters"};
+const char* const kRussianColumns[] = {"Время", "Номер", "Направление", "Байты", "Расшифровка", "Ошибка", "Ответ на",
+                                       "Параметры"};
+
+template <size_t N>
+std::string Join(const char* const (&columns)[N], char separator) {
+    std::string line;
+    for (const char* c : columns) line += (line.empty() ? "" : std::string(1, separator)) + c;
+    return line;
+}
+
 // --csv OUT: one row per frame. A write that fails ends the recording.
 class FrameCsv {
 public:
@@ -78,8 +99,7 @@ public:
         file_ = std::fopen(path.c_str(), "w");
         if (file_ == nullptr) return false;
         const char s = separator_;
-        Put(std::string("Time") + s + "Number" + s + "Direction" + s + "Bytes" + s + "Meaning" + s + "Error" + s +
-            "Answers" + s + "Parameters\n");
+        Put(Join(Language() == UiLanguage::English ? kEnglishColumns : kRussianColumns, s) + "\n");
         return true;
     }
     ~FrameCsv() {
@@ -87,8 +107,8 @@ public:
     }
     void Row(const LineFrame& f, SystemClock::time_point when, const std::vector<Named>& named) {
         const char s = separator_;
-        Put(LocalTime(when, true) + s + std::to_string(f.number) + s + LineDirectionName(f.direction) + s +
-            HexBytes(f.bytes) + s + CsvField(f.meaning.text, s) + s + (f.meaning.error ? "1" : "0") + s +
+        Put(LocalTime(when, true) + s + std::to_string(f.number) + s + LineDirectionIn(Language(), f.direction) + s +
+            HexBytes(f.bytes) + s + CsvField(FrameMeaningIn(Language(), f.meaning), s) + s + (f.meaning.error ? "1" : "0") + s +
             (f.answers != 0 ? std::to_string(f.answers) : "") + s + CsvField(NamedText(named), s) + "\n");
     }
     bool Failed() const { return failed_; }
@@ -112,11 +132,14 @@ private:
 };
 
 void PrintText(const LineFrame& f, SystemClock::time_point when, const std::vector<Named>& named) {
-    std::string direction = LineDirectionName(f.direction);
-    direction.resize(std::max<size_t>(direction.size(), 9), ' ');
+    // The direction padded to the longest one's width on the screen: "no answer", "нет ответа".
+    std::string direction = LineDirectionIn(Language(), f.direction);
+    const size_t width = Language() == UiLanguage::English ? 9 : 10;
+    const size_t shown = Utf8Length(direction);
+    if (shown < width) direction.append(width - shown, ' ');
     std::string line = LocalTime(when, false) + "  " + direction + "  ";
     if (!f.bytes.empty()) line += HexBytes(f.bytes) + "  ";
-    line += f.meaning.text;
+    line += FrameMeaningIn(Language(), f.meaning);
     if (!named.empty()) line += "  [" + NamedText(named) + "]";
     std::printf("%s\n", line.c_str());
 }

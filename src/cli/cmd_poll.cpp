@@ -27,6 +27,7 @@
 #include "model/value_codec.h"
 #include "model/value_recorder.h"
 #include "text/encoding.h"
+#include "words/interface_words.h"
 
 namespace nlt::cli {
 
@@ -266,7 +267,8 @@ public:
         bool opened = false;
         if (polled.size() == 1) {
             single_ = std::make_shared<PassRecorder>();
-            opened = single_->Open(path, PolledParameters(*recorded[0]->document.doc), UserDecimalMark());
+            opened = single_->Open(path, PolledParameters(*recorded[0]->document.doc), UserDecimalMark(),
+                                   TimeHeaderIn(Language()));
             observers_.push_back(single_);
         } else {
             std::vector<GroupedRecording::Group> groups;

@@ -18,6 +18,7 @@
 #include "protocol/planner.h"
 #include "link/tcp_socket.h"
 #include "text/encoding.h"
+#include "words/interface_words.h"
 
 namespace nlt::cli {
 
@@ -45,7 +46,7 @@ std::vector<T> ParseList(const std::string& text, Parse parse) {
 // A device on the network has no line settings: its find names the host and the address only.
 std::string FindLine(const std::string& port, const ScanFind& f, const ScanProbe& probe, bool network) {
     return "found: " + port + ", address " + std::to_string(f.address) +
-           (network ? std::string() : ", " + DescribeScanSetting(f.setting)) + ": " + DescribeProbeReply(probe, f.reply);
+           (network ? std::string() : ", " + DescribeScanSetting(f.setting)) + ": " + ProbeReplyIn(Language(), probe, f.reply);
 }
 
 using PortResults = std::vector<std::pair<std::string, ScanResult>>;

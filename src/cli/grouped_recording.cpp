@@ -3,6 +3,8 @@
 #include <unordered_map>
 
 #include "text/encoding.h"
+#include "texts.h"
+#include "words/interface_words.h"
 
 namespace nlt::cli {
 
@@ -38,7 +40,7 @@ bool GroupedRecording::Open(const std::string& path, const std::vector<Group>& g
             columns.push_back(std::move(t));
         }
     }
-    return recorder_.Open(path, columns, decimalMark);
+    return recorder_.Open(path, columns, decimalMark, TimeHeaderIn(Language()));
 }
 
 std::shared_ptr<PassObserver> GroupedRecording::Observer(size_t index) {

@@ -14,6 +14,7 @@
 #include "model/poll_period.h"
 #include "model/read_gap.h"
 #include "texts.h"
+#include "words/interface_words.h"
 
 namespace nlt::cli {
 
@@ -87,7 +88,7 @@ class StderrTrace final : public FrameTap {
 public:
     explicit StderrTrace(std::shared_ptr<FrameTap> next) : next_(std::move(next)) {}
     void OnExchange(const TapExchange& exchange) override {
-        for (const TrafficFrame& frame : WireFramesOf(exchange)) std::fprintf(stderr, "%s\n", TrafficText(frame).c_str());
+        for (const TrafficFrame& frame : WireFramesOf(exchange)) std::fprintf(stderr, "%s\n", TrafficText(frame, FrameMeaningIn(Language(), MeaningOf(frame))).c_str());
         if (next_) next_->OnExchange(exchange);
     }
 

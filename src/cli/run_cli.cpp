@@ -8,10 +8,19 @@
 #include "texts.h"
 #include "log/log.h"
 #include "jobs/beep.h"
+#include "words/interface_words.h"
 
 namespace nlt::cli {
 
 namespace {
+
+// The log lines on standard error are read by the user: this program's own
+// lines in the chosen language (the log file, where there is one, keeps them
+// as the core wrote them).
+class WordedStderrLog final : public StderrLogSink {
+public:
+    void Append(std::string line) override { StderrLogSink::Append(LogLineIn(Language(), line)); }
+};
 
 void PrintUsage(FILE* out) {
     std::fprintf(out, "Usage: nltconfig-cli [--log-level N] [--beep] [--lang ru|en] COMMAND ...\n\n"
@@ -91,7 +100,7 @@ int RunCli(const std::vector<std::string>& args) {
         return kExitOk;
     }
     SetLanguage(language);
-    static StderrLogSink sink;
+    static WordedStderrLog sink;
     SetLogSink(&sink);
     SetDebugLevel(level);
     // Silent unless asked: the bell character goes to the terminal on standard error.

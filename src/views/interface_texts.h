@@ -1,10 +1,7 @@
-// The desktop program's words for texts the core makes in English for its log,
-// its traffic decoder and its journal: what the user reads follows the
-// interface language, while the log file, the journal file and the lines the
-// jobs log stay as they are. Every text goes through the translator under the
-// "InterfaceTexts" context with Russian source texts; the English
-// translations give back the core's own English, so the English interface
-// shows exactly what the core wrote.
+// The interface language of the desktop program, its locale, and the core's
+// English texts (core/words) worded in it for what the user reads: the output
+// pane, the decoded frames, the journal's outcomes, the scan's replies. The
+// log file and the journal file keep their English.
 #pragma once
 
 #include <QDateTime>

@@ -103,6 +103,30 @@ TEST(Monitor, DecodesWhatItHearsAndNeverWrites) {
         << rows;
 }
 
+// In Russian the lines and the CSV file speak Russian; the parameters keep their names.
+TEST(Monitor, SpeaksTheInterfaceLanguage) {
+    nlt::test::PtyBus bus;
+    ASSERT_TRUE(bus.ok());
+    const std::string csv = nlt::test::TempDir() + "/frames-ru.csv";
+    nlt::test::ChildProcess monitor(kCli, {"--lang", "ru", "monitor", "--port", bus.ListenerPath(), kSample, "--csv", csv},
+                                    true);
+    ASSERT_TRUE(monitor.WaitFor(bus.ListenerPath())) << monitor.Output();
+    std::this_thread::sleep_for(100ms);
+    bus.Send(Join({kReadMeasurements, kMeasurements, {0xFF, 0x00, 0xFF}}));
+    ASSERT_TRUE(monitor.WaitFor("помехи: байт: 3\n", 10s)) << monitor.Output();
+    monitor.Signal(SIGINT);
+    EXPECT_EQ(monitor.Wait(), 0);
+    for (const char* text : {"запрос      01 03 00 00 00 06 C5 C8  чтение регистров хранения (03), устройство 1, с 0, "
+                             "регистров: 6\n",
+                             "ответ: чтение регистров хранения (03), устройство 1, с 0, регистров: 6 — 650 0 1234 153 1 "
+                             "57920  [Температура масла = 25,",
+                             "помехи      FF 00 FF  помехи: байт: 3\n"})
+        EXPECT_NE(monitor.Output().find(text), std::string::npos) << text << "\n" << monitor.Output();
+    const std::string rows = nlt::test::ReadAll(csv);
+    EXPECT_EQ(rows.rfind("Время,Номер,Направление,Байты,Расшифровка,Ошибка,Ответ на,Параметры\n", 0), 0u) << rows;
+    EXPECT_NE(rows.find(",помехи,FF 00 FF,помехи: байт: 3,1,"), std::string::npos) << rows;
+}
+
 TEST(Monitor, UsageAndPortErrorsAndAFullDisk) {
     nlt::test::PtyBus bus;
     ASSERT_TRUE(bus.ok());

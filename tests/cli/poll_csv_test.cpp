@@ -47,34 +47,41 @@ struct Served {
         device->Set(sim::Table::HoldingRegisters, 2, 1234);
         device->Set(sim::Table::HoldingRegisters, 3, 153);
     }
-    test::ShellResult Poll(const std::string& env, const std::string& csv) const {
+    test::ShellResult Poll(const std::string& env, const std::string& csv, const std::string& more = "") const {
         return test::RunShell("env " + env + " timeout 60 " + std::string(NLT_BIN_DIR) + "/nltconfig-cli poll " +
-                              kSample + " --port " + path + " --timeout 30 --passes 2 --csv " + csv + " 2>&1");
+                              kSample + " --port " + path + " --timeout 30 --passes 2 --csv " + csv + more + " 2>&1");
     }
 };
 
+// The time column and the --trace lines speak the interface language.
 TEST(PollCsv, RowsForTwoPassesInTheLocalesFormat) {
     struct Case {
         const char* env;
         char separator;
         const char* firstValues;
+        const char* time;
+        const char* traced;
     };
+    const char* const english = "read holding registers (03), device 1, from 0, 6 registers";
     const Case cases[] = {
-        {"LC_ALL= LC_NUMERIC= LANG=C", ',', "23,12.34,15.3,"},
-        {"LC_ALL= LC_NUMERIC=ru_RU.UTF-8 LANG=en_US.UTF-8", ';', "23;12,34;15,3;"},
-        {"LC_ALL=de_DE.UTF-8 LANG=C", ';', "23;12,34;15,3;"},
-        {"LC_ALL= LC_NUMERIC= LANG=en_GB.UTF-8", ',', "23,12.34,15.3,"},
+        {"LC_ALL= LC_NUMERIC= LANG=C", ',', "23,12.34,15.3,", "Time", english},
+        {"LC_ALL= LC_NUMERIC=ru_RU.UTF-8 LANG=en_US.UTF-8", ';', "23;12,34;15,3;", "Time", english},
+        {"LC_ALL=de_DE.UTF-8 LANG=C", ';', "23;12,34;15,3;", "Time", english},
+        {"LC_ALL= LC_NUMERIC= LANG=en_GB.UTF-8", ',', "23,12.34,15.3,", "Time", english},
+        {"LC_ALL= LC_NUMERIC= LANG=ru_RU.UTF-8", ';', "23;12,34;15,3;", "Время",
+         "чтение регистров хранения (03), устройство 1, с 0, регистров: 6"},
     };
     Served s;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env);
         const std::string csv = test::TempDir() + "/values.csv";
-        const test::ShellResult r = s.Poll(c.env, csv);
+        const test::ShellResult r = s.Poll(c.env, csv, " --trace");
         EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find(c.traced), std::string::npos) << r.out;
         const std::vector<std::string> lines = Lines(test::ReadAll(csv));
         ASSERT_EQ(lines.size(), 3u) << test::ReadAll(csv);
         const std::string sep(1, c.separator);
-        EXPECT_EQ(lines[0].rfind("Time" + sep + "Температура масла" + sep + "Давление на выходе" + sep, 0), 0u)
+        EXPECT_EQ(lines[0].rfind(c.time + sep + "Температура масла" + sep + "Давление на выходе" + sep, 0), 0u)
             << lines[0];
         for (size_t i = 1; i < 3; ++i) {
             EXPECT_EQ(ValuesOf(lines[i], c.separator).rfind(c.firstValues, 0), 0u) << lines[i];

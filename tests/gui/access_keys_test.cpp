@@ -88,31 +88,8 @@ QString KeyFault(const QString& text, bool english) {
     return QString();
 }
 
-class AccessKeysTest : public guitest::ShellTest, public ::testing::WithParamInterface<bool> {
+class AccessKeysTest : public guitest::LanguageShellTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-            const char* v = std::getenv(name);
-            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-            ::unsetenv(name);
-        }
-        ::setenv("LANG", GetParam() ? "en_US.UTF-8" : "ru_RU.UTF-8", 1);
-        const UiLanguage language = EffectiveLanguage(LanguageChoice::System);
-        ASSERT_EQ(language, GetParam() ? UiLanguage::English : UiLanguage::Russian);
-        InstallTranslators(*QCoreApplication::instance(), language);
-    }
-    void TearDown() override {
-        for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
-            QCoreApplication::removeTranslator(t);
-            delete t;
-        }
-        for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name, value->c_str(), 1);
-            else ::unsetenv(name);
-        }
-        ShellTest::TearDown();
-    }
 
     // Checks one menu and its submenus; `path` names it in the failures.
     void CheckMenu(const QList<QAction*>& actions, const QString& path) {
@@ -133,8 +110,6 @@ protected:
             }
         }
     }
-
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
 // The page of a tab widget (or other stack) a widget is on; null: the dialog itself.

@@ -98,33 +98,7 @@ bool HasItem(QMenu* menu, const QString& text) {
     return false;
 }
 
-class LanguageTest : public guitest::ShellTest, public ::testing::WithParamInterface<bool> {
-protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-            const char* v = std::getenv(name);
-            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-            ::unsetenv(name);
-        }
-        ::setenv("LANG", GetParam() ? "en_US.UTF-8" : "ru_RU.UTF-8", 1);
-        const UiLanguage language = EffectiveLanguage(LanguageChoice::System);
-        ASSERT_EQ(language, GetParam() ? UiLanguage::English : UiLanguage::Russian);
-        InstallTranslators(*QCoreApplication::instance(), language);
-    }
-    void TearDown() override {
-        for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
-            QCoreApplication::removeTranslator(t);
-            delete t;
-        }
-        for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name, value->c_str(), 1);
-            else ::unsetenv(name);
-        }
-        ShellTest::TearDown();
-    }
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
+using LanguageTest = guitest::LanguageShellTest;
 
 TEST_P(LanguageTest, MenusPromptsBarsAndPanesSpeakOneLanguage) {
     const Texts& want = GetParam() ? kEnglish : kRussian;

@@ -60,27 +60,20 @@ LinkError DeviceReadJob::Run() {
             if (!options_.writableOnly || t.writable == 1) reading.tags.push_back(t);
     }
     auto active = [this] { return doc_.Session().KeepGoing() && !stop_.load(); };
-    const std::unique_ptr<Link> link = MakeLink(device, options_.link);
-    if (const LinkError error = link->Open(); error != LinkError::None) {
-        link->LogOpenFailed(device);
-        link->Close();
-        doc_.Session().Ended(this);
-        return error;
-    }
-    link->LogOpened(device);
     const FrameLogContext context = MakeFrameLogContext(device);
-    reading.reads = ReadTagsOnce(*link, context, reading.tags, device.maxRequestSize, gap, active,
-                                 LineAddressScheme(device, options_.link));
-    reading.done = active();
-    link->Close();
-    LogMessage(LogInfo, Format("INFO: %s read %zu parameters, %d without an answer", context.deviceName.c_str(),
-                               reading.tags.size(), reading.Unanswered()));
-    {
+    const LinkError error = OnOpenLine(device, options_.link, [&](Link& link) {
+        reading.reads = ReadTagsOnce(link, context, reading.tags, device.maxRequestSize, gap, active,
+                                     LineAddressScheme(device, options_.link));
+        reading.done = active();
+    });
+    if (error == LinkError::None) {
+        LogMessage(LogInfo, Format("INFO: %s read %zu parameters, %d without an answer", context.deviceName.c_str(),
+                                   reading.tags.size(), reading.Unanswered()));
         std::lock_guard lock(resultMutex_);
         reading_ = std::move(reading);
     }
     doc_.Session().Ended(this);
-    return LinkError::None;
+    return error;
 }
 
 }  // namespace nlt

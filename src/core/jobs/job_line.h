@@ -1,8 +1,9 @@
-// The pieces the poller and the upload job share: interruptible waits and
-// questions to the user.
+// The pieces the jobs share: the line opened for a run, interruptible waits
+// and questions to the user.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "jobs/jobs.h"
@@ -24,5 +25,21 @@ void SleepWhile(unsigned ms, const std::function<bool()>& keepGoing);
 bool AskAndWait(JobPrompt* prompt, JobQuestion::Kind kind, bool yesNo,
                 const std::function<bool()>& keepWaiting, int subject = 0);
 
+// Opens the document's line with `options`, runs `work` on it and closes it.
+// A line that does not open is logged, closed and its error returned; `work`
+// runs only on an open line.
+template <typename Work>
+LinkError OnOpenLine(const opcDeviceInfo& device, const LinkOptions& options, Work&& work) {
+    const std::unique_ptr<Link> link = MakeLink(device, options);
+    if (const LinkError error = link->Open(); error != LinkError::None) {
+        link->LogOpenFailed(device);
+        link->Close();
+        return error;
+    }
+    link->LogOpened(device);
+    work(*link);
+    link->Close();
+    return LinkError::None;
+}
 
 }  // namespace nlt

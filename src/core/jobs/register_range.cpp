@@ -131,22 +131,14 @@ std::shared_ptr<RegisterWriteJob> RegisterWriteJob::Start(nltConfigDoc& doc, Reg
 
 LinkError RegisterWriteJob::Run() {
     const opcDeviceInfo device = doc_.GetDevice();
-    const std::unique_ptr<Link> link = MakeLink(device, options_.link);
-    if (const LinkError error = link->Open(); error != LinkError::None) {
-        link->LogOpenFailed(device);
-        link->Close();
-        doc_.Session().Ended(this);
-        return error;
-    }
-    link->LogOpened(device);
-    RegisterWriteResult result = Write(*link, device);
-    link->Close();
-    {
+    RegisterWriteResult result;
+    const LinkError error = OnOpenLine(device, options_.link, [&](Link& link) { result = Write(link, device); });
+    if (error == LinkError::None) {
         std::lock_guard lock(resultMutex_);
         result_ = std::move(result);
     }
     doc_.Session().Ended(this);
-    return LinkError::None;
+    return error;
 }
 
 RegisterWriteResult RegisterWriteJob::Write(Link& link, const opcDeviceInfo& device) {

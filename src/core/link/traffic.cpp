@@ -143,7 +143,9 @@ FrameMeaning MeaningOf(const TrafficFrame& frame) {
     return NoAnswerMeaning(static_cast<unsigned>(frame.responseMs + 0.5));
 }
 
-std::string TrafficText(const TrafficFrame& frame) {
+std::string TrafficText(const TrafficFrame& frame) { return TrafficText(frame, MeaningOf(frame).text); }
+
+std::string TrafficText(const TrafficFrame& frame, std::string_view meaning) {
     const auto since = frame.time.time_since_epoch();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(frame.time);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000;
@@ -157,7 +159,7 @@ std::string TrafficText(const TrafficFrame& frame) {
                                                                       : "--";
     std::string line = std::string(stamp) + " " + arrow + " ";
     if (!frame.bytes.empty()) line += HexBytes(frame.bytes) + "  ";
-    line += MeaningOf(frame).text;
+    line += meaning;
     if (frame.direction == TrafficDirection::Reply) {
         char time[32];
         std::snprintf(time, sizeof time, " (%.1f ms)", frame.responseMs);

@@ -78,6 +78,8 @@ FrameMeaning MeaningOf(const TrafficFrame& frame);
 // "--" (no answer), the bytes in hex, the meaning, and a reply's response time:
 // "12:34:56.789 <- 01 03 02 00 19 79 8E  read holding registers (03) reply, ... (12.3 ms)".
 std::string TrafficText(const TrafficFrame& frame);
+// The same with the meaning worded by the caller.
+std::string TrafficText(const TrafficFrame& frame, std::string_view meaning);
 
 // What the exchange with one device (or the whole line) came to.
 struct ExchangeStatistics {
