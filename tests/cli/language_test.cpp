@@ -123,6 +123,8 @@ std::string Filled(std::string text, const std::string& port, const std::string&
     return text;
 }
 
+void PrintTo(const SentenceCase& c, std::ostream* out) { *out << c.name; }
+
 class Sentence : public ::testing::TestWithParam<SentenceCase> {};
 
 }  // namespace
