@@ -17,7 +17,7 @@ namespace {
 
 int RunConvert(const std::vector<std::string>& argv) {
     const auto files = Args(argv).Positional();
-    if (files.size() != 2) throw UsageError{"expects IN and OUT"};
+    if (files.size() != 2) throw UsageError{UsageText(Usage::InAndOut)};
     const std::string& in = files[0];
     const std::string& out = files[1];
 

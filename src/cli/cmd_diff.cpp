@@ -12,6 +12,7 @@
 #include "json.h"
 #include "model/value_codec.h"
 #include "session/write_journal.h"
+#include "texts.h"
 
 namespace nlt::cli {
 
@@ -87,8 +88,9 @@ void JudgedJson(JsonWriter& w, const DeviceReading& reading, const Judged& judge
 void JudgedText(const DeviceReading& reading, const Judged& judged, const std::string& file) {
     for (const size_t i : judged.differing) {
         const opcTagInfo& t = reading.tags[i];
-        std::printf("%d (%s): document %s, device %s\n", t.id, NameOf(t).c_str(), TagValueText(t).c_str(),
-                    TagValueText(WithDeviceValue(t, reading.reads[i])).c_str());
+        std::printf("%s\n", DifferenceText(t.id, NameOf(t), TagValueText(t),
+                                           TagValueText(WithDeviceValue(t, reading.reads[i])))
+                                .c_str());
     }
     PrintUnread("diff", reading, file);
 }
@@ -99,7 +101,7 @@ int RunDiff(const std::vector<std::string>& argv) {
     const bool json = args.Flag("--json");
     const bool all = args.Flag("--all");
     const auto files = args.Positional();
-    if (files.empty()) throw UsageError{"expects FILE (or several)"};
+    if (files.empty()) throw UsageError{UsageText(Usage::FileOrSeveral)};
 
     std::vector<CommandDocument> documents = LoadDocuments("diff", files, line);
     if (files.size() == 1 && !documents[0].doc) return kExitIncomplete;
@@ -140,7 +142,7 @@ int RunDiff(const std::vector<std::string>& argv) {
         } else {
             std::printf("%s%s\n", n == 0 ? "" : "\n", DocumentHeading(documents[n].file).c_str());
             if (judged) JudgedText(*r.reading, *judged, documents[n].file);
-            else std::printf("%s\n", r.error.c_str());
+            else std::printf("%s\n", documents[n].doc ? r.error.c_str() : FileNotReadText());
         }
     }
     w.EndArray();

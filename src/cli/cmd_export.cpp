@@ -8,6 +8,7 @@
 #include "line_options.h"
 #include "model/atomic_file.h"
 #include "session/open_document.h"
+#include "texts.h"
 
 namespace nlt::cli {
 
@@ -15,7 +16,7 @@ namespace {
 
 int RunExport(const std::vector<std::string>& argv) {
     const auto files = Args(argv).Positional();
-    if (files.size() != 2) throw UsageError{"expects DOC and MAP.csv"};
+    if (files.size() != 2) throw UsageError{UsageText(Usage::DocAndMap)};
     nltConfigDoc doc;
     if (!LoadDocumentFor("export", files[0], doc)) return kExitFailure;
     const std::string csv = WriteRegisterMap(doc.GetTags());

@@ -37,12 +37,12 @@ bool AnyLineFlag(const LineFlags& f) {
 int RunImport(const std::vector<std::string>& argv) {
     Args args(argv);
     std::string output;
-    if (!args.Option("--output", output) || output.empty()) throw UsageError{"expects --output DOC.nlt"};
+    if (!args.Option("--output", output) || output.empty()) throw UsageError{UsageText(Usage::OutputDocument)};
     const LineFlags flags = TakeLineFlags(args);
     const auto files = args.Positional();
-    if (files.size() != 1) throw UsageError{"expects one MAP.csv"};
+    if (files.size() != 1) throw UsageError{UsageText(Usage::OneMap)};
     if (DocumentKindForPath(output) != DocumentFileKind::Document)
-        throw UsageError{"--output must name a document file (.nlt)"};
+        throw UsageError{UsageText(Usage::OutputDocumentFile)};
     const std::string& path = files[0];
 
     std::string csv;

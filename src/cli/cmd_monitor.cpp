@@ -120,7 +120,7 @@ private:
         failed_ = true;
         const std::string cause = std::strerror(errno);
         LogMessage(LogFatal, "FATAL: recording of frames to " + path_ + " stopped: " + cause);
-        std::fprintf(stderr, "nltconfig-cli monitor: %s: recording stopped: %s\n", path_.c_str(), cause.c_str());
+        std::fprintf(stderr, "nltconfig-cli monitor: %s\n", RecordingStoppedText(path_, cause).c_str());
         std::fclose(file_);
         file_ = nullptr;
     }
@@ -175,16 +175,16 @@ int RunMonitor(const std::vector<std::string>& argv) {
     const LineFlags line = TakeLineFlags(args);
     const bool json = args.Flag("--json");
     std::string csv, v;
-    if (args.Option("--csv", csv) && csv.empty()) throw UsageError{"--csv expects a file name"};
+    if (args.Option("--csv", csv) && csv.empty()) throw UsageError{UsageText(Usage::CsvFileName)};
     long long seconds = 0;
     if (args.Option("--seconds", v)) seconds = ParseInteger("--seconds", v, 1, 100000000);
     if (!line.host.empty() || line.rtuOverTcp)
-        throw UsageError{"monitor listens to a serial line: give --port, not --host"};
+        throw UsageError{UsageText(Usage::MonitorSerialOnly)};
     if (line.address || line.readGap || line.fast || line.noEarlyEnd)
-        throw UsageError{"--address, --read-gap, --fast and --no-early-end do not apply to a listener"};
-    if (line.port.empty()) throw UsageError{"--port COMn|PATH is required"};
+        throw UsageError{UsageText(Usage::ListenerFlags)};
+    if (line.port.empty()) throw UsageError{RequiredText("--port COMn|PATH")};
     const auto files = args.Positional();
-    if (files.size() > 1) throw UsageError{"expects at most one FILE"};
+    if (files.size() > 1) throw UsageError{UsageText(Usage::AtMostOneFile)};
 
     // The line settings: the flags, else the document's, else 9600 8N1.
     opcDeviceInfo device;
@@ -224,11 +224,9 @@ int RunMonitor(const std::vector<std::string>& argv) {
     options.answerWindow = std::chrono::milliseconds(answerMs);
     LinkError error = LinkError::None;
     const std::shared_ptr<MonitorJob> job = MonitorJob::Start(options, &error);
-    if (!job) return PortFailure("monitor", files.empty() ? line.port : files[0], "port " + line.port, error);
+    if (!job) return PortFailure("monitor", files.empty() ? line.port : files[0], PortTargetText(line.port), error);
 
-    std::fprintf(stderr, "nltconfig-cli monitor: listening to %s at %u baud, parity %s, %s stop bit%s; Ctrl+C ends\n",
-                 job->DevicePath().c_str(), static_cast<unsigned>(baud), ParityName(parity), StopBitsName(stopBits),
-                 stopBits == 0 ? "" : "s");
+    std::fprintf(stderr, "nltconfig-cli monitor: %s\n", ListeningText(job->DevicePath(), baud, parity, stopBits).c_str());
 
     // Frames carry the steady clock of their reads; they are shown on the wall clock.
     const auto wallOffset = SystemClock::now().time_since_epoch() -
@@ -256,7 +254,7 @@ int RunMonitor(const std::vector<std::string>& argv) {
     show(job->Take());
     // A port that went away ends the job by itself.
     if (job->Error() != LinkError::None)
-        return PortFailure("monitor", files.empty() ? line.port : files[0], "port " + line.port, job->Error());
+        return PortFailure("monitor", files.empty() ? line.port : files[0], PortTargetText(line.port), job->Error());
     return recording && recording->Failed() ? kExitFailure : kExitOk;
 }
 

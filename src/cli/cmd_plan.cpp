@@ -13,6 +13,7 @@
 #include "model/read_gap.h"
 #include "session/open_document.h"
 #include "text/encoding.h"
+#include "texts.h"
 
 namespace nlt::cli {
 
@@ -46,21 +47,17 @@ std::string PlanJson(const std::vector<modbusRequest>& requests) {
 
 std::string PlanText(const std::string& deviceName, const std::vector<modbusRequest>& requests, uint16_t maxRequestSize,
                      unsigned readGap, size_t polledCount) {
-    std::string out = std::to_string(requests.size()) + " request(s) for " + std::to_string(polledCount) +
-                      " polled tag(s), max request size " + std::to_string(maxRequestSize) + ", read gap " +
-                      std::to_string(readGap) + "\n";
+    std::string out = PlanSummaryText(requests.size(), polledCount, maxRequestSize, readGap) + "\n";
     for (size_t i = 0; i < requests.size(); ++i) {
         // Decimal, as the JSON and every option are (the log line of the same
         // request is hexadecimal).
         const modbusRequest& r = requests[i];
-        out += deviceName + " request " + std::to_string(i) + ": device " + std::to_string(r.device) + ", function " +
-               std::to_string(r.function) + ", start " + std::to_string(r.start) + ", count " +
-               std::to_string(r.count) + ", priority " + std::to_string(r.priority) + "\n";
-        out += "    tags";
+        out += PlanRequestText(deviceName, i, r.device, r.function, r.start, r.count, r.priority) + "\n";
+        out += std::string("    ") + PlanTagsText();
         for (const opcTagInfo& t : requests[i].tags) out += " " + std::to_string(t.id);
         out += "\n";
         if (!requests[i].parts.empty()) {
-            out += "    joined from";
+            out += std::string("    ") + PlanJoinedText();
             for (const modbusRequest& part : requests[i].parts)
                 out += " " + std::to_string(part.start) + "-" + std::to_string(part.last);
             out += "\n";
@@ -79,7 +76,7 @@ int RunPlan(const std::vector<std::string>& argv) {
     const bool gapGiven = args.Option("--read-gap", gapText);
     const long long gapOption = gapGiven ? ParseInteger("--read-gap", gapText, 0, kMaxReadGap) : 0;
     const auto files = args.Positional();
-    if (files.size() != 1) throw UsageError{"expects exactly one FILE"};
+    if (files.size() != 1) throw UsageError{UsageText(Usage::ExactlyOneFile)};
     const std::string& path = files[0];
 
     if (!KnownDocumentName("plan", path)) return kExitFailure;

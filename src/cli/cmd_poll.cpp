@@ -35,26 +35,25 @@ namespace {
 
 struct CounterName {
     int index;
-    const char* json;   // the counter's name in code
-    const char* label;  // as printed
+    const char* json;  // the counter's name in code; printed with CounterLabelText
 };
 
 constexpr CounterName kCounters[] = {
-    {CounterFramesSent, "txCount", "frames sent"},
-    {CounterGoodReplies, "goodCount", "good replies"},
-    {CounterCrcErrors, "crcErrorCount", "CRC errors"},
-    {CounterFailures, "failCount", "failures"},
-    {CounterConsecutiveFailures, "consecutiveFailures", "consecutive failures"},
-    {StateLinkUp, "linkUp", "link"},
-    {CounterExceptions, "exceptionCount", "exceptions"},
-    {StateLastWrite, "writeStatus", "write status"},
+    {CounterFramesSent, "txCount"},
+    {CounterGoodReplies, "goodCount"},
+    {CounterCrcErrors, "crcErrorCount"},
+    {CounterFailures, "failCount"},
+    {CounterConsecutiveFailures, "consecutiveFailures"},
+    {StateLinkUp, "linkUp"},
+    {CounterExceptions, "exceptionCount"},
+    {StateLastWrite, "writeStatus"},
 };
 
 std::string Engineering(const opcTagInfo& t) { return TagValueText(t); }
 
 const char* StatusText(const opcTagInfo& t) {
-    if (t.status == kStatusGood) return "ok";
-    if (t.status == kStatusError) return "error";
+    if (t.status == kStatusGood) return PollWordText(PollWord::Ok);
+    if (t.status == kStatusError) return PollWordText(PollWord::Error);
     return "-";
 }
 
@@ -84,11 +83,12 @@ std::vector<opcTagInfo> Parameters(const nltConfigDoc& doc) {
 // The table as lines: group, address, name, engineering value, status.
 std::vector<std::string> TableLines(const std::vector<opcTagInfo>& tags, size_t maxRows) {
     std::vector<std::string> lines;
-    lines.push_back(Cell("Group", 20) + " " + Cell("Address", 7) + " " + Cell("Name", 28) + " " + Cell("Value", 14) +
-                    " Status");
+    lines.push_back(Cell(PollWordText(PollWord::Group), 20) + " " + Cell(PollWordText(PollWord::Address), 7) + " " +
+                    Cell(PollWordText(PollWord::Name), 28) + " " + Cell(PollWordText(PollWord::Value), 14) + " " +
+                    PollWordText(PollWord::Status));
     for (size_t i = 0; i < tags.size(); ++i) {
         if (lines.size() >= maxRows && i + 1 < tags.size()) {
-            lines.push_back("... " + std::to_string(tags.size() - i) + " more");
+            lines.push_back(MoreRowsText(tags.size() - i));
             break;
         }
         const auto& t = tags[i];
@@ -104,10 +104,10 @@ std::string CountersLine(const SessionSnapshot& d) {
     std::string line;
     for (const auto& c : kCounters) {
         if (!line.empty()) line += ", ";
-        line += c.label;
+        line += CounterLabelText(c.index);
         line += " ";
         if (c.index == StateLinkUp)
-            line += d.counters[StateLinkUp] == 1 ? "up" : "down";
+            line += PollWordText(d.counters[StateLinkUp] == 1 ? PollWord::LinkUp : PollWord::LinkDown);
         else
             line += std::to_string(d.counters[static_cast<size_t>(c.index)]);
     }
@@ -120,7 +120,7 @@ size_t TerminalRows() {
     return 24;
 }
 
-// What a document that could not be read shows.
+// What a document that could not be read shows in the JSON (the text: FileNotReadText).
 constexpr const char* kNotRead = "the file could not be read";
 
 // One document of the command and its job.
@@ -140,7 +140,7 @@ std::vector<std::string> BlockLines(const PolledDocument& p, bool heading, size_
     std::vector<std::string> lines;
     if (heading) lines.push_back(DocumentHeading(p.document.file));
     if (!p.job) {
-        lines.push_back(kNotRead);
+        lines.push_back(FileNotReadText());
         return lines;
     }
     if (p.job->Finished() && p.job->Error() != LinkError::None) {
@@ -148,7 +148,7 @@ std::vector<std::string> BlockLines(const PolledDocument& p, bool heading, size_
         return lines;
     }
     for (auto& l : TableLines(Parameters(*p.document.doc), maxRows)) lines.push_back(std::move(l));
-    lines.push_back(CountersLine(p.document.doc->Session().Snapshot()) + (portDown ? ", port down" : ""));
+    lines.push_back(CountersLine(p.document.doc->Session().Snapshot()) + (portDown ? std::string(", ") + PollWordText(PollWord::PortDown) : std::string()));
     return lines;
 }
 
@@ -301,14 +301,14 @@ int RunPoll(const std::vector<std::string>& argv) {
     const bool json = args.Flag("--json");
     std::string v;
     std::string csv;
-    if (args.Option("--csv", csv) && csv.empty()) throw UsageError{"--csv expects a file name"};
+    if (args.Option("--csv", csv) && csv.empty()) throw UsageError{UsageText(Usage::CsvFileName)};
     uint64_t passes = 0;
     long long seconds = 0;
     if (args.Option("--passes", v)) passes = static_cast<uint64_t>(ParseInteger("--passes", v, 1, 1000000000));
     if (args.Option("--seconds", v)) seconds = ParseInteger("--seconds", v, 1, 100000000);
-    if (passes != 0 && seconds != 0) throw UsageError{"give either --passes or --seconds"};
+    if (passes != 0 && seconds != 0) throw UsageError{UsageText(Usage::PassesOrSeconds)};
     const auto files = args.Positional();
-    if (files.empty()) throw UsageError{"expects FILE (or several)"};
+    if (files.empty()) throw UsageError{UsageText(Usage::FileOrSeveral)};
 
     // Declared before the documents: the jobs' observers point into it.
     Recording recording;
@@ -375,8 +375,7 @@ int RunPoll(const std::vector<std::string>& argv) {
     if (!csv.empty()) {
         recording.Close();
         if (recording.Failed()) {
-            std::fprintf(stderr, "nltconfig-cli poll: %s: recording stopped: %s\n", csv.c_str(),
-                         recording.Error().c_str());
+            std::fprintf(stderr, "nltconfig-cli poll: %s\n", RecordingStoppedText(csv, recording.Error()).c_str());
             code = kExitFailure;
         }
     }

@@ -13,6 +13,7 @@
 #include "device_reading.h"
 #include "docio/docio.h"
 #include "model/file_error.h"
+#include "texts.h"
 
 namespace nlt::cli {
 
@@ -34,24 +35,23 @@ int WriteReading(const std::string& out, DocumentContent& copy, const DeviceRead
     const bool complete = reading.done && reading.Unanswered() == 0;
     PrintUnread("pull", reading, file);
     if (!reading.done) {
-        std::fprintf(stderr, "nltconfig-cli pull: stopped, %s not written\n", out.c_str());
+        std::fprintf(stderr, "nltconfig-cli pull: %s\n", PullStoppedText(out).c_str());
         return kExitFailure;
     }
     if (!complete && !partial) {
-        std::fprintf(stderr, "nltconfig-cli pull: %d parameters could not be read, %s not written (--partial writes it)\n",
-                     reading.Unanswered(), out.c_str());
+        std::fprintf(stderr, "nltconfig-cli pull: %s\n", PullUnreadText(reading.Unanswered(), out).c_str());
         return kExitFailure;
     }
     // A backup with nothing of the device in it is no backup, --partial or not.
     const bool anyRead = std::any_of(reading.reads.begin(), reading.reads.end(),
                                      [](const TagRead& r) { return r.outcome == TagReadOutcome::Read; });
     if (!anyRead && !complete) {
-        std::fprintf(stderr, "nltconfig-cli pull: no parameter could be read, %s not written\n", out.c_str());
+        std::fprintf(stderr, "nltconfig-cli pull: %s\n", PullNothingReadText(out).c_str());
         return kExitFailure;
     }
     const int read = StoreReadings(copy, reading);
     SaveDocument(out, copy);
-    std::printf("%d parameters read into %s\n", read, out.c_str());
+    std::printf("%s\n", PullDoneText(read, out).c_str());
     return kExitOk;
 }
 
@@ -64,30 +64,30 @@ int RunPull(const std::vector<std::string>& argv) {
     const bool toFile = args.Option("--output", out);
     const bool toDir = args.Option("--output-dir", dir);
     const auto files = args.Positional();
-    if (files.empty()) throw UsageError{"expects FILE (or several)"};
-    if (toFile && toDir) throw UsageError{"give either --output or --output-dir, not both"};
-    if (!toFile && !toDir) throw UsageError{files.size() == 1 ? "--output OUT is required" : "--output-dir DIR is required"};
-    if (toFile && files.size() > 1) throw UsageError{"--output names one file: with several documents give --output-dir DIR"};
-    if (toDir && dir.empty()) throw UsageError{"--output-dir expects a folder"};
+    if (files.empty()) throw UsageError{UsageText(Usage::FileOrSeveral)};
+    if (toFile && toDir) throw UsageError{NotBothText("--output", "--output-dir", true)};
+    if (!toFile && !toDir) throw UsageError{RequiredText(files.size() == 1 ? "--output OUT" : "--output-dir DIR")};
+    if (toFile && files.size() > 1) throw UsageError{UsageText(Usage::OutputOneFile)};
+    if (toDir && dir.empty()) throw UsageError{UsageText(Usage::OutputDirFolder)};
 
     // Where each document goes: OUT, or its own name in DIR (two of one name
     // would overwrite each other).
     std::vector<std::string> outputs;
     if (toFile) {
-        if (ExportKindForPath(out, true) != ExportKind::DocumentFile) throw UsageError{"--output must name a .nlt file"};
+        if (ExportKindForPath(out, true) != ExportKind::DocumentFile) throw UsageError{UsageText(Usage::OutputNlt)};
         outputs.push_back(out);
     } else {
         for (const std::string& file : files) {
             const std::string name = OutputName(file);
-            if (name.empty()) throw UsageError{file + ": its name cannot name a .nlt file in --output-dir"};
+            if (name.empty()) throw UsageError{OutputDirNameText(file)};
             const std::string path = dir + (dir.back() == '/' ? "" : "/") + name;
             if (std::find(outputs.begin(), outputs.end(), path) != outputs.end())
-                throw UsageError{"two documents would be written to " + path};
+                throw UsageError{TwoDocumentsText(path)};
             outputs.push_back(path);
         }
         std::error_code error;
         if (!std::filesystem::is_directory(dir, error)) {
-            std::fprintf(stderr, "nltconfig-cli pull: %s: not a folder\n", dir.c_str());
+            std::fprintf(stderr, "nltconfig-cli pull: %s\n", NotAFolderText(dir).c_str());
             return kExitFailure;
         }
     }

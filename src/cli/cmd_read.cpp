@@ -80,11 +80,11 @@ int RunRead(const std::vector<std::string>& argv) {
     LineFlags line = TakeLineFlags(args);
     std::string v;
     RegisterRange range;
-    if (!args.Option("--function", v)) throw UsageError{"--function 1|2|3|4 is required"};
+    if (!args.Option("--function", v)) throw UsageError{RequiredText("--function 1|2|3|4")};
     range.function = static_cast<uint8_t>(ParseInteger("--function", v, 1, 4));
-    if (!args.Option("--start", v)) throw UsageError{"--start R is required"};
+    if (!args.Option("--start", v)) throw UsageError{RequiredText("--start R")};
     range.start = static_cast<uint16_t>(ParseInteger("--start", v, 0, 65535));
-    if (!args.Option("--count", v)) throw UsageError{"--count N is required"};
+    if (!args.Option("--count", v)) throw UsageError{RequiredText("--count N")};
     const long long count = ParseInteger("--count", v, 1, 65536);
     bool formatGiven = false;
     const RangeLayout layout = TakeRangeLayout(args, formatGiven);
@@ -93,22 +93,22 @@ int RunRead(const std::vector<std::string>& argv) {
     long long seconds = 0;
     if (args.Option("--passes", v)) passes = static_cast<uint64_t>(ParseInteger("--passes", v, 1, 1000000000));
     if (args.Option("--seconds", v)) seconds = ParseInteger("--seconds", v, 1, 100000000);
-    if (passes != 0 && seconds != 0) throw UsageError{"give either --passes or --seconds"};
-    if (!args.Positional().empty()) throw UsageError{"takes no FILE"};
+    if (passes != 0 && seconds != 0) throw UsageError{UsageText(Usage::PassesOrSeconds)};
+    if (!args.Positional().empty()) throw UsageError{UsageText(Usage::NoFile)};
     if (passes == 0 && seconds == 0) passes = 1;
 
     if (range.Bits()) {
-        if (formatGiven) throw UsageError{"--format goes with functions 3 and 4: bits are shown as 0 or 1"};
+        if (formatGiven) throw UsageError{UsageText(Usage::FormatOnBits)};
         range.count = static_cast<int>(count);
     } else if (layout.format == ValueFormat::Text) {
         if (count > kMaxTextRegisters)
-            throw UsageError{"--count of a text is its registers, at most " + std::to_string(kMaxTextRegisters)};
+            throw UsageError{TextRegistersText(kMaxTextRegisters)};
         range.count = static_cast<int>(count);
     } else {
         range.count = static_cast<int>(count * FormatRegisters(layout.format, 0));
     }
     range.device = line.address.value_or(1);
-    if (!range.Valid()) throw UsageError{"the registers read pass 65535"};
+    if (!range.Valid()) throw UsageError{UsageText(Usage::ReadPast65535)};
 
     nltConfigDoc doc;
     SetRegisterRange(doc, range);

@@ -45,8 +45,8 @@ std::vector<T> ParseList(const std::string& text, Parse parse) {
 
 // A device on the network has no line settings: its find names the host and the address only.
 std::string FindLine(const std::string& port, const ScanFind& f, const ScanProbe& probe, bool network) {
-    return "found: " + port + ", address " + std::to_string(f.address) +
-           (network ? std::string() : ", " + DescribeScanSetting(f.setting)) + ": " + ProbeReplyIn(Language(), probe, f.reply);
+    return ScanFoundText(port, f.address, network ? std::string() : ScanSettingText(f.setting),
+                         ProbeReplyIn(Language(), probe, f.reply));
 }
 
 using PortResults = std::vector<std::pair<std::string, ScanResult>>;
@@ -125,14 +125,14 @@ int RunScan(const std::vector<std::string>& argv) {
         lastAddress = dash == std::string::npos
                           ? firstAddress
                           : static_cast<unsigned>(ParseInteger("--addresses", v.substr(dash + 1), lo, hi));
-        if (lastAddress < firstAddress) throw UsageError{"--addresses expects A-B with A <= B, got '" + v + "'"};
+        if (lastAddress < firstAddress) throw UsageError{UsageText(Usage::AddressesRange) + GotText(v)};
     }
     std::string timeoutText;
     const bool haveTimeout = args.Option("--timeout", timeoutText);
     const auto files = args.Positional();
-    if (files.size() > 1) throw UsageError{"expects at most one FILE"};
-    if (ports.empty() == hosts.empty()) throw UsageError{"give --port COMn|PATH or --host HOST[:PORT]"};
-    if (rtuOverTcp && hosts.empty()) throw UsageError{"--rtu-over-tcp goes with --host"};
+    if (files.size() > 1) throw UsageError{UsageText(Usage::AtMostOneFile)};
+    if (ports.empty() == hosts.empty()) throw UsageError{UsageText(Usage::PortOrHost)};
+    if (rtuOverTcp && hosts.empty()) throw UsageError{GoesWithText("--rtu-over-tcp", "--host")};
     // A network device is scanned at its address only: line settings do not reach it.
     std::vector<HostAndPort> where;
     for (const std::string& h : hosts) where.push_back(ParseHostFlag(h));
@@ -184,10 +184,10 @@ int RunScan(const std::vector<std::string>& argv) {
         // The progress and the finds are printed on the scan's thread as they come.
         if (terminal)
             job.callbacks.progress = [&](const ScanProgress& p) {
-                std::fprintf(stderr, "\r\x1b[2K%s: %s (%zu/%zu), address %u, found %zu, at most %llds left", port.c_str(),
-                             DescribeScanSetting(p.setting).c_str(), p.settingIndex + 1, p.settingsTotal,
-                             static_cast<unsigned>(p.address), found + p.found,
-                             static_cast<long long>(p.left.count() / 1000));
+                std::fprintf(stderr, "\r\x1b[2K%s",
+                             ScanProgressText(port, ScanSettingText(p.setting), p.settingIndex + 1, p.settingsTotal,
+                                              p.address, found + p.found, static_cast<long long>(p.left.count() / 1000))
+                                 .c_str());
                 std::fflush(stderr);
             };
         if (!json)
@@ -217,10 +217,8 @@ int RunScan(const std::vector<std::string>& argv) {
     } else {
         for (const auto& [port, r] : results)
             for (const ScanNoise& n : r.noise)
-                std::printf("noise: %s, %s: %llu garbled replies\n", port.c_str(), DescribeScanSetting(n.setting).c_str(),
-                            static_cast<unsigned long long>(n.replies));
-        std::printf("%s: %zu device(s) found, %llu probes in %.1f s\n", stopped ? "stopped" : "done", found,
-                    static_cast<unsigned long long>(TotalProbes(results)), seconds);
+                std::printf("%s\n", ScanNoiseText(port, ScanSettingText(n.setting), n.replies).c_str());
+        std::printf("%s\n", ScanSummaryText(stopped, found, TotalProbes(results), seconds).c_str());
     }
     std::fflush(stdout);
     return found != 0 ? kExitOk : kExitFailure;

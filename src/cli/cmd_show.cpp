@@ -18,6 +18,7 @@
 #include "model/poll_period.h"
 #include "session/open_document.h"
 #include "text/encoding.h"
+#include "texts.h"
 
 namespace nlt::cli {
 
@@ -263,7 +264,7 @@ int RunShow(const std::vector<std::string>& argv) {
     Args args(argv);
     const bool json = args.Flag("--json");
     const auto files = args.Positional();
-    if (files.size() != 1) throw UsageError{"expects exactly one FILE"};
+    if (files.size() != 1) throw UsageError{UsageText(Usage::ExactlyOneFile)};
     const std::string& path = files[0];
 
     if (!KnownDocumentName("show", path)) return kExitFailure;

@@ -43,7 +43,7 @@ HostAndPort ListenAddress(const std::string& text) {
     }
     if (const HostPortError error = SplitHostPort(text, where); error != HostPortError::None)
         throw UsageError{"--tcp " + HostPortErrorText(error, text)};
-    if (!where.hasPort) throw UsageError{"--tcp expects [ADDR:]PORT, got '" + text + "'"};
+    if (!where.hasPort) throw UsageError{UsageText(Usage::TcpListen) + GotText(text)};
     return where;
 }
 
@@ -94,11 +94,11 @@ std::vector<DeviceWords> SplitDevices(const std::vector<std::string>& argv, std:
             devices.push_back({word, {}});
         }
     }
-    if (devices.empty()) throw UsageError{"expects a FILE"};
+    if (devices.empty()) throw UsageError{UsageText(Usage::AFile)};
     if (devices.size() == 1)
         devices.front().options.insert(devices.front().options.begin(), leading.begin(), leading.end());
     else if (!leading.empty())
-        throw UsageError{"with several FILEs, " + leading.front() + " goes after the FILE of its device"};
+        throw UsageError{DeviceOptionPlaceText(leading.front())};
     return devices;
 }
 
@@ -128,7 +128,7 @@ DeviceSetUp ParseDevice(const DeviceWords& words, uint64_t defaultSeed) {
     args.Positional();  // throws on an option given twice
     if (device.haveAddress)
         device.options.address = static_cast<uint8_t>(ParseInteger("--address", addressText, 1, 255));
-    if (haveSeed && !device.options.live) throw UsageError{"--seed goes with --live"};
+    if (haveSeed && !device.options.live) throw UsageError{GoesWithText("--seed", "--live")};
     device.options.seed =
         haveSeed ? static_cast<uint64_t>(ParseInteger("--seed", seedText, 0, INT64_MAX)) : defaultSeed;
     return device;
@@ -147,7 +147,7 @@ int TakePlainRegisters(std::vector<std::string>& words) {
         std::string value;
         size_t taken = 0;
         if (words[i] == "--registers") {
-            if (i + 1 >= words.size()) throw UsageError{"--registers expects N"};
+            if (i + 1 >= words.size()) throw UsageError{UsageText(Usage::RegistersN)};
             value = words[i + 1];
             taken = 2;
         } else if (words[i].rfind("--registers=", 0) == 0) {
@@ -157,7 +157,7 @@ int TakePlainRegisters(std::vector<std::string>& words) {
             continue;
         }
         words.erase(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(i + taken));
-        if (TakePlainRegisters(words) != 0) throw UsageError{"--registers given twice"};
+        if (TakePlainRegisters(words) != 0) throw UsageError{UsageText(Usage::RegistersTwice)};
         return static_cast<int>(ParseInteger("--registers", value, 1, kMaxPlainRegisters));
     }
     return 0;
@@ -201,8 +201,8 @@ int RunSimulate(const std::vector<std::string>& given) {
     const uint64_t timeSeed = static_cast<uint64_t>(std::time(nullptr));
     std::vector<DeviceSetUp> devices;
     for (const DeviceWords& words : deviceWords) devices.push_back(ParseDevice(words, timeSeed + devices.size()));
-    if (static_cast<int>(usePty) + static_cast<int>(usePort) + static_cast<int>(useTcp) != 1) throw UsageError{"give one of --pty, --port PATH or --tcp [ADDR:]PORT"};
-    if (rtuOverTcp && !useTcp) throw UsageError{"--rtu-over-tcp goes with --tcp"};
+    if (static_cast<int>(usePty) + static_cast<int>(usePort) + static_cast<int>(useTcp) != 1) throw UsageError{UsageText(Usage::OnePlace)};
+    if (rtuOverTcp && !useTcp) throw UsageError{GoesWithText("--rtu-over-tcp", "--tcp")};
     const HostAndPort listen = useTcp ? ListenAddress(tcpText) : HostAndPort{};
     if (haveBaud) options.baud = static_cast<uint32_t>(ParseInteger("--baud", baudText, 50, 4000000));
     if (haveParity) options.parity = ParseParity(parityText);
@@ -216,9 +216,7 @@ int RunSimulate(const std::vector<std::string>& given) {
         if (device.file.empty()) {
             MakePlainDevice(doc, plainRegisters);
         } else if (!LoadDocument(device.file, doc)) {
-            std::fprintf(stderr,
-                         "nltconfig-cli simulate: %s: not a document (.nlt) or OPC-server configuration (.scf)\n",
-                         device.file.c_str());
+            std::fprintf(stderr, "nltconfig-cli simulate: %s\n", NotADocumentText(device.file).c_str());
             return kExitFailure;
         }
         if (!device.haveAddress) device.options.address = DocumentAddress(doc);
@@ -226,10 +224,10 @@ int RunSimulate(const std::vector<std::string>& given) {
     for (size_t i = 0; i < devices.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (devices[i].options.address == devices[j].options.address) {
-                std::fprintf(stderr,
-                             "nltconfig-cli simulate: %s and %s are both at address %u: give each its own --address\n",
-                             DeviceName(devices[j].file).c_str(), DeviceName(devices[i].file).c_str(),
-                             devices[i].options.address);
+                std::fprintf(stderr, "nltconfig-cli simulate: %s\n",
+                             SameAddressText(DeviceName(devices[j].file), DeviceName(devices[i].file),
+                                             devices[i].options.address)
+                                 .c_str());
                 return kExitUsage;
             }
     // One line, one speed: the first document's settings unless options give them.
@@ -285,7 +283,7 @@ int RunSimulate(const std::vector<std::string>& given) {
         const int sig = sigtimedwait(&stopSignals, nullptr, &tick);
         if (sig > 0) break;
         if (!simulator.Running()) {
-            std::fprintf(stderr, "nltconfig-cli simulate: %s is gone\n", simulator.Path().c_str());
+            std::fprintf(stderr, "nltconfig-cli simulate: %s\n", GoneText(simulator.Path()).c_str());
             status = kExitFailure;
             break;
         }

@@ -86,14 +86,14 @@ int RunUpload(const std::vector<std::string>& argv) {
     const bool no = args.Flag("--no");
     const bool verify = !args.Flag("--no-verify");
     const bool changed = args.Flag("--changed");
-    if (yes && no) throw UsageError{"give --yes or --no, not both"};
+    if (yes && no) throw UsageError{NotBothText("--yes", "--no", false)};
     std::string retriesText;
     const bool retriesGiven = args.Option("--retries", retriesText);
-    if (retriesGiven && !yes) throw UsageError{"--retries goes with --yes"};
+    if (retriesGiven && !yes) throw UsageError{GoesWithText("--retries", "--yes")};
     const long retries = retriesGiven ? ParseInteger("--retries", retriesText, 0, 1000) : 3;
     TakeJournalFlags(args);
     const auto files = args.Positional();
-    if (files.size() != 1) throw UsageError{"expects one FILE"};
+    if (files.size() != 1) throw UsageError{UsageText(Usage::OneFile)};
 
     nltConfigDoc doc;
     if (!LoadDocumentFor("upload", files[0], doc)) return kExitFailure;
@@ -139,7 +139,7 @@ int RunUpload(const std::vector<std::string>& argv) {
 
     const UploadResult result = job->Result();
     std::printf("%s (%d/%d)\n", UploadEndText(progress.End()), result.uploaded, result.total);
-    if (changed) std::printf("unchanged %d (the device already held them)\n", result.unchanged);
+    if (changed) std::printf("%s\n", UnchangedText(result.unchanged).c_str());
     const ReadBackSummary check = job->Verification();
     if (check.done) std::printf("%s\n", VerifiedText(check.verified, check.checked).c_str());
     for (const ReadBack& r : check.problems)

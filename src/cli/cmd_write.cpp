@@ -34,19 +34,19 @@ double ParseValue(const std::string& text) {
         if (used == number.size()) return v;
     } catch (const std::exception&) {
     }
-    throw UsageError{"--value expects a number, got '" + text + "'"};
+    throw UsageError{UsageText(Usage::ValueNumber) + GotText(text)};
 }
 
 int RunWrite(const std::vector<std::string>& argv) {
     Args args(argv);
     LineFlags line = TakeLineFlags(args);
     std::string idText, valueText;
-    if (!args.Option("--id", idText)) throw UsageError{"--id ID is required"};
-    if (!args.Option("--value", valueText)) throw UsageError{"--value V is required"};
+    if (!args.Option("--id", idText)) throw UsageError{RequiredText("--id ID")};
+    if (!args.Option("--value", valueText)) throw UsageError{RequiredText("--value V")};
     const auto id = static_cast<int32_t>(ParseInteger("--id", idText, INT32_MIN, INT32_MAX));
     TakeJournalFlags(args);
     const auto files = args.Positional();
-    if (files.size() != 1) throw UsageError{"expects one FILE"};
+    if (files.size() != 1) throw UsageError{UsageText(Usage::OneFile)};
 
     nltConfigDoc doc;
     if (!LoadDocumentFor("write", files[0], doc)) return kExitFailure;
@@ -56,12 +56,11 @@ int RunWrite(const std::vector<std::string>& argv) {
 
     opcTagInfo tag;
     if (!doc.FindTagById(id, tag) || tag.kind == kKindGroup) {
-        std::fprintf(stderr, "nltconfig-cli write: %s: no parameter with id %d\n", files[0].c_str(), id);
+        std::fprintf(stderr, "nltconfig-cli write: %s\n", NoParameterText(files[0], id).c_str());
         return kExitFailure;
     }
     if (tag.writable == 0) {
-        std::fprintf(stderr, "nltconfig-cli write: parameter %d (%s) is read-only\n", id,
-                     Cp1251ToUtf8(tag.name).c_str());
+        std::fprintf(stderr, "nltconfig-cli write: %s\n", ReadOnlyText(id, Cp1251ToUtf8(tag.name)).c_str());
         return kExitFailure;
     }
     // A value format takes the value in its own terms (hex and binary for
@@ -71,7 +70,7 @@ int RunWrite(const std::vector<std::string>& argv) {
     if (tag.HasFormat()) {
         auto entered = EnteredToRegisters(tag, valueText);
         if (const auto* error = std::get_if<ValueTextError>(&entered)) {
-            std::fprintf(stderr, "nltconfig-cli write: parameter %d (%s): %s %s\n", id, Cp1251ToUtf8(tag.name).c_str(),
+            std::fprintf(stderr, "nltconfig-cli write: %s: %s %s\n", ParameterText(id, Cp1251ToUtf8(tag.name)).c_str(),
                          ValueTextErrorMessage(*error, tag).c_str(), ValueRangeText(TagValueRange(tag)).c_str());
             return kExitFailure;
         }
@@ -84,8 +83,8 @@ int RunWrite(const std::vector<std::string>& argv) {
     if (const TagWriteRefusal refusal =
             PlanTagWrite(tag, 0, LineAddressScheme(doc.GetDevice(), options.link)).refusal;
         refusal != TagWriteRefusal::None) {
-        std::fprintf(stderr, "nltconfig-cli write: parameter %d (%s): %s, nothing written\n", id,
-                     Cp1251ToUtf8(tag.name).c_str(), TagWriteRefusalText(tag, refusal).c_str());
+        std::fprintf(stderr, "nltconfig-cli write: %s\n",
+                     NothingWrittenText(id, Cp1251ToUtf8(tag.name), WriteRefusalText(tag, refusal)).c_str());
         return kExitFailure;
     }
     switch (const WriteHandOverResult handed =
@@ -101,9 +100,9 @@ int RunWrite(const std::vector<std::string>& argv) {
             return kExitFailure;
         case WriteHandOverResult::AddressOutOfRange:
         case WriteHandOverResult::WriteFunctionRefused:
-            std::fprintf(stderr, "nltconfig-cli write: parameter %d (%s): %s, nothing written\n", id,
-                         Cp1251ToUtf8(tag.name).c_str(),
-                         TagWriteRefusalText(tag, PlanTagWrite(tag, 0).refusal).c_str());
+            std::fprintf(stderr, "nltconfig-cli write: %s\n",
+                         NothingWrittenText(id, Cp1251ToUtf8(tag.name), WriteRefusalText(tag, PlanTagWrite(tag, 0).refusal))
+                             .c_str());
             return kExitFailure;
     }
 
@@ -133,8 +132,8 @@ int RunWrite(const std::vector<std::string>& argv) {
         return kExitFailure;
     }
     if (result->outcome == WriteOutcome::NotSent) {
-        std::fprintf(stderr, "nltconfig-cli write: parameter %d (%s): %s, nothing written\n", id, name.c_str(),
-                     TagWriteRefusalText(t, result->refusal).c_str());
+        std::fprintf(stderr, "nltconfig-cli write: %s\n",
+                     NothingWrittenText(id, name, WriteRefusalText(t, result->refusal)).c_str());
         return kExitFailure;
     }
     // What the device holds, as the grid shows it.

@@ -19,34 +19,24 @@ namespace nlt::cli {
 
 namespace {
 
-const char* ValueTextErrorWords(ValueTextError error) {
-    switch (error) {
-        case ValueTextError::NotANumber: return "not a number of the format";
-        case ValueTextError::OutOfRange: return "beyond what the format holds";
-        case ValueTextError::NotAscii: return "a character outside printable ASCII";
-        case ValueTextError::TooLong: return "too long";
-    }
-    return "";
-}
-
 // The registers (or coil bits) that hold the values typed.
 std::vector<uint16_t> EncodeValues(const RangeLayout& layout, bool coils, const std::vector<std::string>& texts) {
     std::vector<uint16_t> registers;
     if (coils) {
         for (const std::string& t : texts) {
-            if (t != "0" && t != "1") throw UsageError{"a coil's VALUE is 0 or 1, got '" + t + "'"};
+            if (t != "0" && t != "1") throw UsageError{UsageText(Usage::CoilValue) + GotText(t)};
             registers.push_back(t == "1" ? 1 : 0);
         }
         return registers;
     }
     if (layout.format == ValueFormat::Text && texts.size() != 1)
-        throw UsageError{"--format text takes one VALUE"};
+        throw UsageError{UsageText(Usage::TextOneValue)};
     for (const std::string& t : texts) {
         const int textRegisters =
             layout.format == ValueFormat::Text ? std::max<int>(1, static_cast<int>((t.size() + 1) / 2)) : 0;
         const auto parsed = ParseValueText(layout.format, t, std::min(textRegisters, kMaxTextRegisters));
         if (const auto* error = std::get_if<ValueTextError>(&parsed))
-            throw UsageError{"VALUE '" + t + "': " + ValueTextErrorWords(*error)};
+            throw UsageError{ValueWordsText(t, *error)};
         const std::vector<uint16_t> r =
             EncodeValue(layout.format, layout.order, textRegisters, std::get<DeviceValue>(parsed));
         registers.insert(registers.end(), r.begin(), r.end());
@@ -58,15 +48,15 @@ int RunWriteRegisters(const std::vector<std::string>& argv) {
     Args args(argv);
     LineFlags line = TakeLineFlags(args);
     std::string v;
-    if (!args.Option("--start", v)) throw UsageError{"--start R is required"};
+    if (!args.Option("--start", v)) throw UsageError{RequiredText("--start R")};
     const auto start = static_cast<uint16_t>(ParseInteger("--start", v, 0, 65535));
     const bool coils = args.Flag("--coils");
     bool formatGiven = false;
     const RangeLayout layout = TakeRangeLayout(args, formatGiven);
     TakeJournalFlags(args);
-    if (coils && formatGiven) throw UsageError{"--format goes with registers: a coil is 0 or 1"};
+    if (coils && formatGiven) throw UsageError{UsageText(Usage::FormatOnCoils)};
     const std::vector<std::string> texts = args.Positional();
-    if (texts.empty()) throw UsageError{"expects VALUE (or several)"};
+    if (texts.empty()) throw UsageError{UsageText(Usage::ValueOrSeveral)};
 
     RegisterWriteOptions options;
     options.device = line.address.value_or(1);
@@ -75,8 +65,8 @@ int RunWriteRegisters(const std::vector<std::string>& argv) {
     options.layout = layout;
     options.values = EncodeValues(layout, coils, texts);
     if (RangeWriteFunction(coils, options.values.size()) == 0)
-        throw UsageError{coils ? "at most 1968 coils in one write" : "at most 123 registers in one write"};
-    if (size_t{start} + options.values.size() - 1 > 0xFFFF) throw UsageError{"the registers written pass 65535"};
+        throw UsageError{UsageText(coils ? Usage::CoilsPerWrite : Usage::RegistersPerWrite)};
+    if (size_t{start} + options.values.size() - 1 > 0xFFFF) throw UsageError{UsageText(Usage::WritePast65535)};
 
     const RegisterRange range{options.device, static_cast<uint8_t>(coils ? 1 : 3), start,
                               static_cast<int>(options.values.size())};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "docio/docio.h"
+#include "texts.h"
 
 namespace nlt::cli {
 
@@ -20,7 +21,7 @@ bool Args::Flag(const std::string& name) {
 bool Args::Option(const std::string& name, std::string& value) {
     for (size_t i = 0; i < args_.size(); ++i) {
         if (args_[i] == name) {
-            if (i + 1 >= args_.size()) throw UsageError{name + " needs a value"};
+            if (i + 1 >= args_.size()) throw UsageError{NeedsValueText(name)};
             value = args_[i + 1];
             args_.erase(args_.begin() + static_cast<long>(i), args_.begin() + static_cast<long>(i) + 2);
             return true;
@@ -43,7 +44,7 @@ std::vector<std::string> Args::Options(const std::string& name) {
 
 std::vector<std::string> Args::Positional() const {
     for (const auto& a : args_)
-        if (a.size() > 1 && a[0] == '-' && a[1] == '-') throw UsageError{"unknown option " + a};
+        if (a.size() > 1 && a[0] == '-' && a[1] == '-') throw UsageError{UnknownOptionText(a)};
     return args_;
 }
 
@@ -58,14 +59,12 @@ long long ParseInteger(const std::string& option, const std::string& text, long 
         if (negative) v = -v;
         if (v >= lo && v <= hi) return v;
     }
-    throw UsageError{option + " expects an integer from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                     ", got '" + text + "'"};
+    throw UsageError{ExpectsIntegerText(option, lo, hi, text)};
 }
 
 bool KnownDocumentName(const char* command, const std::string& path) {
     if (DocumentKindForPath(path) != DocumentFileKind::Unknown) return true;
-    std::fprintf(stderr, "nltconfig-cli %s: %s: file type is not known (the name must contain .nlt or .scf)\n", command,
-                 path.c_str());
+    std::fprintf(stderr, "nltconfig-cli %s: %s\n", command, UnknownFileTypeText(path).c_str());
     return false;
 }
 

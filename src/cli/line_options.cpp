@@ -60,12 +60,12 @@ uint8_t CodeOf(const CodeNames& names, const std::string& text) {
 
 uint8_t ParseParity(const std::string& v) {
     if (const uint8_t code = CodeOf(kParityNames, v); code < 3) return code;
-    throw UsageError{"--parity expects none, odd or even, got '" + v + "'"};
+    throw UsageError{UsageText(Usage::ParityNames) + GotText(v)};
 }
 
 uint8_t ParseStopBits(const std::string& v) {
     if (const uint8_t code = CodeOf(kStopBitsNames, v); code < 3) return code;
-    throw UsageError{"--stop-bits expects 1, 1.5 or 2, got '" + v + "'"};
+    throw UsageError{UsageText(Usage::StopBitsNames) + GotText(v)};
 }
 
 const char* ParityName(uint8_t parity) { return kParityNames[parity <= 2 ? parity : 0]; }
@@ -75,7 +75,7 @@ HostAndPort ParseHostFlag(const std::string& text) {
     HostAndPort where;
     if (const HostPortError error = SplitHostPort(text, where); error != HostPortError::None)
         throw UsageError{"--host " + HostPortErrorText(error, text)};
-    if (where.hasPort && where.port == 0) throw UsageError{"--host: the port must be 1-65535"};
+    if (where.hasPort && where.port == 0) throw UsageError{UsageText(Usage::HostPortRange)};
     // The same for every command: a host without a port is reached at 502,
     // whatever port the document names.
     if (!where.hasPort) where.port = kModbusTcpPort;
@@ -113,10 +113,10 @@ LineFlags TakeLineFlags(Args& args) {
     const bool port = args.Option("--port", f.port);
     const bool host = args.Option("--host", f.host);
     f.rtuOverTcp = args.Flag("--rtu-over-tcp");
-    if (port && host) throw UsageError{"give either --port or --host, not both"};
-    if (port && f.port.empty()) throw UsageError{"--port expects COMn or a device path"};
+    if (port && host) throw UsageError{NotBothText("--port", "--host", true)};
+    if (port && f.port.empty()) throw UsageError{UsageText(Usage::PortPath)};
     if (host) ParseHostFlag(f.host);
-    if (f.rtuOverTcp && port) throw UsageError{"--rtu-over-tcp goes with a device on the network, not --port"};
+    if (f.rtuOverTcp && port) throw UsageError{UsageText(Usage::RtuOverTcpNotPort)};
     if (args.Option("--baud", v)) f.baud = static_cast<uint32_t>(ParseInteger("--baud", v, 50, 4000000));
     if (args.Option("--parity", v)) f.parity = ParseParity(v);
     if (args.Option("--stop-bits", v)) f.stopBits = ParseStopBits(v);
@@ -125,7 +125,7 @@ LineFlags TakeLineFlags(Args& args) {
     if (args.Option("--read-gap", v)) f.readGap = static_cast<unsigned>(ParseInteger("--read-gap", v, 0, kMaxReadGap));
     f.fast = args.Flag("--fast");
     f.noEarlyEnd = args.Flag("--no-early-end");
-    if (f.fast && f.noEarlyEnd) throw UsageError{"give either --fast or --no-early-end, not both"};
+    if (f.fast && f.noEarlyEnd) throw UsageError{NotBothText("--fast", "--no-early-end", true)};
     f.trace = args.Flag("--trace");
     return f;
 }
@@ -147,8 +147,7 @@ LinkOptions ApplyLineFlags(const LineFlags& flags, nltConfigDoc& doc) {
     settings.pollPeriod = flags.interval;
     if (flags.port.empty()) {
         if (flags.host.empty() && doc.GetDevice().connectionType != kConnectionNetwork)
-            throw UsageError{"--port COMn|PATH or --host HOST[:PORT] is required: the document's device is not on the "
-                             "network"};
+            throw UsageError{UsageText(Usage::PortOrHostNotOnNetwork)};
         NetworkLineSettings network;
         if (!flags.host.empty()) {
             const HostAndPort where = ParseHostFlag(flags.host);
@@ -179,15 +178,14 @@ bool LoadDocumentFor(const char* command, const std::string& path, nltConfigDoc&
         doc.Session().SetName(path);
         return true;
     }
-    std::fprintf(stderr, "nltconfig-cli %s: %s: not a document (.nlt) or OPC-server configuration (.scf)\n", command,
-                 path.c_str());
+    std::fprintf(stderr, "nltconfig-cli %s: %s\n", command, NotADocumentText(path).c_str());
     return false;
 }
 
 std::string LinkTarget(const LineFlags& flags, const nltConfigDoc& doc) {
-    if (!flags.port.empty()) return "port " + flags.port;
+    if (!flags.port.empty()) return PortTargetText(flags.port);
     const opcDeviceInfo d = doc.GetDevice();
-    return "host " + JoinHostPort(Cp1251ToUtf8(d.ipAddress), d.ipPort);
+    return HostTargetText(JoinHostPort(Cp1251ToUtf8(d.ipAddress), d.ipPort));
 }
 
 int PortFailure(const char* command, const std::string& file, const std::string& target, LinkError error) {

@@ -1,5 +1,7 @@
 #include "register_flags.h"
 
+#include "texts.h"
+
 namespace nlt::cli {
 
 RangeLayout TakeRangeLayout(Args& args, bool& formatGiven) {
@@ -13,20 +15,19 @@ RangeLayout TakeRangeLayout(Args& args, bool& formatGiven) {
         } else if (const auto format = ParseValueFormat(text)) {
             layout.format = *format;
         } else {
-            throw UsageError{"--format expects int16, uint16, int32, uint32, int64, uint64, float32, float64, text, "
-                             "hex or binary, got '" + text + "'"};
+            throw UsageError{UsageText(Usage::FormatNames) + GotText(text)};
         }
     }
     if (args.Option("--order", text)) {
         const auto order = ParseWordOrder(text);
-        if (!order) throw UsageError{"--order expects ABCD, CDAB, BADC or DCBA, got '" + text + "'"};
+        if (!order) throw UsageError{UsageText(Usage::OrderNames) + GotText(text)};
         layout.order = *order;
     }
     return layout;
 }
 
 LinkOptions ApplyRangeLine(const LineFlags& line, nltConfigDoc& doc, const std::string& name) {
-    if (line.port.empty() && line.host.empty()) throw UsageError{"--port COMn|PATH or --host HOST[:PORT] is required"};
+    if (line.port.empty() && line.host.empty()) throw UsageError{UsageText(Usage::PortOrHostRequired)};
     doc.Session().SetName(name);
     return ApplyLineFlags(line, doc);
 }

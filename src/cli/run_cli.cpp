@@ -62,20 +62,20 @@ int RunCli(const std::vector<std::string>& args) {
     try {
         for (size_t i = 0; i < args.size(); ++i) {
             if (args[i] == "--log-level") {
-                if (i + 1 >= args.size()) throw UsageError{"--log-level needs a value"};
+                if (i + 1 >= args.size()) throw UsageError{NeedsValueText("--log-level")};
                 level = static_cast<int>(ParseInteger("--log-level", args[++i], -1000000, 1000000));
             } else if (args[i].rfind("--log-level=", 0) == 0) {
                 level = static_cast<int>(ParseInteger("--log-level", args[i].substr(12), -1000000, 1000000));
             } else if (args[i] == "--lang" || args[i].rfind("--lang=", 0) == 0) {
                 std::string name;
                 if (args[i] == "--lang") {
-                    if (i + 1 >= args.size()) throw UsageError{"--lang needs a value (ru or en)"};
+                    if (i + 1 >= args.size()) throw UsageError{UsageText(Usage::LangNeedsValue)};
                     name = args[++i];
                 } else {
                     name = args[i].substr(7);
                 }
                 const auto parsed = ParseLanguageName(name);
-                if (!parsed) throw UsageError{"--lang must be ru or en, not '" + name + "'"};
+                if (!parsed) throw UsageError{LanguageNameText(name)};
                 language = *parsed;
             } else if (args[i] == "--beep") {
                 beep = true;
@@ -109,7 +109,7 @@ int RunCli(const std::vector<std::string>& args) {
     for (const Command* c : Commands()) {
         if (c->name == rest[0]) return RunCommand(*c, std::vector<std::string>(rest.begin() + 1, rest.end()));
     }
-    std::fprintf(stderr, "nltconfig-cli: unknown command '%s' (see --help)\n", rest[0].c_str());
+    std::fprintf(stderr, "nltconfig-cli: %s\n", UnknownCommandText(rest[0]).c_str());
     return kExitUsage;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "command.h"
+#include "texts.h"
 
 namespace nlt::cli {
 
@@ -18,8 +19,8 @@ int CloseStandardOutput(int code) {
     const int err = errno;
     // EBADF with nothing pending: standard output was closed and never used.
     if (!failedBefore && (!closeFailed || (!pending && err == EBADF))) return code;
-    std::fprintf(stderr, "nltconfig-cli: output lost: %s\n",
-                 closeFailed && err != 0 ? std::strerror(err) : "write error on standard output");
+    std::fprintf(stderr, "nltconfig-cli: %s\n",
+                 OutputLostText(closeFailed && err != 0 ? std::strerror(err) : StandardOutputErrorText()).c_str());
     return code == kExitOk ? kExitFailure : code;
 }
 
