@@ -85,8 +85,9 @@ int RunPull(const std::vector<std::string>& argv) {
                 throw UsageError{TwoDocumentsText(path)};
             outputs.push_back(path);
         }
+        // A folder not there yet is made once there is something to write into it.
         std::error_code error;
-        if (!std::filesystem::is_directory(dir, error)) {
+        if (std::filesystem::exists(dir, error) && !std::filesystem::is_directory(dir, error)) {
             std::fprintf(stderr, "nltconfig-cli pull: %s\n", NotAFolderText(dir).c_str());
             return kExitFailure;
         }
@@ -103,6 +104,15 @@ int RunPull(const std::vector<std::string>& argv) {
         LoadDocument(files[i], *copies[i]);
     }
     const std::vector<DocumentReading> readings = ReadDevices("pull", documents, line, false);
+    const bool anyRead = std::any_of(readings.begin(), readings.end(), [](const DocumentReading& r) { return r.reading; });
+    if (toDir && anyRead) {
+        std::error_code error;
+        std::filesystem::create_directories(dir, error);
+        if (error) {
+            std::fprintf(stderr, "nltconfig-cli pull: %s\n", FolderNotMadeText(dir, error.message()).c_str());
+            return kExitFailure;
+        }
+    }
 
     // Each written or refused on its own; the exit code is the worst of them.
     int code = kExitOk;
@@ -140,7 +150,7 @@ const Command& PullCommand() {
         "DIR under its own file name (a .scf file's as .nlt), or not, on its own.\n\n" +
             std::string(kLineFlagsHelp) +
             "  --output OUT.nlt     the document to write (one FILE)\n"
-            "  --output-dir DIR     the folder to write each document to, under its name\n"
+            "  --output-dir DIR     the folder to write each document to, under its name (made if missing)\n"
             "  --partial            write OUT even when some parameters could not be read (not\n"
             "                       when none could)\n\n"
             "Exit codes: 0 written, 1 not written (a parameter unread, the port, the file), 2 usage;\n"

@@ -582,6 +582,10 @@ std::string PullDoneText(int read, const std::string& out) {
 
 std::string NotAFolderText(const std::string& path) { return path + Pick({": это не папка", ": not a folder"}); }
 
+std::string FolderNotMadeText(const std::string& path, const std::string& why) {
+    return path + Pick({": папку не удалось создать: ", ": the folder cannot be made: "}) + why;
+}
+
 std::string UnchangedText(int unchanged) {
     if (g_language == UiLanguage::Russian)
         return "без изменений: " + std::to_string(unchanged) + " (эти значения уже были в устройстве)";

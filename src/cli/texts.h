@@ -192,6 +192,8 @@ std::string PullUnreadText(int unread, const std::string& out);
 std::string PullNothingReadText(const std::string& out);
 std::string PullDoneText(int read, const std::string& out);
 std::string NotAFolderText(const std::string& path);
+// A --output-dir folder that could not be made, and why.
+std::string FolderNotMadeText(const std::string& path, const std::string& why);
 
 // upload --changed: "unchanged 3 (the device already held them)"
 std::string UnchangedText(int unchanged);
