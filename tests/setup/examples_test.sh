@@ -70,7 +70,7 @@ while IFS= read -r example; do
   line=$(rewrite "$example")
   $line >"sim$n.out" 2>&1 &
   sim_pids="$sim_pids $!"
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
+  for _ in $(seq 1 60); do
     [ -s "sim$n.out" ] && break
     sleep 0.5
   done
@@ -93,10 +93,23 @@ while IFS= read -r example; do
   case "$example" in *" simulate "*) continue ;; esac
   pty=$(awk -v n="$n" '$1 < n { p = $2 } END { print p }' ptys.txt)
   line=$(rewrite "$example" | sed "s#--port [^ ]*#--port $pty#")
-  # monitor listens until Ctrl+C, then ends with 0.
-  case "$line" in *" monitor "*) line="timeout --preserve-status -s INT 2 $line" ;; esac
   code=0
-  out=$(sh -c "$line" 2>&1 </dev/null) || code=$?
+  case "$line" in
+    *" monitor "*)
+      # It listens until Ctrl+C, then ends with 0: the signal once it listens.
+      $line >monitor.out 2>&1 </dev/null &
+      pid=$!
+      for _ in $(seq 1 60); do
+        grep -q "listening" monitor.out && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.5
+      done
+      kill -INT "$pid" 2>/dev/null || true
+      wait "$pid" || code=$?
+      out=$(cat monitor.out)
+      ;;
+    *) out=$(sh -c "$line" 2>&1 </dev/null) || code=$? ;;
+  esac
   if [ "$code" -ne 0 ]; then
     echo "FAIL ($code): $example"
     echo "    ran: $line"
