@@ -29,7 +29,7 @@ void PrintUsage(FILE* out) {
     std::fprintf(out, "\nGlobal options:\n"
                       "  --log-level N   show log lines up to level N on standard error (default 3)\n"
                       "  --beep          ring the terminal bell on each exception reply of a device\n"
-                      "  --lang ru|en    the language of the messages that come from the device work\n"
+                      "  --lang ru|en    the language of what the program says (not --help, JSON or files)\n"
                       "                  (default: LANGUAGE, LC_ALL, LC_MESSAGES, LANG; ru* is Russian)\n"
                       "  --help          this text; COMMAND --help describes one command\n"
                       "  --version       the program's version\n"
