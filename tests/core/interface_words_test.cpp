@@ -98,6 +98,11 @@ TEST(InterfaceWords, SentencesOfEachKind) {
         SCOPED_TRACE(worded.english);
         EXPECT_EQ(worded.russian, want);
     }
+    // A line with a huge name is shown as it is rather than searched at length.
+    std::string huge = "INFO: ";
+    for (int i = 0; i < 2000; ++i) huge += "x serial port ";
+    huge += "/dev/ttyUSB0 reopened";
+    EXPECT_EQ(LogLineIn(UiLanguage::Russian, huge), huge);
     EXPECT_EQ(FrameMeaningIn(UiLanguage::English, DecodeRequest(kRead03)), DecodeRequest(kRead03).text);
     EXPECT_EQ(LogLineIn(UiLanguage::English, "ERROR: serial port /dev/ttyUSB0 was lost"),
               "ERROR: serial port /dev/ttyUSB0 was lost");

@@ -264,6 +264,8 @@ std::string Filled(std::string_view russian, const std::vector<std::string>& par
     return out;
 }
 
+constexpr size_t kLongestWorded = 4096;
+
 class WordingTable {
 public:
     template <size_t N>
@@ -271,6 +273,9 @@ public:
         for (const Wording& w : wordings) entries_.push_back({Pieces(w.english), w.russian});
     }
     std::optional<std::string> Russian(std::string_view text) const {
+        // Every text of ours is far shorter; a longer one (a line carrying a
+        // huge name) is shown as it is rather than searched at length.
+        if (text.size() > kLongestWorded) return std::nullopt;
         std::vector<std::string> parts;
         for (const Entry& e : entries_) {
             parts.clear();
