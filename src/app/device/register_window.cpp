@@ -284,7 +284,7 @@ void RegisterWindow::RebuildRows() {
     const RangeValues none{std::vector<uint16_t>(static_cast<size_t>(polled_.count)),
                            std::vector<bool>(static_cast<size_t>(polled_.count))};
     for (const RangeValue& v : RangeValuesOf(polled_, layout, none)) rows.push_back({v.address, {}, {}, {}});
-    model_->Reset(std::move(rows), polled_.function == 1 || polled_.function == 3);
+    model_->Reset(std::move(rows), polled_.Writable());
     Refresh();
 }
 
@@ -322,8 +322,20 @@ void RegisterWindow::Refresh() {
     }
 }
 
+void RegisterWindow::CopyLineInto(DocumentContent& other) const {
+    const opcDeviceInfo device = doc_.GetDevice();
+    std::vector<opcParameter> parameters;
+    {
+        std::lock_guard lock(doc_.Mutex());
+        parameters = doc_.parameters;
+    }
+    std::lock_guard lock(other.Mutex());
+    other.device = device;
+    other.parameters = std::move(parameters);
+}
+
 bool RegisterWindow::WriteValue(int row, const QString& text) {
-    if (row < 0 || row >= model_->rowCount() || !(polled_.function == 1 || polled_.function == 3)) return false;
+    if (row < 0 || row >= model_->rowCount() || !polled_.Writable()) return false;
     if (writeJob_ && !writeJob_->Finished()) {
         status_->setText(tr("Предыдущая запись ещё не завершена"));
         return false;
@@ -350,17 +362,7 @@ bool RegisterWindow::WriteValue(int row, const QString& text) {
         }
         options.values = EncodeValue(layout.format, layout.order, textRegisters, std::get<DeviceValue>(parsed));
     }
-    {
-        const opcDeviceInfo device = doc_.GetDevice();
-        std::vector<opcParameter> parameters;
-        {
-            std::lock_guard lock(doc_.Mutex());
-            parameters = doc_.parameters;
-        }
-        std::lock_guard lock(writer_.Mutex());
-        writer_.device = device;
-        writer_.parameters = std::move(parameters);
-    }
+    CopyLineInto(writer_);
     SessionJob running = SessionJob::None;
     writeJob_ = RegisterWriteJob::Start(writer_, options, &running);
     if (!writeJob_) return false;
@@ -401,23 +403,16 @@ void RegisterWindow::CreateDocumentFromSelection() {
             t.textRegisters = static_cast<uint8_t>(layout.format == ValueFormat::Text ? registers : 0);
             t.sizeBits = static_cast<uint8_t>(registers == 1 ? 16 : 32);
         }
-        if (range.function == 1 || range.function == 3) {
+        if (range.Writable()) {
             t.writable = 1;
             t.writeFunction = range.function == 1 ? 5 : (registers == 1 ? 6 : 16);
             t.writeAddress = t.address;
         }
         tags.push_back(std::move(t));
     }
-    const opcDeviceInfo device = doc_.GetDevice();
-    std::vector<opcParameter> parameters;
-    {
-        std::lock_guard lock(doc_.Mutex());
-        parameters = doc_.parameters;
-    }
     frame_.NewUntitledDocument([&](nltConfigDoc& doc) {
+        CopyLineInto(doc);
         std::lock_guard lock(doc.Mutex());
-        doc.device = device;
-        doc.parameters = parameters;
         doc.tags = std::move(tags);
     });
 }

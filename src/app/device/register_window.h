@@ -100,6 +100,8 @@ public:
     bool WriteValue(int row, const QString& text);
     // "Создать документ из выбранного".
     void CreateDocumentFromSelection();
+    // The window's line (the device record and the settings) into another document.
+    void CopyLineInto(DocumentContent& other) const;
 
 private:
     void ShowLineSheet();

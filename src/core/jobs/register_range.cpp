@@ -35,8 +35,7 @@ std::vector<opcTagInfo> RegisterRangeTags(const RegisterRange& range) {
         t.address = range.start + i;
         t.sizeBits = bits ? 1 : 16;
         t.name = std::to_string(t.address);
-        // Coils and holding registers can be written at their own address.
-        if (range.function == 1 || range.function == 3) {
+        if (range.Writable()) {
             t.writable = 1;
             t.writeFunction = range.function == 1 ? 5 : 6;
             t.writeAddress = t.address;

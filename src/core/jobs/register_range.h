@@ -36,6 +36,8 @@ struct RegisterRange {
     int count = 1;         // registers or bits
 
     bool Bits() const { return function == 1 || function == 2; }
+    // Coils and holding registers can be written at their own address.
+    bool Writable() const { return function == 1 || function == 3; }
     bool Valid() const { return function >= 1 && function <= 4 && count >= 1 && start + count - 1 <= 0xFFFF; }
 };
 
