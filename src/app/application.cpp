@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include "bell.h"
+#include "device/port_enumeration.h"
 #include "log/log.h"
 #include "main_window.h"
 #include "settings_keys.h"
@@ -24,6 +25,13 @@ bool nltConfigApp::InitInstance(const QStringList& arguments) {
     // Until the setting is read only level-0 lines are shown.
     m_nDebugLevel = 0;
     SetDebugLevel(0);
+    // The user's port map holds for every job from the start, also those that
+    // open their line without a dialog (the register window, a line started
+    // from the Lines pane, a grid write).
+    {
+        QSettings settings;
+        LoadPortMap(settings);
+    }
 
     frame_ = std::make_unique<CMainFrame>();
     InstallDesktopBell();

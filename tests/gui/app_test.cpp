@@ -32,6 +32,7 @@
 #include "grid_view.h"
 #include "gui_support.h"
 #include "help.h"
+#include "link/port_map.h"
 #include "log/log.h"
 #include "main_window.h"
 #include "new_file_dialog.h"
@@ -155,6 +156,17 @@ TEST_F(AppTest, DialogChoiceOpensTheConfigurationWhichSaveNeverOverwrites) {
     EXPECT_TRUE(QFile::exists(Path("plant-copy.nlt")));
     EXPECT_EQ(ReadAll(Path("plant.scf")), scf);
     EXPECT_TRUE(frame.Documents().empty());
+}
+
+// A job that opens its line without a dialog finds COMn where the user mapped it.
+TEST_F(AppTest, ThePortMapHoldsFromTheStart) {
+    SetPortMapEntries({});
+    nltConfigApp::SetIdentity();  // the settings file the program reads
+    QSettings().setValue("Ports/COM7", "/dev/pts/77");
+    nltConfigApp app;
+    ASSERT_TRUE(app.InitInstance({Path("sample.nlt")}));
+    EXPECT_EQ(DevicePathForPort(7), "/dev/pts/77");
+    SetPortMapEntries({});
 }
 
 TEST_F(AppTest, CommandLineFileOpensAndTabGroupsComeBackAtTheNextStart) {

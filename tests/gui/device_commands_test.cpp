@@ -19,6 +19,8 @@
 #include "sim/device_simulator.h"
 
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QComboBox>
 #include <QSpinBox>
@@ -164,6 +166,20 @@ TEST_F(DeviceCommandsTest, RegisterWindowPollsWritesAndMakesADocument) {
     EXPECT_EQ(device.HoldingRegister(6), 0x8000);
     EXPECT_EQ(device.HoldingRegister(7), 0x42C8);
     ASSERT_TRUE(WaitUntil([&] { return model.RowAt(1).text == "100.25"; }));
+    // What is being typed stays while the polling goes on.
+    const QModelIndex first = model.index(0, RegisterValuesModel::ColValue);
+    window.Table()->setCurrentIndex(first);
+    window.Table()->edit(first);
+    auto* typing = window.Table()->findChild<QLineEdit*>();
+    ASSERT_NE(typing, nullptr);
+    typing->setText(QStringLiteral("7.5"));
+    const uint64_t before = window.LineDoc().Session().Snapshot().counters[CounterGoodReplies];
+    ASSERT_TRUE(WaitUntil([&] { return window.LineDoc().Session().Snapshot().counters[CounterGoodReplies] > before + 3; }));
+    WaitUntil([] { return false; }, 450);  // two refreshes of the table
+    EXPECT_EQ(typing->text(), "7.5");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(typing, &escape);  // left without writing
+    window.Table()->clearSelection();
     // A value the format cannot hold is refused before sending, shown red.
     EXPECT_FALSE(model.setData(model.index(0, RegisterValuesModel::ColValue), QStringLiteral("abc"), Qt::EditRole));
     EXPECT_EQ(model.RowAt(0).mark, RegisterValuesModel::Mark::Failed);

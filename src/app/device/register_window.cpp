@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -42,6 +43,20 @@ constexpr FormatChoice kFormats[] = {
     {"binary", ValueFormat::UInt16, DisplayBase::Binary},
 };
 constexpr int kDefaultFormat = 1;  // uint16
+
+// The value cells' editor is filled from the model once, when it opens: the
+// table refreshes its whole column while polling, and a refresh must not
+// replace what the user is typing with the value the device holds.
+class TypingDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        static const char* const kFilled = "nltFilled";
+        if (editor->property(kFilled).toBool()) return;
+        editor->setProperty(kFilled, true);
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+};
 
 QString LineText(const opcDeviceInfo& d) {
     if (d.connectionType == kConnectionNetwork)
@@ -167,6 +182,7 @@ RegisterWindow::RegisterWindow(CMainFrame& frame, const nltConfigDoc* lineFrom) 
     model_ = new RegisterValuesModel([this](int row, const QString& text) { return WriteValue(row, text); }, this);
     table_ = new QTableView(this);
     table_->setModel(model_);
+    table_->setItemDelegate(new TypingDelegate(table_));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->verticalHeader()->hide();
